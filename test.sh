@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test. Extra arguments go to ctest.
+set -uo pipefail
+root=$(cd "$(dirname "$0")" && pwd)
+cd "$root"
+tools/setup/deps.sh || exit 1
+tools/setup/build.sh || exit 1
+
+env_dir=$(mktemp -d "${TMPDIR:-/tmp}/velor-test.XXXXXX")
+cleanup() { tools/testenv/stop.sh "$env_dir"; rm -rf "$env_dir"; }
+trap cleanup EXIT INT TERM
+
+# Tests never touch the real user's folders.
+mkdir -p "$env_dir/home/data" "$env_dir/home/config"
+export XDG_DATA_HOME="$env_dir/home/data" XDG_CONFIG_HOME="$env_dir/home/config"
+
+# A private display and sound server, only when some test needs them.
+if ctest --test-dir build -N -L desktop 2>/dev/null | grep -q "Total Tests: [1-9]"; then
+  eval "$(tools/testenv/start-xvfb.sh "$env_dir/x")" || exit 1
+  eval "$(tools/testenv/start-pulse-null.sh "$env_dir/pulse")" || exit 1
+  export DISPLAY PULSE_SERVER
+else
+  unset DISPLAY
+fi
+
+ctest --test-dir build --output-on-failure -j "$(nproc)" "$@"
