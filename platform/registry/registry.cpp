@@ -4,6 +4,7 @@
 #include "platform/registry/utf16_text.h"
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -241,42 +242,47 @@ long reg_query_value(reg_key key, const std::u16string& name, uint32_t* type, ui
   return reg_success;
 }
 
-long reg_set_value(reg_key key, const std::u16string& name, uint32_t type, const uint8_t* data,
-                   uint32_t size) {
-  if (!data && size) return reg_invalid_parameter;
+namespace {
+
+// Runs change on the node of an open key under the root's write lock.
+long change_key(reg_key key, uint32_t right, const std::function<long(Json::Value& node)>& change) {
   open_key open;
   if (!find_key(key, open)) return reg_invalid_handle;
-  if (!(open.access & reg_set_value_right)) return reg_access_denied;
-  const std::string value_name = utf16_to_utf8(name);
+  if (!(open.access & right)) return reg_access_denied;
   std::lock_guard<std::mutex> lock(store_mutex);
   return registry_file::update(open.root, [&](Json::Value& tree, bool& modified) {
     Json::Value* node = find_node(tree, open.path);
     if (!node) return reg_file_not_found;
+    const long result = change(*node);
+    modified = result == reg_success;
+    return result;
+  });
+}
+
+}  // namespace
+
+long reg_set_value(reg_key key, const std::u16string& name, uint32_t type, const uint8_t* data,
+                   uint32_t size) {
+  if (!data && size) return reg_invalid_parameter;
+  const std::string value_name = utf16_to_utf8(name);
+  return change_key(key, reg_set_value_right, [&](Json::Value& node) {
     std::string stored;
-    if (!find_value(*node, value_name, stored)) stored = value_name;
-    if (!(*node)["values"].isObject()) (*node)["values"] = Json::Value(Json::objectValue);
+    if (!find_value(node, value_name, stored)) stored = value_name;
+    if (!node["values"].isObject()) node["values"] = Json::Value(Json::objectValue);
     Json::Value entry(Json::objectValue);
     entry["type"] = type;
     entry["data"] = to_hex(data, size);
-    (*node)["values"][stored] = entry;
-    modified = true;
+    node["values"][stored] = entry;
     return reg_success;
   });
 }
 
 long reg_delete_value(reg_key key, const std::u16string& name) {
-  open_key open;
-  if (!find_key(key, open)) return reg_invalid_handle;
-  if (!(open.access & reg_set_value_right)) return reg_access_denied;
   const std::string value_name = utf16_to_utf8(name);
-  std::lock_guard<std::mutex> lock(store_mutex);
-  return registry_file::update(open.root, [&](Json::Value& tree, bool& modified) {
-    Json::Value* node = find_node(tree, open.path);
-    if (!node) return reg_file_not_found;
+  return change_key(key, reg_set_value_right, [&](Json::Value& node) {
     std::string stored;
-    if (!find_value(*node, value_name, stored)) return reg_file_not_found;
-    (*node)["values"].removeMember(stored);
-    modified = true;
+    if (!find_value(node, value_name, stored)) return reg_file_not_found;
+    node["values"].removeMember(stored);
     return reg_success;
   });
 }

@@ -1,5 +1,6 @@
 #include "platform/registry/registry.h"
 #include "platform/registry/utf16_text.h"
+#include "tests/platform/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <json/reader.h>
@@ -18,16 +19,11 @@ namespace {
 class RegistryStore : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/velor-registry-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
+    ASSERT_FALSE(temp_.path().empty());
+    folder_ = temp_.path();
     setenv("VELOR_REGISTRY_DIR", (folder_ + "/reg").c_str(), 1);
   }
-  void TearDown() override {
-    unsetenv("VELOR_REGISTRY_DIR");
-    std::string command = "rm -rf '" + folder_ + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-  }
+  void TearDown() override { unsetenv("VELOR_REGISTRY_DIR"); }
 
   std::string user_file() const { return folder_ + "/reg/HKEY_CURRENT_USER.json"; }
 
@@ -38,6 +34,7 @@ class RegistryStore : public testing::Test {
     return all.str();
   }
 
+  wav_test::temp_folder temp_;
   std::string folder_;
 };
 

@@ -1,4 +1,5 @@
 #include "services/reg_edit.h"
+#include "tests/platform/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,15 +14,10 @@ const platform::reg_key user = platform::reg_current_user;
 class RegEditTest : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/velor-regedit-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    setenv("VELOR_REGISTRY_DIR", folder_.c_str(), 1);
+    ASSERT_FALSE(temp_.path().empty());
+    setenv("VELOR_REGISTRY_DIR", temp_.path().c_str(), 1);
   }
-  void TearDown() override {
-    unsetenv("VELOR_REGISTRY_DIR");
-    ASSERT_EQ(std::system(("rm -rf '" + folder_ + "'").c_str()), 0);
-  }
+  void TearDown() override { unsetenv("VELOR_REGISTRY_DIR"); }
 
   // Stores raw bytes of any type below HKCU\subkey.
   static void put(const std::u16string& subkey, const std::u16string& name, uint32_t type,
@@ -39,7 +35,7 @@ class RegEditTest : public testing::Test {
     return out;
   }
 
-  std::string folder_;
+  wav_test::temp_folder temp_;
 };
 
 TEST_F(RegEditTest, StringsAndNumbersRoundTrip) {
