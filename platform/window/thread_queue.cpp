@@ -142,17 +142,20 @@ void thread_queue::kill_timers_of(window_id window) {
                 timers_.end());
 }
 
+bool thread_queue::run_one_sent(std::unique_lock<std::mutex>& lock) {
+  if (sent_.empty()) return false;
+  sent_call c = std::move(sent_.front());
+  sent_.pop_front();
+  lock.unlock();
+  run_sent(c);
+  lock.lock();
+  return true;
+}
+
 int thread_queue::next(message& out) {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    if (!sent_.empty()) {
-      sent_call c = std::move(sent_.front());
-      sent_.pop_front();
-      lock.unlock();
-      run_sent(c);
-      lock.lock();
-      continue;
-    }
+    if (run_one_sent(lock)) continue;
     if (!destroyed_outside_.empty()) {
       window_id w = destroyed_outside_.front();
       destroyed_outside_.pop_front();
@@ -194,15 +197,8 @@ bool thread_queue::wait_answer(send_slot& slot, std::chrono::steady_clock::time_
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     if (slot.done) return true;
-    if (!sent_.empty()) {
-      // Another thread sends to us while we wait: run it, as the owner would.
-      sent_call c = std::move(sent_.front());
-      sent_.pop_front();
-      lock.unlock();
-      run_sent(c);
-      lock.lock();
-      continue;
-    }
+    // Another thread sends to us while we wait: run it, as get_message would.
+    if (run_one_sent(lock)) continue;
     if (deadline == std::chrono::steady_clock::time_point::max()) {
       wake_.wait(lock);
     } else if (wake_.wait_until(lock, deadline) == std::cv_status::timeout && !slot.done &&

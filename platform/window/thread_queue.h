@@ -62,6 +62,9 @@ class thread_queue {
   void close();
 
  private:
+  // Runs the oldest sent message with the lock released; false when none.
+  bool run_one_sent(std::unique_lock<std::mutex>& lock);
+
   const std::thread::id owner_;
   std::mutex mutex_;
   std::condition_variable wake_;

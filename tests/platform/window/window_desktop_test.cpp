@@ -119,6 +119,15 @@ class WindowDesktop : public ::testing::Test {
     o.title = "测试窗口";
     return o;
   }
+  // A disabled child filling a host window of another client (the video panel).
+  platform::window_options child_of(xcb_window_t host, int width, int height) {
+    auto o = options();
+    o.parent = host;
+    o.accepts_input = false;
+    o.width = width;
+    o.height = height;
+    return o;
+  }
 
   recorder rec_;
   // Per-test answers; by default the procedure behaves like default_window_proc.
@@ -336,12 +345,7 @@ TEST_F(WindowDesktop, ADisabledChildLeavesInputToItsParent) {
   other_client host;
   ASSERT_TRUE(host.ok());
   xcb_window_t panel = host.create_window(400, 300);
-  auto o = options();
-  o.parent = panel;
-  o.accepts_input = false;
-  o.width = 400;
-  o.height = 300;
-  platform::window_id child = platform::create_window(o);
+  platform::window_id child = platform::create_window(child_of(panel, 400, 300));
   ASSERT_NE(child, 0u);
 
   const uint32_t input = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_BUTTON_PRESS;
@@ -365,12 +369,7 @@ TEST_F(WindowDesktop, AChildDestroyedWithItsParentGetsDestroyOnItsOwnerThread) {
   other_client host;
   ASSERT_TRUE(host.ok());
   xcb_window_t panel = host.create_window(200, 100);
-  auto o = options();
-  o.parent = panel;
-  o.accepts_input = false;
-  o.width = 200;
-  o.height = 100;
-  window_thread owner(o);
+  window_thread owner(child_of(panel, 200, 100));
   ASSERT_NE(owner.window(), 0u);
 
   host.destroy_window(panel);
