@@ -1,0 +1,49 @@
+#include "platform/sound/sound_sink.h"
+
+#include "platform/sound/sink_alsa.h"
+#include "platform/sound/sink_null.h"
+#include "platform/sound/sink_pulse.h"
+#include "platform/sound/sink_wav.h"
+
+#include <cstdlib>
+
+namespace platform {
+namespace {
+
+const char kWavPrefix[] = "wav:";
+
+std::string sink_choice_from_environment() {
+  const char* value = std::getenv("VELOR_AUDIO_SINK");
+  return value ? value : "";
+}
+
+}  // namespace
+
+std::unique_ptr<sound_sink> make_sound_sink(const std::string& choice) {
+  if (choice == "pulse") return std::make_unique<sink_pulse>();
+  if (choice == "alsa") return std::make_unique<sink_alsa>();
+  if (choice == "null") return std::make_unique<sink_null>();
+  if (choice.rfind(kWavPrefix, 0) == 0 && choice.size() > sizeof(kWavPrefix) - 1)
+    return std::make_unique<sink_wav>(choice.substr(sizeof(kWavPrefix) - 1));
+  return nullptr;
+}
+
+bool is_known_sink_choice(const std::string& choice) {
+  return choice.empty() || make_sound_sink(choice) != nullptr;
+}
+
+std::unique_ptr<sound_sink> open_sound_sink(const sound_format& format) {
+  std::string choice = sink_choice_from_environment();
+  if (!choice.empty()) {
+    std::unique_ptr<sound_sink> sink = make_sound_sink(choice);
+    if (!sink || !sink->open(format)) return nullptr;
+    return sink;
+  }
+  for (const char* name : {"pulse", "alsa", "null"}) {
+    std::unique_ptr<sound_sink> sink = make_sound_sink(name);
+    if (sink->open(format)) return sink;
+  }
+  return nullptr;
+}
+
+}  // namespace platform

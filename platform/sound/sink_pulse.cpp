@@ -1,0 +1,178 @@
+#include "platform/sound/sink_pulse.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <chrono>
+
+namespace platform {
+namespace {
+
+const int kConnectTimeoutMs = 3000;
+const int kTargetLatencyMs = 50;
+const int kRequestMs = 10;
+
+bool sample_format_for(int bits, pa_sample_format_t& out) {
+  switch (bits) {
+    case 8: out = PA_SAMPLE_U8; return true;
+    case 16: out = PA_SAMPLE_S16LE; return true;
+    case 24: out = PA_SAMPLE_S24LE; return true;
+    case 32: out = PA_SAMPLE_S32LE; return true;
+    default: return false;
+  }
+}
+
+void signal_loop(pa_threaded_mainloop* loop) { pa_threaded_mainloop_signal(loop, 0); }
+
+void on_context_state(pa_context*, void* loop) {
+  signal_loop(static_cast<pa_threaded_mainloop*>(loop));
+}
+
+void on_stream_state(pa_stream*, void* loop) {
+  signal_loop(static_cast<pa_threaded_mainloop*>(loop));
+}
+
+}  // namespace
+
+bool sink_pulse::wait_ready(bool for_stream) {
+  // Called with the loop locked; the state callbacks wake us.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kConnectTimeoutMs);
+  for (;;) {
+    if (for_stream) {
+      pa_stream_state_t s = pa_stream_get_state(stream_);
+      if (s == PA_STREAM_READY) return true;
+      if (!PA_STREAM_IS_GOOD(s)) return false;
+    } else {
+      pa_context_state_t s = pa_context_get_state(context_);
+      if (s == PA_CONTEXT_READY) return true;
+      if (!PA_CONTEXT_IS_GOOD(s)) return false;
+    }
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    pa_threaded_mainloop_wait(loop_);
+  }
+}
+
+bool sink_pulse::open(const sound_format& format) {
+  close();
+  pa_sample_format_t unused;
+  if (format.rate <= 0 || format.channels <= 0 || format.channels > static_cast<int>(PA_CHANNELS_MAX) ||
+      !sample_format_for(format.bits, unused))
+    return false;
+  format_ = format;
+  loop_ = pa_threaded_mainloop_new();
+  if (!loop_) return false;
+  context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "velor");
+  if (!context_) {
+    close();
+    return false;
+  }
+  pa_context_set_state_callback(context_, on_context_state, loop_);
+  if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
+      pa_threaded_mainloop_start(loop_) < 0) {
+    close();
+    return false;
+  }
+  pa_threaded_mainloop_lock(loop_);
+  bool ready = wait_ready(false);
+  pa_threaded_mainloop_unlock(loop_);
+  if (!ready) close();
+  return ready;
+}
+
+bool sink_pulse::start() {
+  if (!context_) return false;
+  stop();
+  pa_sample_spec spec;
+  sample_format_for(format_.bits, spec.format);
+  spec.rate = static_cast<uint32_t>(format_.rate);
+  spec.channels = static_cast<uint8_t>(format_.channels);
+  pa_channel_map map;
+  pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_WAVEEX);
+
+  uint32_t frame = static_cast<uint32_t>(format_.frame_bytes());
+  pa_buffer_attr attr;
+  attr.maxlength = static_cast<uint32_t>(-1);
+  attr.tlength = static_cast<uint32_t>(format_.rate * kTargetLatencyMs / 1000) * frame;
+  attr.prebuf = static_cast<uint32_t>(-1);
+  attr.minreq = static_cast<uint32_t>(format_.rate * kRequestMs / 1000) * frame;
+  attr.fragsize = static_cast<uint32_t>(-1);
+
+  pa_threaded_mainloop_lock(loop_);
+  stream_ = pa_stream_new(context_, "velor playback", &spec, &map);
+  bool ok = stream_ != nullptr;
+  if (ok) {
+    pa_stream_set_state_callback(stream_, on_stream_state, loop_);
+    auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING |
+                                                PA_STREAM_AUTO_TIMING_UPDATE |
+                                                PA_STREAM_ADJUST_LATENCY);
+    ok = pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) == 0 &&
+         wait_ready(true);
+  }
+  pa_threaded_mainloop_unlock(loop_);
+  handed_bytes_ = 0;
+  played_ = 0;
+  if (!ok) stop();
+  return ok;
+}
+
+void sink_pulse::stop() {
+  if (!stream_) return;
+  pa_threaded_mainloop_lock(loop_);
+  pa_stream_set_state_callback(stream_, nullptr, nullptr);
+  pa_stream_disconnect(stream_);
+  pa_stream_unref(stream_);
+  stream_ = nullptr;
+  pa_threaded_mainloop_unlock(loop_);
+}
+
+size_t sink_pulse::writable_bytes() {
+  if (!stream_) return 0;
+  pa_threaded_mainloop_lock(loop_);
+  size_t n = pa_stream_writable_size(stream_);
+  pa_threaded_mainloop_unlock(loop_);
+  if (n == static_cast<size_t>(-1)) return 0;
+  return n - n % static_cast<size_t>(format_.frame_bytes());
+}
+
+size_t sink_pulse::write(const uint8_t* data, size_t bytes) {
+  if (!stream_) return 0;
+  bytes -= bytes % static_cast<size_t>(format_.frame_bytes());
+  if (bytes == 0) return 0;
+  pa_threaded_mainloop_lock(loop_);
+  int rc = pa_stream_write(stream_, data, bytes, nullptr, 0, PA_SEEK_RELATIVE);
+  pa_threaded_mainloop_unlock(loop_);
+  if (rc < 0) return 0;
+  handed_bytes_ += static_cast<int64_t>(bytes);
+  return bytes;
+}
+
+int64_t sink_pulse::played_frames() {
+  if (!stream_) return played_;
+  pa_usec_t latency = 0;
+  int negative = 0;
+  pa_threaded_mainloop_lock(loop_);
+  int rc = pa_stream_get_latency(stream_, &latency, &negative);
+  pa_threaded_mainloop_unlock(loop_);
+  if (rc < 0) return played_;  // no timing information yet
+  int64_t latency_frames = static_cast<int64_t>(latency * static_cast<uint64_t>(format_.rate) / 1000000);
+  if (negative) latency_frames = 0;
+  int64_t played = handed_bytes_ / format_.frame_bytes() - latency_frames;
+  if (played > played_) played_ = played;
+  return played_;
+}
+
+void sink_pulse::close() {
+  stop();
+  if (loop_) pa_threaded_mainloop_stop(loop_);
+  if (context_) {
+    pa_context_set_state_callback(context_, nullptr, nullptr);
+    pa_context_disconnect(context_);
+    pa_context_unref(context_);
+    context_ = nullptr;
+  }
+  if (loop_) {
+    pa_threaded_mainloop_free(loop_);
+    loop_ = nullptr;
+  }
+}
+
+}  // namespace platform

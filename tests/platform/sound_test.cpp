@@ -1,0 +1,210 @@
+#include "platform/sound/dsound.h"
+#include "platform/sound/sample_gain.h"
+#include "platform/sound/sound_sink.h"
+#include "tests/platform/support/temp_folder.h"
+#include "tests/platform/support/tone_feeder.h"
+#include "tests/platform/support/wav_analysis.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct sound_device {
+  std::unique_ptr<platform::dsound_device> device;
+  std::unique_ptr<platform::dsound_buffer> buffer;
+  uint32_t size = 0;
+};
+
+// A device with one secondary buffer of one second, on the sink named.
+sound_device open_device(const std::string& sink, const platform::wave_format& format) {
+  setenv("VELOR_AUDIO_SINK", sink.c_str(), 1);
+  sound_device d;
+  platform::dsound_library lib;
+  if (!platform::dsound_load(lib) || lib.create(nullptr, d.device) != platform::ds_ok) return d;
+  platform::dsound_buffer_desc desc;
+  desc.flags = platform::dsbcaps_getcurrentposition2 | platform::dsbcaps_ctrlvolume |
+               platform::dsbcaps_ctrlpositionnotify;
+  desc.buffer_bytes = format.avg_bytes_per_sec;
+  desc.format = &format;
+  if (d.device->create_sound_buffer(desc, d.buffer) == platform::ds_ok) d.size = desc.buffer_bytes;
+  return d;
+}
+
+}  // namespace
+
+TEST(SampleGain, ScalesAndClampsEveryWidth) {
+  EXPECT_DOUBLE_EQ(platform::gain_of_attenuation(-10000), 0.0);
+  EXPECT_DOUBLE_EQ(platform::gain_of_attenuation(0), 1.0);
+  EXPECT_NEAR(platform::gain_of_attenuation(-602), 0.5, 0.001);
+
+  int16_t s16[] = {10000, -10000, 32767, -32768};
+  platform::apply_sample_gain(reinterpret_cast<uint8_t*>(s16), sizeof s16, 16, 0.5);
+  EXPECT_EQ(s16[0], 5000);
+  EXPECT_EQ(s16[1], -5000);
+  EXPECT_EQ(s16[2], 16383);
+  EXPECT_EQ(s16[3], -16384);
+
+  int16_t loud[] = {30000, -30000};
+  platform::apply_sample_gain(reinterpret_cast<uint8_t*>(loud), sizeof loud, 16, 2.0);
+  EXPECT_EQ(loud[0], 32767);
+  EXPECT_EQ(loud[1], -32768);
+
+  uint8_t u8[] = {128, 228, 28};  // unsigned: 128 is silence
+  platform::apply_sample_gain(u8, sizeof u8, 8, 0.5);
+  EXPECT_EQ(u8[0], 128);
+  EXPECT_EQ(u8[1], 178);
+  EXPECT_EQ(u8[2], 78);
+
+  uint8_t s24[] = {0x00, 0x00, 0xC0, 0x00, 0x00, 0x40};  // -4194304, +4194304
+  platform::apply_sample_gain(s24, sizeof s24, 24, 0.5);
+  EXPECT_EQ(s24[2], 0xE0);
+  EXPECT_EQ(s24[5], 0x20);
+}
+
+TEST(SoundSinkChoice, NamesTheSinksAndRefusesOthers) {
+  for (const char* name : {"pulse", "alsa", "null", "wav:/tmp/x.wav"})
+    EXPECT_NE(platform::make_sound_sink(name), nullptr) << name;
+  for (const char* name : {"wav:", "oss", "PULSE", "null "})
+    EXPECT_EQ(platform::make_sound_sink(name), nullptr) << name;
+
+  platform::dsound_library lib;
+  setenv("VELOR_AUDIO_SINK", "speaker", 1);
+  EXPECT_FALSE(platform::dsound_load(lib));
+  setenv("VELOR_AUDIO_SINK", "null", 1);
+  EXPECT_TRUE(platform::dsound_load(lib));
+}
+
+TEST(SoundSinkChoice, NamedSinkThatCannotOpenFailsTheBuffer) {
+  setenv("PULSE_SERVER", "unix:/nonexistent/velor-no-server", 1);
+  sound_device d = open_device("pulse", wav_test::pcm16(44100, 2));
+  ASSERT_NE(d.device, nullptr);
+  EXPECT_EQ(d.buffer, nullptr);
+}
+
+TEST(DsoundRing, ToneComesBackWholeFromTheWavSink) {
+  wav_test::temp_folder tmp;
+  std::string path = tmp.file("tone.wav");
+  wav_test::tone_spec tone;  // 1 kHz, 44100 Hz stereo
+  {
+    sound_device d = open_device("wav:" + path, wav_test::pcm16(tone.rate, tone.channels));
+    ASSERT_NE(d.buffer, nullptr);
+    ASSERT_TRUE(wav_test::feed_tone(*d.buffer, d.size, tone, 2 * tone.rate));
+  }
+  wav_test::wav_data w;
+  ASSERT_TRUE(wav_test::read_wav(path, w));
+  EXPECT_EQ(w.rate, 44100);
+  EXPECT_EQ(w.channels, 2);
+  wav_test::tone_report r = wav_test::analyse_tone(w);
+  ASSERT_TRUE(r.found);
+  EXPECT_NEAR(r.frequency, 1000.0, 10.0);
+  EXPECT_NEAR(double(r.length()), 2.0 * tone.rate, 0.002 * tone.rate);
+  EXPECT_LE(r.longest_gap, 2u);
+  EXPECT_NEAR(r.peak, 0.5, 0.01);
+}
+
+TEST(DsoundRing, VolumeAttenuatesWhatThePumpHandsOver) {
+  wav_test::temp_folder tmp;
+  std::string path = tmp.file("quiet.wav");
+  wav_test::tone_spec tone;
+  tone.amplitude = 0.8;
+  {
+    sound_device d = open_device("wav:" + path, wav_test::pcm16(tone.rate, tone.channels));
+    ASSERT_NE(d.buffer, nullptr);
+    EXPECT_EQ(d.buffer->set_volume(-602), platform::ds_ok);
+    EXPECT_EQ(d.buffer->set_volume(1), platform::dserr_invalidparam);
+    ASSERT_TRUE(wav_test::feed_tone(*d.buffer, d.size, tone, tone.rate / 2));
+  }
+  wav_test::wav_data w;
+  ASSERT_TRUE(read_wav(path, w));
+  wav_test::tone_report r = wav_test::analyse_tone(w);
+  EXPECT_NEAR(r.peak, 0.4, 0.01);
+}
+
+TEST(DsoundRing, CursorMovesForwardInWholeFramesAndNotifies) {
+  platform::wave_format f = wav_test::pcm16(48000, 2);
+  sound_device d = open_device("null", f);
+  ASSERT_NE(d.buffer, nullptr);
+  platform::event quarter, stopped;
+  std::shared_ptr<platform::dsound_notify> notify = d.buffer->query_notify();
+  ASSERT_NE(notify, nullptr);
+  ASSERT_EQ(notify->set_notification_positions({{d.size / 4, &quarter}, {0xFFFFFFFFu, &stopped}}),
+            platform::ds_ok);
+
+  ASSERT_EQ(d.buffer->play(0, 0, platform::dsbplay_looping), platform::ds_ok);
+  uint32_t status = 0;
+  d.buffer->get_status(status);
+  EXPECT_EQ(status, platform::dsbstatus_playing | platform::dsbstatus_looping);
+
+  uint32_t last = 0;
+  uint64_t travelled = 0;
+  auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (travelled < d.size + d.size / 2 && std::chrono::steady_clock::now() < deadline) {
+    uint32_t play = 0, write = 0;
+    d.buffer->get_current_position(&play, &write);
+    EXPECT_EQ(play % f.block_align, 0u);
+    uint32_t step = (play + d.size - last) % d.size;
+    EXPECT_LT(step, d.size / 2) << "cursor ran backwards";
+    travelled += step;
+    last = play;
+    std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_GE(travelled, d.size + d.size / 2) << "the cursor wrapped around the ring";
+  EXPECT_TRUE(quarter.wait_for(0ms));
+  EXPECT_FALSE(stopped.is_set());
+  d.buffer->stop();
+  EXPECT_TRUE(stopped.wait_for(0ms));
+
+  // Stopped: the cursor stays; Play resumes from it.
+  uint32_t a = 0, b = 0;
+  d.buffer->get_current_position(&a, nullptr);
+  std::this_thread::sleep_for(20ms);
+  d.buffer->get_current_position(&b, nullptr);
+  EXPECT_EQ(a, b);
+}
+
+TEST(DsoundRing, PlayWithoutLoopingStopsAtTheEndOfTheBuffer) {
+  platform::wave_format f = wav_test::pcm16(48000, 2);
+  sound_device d = open_device("null", f);
+  ASSERT_NE(d.buffer, nullptr);
+  ASSERT_EQ(d.buffer->set_current_position(d.size - d.size / 10), platform::ds_ok);
+  ASSERT_EQ(d.buffer->play(0, 0, 0), platform::ds_ok);
+  uint32_t status = platform::dsbstatus_playing;
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (status && std::chrono::steady_clock::now() < deadline) {
+    d.buffer->get_status(status);
+    std::this_thread::sleep_for(2ms);
+  }
+  EXPECT_EQ(status, 0u);
+  uint32_t play = 1;
+  d.buffer->get_current_position(&play, nullptr);
+  EXPECT_EQ(play, 0u);
+}
+
+TEST(DsoundRing, RefusesBadArguments) {
+  sound_device d = open_device("null", wav_test::pcm16(44100, 2));
+  ASSERT_NE(d.buffer, nullptr);
+  void *r1, *r2;
+  uint32_t b1, b2;
+  EXPECT_EQ(d.buffer->lock(d.size, 4, &r1, &b1, &r2, &b2), platform::dserr_invalidparam);
+  EXPECT_EQ(d.buffer->lock(0, d.size + 4, &r1, &b1, &r2, &b2), platform::dserr_invalidparam);
+  ASSERT_EQ(d.buffer->lock(d.size - 8, 16, &r1, &b1, &r2, &b2), platform::ds_ok);
+  EXPECT_EQ(b1, 8u);
+  EXPECT_EQ(b2, 8u);
+  d.buffer->unlock(r1, b1, r2, b2);
+  EXPECT_EQ(d.buffer->set_current_position(d.size), platform::dserr_invalidparam);
+
+  platform::wave_format odd = wav_test::pcm16(44100, 2);
+  odd.bits_per_sample = 12;
+  platform::dsound_buffer_desc desc;
+  desc.buffer_bytes = 44100;
+  desc.format = &odd;
+  std::unique_ptr<platform::dsound_buffer> out;
+  EXPECT_NE(d.device->create_sound_buffer(desc, out), platform::ds_ok);
+  EXPECT_EQ(out, nullptr);
+}
