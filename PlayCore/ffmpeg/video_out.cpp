@@ -1,5 +1,7 @@
 #include "PlayCore/ffmpeg/video_out.h"
 
+#include "platform/window/window.h"
+
 extern "C" {
 #include <libavutil/common.h>
 #include <libavutil/imgutils.h>
@@ -99,6 +101,34 @@ void video_out::equalize(VideoPicture* picture) {
   picture->eq_contrast = contrast;
   picture->eq_brightness = brightness;
   picture->eq_saturation = saturation;
+}
+
+void video_geometry::calc_display_rect() {
+  dst = video_display_rect(aspect, src_width, src_height, d_width, d_height, vo_dwidth,
+                           vo_dheight);
+}
+
+bool video_geometry::take_picture_aspect(const VideoPicture& picture) {
+  bool changed = aspect_changed != 0;
+  aspect_changed = 0;
+  // The sample aspect ratio scales the display aspect; a change takes effect
+  // with the picture that brings it.
+  if (picture.sar_num != d_width || picture.sar_den != d_height) {
+    d_width = picture.sar_num;
+    d_height = picture.sar_den;
+    changed = true;
+  }
+  return changed;
+}
+
+bool video_geometry::read_client_size(platform::window_id window) {
+  platform::window_rect r;
+  if (!platform::get_client_rect(window, r)) r = platform::window_rect();
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  const bool changed = w != vo_dwidth || h != vo_dheight;
+  vo_dwidth = w;
+  vo_dheight = h;
+  return changed;
 }
 
 video_rect video_display_rect(float aspect, int src_width, int src_height, int d_width,

@@ -3,6 +3,7 @@
 // the contrast, brightness and saturation equaliser every output shares.
 #include "PlayCore/ffmpeg/plane_lut.h"
 #include "PlayCore/ffmpeg/video_picture.h"
+#include "platform/window/message.h"
 
 #include <cstdint>
 #include <memory>
@@ -37,8 +38,8 @@ class video_out {
 
   // Shows the picture last rendered.
   virtual int flip_page() = 0;
-  // Binds to the engine's video window (an X window id) and opens the device.
-  virtual int preinit(uint64_t window) = 0;
+  // Binds to the engine's video window and opens the device.
+  virtual int preinit(platform::window_id window) = 0;
   // Prepares for pictures of width x height; the two further values are the
   // aspect pair that scales the display aspect when both are positive.
   virtual int config(int width, int height, int d_width, int d_height) = 0;
@@ -77,6 +78,28 @@ struct video_rect {
   int right = 0;
   int bottom = 0;
   bool empty() const { return right <= left || bottom <= top; }
+};
+
+// What both outputs keep of the picture, the window and the aspect, and the
+// destination rectangle computed from them.
+struct video_geometry {
+  video_rect dst;
+  int src_width = 0;  // picture size from config
+  int src_height = 0;
+  int vo_dwidth = 0;  // window client size
+  int vo_dheight = 0;
+  float aspect = -1.0f;  // -1: the picture's width / height
+  int aspect_changed = 0;
+  int d_width = 0;  // aspect pair: the picture's sample aspect ratio
+  int d_height = 0;
+
+  void calc_display_rect();
+  // Takes a pending aspect and the picture's sample aspect ratio; true when
+  // the rectangle must be computed again.
+  bool take_picture_aspect(const VideoPicture& picture);
+  // Reads the window's client size into vo_dwidth, vo_dheight (0 x 0 when the
+  // window is gone); true when it changed.
+  bool read_client_size(platform::window_id window);
 };
 
 // The display rectangle of both outputs: the aspect (or width / height when

@@ -1,7 +1,6 @@
 #include "PlayCore/ffmpeg/video_out_d3d.h"
 
-#include "PlayCore/ffmpeg/debug_output.h"
-#include "platform/ximage/x_connection.h"
+#include "platform/debug/debug_output.h"
 
 extern "C" {
 #include <libavutil/common.h>
@@ -38,56 +37,48 @@ video_out_d3d::video_out_d3d() : priv_(new video_out_d3d_priv()) {}
 
 video_out_d3d::~video_out_d3d() { uninit(); }
 
-void video_out_d3d::read_client_size() {
-  int w = 0, h = 0;
-  if (!x_client_size(priv_->window, w, h)) w = h = 0;
-  priv_->vo_dwidth = w;
-  priv_->vo_dheight = h;
-}
-
 void video_out_d3d::calc_display_rect() {
   video_out_d3d_priv& p = *priv_;
-  p.dst = video_display_rect(p.aspect, p.src_width, p.src_height, p.d_width, p.d_height,
-                             p.vo_dwidth, p.vo_dheight);
+  p.video_geometry::calc_display_rect();
   p.src = video_rect{0, 0, p.src_width, p.src_height};
   p.rect_changed = 1;
 }
 
-int video_out_d3d::preinit(uint64_t window) {
+int video_out_d3d::preinit(platform::window_id window) {
   video_out_d3d_priv& p = *priv_;
   p.window = window;
   p.d3d9_module = d3d9_load_library("d3d9.dll");
   if (!p.d3d9_module) {
-    ZORVI_DEBUG("<vo_direct3d>Unable to dynamically load d3d9.dll\n");
+    PLATFORM_DEBUGF("<vo_direct3d>Unable to dynamically load d3d9.dll\n");
     uninit();
     return -1;
   }
   p.create_fn = d3d9_get_proc_address(p.d3d9_module, "Direct3DCreate9");
   if (!p.create_fn) {
-    ZORVI_DEBUG("<vo_direct3d>Unable to find entry point of Direct3DCreate9\n");
+    PLATFORM_DEBUGF("<vo_direct3d>Unable to find entry point of Direct3DCreate9\n");
     uninit();
     return -1;
   }
   p.d3d = p.create_fn(d3d_sdk_version);
   if (!p.d3d) {
-    ZORVI_DEBUG("<vo_direct3d>Initializing Direct3D failed.\n");
+    PLATFORM_DEBUGF("<vo_direct3d>Initializing Direct3D failed.\n");
     uninit();
     return -1;
   }
   d3d_display_mode mode;
   if (d3d_failed(p.d3d->get_adapter_display_mode(0, mode))) {
-    ZORVI_DEBUG("<vo_direct3d>Reading display mode failed.\n");
+    PLATFORM_DEBUGF("<vo_direct3d>Reading display mode failed.\n");
     uninit();
     return -1;
   }
   p.desktop_format = mode.format;
   p.backbuf_width = static_cast<int>(mode.width);
   p.backbuf_height = static_cast<int>(mode.height);
-  ZORVI_DEBUG("<vo_direct3d>Setting backbuffer dimensions to (%dx%d).\n", p.backbuf_width,
+  PLATFORM_DEBUGF("<vo_direct3d>Setting backbuffer dimensions to (%dx%d).\n", p.backbuf_width,
               p.backbuf_height);
   d3d_caps caps;
   if (d3d_failed(p.d3d->get_device_caps(0, d3ddevtype_hal, caps))) {
-    ZORVI_DEBUG("<vo_direct3d>Reading display capabilities failed.\n");
+    PLATFORM_DEBUGF("<vo_direct3d>Reading display capabilities failed.\n");
     uninit();
     return -1;
   }
@@ -106,12 +97,12 @@ int video_out_d3d::query_format(int pixel_format) {
   if (!p.d3d || d3d_failed(p.d3d->check_device_format_conversion(0, d3ddevtype_hal,
                                                                  row->d3d_format,
                                                                  p.desktop_format))) {
-    ZORVI_DEBUG("<vo_direct3d>Rejected image format: %d\n", pixel_format);
+    PLATFORM_DEBUGF("<vo_direct3d>Rejected image format: %d\n", pixel_format);
     return 0;
   }
   p.movie_format = row->d3d_format;
   p.movie_format_swap = row->swap;
-  ZORVI_DEBUG("<vo_direct3d>Accepted image format: %d\n", pixel_format);
+  PLATFORM_DEBUGF("<vo_direct3d>Accepted image format: %d\n", pixel_format);
   return 1;
 }
 
@@ -121,7 +112,7 @@ int video_out_d3d::config(int width, int height, int d_width, int d_height) {
   p.src_height = height;
   p.d_width = d_width;
   p.d_height = d_height;
-  read_client_size();
+  p.read_client_size(p.window);
   calc_display_rect();
   return configure_d3d() ? 0 : -1;
 }
@@ -137,11 +128,11 @@ void video_out_d3d::destroy_d3d_surfaces() {
 
 bool video_out_d3d::configure_d3d() {
   video_out_d3d_priv& p = *priv_;
-  ZORVI_DEBUG("<vo_direct3d>configure_d3d called.\n");
+  PLATFORM_DEBUGF("<vo_direct3d>configure_d3d called.\n");
   destroy_d3d_surfaces();
   d3d_display_mode mode;
   if (!p.d3d || d3d_failed(p.d3d->get_adapter_display_mode(0, mode))) {
-    ZORVI_DEBUG("<vo_direct3d>Reading adapter display mode failed.\n");
+    PLATFORM_DEBUGF("<vo_direct3d>Reading adapter display mode failed.\n");
     return false;
   }
   p.desktop_format = mode.format;
@@ -152,10 +143,10 @@ bool video_out_d3d::configure_d3d() {
   vp.min_z = 0.0f;
   vp.max_z = 1.0f;
   if (d3d_failed(p.device->set_viewport(vp))) {
-    ZORVI_DEBUG("<vo_direct3d>Setting viewport failed.\n");
+    PLATFORM_DEBUGF("<vo_direct3d>Setting viewport failed.\n");
     return false;
   }
-  ZORVI_DEBUG("configure_d3d: vo_dwidth %d, vo_dheight %d\n", p.vo_dwidth, p.vo_dheight);
+  PLATFORM_DEBUGF("configure_d3d: vo_dwidth %d, vo_dheight %d\n", p.vo_dwidth, p.vo_dheight);
   return true;
 }
 
@@ -184,32 +175,32 @@ bool video_out_d3d::change_d3d_backbuffer(backbuffer_action action) {
         d3d_failed(p.d3d->create_device(
             0, d3ddevtype_hal, p.window,
             d3dcreate_software_vertexprocessing | d3dcreate_fpu_preserve, pp, p.device))) {
-      ZORVI_DEBUG("<vo_direct3d>Creating Direct3D device failed.\n");
+      PLATFORM_DEBUGF("<vo_direct3d>Creating Direct3D device failed.\n");
       return false;
     }
   } else {
     if (!p.device || d3d_failed(p.device->reset(pp))) {
-      ZORVI_DEBUG("<vo_direct3d>Reseting Direct3D device failed.\n");
+      PLATFORM_DEBUGF("<vo_direct3d>Reseting Direct3D device failed.\n");
       return false;
     }
   }
-  ZORVI_DEBUG("<vo_direct3d>New backbuffer (%dx%d), VO (%dx%d)\n", p.backbuf_width,
+  PLATFORM_DEBUGF("<vo_direct3d>New backbuffer (%dx%d), VO (%dx%d)\n", p.backbuf_width,
               p.backbuf_height, p.vo_dwidth, p.vo_dheight);
   return create_d3d_surfaces();
 }
 
 bool video_out_d3d::create_d3d_surfaces() {
   video_out_d3d_priv& p = *priv_;
-  ZORVI_DEBUG("<vo_direct3d>create_d3d_surfaces called.\n");
+  PLATFORM_DEBUGF("<vo_direct3d>create_d3d_surfaces called.\n");
   if (!p.offscreen &&
       d3d_failed(p.device->create_offscreen_plain_surface(
           static_cast<unsigned>(p.src_width), static_cast<unsigned>(p.src_height),
           p.movie_format, d3dpool_default, p.offscreen))) {
-    ZORVI_DEBUG("<vo_direct3d>Allocating offscreen surface failed.\n");
+    PLATFORM_DEBUGF("<vo_direct3d>Allocating offscreen surface failed.\n");
     return false;
   }
   if (!p.backbuffer && d3d_failed(p.device->get_back_buffer(0, 0, p.backbuffer))) {
-    ZORVI_DEBUG("<vo_direct3d>Allocating backbuffer failed.\n");
+    PLATFORM_DEBUGF("<vo_direct3d>Allocating backbuffer failed.\n");
     return false;
   }
   p.device->set_render_state(d3drs_srcblend, d3dblend_one);
@@ -227,7 +218,7 @@ bool video_out_d3d::draw_slice(uint8_t* const planes[], const int strides[], int
   if (!p.locked_bits) {
     d3d_locked_rect lr;
     if (d3d_failed(p.offscreen->lock_rect(lr))) {
-      ZORVI_DEBUG("<vo_direct3d>Surface lock failure.\n");
+      PLATFORM_DEBUGF("<vo_direct3d>Surface lock failure.\n");
       return false;
     }
     p.locked_pitch = lr.pitch;
@@ -267,17 +258,7 @@ bool video_out_d3d::draw_slice(uint8_t* const planes[], const int strides[], int
 int video_out_d3d::render_frame(VideoPicture* picture) {
   video_out_d3d_priv& p = *priv_;
   if (!picture) return 0;
-  if (p.aspect_changed) {
-    p.aspect_changed = 0;
-    calc_display_rect();
-  }
-  // The picture's sample aspect ratio scales the display aspect; a change
-  // takes effect with this picture.
-  if (picture->sar_num != p.d_width || picture->sar_den != p.d_height) {
-    p.d_width = picture->sar_num;
-    p.d_height = picture->sar_den;
-    calc_display_rect();
-  }
+  if (p.take_picture_aspect(*picture)) calc_display_rect();
   if (p.dst.empty()) return 0;
 
   equalize(picture);
@@ -292,7 +273,7 @@ int video_out_d3d::render_frame(VideoPicture* picture) {
     if (!p.locked_bits) {
       d3d_locked_rect lr;
       if (d3d_failed(p.offscreen->lock_rect(lr))) {
-        ZORVI_DEBUG("<vo_direct3d>Surface lock failed.\n");
+        PLATFORM_DEBUGF("<vo_direct3d>Surface lock failed.\n");
         return -1;
       }
       p.locked_pitch = lr.pitch;
@@ -309,12 +290,12 @@ int video_out_d3d::render_frame(VideoPicture* picture) {
   }
 
   if (d3d_failed(p.offscreen->unlock_rect())) {
-    ZORVI_DEBUG("<vo_direct3d>Surface unlock failed.\n");
+    PLATFORM_DEBUGF("<vo_direct3d>Surface unlock failed.\n");
     return -1;
   }
   p.locked_bits = nullptr;
   if (d3d_failed(p.device->begin_scene())) {
-    ZORVI_DEBUG("<vo_direct3d>BeginScene failed.\n");
+    PLATFORM_DEBUGF("<vo_direct3d>BeginScene failed.\n");
     return -1;
   }
   if (p.rect_changed) {
@@ -325,12 +306,12 @@ int video_out_d3d::render_frame(VideoPicture* picture) {
   const d3d_rect dst{p.dst.left, p.dst.top, p.dst.right, p.dst.bottom};
   if (d3d_failed(p.device->stretch_rect(*p.offscreen, &src, *p.backbuffer, &dst,
                                         d3dtexf_linear))) {
-    ZORVI_DEBUG("<vo_direct3d>Copying frame to the backbuffer failed.\n");
+    PLATFORM_DEBUGF("<vo_direct3d>Copying frame to the backbuffer failed.\n");
     p.device->end_scene();
     return -1;
   }
   if (d3d_failed(p.device->end_scene())) {
-    ZORVI_DEBUG("<vo_direct3d>EndScene failed.\n");
+    PLATFORM_DEBUGF("<vo_direct3d>EndScene failed.\n");
     return -1;
   }
   return 1;
@@ -350,35 +331,32 @@ int video_out_d3d::flip_page() {
   }
   p.present_failures += 1;
   p.present_state = -1;
-  ZORVI_DEBUG("<vo_direct3d>Trying to reinitialize uncooperative video adapter. hr = 0x%08x\n",
+  PLATFORM_DEBUGF("<vo_direct3d>Trying to reinitialize uncooperative video adapter. hr = 0x%08x\n",
               static_cast<unsigned>(hr));
   if (!reconfigure_d3d()) {
-    ZORVI_DEBUG("<vo_direct3d>Reinitialization failed.\n");
+    PLATFORM_DEBUGF("<vo_direct3d>Reinitialization failed.\n");
     return -1;
   }
-  ZORVI_DEBUG("<vo_direct3d>Video adapter reinitialized.\n");
+  PLATFORM_DEBUGF("<vo_direct3d>Video adapter reinitialized.\n");
   return 1;
 }
 
 bool video_out_d3d::reconfigure_d3d() {
   video_out_d3d_priv& p = *priv_;
-  ZORVI_DEBUG("<vo_direct3d>reconfigure_d3d called.\n");
+  PLATFORM_DEBUGF("<vo_direct3d>reconfigure_d3d called.\n");
   destroy_d3d_surfaces();
   p.device.reset();
   p.d3d.reset();
   if (p.create_fn) p.d3d = p.create_fn(d3d_sdk_version);
-  if (!p.d3d) ZORVI_DEBUG("<vo_direct3d>Initializing Direct3D failed.\n");
+  if (!p.d3d) PLATFORM_DEBUGF("<vo_direct3d>Initializing Direct3D failed.\n");
   return configure_d3d();
 }
 
 int video_out_d3d::onsize() {
   video_out_d3d_priv& p = *priv_;
-  int w = 0, h = 0;
-  if (!x_client_size(p.window, w, h)) w = h = 0;
-  if (w == p.vo_dwidth && h == p.vo_dheight) return 0;
-  p.vo_dwidth = w;
-  p.vo_dheight = h;
+  if (!p.read_client_size(p.window)) return 0;
   calc_display_rect();
+  const int w = p.vo_dwidth, h = p.vo_dheight;
   if (p.backbuf_width < w || p.backbuf_height < h) {
     if (!change_d3d_backbuffer(backbuffer_action::reset)) return 0;
   }
@@ -387,7 +365,7 @@ int video_out_d3d::onsize() {
   vp.width = static_cast<unsigned>(w);
   vp.height = static_cast<unsigned>(h);
   if (d3d_failed(p.device->set_viewport(vp)))
-    ZORVI_DEBUG("<vo_direct3d>Setting viewport failed.\n");
+    PLATFORM_DEBUGF("<vo_direct3d>Setting viewport failed.\n");
   return 0;
 }
 
@@ -396,7 +374,7 @@ void video_out_d3d::uninit() {
   destroy_d3d_surfaces();
   p.device.reset();
   if (p.d3d) {
-    ZORVI_DEBUG("<vo_direct3d>Stopping Direct3D.\n");
+    PLATFORM_DEBUGF("<vo_direct3d>Stopping Direct3D.\n");
     p.d3d.reset();
   }
   if (p.d3d9_module) d3d9_free_library(p.d3d9_module);

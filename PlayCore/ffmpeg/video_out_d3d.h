@@ -9,16 +9,10 @@
 
 namespace zorvi {
 
-struct video_out_d3d_priv {
-  uint64_t window = 0;
-  video_rect dst;  // destination in the back buffer
+// Besides the geometry: dst is the destination in the back buffer.
+struct video_out_d3d_priv : video_geometry {
+  platform::window_id window = 0;
   video_rect src;  // source in the offscreen surface
-  int src_width = 0;
-  int src_height = 0;
-  int vo_dwidth = 0;  // window client size
-  int vo_dheight = 0;
-  float aspect = -1.0f;
-  int aspect_changed = 0;
   uint32_t movie_format = 0;
   bool movie_format_swap = false;  // chroma planes in V, U order
   uint32_t desktop_format = 0;
@@ -35,8 +29,6 @@ struct video_out_d3d_priv {
   int present_state = 0;
   int present_failures = 0;
   int rect_changed = 0;
-  int d_width = 0;
-  int d_height = 0;
 };
 
 class video_out_d3d : public video_out {
@@ -45,7 +37,7 @@ class video_out_d3d : public video_out {
   ~video_out_d3d() override;
 
   int flip_page() override;
-  int preinit(uint64_t window) override;
+  int preinit(platform::window_id window) override;
   int config(int width, int height, int d_width, int d_height) override;
   void uninit() override;
   int onsize() override;
@@ -65,7 +57,6 @@ class video_out_d3d : public video_out {
   bool create_d3d_surfaces();
   void destroy_d3d_surfaces();
   bool draw_slice(uint8_t* const planes[], const int strides[], int w, int h);
-  void read_client_size();
 
   std::unique_ptr<video_out_d3d_priv> priv_;
 };

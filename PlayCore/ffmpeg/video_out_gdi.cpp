@@ -1,7 +1,6 @@
 #include "PlayCore/ffmpeg/video_out_gdi.h"
 
-#include "PlayCore/ffmpeg/debug_output.h"
-#include "platform/ximage/x_connection.h"
+#include "platform/debug/debug_output.h"
 
 extern "C" {
 #include <libavutil/pixfmt.h>
@@ -22,27 +21,14 @@ video_out_gdi::~video_out_gdi() {
   sws_freeContext(priv_->sws);
 }
 
-void video_out_gdi::read_client_size() {
-  int w = 0, h = 0;
-  if (!x_client_size(priv_->window, w, h)) w = h = 0;
-  priv_->vo_dwidth = w;
-  priv_->vo_dheight = h;
-}
-
-void video_out_gdi::calc_display_rect() {
-  video_out_gdi_priv& p = *priv_;
-  p.dst = video_display_rect(p.aspect, p.src_width, p.src_height, p.d_width, p.d_height,
-                             p.vo_dwidth, p.vo_dheight);
-}
-
-int video_out_gdi::preinit(uint64_t window) {
+int video_out_gdi::preinit(platform::window_id window) {
   video_out_gdi_priv& p = *priv_;
   p.window = window;
   device_context* dc = get_dc(window);
   p.memory_dc = create_compatible_dc(dc);
   if (dc) release_dc(window, dc);
   if (!p.memory_dc) {
-    ZORVI_DEBUG("<vo_wingdi>CreateCompatibleDC failed.\n");
+    PLATFORM_DEBUGF("<vo_wingdi>CreateCompatibleDC failed.\n");
     uninit();
     return -1;
   }
@@ -57,32 +43,32 @@ int video_out_gdi::config(int width, int height, int d_width, int d_height) {
   p.src_height = height;
   p.d_width = d_width;
   p.d_height = d_height;
-  read_client_size();
-  calc_display_rect();
+  p.read_client_size(p.window);
+  p.calc_display_rect();
   create_bitmap();
   return 0;
 }
 
 int video_out_gdi::onsize() {
   video_out_gdi_priv& p = *priv_;
-  int w = 0, h = 0;
-  if (!x_client_size(p.window, w, h)) w = h = 0;
-  if (w == p.vo_dwidth && h == p.vo_dheight) return 0;
-  p.vo_dwidth = w;
-  p.vo_dheight = h;
-  calc_display_rect();
+  if (!p.read_client_size(p.window)) return 0;
+  p.calc_display_rect();
   create_bitmap();
   return 0;
 }
 
+void video_out_gdi::release_bitmap() {
+  video_out_gdi_priv& p = *priv_;
+  if (!p.dib) return;
+  select_object(p.memory_dc, p.old_bitmap);
+  delete_object(p.dib);
+  p.dib = nullptr;
+  p.old_bitmap = nullptr;
+}
+
 int video_out_gdi::create_bitmap() {
   video_out_gdi_priv& p = *priv_;
-  if (p.dib) {
-    select_object(p.memory_dc, p.old_bitmap);
-    delete_object(p.dib);
-    p.dib = nullptr;
-    p.old_bitmap = nullptr;
-  }
+  release_bitmap();
   p.dst_format = AV_PIX_FMT_BGR24;
   p.bitmap_info = bitmap_info_header();
   p.bitmap_info.width = p.vo_dwidth;
@@ -93,7 +79,7 @@ int video_out_gdi::create_bitmap() {
   uint8_t* bits = nullptr;
   p.dib = create_dib_section(p.memory_dc, p.bitmap_info, dib_rgb_colors, &bits);
   if (!p.dib) {
-    ZORVI_DEBUG("<vo_wingdi>CreateDIBSection failed: %d,%d.\n", p.bitmap_info.width,
+    PLATFORM_DEBUGF("<vo_wingdi>CreateDIBSection failed: %d,%d.\n", p.bitmap_info.width,
                 p.bitmap_info.height);
     return -1;
   }
@@ -104,15 +90,7 @@ int video_out_gdi::create_bitmap() {
 int video_out_gdi::render_frame(VideoPicture* picture) {
   video_out_gdi_priv& p = *priv_;
   if (!picture) return 0;
-  if (p.aspect_changed) {
-    p.aspect_changed = 0;
-    calc_display_rect();
-  }
-  if (picture->sar_num != p.d_width || picture->sar_den != p.d_height) {
-    p.d_width = picture->sar_num;
-    p.d_height = picture->sar_den;
-    calc_display_rect();
-  }
+  if (p.take_picture_aspect(*picture)) p.calc_display_rect();
   const int dst_w = p.dst.right - p.dst.left;
   const int dst_h = p.dst.bottom - p.dst.top;
   if (dst_w <= 0 || dst_h <= 0) return 0;
@@ -151,12 +129,7 @@ int video_out_gdi::flip_page() {
 
 void video_out_gdi::uninit() {
   video_out_gdi_priv& p = *priv_;
-  if (p.dib) {
-    select_object(p.memory_dc, p.old_bitmap);
-    delete_object(p.dib);
-    p.dib = nullptr;
-    p.old_bitmap = nullptr;
-  }
+  release_bitmap();
   if (p.memory_dc) {
     delete_dc(p.memory_dc);
     p.memory_dc = nullptr;

@@ -11,17 +11,8 @@ struct SwsContext;
 
 namespace zorvi {
 
-struct video_out_gdi_priv {
-  uint64_t window = 0;
-  video_rect dst;
-  int src_width = 0;
-  int src_height = 0;
-  int vo_dwidth = 0;
-  int vo_dheight = 0;
-  float aspect = -1.0f;
-  int aspect_changed = 0;
-  int d_width = 0;
-  int d_height = 0;
+struct video_out_gdi_priv : video_geometry {
+  platform::window_id window = 0;
   platform::device_context* memory_dc = nullptr;
   platform::gdi_bitmap* dib = nullptr;
   platform::gdi_bitmap* old_bitmap = nullptr;
@@ -36,7 +27,7 @@ class video_out_gdi : public video_out {
   ~video_out_gdi() override;
 
   int flip_page() override;
-  int preinit(uint64_t window) override;
+  int preinit(platform::window_id window) override;
   int config(int width, int height, int d_width, int d_height) override;
   void uninit() override;
   int onsize() override;
@@ -48,9 +39,8 @@ class video_out_gdi : public video_out {
   const video_out_gdi_priv& state() const { return *priv_; }
 
  private:
-  void calc_display_rect();
   int create_bitmap();
-  void read_client_size();
+  void release_bitmap();
 
   std::unique_ptr<video_out_gdi_priv> priv_;
 };

@@ -89,11 +89,6 @@ bool x_window_size(x_connection& x, uint64_t window, int& width, int& height) {
   return true;
 }
 
-bool x_client_size(uint64_t window, int& width, int& height) {
-  std::shared_ptr<x_connection> x = x_draw_connection();
-  return x && x_window_size(*x, window, width, height);
-}
-
 void x_disable_shm(bool disable) { shm_disabled = disable; }
 
 }  // namespace platform

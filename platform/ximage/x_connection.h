@@ -52,9 +52,6 @@ std::shared_ptr<x_connection> x_draw_connection();
 // does not exist.
 bool x_window_size(x_connection& x, uint64_t window, int& width, int& height);
 
-// The same on the shared drawing connection; false also when no display answers.
-bool x_client_size(uint64_t window, int& width, int& height);
-
 // Test switch: refuse MIT-SHM so that images take the plain put path.
 void x_disable_shm(bool disable);
 

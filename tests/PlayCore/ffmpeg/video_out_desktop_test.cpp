@@ -1,9 +1,9 @@
 // The "direct3d" and "wingdi" outputs draw real pictures into X windows.
-#include "PlayCore/ffmpeg/debug_output.h"
 #include "PlayCore/ffmpeg/video_out.h"
 #include "PlayCore/ffmpeg/video_out_d3d.h"
 #include "PlayCore/ffmpeg/video_out_gdi.h"
 #include "platform/d3d9/d3d9_device.h"
+#include "platform/debug/debug_output.h"
 #include "tests/PlayCore/ffmpeg/support/test_picture.h"
 #include "tests/platform/support/x_test_window.h"
 
@@ -29,9 +29,10 @@ bool whitish(uint32_t p) {
 struct debug_capture {
   std::vector<std::string> texts;
   debug_capture() {
-    set_debug_handler([this](const debug_message& m) { texts.push_back(m.text); });
+    platform::set_debug_handler(
+        [this](const platform::debug_origin&, const std::string& text) { texts.push_back(text); });
   }
-  ~debug_capture() { set_debug_handler(nullptr); }
+  ~debug_capture() { platform::set_debug_handler(nullptr); }
   bool saw(const std::string& text) const {
     for (const auto& t : texts)
       if (t == text) return true;

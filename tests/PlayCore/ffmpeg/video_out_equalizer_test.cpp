@@ -17,7 +17,7 @@ namespace {
 class bare_output : public video_out {
  public:
   int flip_page() override { return 0; }
-  int preinit(uint64_t) override { return 0; }
+  int preinit(platform::window_id) override { return 0; }
   int config(int, int, int, int) override { return 0; }
   void uninit() override {}
   int onsize() override { return 0; }
