@@ -1,6 +1,6 @@
 #include "services/reg_edit.h"
 
-#include "platform/registry/utf16_text.h"
+#include "commons/text_convert.h"
 
 #include <cstring>
 
@@ -11,7 +11,10 @@ const uint32_t uninstall_buffer_bytes = 2000;
 const size_t max_key_name_units = 255;
 const size_t max_path_units = 259;
 
-std::u16string units(const std::wstring& text) { return platform::utf32_to_utf16(text); }
+std::string name_of(const std::wstring& text) { return qel::utils::wstring_to_utf8(text); }
+
+// Length in UTF-16 units, the measure of the registry's name limits.
+size_t units_of(const std::string& name) { return qel::utils::utf8_to_utf16(name).size(); }
 
 // Text up to the first null of little-endian UTF-16 bytes.
 std::wstring text_of(const uint8_t* bytes, uint32_t size) {
@@ -21,10 +24,10 @@ std::wstring text_of(const uint8_t* bytes, uint32_t size) {
     if (unit == 0) break;
     text.push_back(unit);
   }
-  return platform::utf16_to_utf32(text);
+  return qel::utils::utf16_to_wstring(text);
 }
 
-bool read_string(platform::reg_key key, const std::u16string& name, uint32_t buffer_bytes,
+bool read_string(platform::reg_key key, const std::string& name, uint32_t buffer_bytes,
                  std::wstring& out) {
   // The last unit of the zeroed buffer is kept for the terminator.
   std::vector<uint8_t> buffer(buffer_bytes, 0);
@@ -43,15 +46,15 @@ RegEdit::RegEdit(platform::reg_key root, const std::wstring& subkey)
 
 RegEdit::RegEdit(platform::reg_key root, const std::wstring& subkey, Access access)
     : root_(root), subkey_(subkey) {
-  platform::reg_open_key(root, units(subkey), access.rights, &key_);
+  platform::reg_open_key(root, name_of(subkey), access.rights, &key_);
 }
 
 RegEdit::RegEdit(platform::reg_key root, const std::wstring& subkey, bool create)
     : root_(root), subkey_(subkey) {
   if (create)
-    platform::reg_create_key(root, units(subkey), platform::reg_key_write, &key_);
+    platform::reg_create_key(root, name_of(subkey), platform::reg_key_write, &key_);
   else
-    platform::reg_open_key(root, units(subkey), platform::reg_key_all_access, &key_);
+    platform::reg_open_key(root, name_of(subkey), platform::reg_key_all_access, &key_);
 }
 
 RegEdit::~RegEdit() {
@@ -61,7 +64,7 @@ RegEdit::~RegEdit() {
 bool RegEdit::QueryDword(const std::wstring& name, uint32_t& out) {
   uint8_t bytes[4] = {0, 0, 0, 0};
   uint32_t type = 0, size = sizeof bytes;
-  if (platform::reg_query_value(key_, units(name), &type, bytes, &size) != platform::reg_success ||
+  if (platform::reg_query_value(key_, name_of(name), &type, bytes, &size) != platform::reg_success ||
       type != platform::reg_dword)
     return false;
   std::memcpy(&out, bytes, sizeof out);
@@ -71,7 +74,7 @@ bool RegEdit::QueryDword(const std::wstring& name, uint32_t& out) {
 uint32_t RegEdit::GetDword(const std::wstring& name) {
   uint8_t bytes[4] = {0, 0, 0, 0};
   uint32_t size = sizeof bytes;
-  if (platform::reg_query_value(key_, units(name), nullptr, bytes, &size) != platform::reg_success)
+  if (platform::reg_query_value(key_, name_of(name), nullptr, bytes, &size) != platform::reg_success)
     return 0;
   uint32_t value = 0;
   std::memcpy(&value, bytes, sizeof value);
@@ -81,58 +84,58 @@ uint32_t RegEdit::GetDword(const std::wstring& name) {
 bool RegEdit::SetDword(const std::wstring& name, uint32_t value) {
   uint8_t bytes[4];
   std::memcpy(bytes, &value, sizeof bytes);
-  return platform::reg_set_value(key_, units(name), platform::reg_dword, bytes, sizeof bytes) ==
+  return platform::reg_set_value(key_, name_of(name), platform::reg_dword, bytes, sizeof bytes) ==
          platform::reg_success;
 }
 
 bool RegEdit::QueryString(const std::wstring& name, std::wstring& out) {
-  return read_string(key_, units(name), string_buffer_bytes, out);
+  return read_string(key_, name_of(name), string_buffer_bytes, out);
 }
 
 std::wstring RegEdit::GetString(const std::wstring& name) {
   std::wstring text;
-  return read_string(key_, units(name), string_buffer_bytes, text) ? text : std::wstring();
+  return read_string(key_, name_of(name), string_buffer_bytes, text) ? text : std::wstring();
 }
 
 bool RegEdit::SetString(const std::wstring& name, const std::wstring& value) {
-  const std::u16string text = units(value);
+  const std::u16string text = qel::utils::wstring_to_utf16(value);
   std::vector<uint8_t> bytes;
   bytes.reserve(text.size() * 2);
   for (char16_t unit : text) {
     bytes.push_back(static_cast<uint8_t>(unit & 0xFF));
     bytes.push_back(static_cast<uint8_t>(unit >> 8));
   }
-  return platform::reg_set_value(key_, units(name), platform::reg_sz, bytes.data(),
+  return platform::reg_set_value(key_, name_of(name), platform::reg_sz, bytes.data(),
                                  static_cast<uint32_t>(bytes.size())) == platform::reg_success;
 }
 
 long RegEdit::DeleteValue(const std::wstring& name) {
-  return platform::reg_delete_value(key_, units(name));
+  return platform::reg_delete_value(key_, name_of(name));
 }
 
 long RegEdit::DeleteKey(const std::wstring& subkey) {
-  return platform::reg_delete_key(key_, units(subkey));
+  return platform::reg_delete_key(key_, name_of(subkey));
 }
 
 uint32_t RegEdit::ListUninstallEntries(std::vector<std::pair<std::wstring, std::wstring>>& out) {
   uint32_t subkeys = 0;
   const long result = platform::reg_query_info_key(key_, &subkeys, nullptr);
   if (result != platform::reg_success || subkeys == 0) return static_cast<uint32_t>(result);
-  const std::u16string base = units(subkey_);
+  const std::string base = name_of(subkey_);
   for (uint32_t index = 0; index < subkeys; ++index) {
-    std::u16string name;
+    std::string name;
     if (platform::reg_enum_key(key_, index, &name) != platform::reg_success ||
-        name.size() > max_key_name_units)
+        units_of(name) > max_key_name_units)
       continue;
-    const std::u16string path = base + u"\\" + name;
-    if (path.size() > max_key_name_units) continue;  // the joined path must fit 256 units
+    const std::string path = base + "\\" + name;
+    if (units_of(path) > max_key_name_units) continue;  // the joined path must fit 256 units
     platform::reg_key entry = 0;
     if (platform::reg_open_key(root_, path, platform::reg_key_all_access, &entry) !=
         platform::reg_success)
       continue;
     std::wstring display_name, display_version;
-    if (read_string(entry, u"DisplayName", uninstall_buffer_bytes, display_name) &&
-        read_string(entry, u"DisplayVersion", uninstall_buffer_bytes, display_version))
+    if (read_string(entry, "DisplayName", uninstall_buffer_bytes, display_name) &&
+        read_string(entry, "DisplayVersion", uninstall_buffer_bytes, display_version))
       out.emplace_back(display_name, display_version);
     platform::reg_close_key(entry);
   }
@@ -141,14 +144,14 @@ uint32_t RegEdit::ListUninstallEntries(std::vector<std::pair<std::wstring, std::
 
 namespace {
 
-bool delete_tree(platform::reg_key root, std::u16string path) {
-  if (path.empty() || path.size() > max_path_units) return false;
+bool delete_tree(platform::reg_key root, std::string path) {
+  if (path.empty() || units_of(path) > max_path_units) return false;
   if (platform::reg_delete_key(root, path) == platform::reg_success) return true;
   platform::reg_key key = 0;
   if (platform::reg_open_key(root, path, platform::reg_key_read, &key) != platform::reg_success)
     return false;
-  if (path.empty() || path.back() != u'\\') path.push_back(u'\\');
-  std::u16string name;
+  if (path.empty() || path.back() != '\\') path.push_back('\\');
+  std::string name;
   if (platform::reg_enum_key(key, 0, &name) != platform::reg_success) {
     platform::reg_close_key(key);
     return false;
@@ -163,7 +166,7 @@ bool delete_tree(platform::reg_key root, std::u16string path) {
 }  // namespace
 
 bool RegEdit::DeleteTree(platform::reg_key root, const std::wstring& path) {
-  return delete_tree(root, units(path));
+  return delete_tree(root, name_of(path));
 }
 
 ReadRegEdit::ReadRegEdit(platform::reg_key root, const std::wstring& subkey)

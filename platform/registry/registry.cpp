@@ -1,7 +1,6 @@
 #include "platform/registry/registry.h"
 
 #include "platform/registry/registry_file.h"
-#include "platform/registry/utf16_text.h"
 
 #include <cstring>
 #include <functional>
@@ -48,9 +47,9 @@ reg_key add_handle(open_key key) {
 }
 
 // The parts of a '\'-separated path; empty parts (doubled or trailing '\') are dropped.
-std::vector<std::string> split_path(const std::u16string& subkey) {
+std::vector<std::string> split_path(const std::string& subkey) {
   std::vector<std::string> parts;
-  const std::string text = utf16_to_utf8(subkey);
+  const std::string& text = subkey;
   size_t start = 0;
   while (start <= text.size()) {
     size_t end = text.find('\\', start);
@@ -153,7 +152,7 @@ uint32_t value_type(const Json::Value& value) {
   return type.isUInt() ? type.asUInt() : reg_none;
 }
 
-std::vector<std::string> joined(const open_key& key, const std::u16string& subkey) {
+std::vector<std::string> joined(const open_key& key, const std::string& subkey) {
   std::vector<std::string> path = key.path;
   for (std::string& part : split_path(subkey)) path.push_back(std::move(part));
   return path;
@@ -163,7 +162,7 @@ std::mutex store_mutex;  // one operation on the files at a time within the proc
 
 }  // namespace
 
-long reg_open_key(reg_key parent, const std::u16string& subkey, uint32_t access, reg_key* out) {
+long reg_open_key(reg_key parent, const std::string& subkey, uint32_t access, reg_key* out) {
   if (!out) return reg_invalid_parameter;
   *out = 0;
   open_key key;
@@ -177,7 +176,7 @@ long reg_open_key(reg_key parent, const std::u16string& subkey, uint32_t access,
   return reg_success;
 }
 
-long reg_create_key(reg_key parent, const std::u16string& subkey, uint32_t access, reg_key* out,
+long reg_create_key(reg_key parent, const std::string& subkey, uint32_t access, reg_key* out,
                     bool* created) {
   if (!out) return reg_invalid_parameter;
   *out = 0;
@@ -213,7 +212,7 @@ long reg_close_key(reg_key key) {
   return handles.erase(key) ? reg_success : reg_invalid_handle;
 }
 
-long reg_query_value(reg_key key, const std::u16string& name, uint32_t* type, uint8_t* data,
+long reg_query_value(reg_key key, const std::string& name, uint32_t* type, uint8_t* data,
                      uint32_t* size) {
   if (data && !size) return reg_invalid_parameter;
   open_key open;
@@ -224,7 +223,7 @@ long reg_query_value(reg_key key, const std::u16string& name, uint32_t* type, ui
   Json::Value* node = find_node(tree, open.path);
   if (!node) return reg_file_not_found;
   std::string stored;
-  Json::Value* value = find_value(*node, utf16_to_utf8(name), stored);
+  Json::Value* value = find_value(*node, name, stored);
   if (!value) return reg_file_not_found;
   const std::vector<uint8_t> bytes = value_bytes(*value);
   const uint32_t length = static_cast<uint32_t>(bytes.size());
@@ -261,10 +260,10 @@ long change_key(reg_key key, uint32_t right, const std::function<long(Json::Valu
 
 }  // namespace
 
-long reg_set_value(reg_key key, const std::u16string& name, uint32_t type, const uint8_t* data,
+long reg_set_value(reg_key key, const std::string& name, uint32_t type, const uint8_t* data,
                    uint32_t size) {
   if (!data && size) return reg_invalid_parameter;
-  const std::string value_name = utf16_to_utf8(name);
+  const std::string value_name = name;
   return change_key(key, reg_set_value_right, [&](Json::Value& node) {
     std::string stored;
     if (!find_value(node, value_name, stored)) stored = value_name;
@@ -277,8 +276,8 @@ long reg_set_value(reg_key key, const std::u16string& name, uint32_t type, const
   });
 }
 
-long reg_delete_value(reg_key key, const std::u16string& name) {
-  const std::string value_name = utf16_to_utf8(name);
+long reg_delete_value(reg_key key, const std::string& name) {
+  const std::string value_name = name;
   return change_key(key, reg_set_value_right, [&](Json::Value& node) {
     std::string stored;
     if (!find_value(node, value_name, stored)) return reg_file_not_found;
@@ -287,7 +286,7 @@ long reg_delete_value(reg_key key, const std::u16string& name) {
   });
 }
 
-long reg_delete_key(reg_key parent, const std::u16string& subkey) {
+long reg_delete_key(reg_key parent, const std::string& subkey) {
   open_key open;
   if (!find_key(parent, open)) return reg_invalid_handle;
   const std::vector<std::string> path = joined(open, subkey);
@@ -309,7 +308,7 @@ long reg_delete_key(reg_key parent, const std::u16string& subkey) {
 namespace {
 
 long enumerate(reg_key key, uint32_t index, const char* member, uint32_t right,
-               std::u16string* name, uint32_t* type) {
+               std::string* name, uint32_t* type) {
   open_key open;
   if (!find_key(key, open)) return reg_invalid_handle;
   if (!(open.access & right)) return reg_access_denied;
@@ -319,18 +318,18 @@ long enumerate(reg_key key, uint32_t index, const char* member, uint32_t right,
   if (!node) return reg_file_not_found;
   const std::vector<std::string> names = child_names(*node, member);
   if (index >= names.size()) return reg_no_more_items;
-  if (name) *name = utf8_to_utf16(names[index]);
+  if (name) *name = names[index];
   if (type) *type = value_type((*node)[member][names[index]]);
   return reg_success;
 }
 
 }  // namespace
 
-long reg_enum_key(reg_key key, uint32_t index, std::u16string* name) {
+long reg_enum_key(reg_key key, uint32_t index, std::string* name) {
   return enumerate(key, index, "keys", reg_enumerate_sub_keys_right, name, nullptr);
 }
 
-long reg_enum_value(reg_key key, uint32_t index, std::u16string* name, uint32_t* type) {
+long reg_enum_value(reg_key key, uint32_t index, std::string* name, uint32_t* type) {
   return enumerate(key, index, "values", reg_query_value_right, name, type);
 }
 

@@ -7,9 +7,9 @@
 // changes and a crash mid-write keeps the previous file. A file that cannot be
 // parsed reads as empty and is left alone until the next write.
 //
-// Names are UTF-16 and compared without regard to ASCII letter case; key paths
-// use '\' between their parts. Value data are bytes as given: string values
-// are UTF-16 code units, so their byte counts are twice the units.
+// Key and value names are UTF-8 and compared without regard to ASCII letter
+// case; key paths use '\' between their parts. Value data are bytes as given:
+// string values are UTF-16 code units, so their byte counts are twice the units.
 #include <cstdint>
 #include <string>
 
@@ -52,10 +52,10 @@ constexpr long reg_more_data = 234;
 constexpr long reg_no_more_items = 259;
 
 // RegOpenKeyExW: 2 when the key does not exist.
-long reg_open_key(reg_key parent, const std::u16string& subkey, uint32_t access, reg_key* out);
+long reg_open_key(reg_key parent, const std::string& subkey, uint32_t access, reg_key* out);
 // RegCreateKeyExW: opens the key, creating it and its missing parents;
 // *created (optional) tells whether it was new.
-long reg_create_key(reg_key parent, const std::u16string& subkey, uint32_t access, reg_key* out,
+long reg_create_key(reg_key parent, const std::string& subkey, uint32_t access, reg_key* out,
                     bool* created = nullptr);
 // RegCloseKey; closing a root is a no-op.
 long reg_close_key(reg_key key);
@@ -63,19 +63,19 @@ long reg_close_key(reg_key key);
 // RegQueryValueExW. With data null only *size (and *type) are filled. When
 // *size is below the value's length, *size gets that length and the result is
 // 234. type, data and size may each be null (data needs size).
-long reg_query_value(reg_key key, const std::u16string& name, uint32_t* type, uint8_t* data,
+long reg_query_value(reg_key key, const std::string& name, uint32_t* type, uint8_t* data,
                      uint32_t* size);
 // RegSetValueExW: stores exactly size bytes of data under that type.
-long reg_set_value(reg_key key, const std::u16string& name, uint32_t type, const uint8_t* data,
+long reg_set_value(reg_key key, const std::string& name, uint32_t type, const uint8_t* data,
                    uint32_t size);
 // RegDeleteValueW: 2 when missing.
-long reg_delete_value(reg_key key, const std::u16string& name);
+long reg_delete_value(reg_key key, const std::string& name);
 // RegDeleteKeyW: 2 when missing, 5 when it still has subkeys.
-long reg_delete_key(reg_key parent, const std::u16string& subkey);
+long reg_delete_key(reg_key parent, const std::string& subkey);
 
 // RegEnumKeyExW / RegEnumValueW: 259 past the last entry.
-long reg_enum_key(reg_key key, uint32_t index, std::u16string* name);
-long reg_enum_value(reg_key key, uint32_t index, std::u16string* name, uint32_t* type);
+long reg_enum_key(reg_key key, uint32_t index, std::string* name);
+long reg_enum_value(reg_key key, uint32_t index, std::string* name, uint32_t* type);
 // RegQueryInfoKeyW: numbers of subkeys and values (each optional).
 long reg_query_info_key(reg_key key, uint32_t* subkeys, uint32_t* values);
 

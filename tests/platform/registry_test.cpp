@@ -1,5 +1,4 @@
 #include "platform/registry/registry.h"
-#include "platform/registry/utf16_text.h"
 #include "tests/platform/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +47,7 @@ std::vector<uint8_t> bytes_of(const std::u16string& text, bool terminated) {
   return out;
 }
 
-long set(platform::reg_key key, const std::u16string& name, uint32_t type,
+long set(platform::reg_key key, const std::string& name, uint32_t type,
          const std::vector<uint8_t>& data) {
   return platform::reg_set_value(key, name, type, data.data(), static_cast<uint32_t>(data.size()));
 }
@@ -56,32 +55,33 @@ long set(platform::reg_key key, const std::u16string& name, uint32_t type,
 TEST_F(RegistryStore, TypedValuesKeepTheirBytesAndTypes) {
   platform::reg_key key = 0;
   bool created = false;
-  ASSERT_EQ(platform::reg_create_key(platform::reg_current_user, u"Software\\Velor\\eZoAcc",
+  ASSERT_EQ(platform::reg_create_key(platform::reg_current_user, "Software\\Velor\\eZoAcc",
                                      platform::reg_key_all_access, &key, &created), 0);
   EXPECT_TRUE(created);
 
   struct Case {
-    std::u16string name;
+    std::string name;
     uint32_t type;
     std::vector<uint8_t> data;
   };
   const std::vector<Case> cases = {
-      {u"version", platform::reg_sz, bytes_of(u"1.2.3.4", false)},
-      {u"Path", platform::reg_sz, bytes_of(u"/opt/\u64ad\u653e/a b", true)},
-      {u"", platform::reg_sz, bytes_of(u"default", true)},
-      {u"install", platform::reg_dword, {0x78, 0x56, 0x34, 0x12}},
-      {u"blob", platform::reg_binary, {0, 1, 2, 255}},
-      {u"list", platform::reg_multi_sz, bytes_of(std::u16string(u"a\0b\0\0", 5), false)},
-      {u"expand", platform::reg_expand_sz, bytes_of(u"%HOME%/x", true)},
-      {u"empty", platform::reg_binary, {}},
+      {"version", platform::reg_sz, bytes_of(u"1.2.3.4", false)},
+      {"Path", platform::reg_sz, bytes_of(u"/opt/\u64ad\u653e/a b", true)},
+      {"", platform::reg_sz, bytes_of(u"default", true)},
+      {"install", platform::reg_dword, {0x78, 0x56, 0x34, 0x12}},
+      {"blob", platform::reg_binary, {0, 1, 2, 255}},
+      {"list", platform::reg_multi_sz, bytes_of(std::u16string(u"a\0b\0\0", 5), false)},
+      {"expand", platform::reg_expand_sz, bytes_of(u"%HOME%/x", true)},
+      {"empty", platform::reg_binary, {}},
+      {"\u64ad\u653e", platform::reg_dword, {1, 0, 0, 0}},
   };
   for (const Case& c : cases) ASSERT_EQ(set(key, c.name, c.type, c.data), 0);
 
   platform::reg_key reader = 0;
-  ASSERT_EQ(platform::reg_open_key(platform::reg_current_user, u"SOFTWARE\\velor\\EZOACC\\",
+  ASSERT_EQ(platform::reg_open_key(platform::reg_current_user, "SOFTWARE\\velor\\EZOACC\\",
                                    platform::reg_key_read, &reader), 0);
   for (const Case& c : cases) {
-    SCOPED_TRACE(platform::utf16_to_utf8(c.name));
+    SCOPED_TRACE(c.name);
     uint32_t type = 99, size = 0;
     ASSERT_EQ(platform::reg_query_value(reader, c.name, &type, nullptr, &size), 0);
     EXPECT_EQ(type, c.type);
@@ -103,90 +103,90 @@ TEST_F(RegistryStore, TypedValuesKeepTheirBytesAndTypes) {
 
 TEST_F(RegistryStore, ResultCodesOfTheCallers) {
   platform::reg_key key = 0;
-  EXPECT_EQ(platform::reg_open_key(platform::reg_current_user, u"Software\\Missing",
+  EXPECT_EQ(platform::reg_open_key(platform::reg_current_user, "Software\\Missing",
                                    platform::reg_key_read, &key), platform::reg_file_not_found);
   EXPECT_EQ(key, 0u);
-  ASSERT_EQ(platform::reg_create_key(platform::reg_current_user, u"Software\\A\\B",
+  ASSERT_EQ(platform::reg_create_key(platform::reg_current_user, "Software\\A\\B",
                                      platform::reg_key_all_access, &key), 0);
-  ASSERT_EQ(set(key, u"v", platform::reg_sz, bytes_of(u"abcdef", true)), 0);
+  ASSERT_EQ(set(key, "v", platform::reg_sz, bytes_of(u"abcdef", true)), 0);
 
   uint8_t small[4];
   uint32_t size = sizeof small;
-  EXPECT_EQ(platform::reg_query_value(key, u"v", nullptr, small, &size), platform::reg_more_data);
+  EXPECT_EQ(platform::reg_query_value(key, "v", nullptr, small, &size), platform::reg_more_data);
   EXPECT_EQ(size, 14u);
-  EXPECT_EQ(platform::reg_query_value(key, u"nope", nullptr, nullptr, &size),
+  EXPECT_EQ(platform::reg_query_value(key, "nope", nullptr, nullptr, &size),
             platform::reg_file_not_found);
-  EXPECT_EQ(platform::reg_delete_value(key, u"nope"), platform::reg_file_not_found);
+  EXPECT_EQ(platform::reg_delete_value(key, "nope"), platform::reg_file_not_found);
 
   platform::reg_key reader = 0;
-  ASSERT_EQ(platform::reg_open_key(platform::reg_current_user, u"Software\\A\\B",
+  ASSERT_EQ(platform::reg_open_key(platform::reg_current_user, "Software\\A\\B",
                                    platform::reg_key_read, &reader), 0);
-  EXPECT_EQ(set(reader, u"v", platform::reg_dword, {1, 0, 0, 0}), platform::reg_access_denied);
-  EXPECT_EQ(platform::reg_delete_value(reader, u"v"), platform::reg_access_denied);
+  EXPECT_EQ(set(reader, "v", platform::reg_dword, {1, 0, 0, 0}), platform::reg_access_denied);
+  EXPECT_EQ(platform::reg_delete_value(reader, "v"), platform::reg_access_denied);
 
   // A key with subkeys cannot be deleted; without them it can.
   platform::reg_key software = 0;
-  ASSERT_EQ(platform::reg_open_key(platform::reg_current_user, u"Software",
+  ASSERT_EQ(platform::reg_open_key(platform::reg_current_user, "Software",
                                    platform::reg_key_all_access, &software), 0);
-  EXPECT_EQ(platform::reg_delete_key(software, u"A"), platform::reg_access_denied);
-  EXPECT_EQ(platform::reg_delete_key(software, u"a\\b"), 0);
-  EXPECT_EQ(platform::reg_delete_key(software, u"A\\B"), platform::reg_file_not_found);
-  EXPECT_EQ(platform::reg_query_value(key, u"v", nullptr, nullptr, &size),
+  EXPECT_EQ(platform::reg_delete_key(software, "A"), platform::reg_access_denied);
+  EXPECT_EQ(platform::reg_delete_key(software, "a\\b"), 0);
+  EXPECT_EQ(platform::reg_delete_key(software, "A\\B"), platform::reg_file_not_found);
+  EXPECT_EQ(platform::reg_query_value(key, "v", nullptr, nullptr, &size),
             platform::reg_file_not_found);
-  EXPECT_EQ(set(key, u"v", platform::reg_dword, {1, 0, 0, 0}), platform::reg_file_not_found);
+  EXPECT_EQ(set(key, "v", platform::reg_dword, {1, 0, 0, 0}), platform::reg_file_not_found);
 
   // Enumeration ends with 259.
   platform::reg_key tree = 0;
-  ASSERT_EQ(platform::reg_create_key(platform::reg_current_user, u"T\\x", platform::reg_key_all_access, &tree), 0);
-  ASSERT_EQ(platform::reg_create_key(platform::reg_current_user, u"T\\y", platform::reg_key_all_access, &tree), 0);
-  ASSERT_EQ(platform::reg_open_key(platform::reg_current_user, u"T", platform::reg_key_read, &tree), 0);
-  std::u16string name;
+  ASSERT_EQ(platform::reg_create_key(platform::reg_current_user, "T\\x", platform::reg_key_all_access, &tree), 0);
+  ASSERT_EQ(platform::reg_create_key(platform::reg_current_user, "T\\y", platform::reg_key_all_access, &tree), 0);
+  ASSERT_EQ(platform::reg_open_key(platform::reg_current_user, "T", platform::reg_key_read, &tree), 0);
+  std::string name;
   EXPECT_EQ(platform::reg_enum_key(tree, 0, &name), 0);
-  EXPECT_EQ(name, u"x");
+  EXPECT_EQ(name, "x");
   EXPECT_EQ(platform::reg_enum_key(tree, 1, &name), 0);
-  EXPECT_EQ(name, u"y");
+  EXPECT_EQ(name, "y");
   EXPECT_EQ(platform::reg_enum_key(tree, 2, &name), platform::reg_no_more_items);
   EXPECT_EQ(platform::reg_enum_value(tree, 0, &name, nullptr), platform::reg_no_more_items);
 
-  EXPECT_EQ(platform::reg_query_value(12345, u"v", nullptr, nullptr, &size),
+  EXPECT_EQ(platform::reg_query_value(12345, "v", nullptr, nullptr, &size),
             platform::reg_invalid_handle);
-  EXPECT_EQ(platform::reg_delete_key(platform::reg_current_user, u""), platform::reg_access_denied);
+  EXPECT_EQ(platform::reg_delete_key(platform::reg_current_user, ""), platform::reg_access_denied);
 }
 
 TEST_F(RegistryStore, RootsAreSeparateFiles) {
   platform::reg_key key = 0;
-  ASSERT_EQ(platform::reg_create_key(platform::reg_classes_root, u".mkv", platform::reg_key_write, &key), 0);
-  ASSERT_EQ(set(key, u"", platform::reg_sz, bytes_of(u"VudedUvizi.mkv", true)), 0);
-  EXPECT_EQ(platform::reg_open_key(platform::reg_local_machine, u".mkv", platform::reg_key_read, &key),
+  ASSERT_EQ(platform::reg_create_key(platform::reg_classes_root, ".mkv", platform::reg_key_write, &key), 0);
+  ASSERT_EQ(set(key, "", platform::reg_sz, bytes_of(u"VudedUvizi.mkv", true)), 0);
+  EXPECT_EQ(platform::reg_open_key(platform::reg_local_machine, ".mkv", platform::reg_key_read, &key),
             platform::reg_file_not_found);
-  EXPECT_EQ(platform::reg_open_key(platform::reg_current_user, u".mkv", platform::reg_key_read, &key),
+  EXPECT_EQ(platform::reg_open_key(platform::reg_current_user, ".mkv", platform::reg_key_read, &key),
             platform::reg_file_not_found);
   EXPECT_FALSE(read_file(folder_ + "/reg/HKEY_CLASSES_ROOT.json").empty());
 }
 
 TEST_F(RegistryStore, CorruptFileReadsEmptyAndIsReplacedOnlyByAWrite) {
   platform::reg_key key = 0;
-  ASSERT_EQ(platform::reg_create_key(platform::reg_current_user, u"K", platform::reg_key_all_access, &key), 0);
+  ASSERT_EQ(platform::reg_create_key(platform::reg_current_user, "K", platform::reg_key_all_access, &key), 0);
   const std::string garbage = "{ \"keys\": { \"K\": ";
   std::ofstream(user_file(), std::ios::binary | std::ios::trunc) << garbage;
 
   platform::reg_key other = 0;
-  EXPECT_EQ(platform::reg_open_key(platform::reg_current_user, u"K", platform::reg_key_read, &other),
+  EXPECT_EQ(platform::reg_open_key(platform::reg_current_user, "K", platform::reg_key_read, &other),
             platform::reg_file_not_found);
   uint32_t size = 0;
-  EXPECT_EQ(platform::reg_query_value(key, u"v", nullptr, nullptr, &size), platform::reg_file_not_found);
+  EXPECT_EQ(platform::reg_query_value(key, "v", nullptr, nullptr, &size), platform::reg_file_not_found);
   EXPECT_EQ(read_file(user_file()), garbage);
 
-  ASSERT_EQ(platform::reg_create_key(platform::reg_current_user, u"K", platform::reg_key_all_access, &key), 0);
-  ASSERT_EQ(set(key, u"v", platform::reg_dword, {7, 0, 0, 0}), 0);
-  EXPECT_EQ(platform::reg_query_value(key, u"v", nullptr, nullptr, &size), 0);
+  ASSERT_EQ(platform::reg_create_key(platform::reg_current_user, "K", platform::reg_key_all_access, &key), 0);
+  ASSERT_EQ(set(key, "v", platform::reg_dword, {7, 0, 0, 0}), 0);
+  EXPECT_EQ(platform::reg_query_value(key, "v", nullptr, nullptr, &size), 0);
   EXPECT_NE(read_file(user_file()), garbage);
 }
 
 // Several processes write the same key at once: no write is lost.
 TEST_F(RegistryStore, ConcurrentProcessesNeverLoseWrites) {
   platform::reg_key key = 0;
-  ASSERT_EQ(platform::reg_create_key(platform::reg_current_user, u"Shared", platform::reg_key_all_access, &key), 0);
+  ASSERT_EQ(platform::reg_create_key(platform::reg_current_user, "Shared", platform::reg_key_all_access, &key), 0);
   const int writers = 4, each = 25;
   std::vector<pid_t> children;
   for (int w = 0; w < writers; ++w) {
@@ -197,7 +197,7 @@ TEST_F(RegistryStore, ConcurrentProcessesNeverLoseWrites) {
       for (int i = 0; i < each; ++i) {
         std::string name = "w" + std::to_string(w) + "_" + std::to_string(i);
         uint8_t data[4] = {static_cast<uint8_t>(w), static_cast<uint8_t>(i), 0, 0};
-        if (platform::reg_set_value(key, platform::utf8_to_utf16(name), platform::reg_dword, data, 4))
+        if (platform::reg_set_value(key, name, platform::reg_dword, data, 4))
           ++failures;
       }
       _exit(failures);
@@ -218,7 +218,7 @@ TEST_F(RegistryStore, ConcurrentProcessesNeverLoseWrites) {
 // had reported as written.
 TEST_F(RegistryStore, KilledWriterLosesNothingCommitted) {
   platform::reg_key key = 0;
-  ASSERT_EQ(platform::reg_create_key(platform::reg_current_user, u"Crash", platform::reg_key_all_access, &key), 0);
+  ASSERT_EQ(platform::reg_create_key(platform::reg_current_user, "Crash", platform::reg_key_all_access, &key), 0);
   int pipe_fds[2];
   ASSERT_EQ(pipe(pipe_fds), 0);
   pid_t pid = fork();
@@ -227,7 +227,7 @@ TEST_F(RegistryStore, KilledWriterLosesNothingCommitted) {
     close(pipe_fds[0]);
     std::string padding(4000, 'x');
     for (int i = 0;; ++i) {
-      std::u16string name = platform::utf8_to_utf16("v" + std::to_string(i) + padding);
+      std::string name = "v" + std::to_string(i) + padding;
       uint8_t data[4] = {1, 2, 3, 4};
       if (platform::reg_set_value(key, name, platform::reg_binary, data, 4) != 0) _exit(1);
       if (write(pipe_fds[1], &i, sizeof i) != sizeof i) _exit(2);
@@ -247,21 +247,6 @@ TEST_F(RegistryStore, KilledWriterLosesNothingCommitted) {
   uint32_t values = 0;
   ASSERT_EQ(platform::reg_query_info_key(key, nullptr, &values), 0);
   EXPECT_GE(values, static_cast<uint32_t>(last + 1));
-}
-
-TEST(Utf16Text, ConversionsRoundTripAndRepairBadInput) {
-  const std::wstring wide = L"a\u00e9\u64ad\U0001F600";
-  const std::u16string utf16 = platform::utf32_to_utf16(wide);
-  EXPECT_EQ(utf16, u"a\u00e9\u64ad\U0001F600");
-  EXPECT_EQ(utf16.size(), 5u);
-  EXPECT_EQ(platform::utf16_to_utf32(utf16), wide);
-  EXPECT_EQ(platform::utf16_to_utf8(utf16), "a\xc3\xa9\xe6\x92\xad\xf0\x9f\x98\x80");
-  EXPECT_EQ(platform::utf8_to_utf16("a\xc3\xa9\xe6\x92\xad\xf0\x9f\x98\x80"), utf16);
-
-  EXPECT_EQ(platform::utf16_to_utf32(std::u16string(1, char16_t(0xD800))), L"\uFFFD");
-  EXPECT_EQ(platform::utf8_to_utf16("x\xe6\x92"), u"x\uFFFD");
-  EXPECT_EQ(platform::utf8_to_utf16("\xc0\xaf"), u"\uFFFD\uFFFD");
-  EXPECT_EQ(platform::utf32_to_utf16(std::wstring(1, wchar_t(0x110000))), u"\uFFFD");
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ class RegEditTest : public testing::Test {
   void TearDown() override { unsetenv("VELOR_REGISTRY_DIR"); }
 
   // Stores raw bytes of any type below HKCU\subkey.
-  static void put(const std::u16string& subkey, const std::u16string& name, uint32_t type,
+  static void put(const std::string& subkey, const std::string& name, uint32_t type,
                   const std::vector<uint8_t>& data) {
     platform::reg_key key = 0;
     ASSERT_EQ(platform::reg_create_key(user, subkey, platform::reg_key_all_access, &key), 0);
@@ -58,25 +58,25 @@ TEST_F(RegEditTest, StringsAndNumbersRoundTrip) {
 
   // Two bytes per UTF-16 unit, no terminator counted.
   platform::reg_key raw = 0;
-  ASSERT_EQ(platform::reg_open_key(user, u"Software\\Velor\\eZoAcc", platform::reg_key_read, &raw), 0);
+  ASSERT_EQ(platform::reg_open_key(user, "Software\\Velor\\eZoAcc", platform::reg_key_read, &raw), 0);
   uint32_t size = 0, type = 0;
-  ASSERT_EQ(platform::reg_query_value(raw, u"version", &type, nullptr, &size), 0);
+  ASSERT_EQ(platform::reg_query_value(raw, "version", &type, nullptr, &size), 0);
   EXPECT_EQ(type, platform::reg_sz);
   EXPECT_EQ(size, 14u);
-  ASSERT_EQ(platform::reg_query_value(raw, u"", &type, nullptr, &size), 0);
+  ASSERT_EQ(platform::reg_query_value(raw, "", &type, nullptr, &size), 0);
   EXPECT_EQ(size, 8u);  // the emoji is a surrogate pair
   platform::reg_close_key(raw);
 }
 
 TEST_F(RegEditTest, WrongTypesAndSizesFail) {
-  put(u"K", u"expand", platform::reg_expand_sz, utf16_bytes("x", true));
-  put(u"K", u"multi", platform::reg_multi_sz, utf16_bytes("a", true));
-  put(u"K", u"long", platform::reg_sz, utf16_bytes(std::string(500, 'a'), false));     // 1000 bytes
-  put(u"K", u"fits", platform::reg_sz, utf16_bytes(std::string(499, 'b'), false));     // 998 bytes
-  put(u"K", u"binary4", platform::reg_binary, {1, 2, 0, 0});
-  put(u"K", u"binary8", platform::reg_binary, {1, 2, 3, 4, 5, 6, 7, 8});
-  put(u"K", u"number", platform::reg_dword, {5, 0, 0, 0});
-  put(u"K", u"embedded", platform::reg_sz, {'a', 0, 0, 0, 'b', 0});
+  put("K", "expand", platform::reg_expand_sz, utf16_bytes("x", true));
+  put("K", "multi", platform::reg_multi_sz, utf16_bytes("a", true));
+  put("K", "long", platform::reg_sz, utf16_bytes(std::string(500, 'a'), false));     // 1000 bytes
+  put("K", "fits", platform::reg_sz, utf16_bytes(std::string(499, 'b'), false));     // 998 bytes
+  put("K", "binary4", platform::reg_binary, {1, 2, 0, 0});
+  put("K", "binary8", platform::reg_binary, {1, 2, 3, 4, 5, 6, 7, 8});
+  put("K", "number", platform::reg_dword, {5, 0, 0, 0});
+  put("K", "embedded", platform::reg_sz, {'a', 0, 0, 0, 'b', 0});
 
   RegEdit key(user, L"K");
   struct Case {
@@ -121,7 +121,7 @@ TEST_F(RegEditTest, UnopenedAndReadOnlyKeysFail) {
   RegEdit opened_not_created(user, L"No\\Such\\Key", false);
   EXPECT_FALSE(opened_not_created.IsOpen());
 
-  put(u"R", u"v", platform::reg_sz, utf16_bytes("x", false));
+  put("R", "v", platform::reg_sz, utf16_bytes("x", false));
   ReadRegEdit reader(user, L"R");
   EXPECT_EQ(reader.GetString(L"v"), L"x");
   EXPECT_FALSE(reader.SetString(L"v", L"y"));
@@ -135,9 +135,9 @@ TEST_F(RegEditTest, UnopenedAndReadOnlyKeysFail) {
 
 TEST_F(RegEditTest, DeleteTreeRemovesNestedKeys) {
   EXPECT_FALSE(RegEdit::DeleteTree(user, L"Software\\Classes\\Missing"));
-  put(u"Software\\Classes\\P\\shell\\open\\command", u"", platform::reg_sz, utf16_bytes("x", true));
-  put(u"Software\\Classes\\P\\DefaultIcon", u"", platform::reg_sz, utf16_bytes("i", true));
-  put(u"Software\\Classes\\Keep", u"", platform::reg_sz, utf16_bytes("k", true));
+  put("Software\\Classes\\P\\shell\\open\\command", "", platform::reg_sz, utf16_bytes("x", true));
+  put("Software\\Classes\\P\\DefaultIcon", "", platform::reg_sz, utf16_bytes("i", true));
+  put("Software\\Classes\\Keep", "", platform::reg_sz, utf16_bytes("k", true));
   {
     RegEdit parent(user, L"Software\\Classes");
     EXPECT_EQ(parent.DeleteKey(L"P"), platform::reg_access_denied);
@@ -151,12 +151,12 @@ TEST_F(RegEditTest, DeleteTreeRemovesNestedKeys) {
 }
 
 TEST_F(RegEditTest, UninstallListingNeedsBothTexts) {
-  const std::u16string base = u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
-  put(base + u"A", u"DisplayName", platform::reg_sz, utf16_bytes("Alpha", true));
-  put(base + u"A", u"DisplayVersion", platform::reg_sz, utf16_bytes("1.0", true));
-  put(base + u"B", u"DisplayName", platform::reg_sz, utf16_bytes("Beta only", true));
-  put(base + u"C", u"DisplayName", platform::reg_sz, utf16_bytes("Gamma", true));
-  put(base + u"C", u"DisplayVersion", platform::reg_dword, {1, 0, 0, 0});
+  const std::string base = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+  put(base + "A", "DisplayName", platform::reg_sz, utf16_bytes("Alpha", true));
+  put(base + "A", "DisplayVersion", platform::reg_sz, utf16_bytes("1.0", true));
+  put(base + "B", "DisplayName", platform::reg_sz, utf16_bytes("Beta only", true));
+  put(base + "C", "DisplayName", platform::reg_sz, utf16_bytes("Gamma", true));
+  put(base + "C", "DisplayVersion", platform::reg_dword, {1, 0, 0, 0});
   RegEdit key(user, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall");
   std::vector<std::pair<std::wstring, std::wstring>> entries;
   EXPECT_EQ(key.ListUninstallEntries(entries), 3u);
