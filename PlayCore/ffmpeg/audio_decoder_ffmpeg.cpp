@@ -10,27 +10,14 @@ namespace zorvi {
 
 namespace {
 
-class audio_decoder_ffmpeg : public audio_decoder {
+class audio_decoder_ffmpeg : public ffmpeg_decoder<audio_decoder> {
  public:
-  audio_decoder_ffmpeg() : frame_(av_frame_alloc()) {}
-  ~audio_decoder_ffmpeg() override {
-    close();
-    av_frame_free(&frame_);
-  }
-
+  audio_decoder_ffmpeg() : ffmpeg_decoder(slot_audio_decoder, stream_audio, AVMEDIA_TYPE_AUDIO) {}
   int open(int stream) override;
   int decode(payload* p) override;
-  int close() override {
-    int r = codec_.close(play_context_);
-    stream_index_ = -1;
-    return r;
-  }
 
  private:
   void reset_next_pts();
-
-  ffmpeg_codec codec_{slot_audio_decoder, stream_audio, AVMEDIA_TYPE_AUDIO};
-  AVFrame* frame_;
 };
 
 int audio_decoder_ffmpeg::open(int stream) {

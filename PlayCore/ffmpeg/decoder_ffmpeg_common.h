@@ -1,6 +1,7 @@
 #pragma once
 // What the three FFmpeg decoders share: opening a stream of their slot with a
 // codec context of their own, closing it, and the control payloads.
+#include "PlayCore/ffmpeg/decoder.h"
 #include "PlayCore/ffmpeg/play_context.h"
 
 #include <string>
@@ -40,6 +41,27 @@ class ffmpeg_codec {
   int stream_ = -1;
   AVCodecContext* codec_ = nullptr;
   bool drained_ = false;
+};
+
+// A decoder of one of the three interfaces over an ffmpeg_codec.
+template <class Interface>
+class ffmpeg_decoder : public Interface {
+ public:
+  ffmpeg_decoder(int slot, int type, AVMediaType media_type)
+      : codec_(slot, type, media_type), frame_(av_frame_alloc()) {}
+  ~ffmpeg_decoder() override {
+    ffmpeg_decoder::close();
+    av_frame_free(&frame_);
+  }
+  int close() override {
+    const int r = codec_.close(this->play_context_);
+    this->stream_index_ = -1;
+    return r;
+  }
+
+ protected:
+  ffmpeg_codec codec_;
+  AVFrame* frame_;
 };
 
 template <class OnFrame>

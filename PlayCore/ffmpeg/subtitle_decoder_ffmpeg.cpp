@@ -7,9 +7,9 @@ namespace zorvi {
 
 namespace {
 
-class subtitle_decoder_ffmpeg : public subtitle_decoder {
+class subtitle_decoder_ffmpeg : public ffmpeg_decoder<subtitle_decoder> {
  public:
-  ~subtitle_decoder_ffmpeg() override { close(); }
+  subtitle_decoder_ffmpeg() : ffmpeg_decoder(slot_subtitle_decoder, stream_subtitle, AVMEDIA_TYPE_SUBTITLE) {}
 
   int open(int stream) override {
     play_context* ctx = play_context_;
@@ -20,14 +20,6 @@ class subtitle_decoder_ffmpeg : public subtitle_decoder {
     return 0;
   }
   int decode(payload* p) override;
-  int close() override {
-    int r = codec_.close(play_context_);
-    stream_index_ = -1;
-    return r;
-  }
-
- private:
-  ffmpeg_codec codec_{slot_subtitle_decoder, stream_subtitle, AVMEDIA_TYPE_SUBTITLE};
 };
 
 int subtitle_decoder_ffmpeg::decode(payload* p) {

@@ -13,21 +13,11 @@ namespace zorvi {
 
 namespace {
 
-class video_decoder_ffmpeg : public video_decoder {
+class video_decoder_ffmpeg : public ffmpeg_decoder<video_decoder> {
  public:
-  video_decoder_ffmpeg() : frame_(av_frame_alloc()) {}
-  ~video_decoder_ffmpeg() override {
-    close();
-    av_frame_free(&frame_);
-  }
-
+  video_decoder_ffmpeg() : ffmpeg_decoder(slot_video_decoder, stream_video, AVMEDIA_TYPE_VIDEO) {}
   int open(int stream) override;
   int decode(payload* p) override;
-  int close() override {
-    int r = codec_.close(play_context_);
-    stream_index_ = -1;
-    return r;
-  }
   void set_pair(int first, int second) override {
     pair_[0] = first;
     pair_[1] = second;
@@ -36,8 +26,6 @@ class video_decoder_ffmpeg : public video_decoder {
  private:
   int decode_packet(payload* p);
 
-  ffmpeg_codec codec_{slot_video_decoder, stream_video, AVMEDIA_TYPE_VIDEO};
-  AVFrame* frame_;
   int pair_[2] = {0, 0};
 };
 
