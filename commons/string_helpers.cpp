@@ -3,7 +3,7 @@
 #include <cmath>
 
 namespace qel {
-namespace common {
+namespace utils {
 
 double round_half_away(double value) { return std::round(value); }
 
@@ -55,5 +55,5 @@ bool extract_between(const std::string& text, const std::string& prefix, const s
   return true;
 }
 
-}  // namespace common
+}  // namespace utils
 }  // namespace qel

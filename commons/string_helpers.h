@@ -3,7 +3,7 @@
 #include <string>
 
 namespace qel {
-namespace common {
+namespace utils {
 
 // Rounds halves away from zero: 2.5 gives 3, -2.5 gives -3.
 double round_half_away(double value);
@@ -28,5 +28,5 @@ std::string value_between(const std::string& text, const std::string& start,
 bool extract_between(const std::string& text, const std::string& prefix, const std::string& stop,
                      std::string& out);
 
-}  // namespace common
+}  // namespace utils
 }  // namespace qel
