@@ -1,6 +1,9 @@
 #include "commons/string_helpers.h"
 
+#include "commons/base64.h"
+
 #include <cmath>
+#include <cstdlib>
 
 namespace qel {
 namespace utils {
@@ -53,6 +56,20 @@ bool extract_between(const std::string& text, const std::string& prefix, const s
   value.erase(last == std::string::npos ? 0 : last + 1);
   out = value;
   return true;
+}
+
+void sanitize_file_name(std::string& name) {
+  static const std::string reserved = "\\/:*?\"<>|";
+  for (char& c : name)
+    if (static_cast<unsigned char>(c) < 32 || reserved.find(c) != std::string::npos) c = '-';
+}
+
+int video_id_from_page_url(const std::string& url) {
+  static const std::string marker = "/v_show/id_X";
+  const std::string::size_type at = url.find(marker);
+  if (at == std::string::npos || url.size() < at + marker.size() + 12) return 0;
+  const std::string digits = base64_decode_strict(url.substr(at + marker.size(), 12));
+  return static_cast<int>(std::strtoll(digits.c_str(), nullptr, 10) >> 2);
 }
 
 }  // namespace utils

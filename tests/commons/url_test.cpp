@@ -108,4 +108,16 @@ TEST(TextHelpers, TrimJoinAndExtract) {
   EXPECT_FALSE(qu::extract_between("abc", "name", ";", out));
 }
 
+TEST(TextHelpers, FileNamesAndVideoIds) {
+  std::string name = "a\\b/c:d*e?f\"g<h>i|j\tk\x01l m.mkv";
+  qu::sanitize_file_name(name);
+  EXPECT_EQ(name, "a-b-c-d-e-f-g-h-i-j-k-l m.mkv");
+
+  // "MTIzNDU2Nzg5" is base64 of "123456789".
+  EXPECT_EQ(qu::video_id_from_page_url("http://v.example/v_show/id_XMTIzNDU2Nzg5.html"), 123456789 >> 2);
+  EXPECT_EQ(qu::video_id_from_page_url("http://v.example/v_show/id_XMTIzNDU2Nzg"), 0);
+  EXPECT_EQ(qu::video_id_from_page_url("http://v.example/show/MTIzNDU2Nzg5.html"), 0);
+  EXPECT_EQ(qu::video_id_from_page_url("/v_show/id_X!!!!!!!!!!!!"), 0);
+}
+
 }  // namespace
