@@ -1,29 +1,9 @@
 #pragma once
-// A fresh folder under the temporary folder, removed with everything in it.
+// Environment variables set for one scope.
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace velor_test {
-
-class Temp_Folder {
- public:
-  Temp_Folder() {
-    std::string base = std::filesystem::temp_directory_path().string() + "/velor-test-XXXXXX";
-    path_ = mkdtemp(base.data()) ? base : std::string();
-  }
-  Temp_Folder(const Temp_Folder&) = delete;
-  Temp_Folder& operator=(const Temp_Folder&) = delete;
-  ~Temp_Folder() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 // Sets an environment variable for one scope and puts the old value back.
 class Scoped_Env {
