@@ -1,5 +1,6 @@
 // The "direct3d" and "wingdi" outputs draw real pictures into X windows.
 #include "PlayCore/ffmpeg/video_out.h"
+#include "commons/log_manager.h"
 #include "PlayCore/ffmpeg/video_out_d3d.h"
 #include "PlayCore/ffmpeg/video_out_gdi.h"
 #include "platform/d3d9/d3d9_device.h"
@@ -344,4 +345,22 @@ TEST(VideoOutD3d, DrawsIntoAChildWindowOfTheWindowLayer) {
   }
   EXPECT_TRUE(platform::destroy_window(child));
   EXPECT_TRUE(platform::unregister_window_class("VideoOutTestChild"));
+}
+
+TEST(VideoOutGdi, ABitmapThatCannotBeMadeIsAnErrorRecordOfTheEngineLog) {
+  auto& log = *qel::common::Singleton<qel::common::Log_Manager>::instance();
+  log.targets = qel::common::LOG_MEMORY;
+  log.level_mask = 0xFF;
+  log.prefix_flags = 0;
+  log.init(0, nullptr);
+  x_test_window win(64, 64);
+  ASSERT_TRUE(win.ok());
+  video_out_gdi vo;
+  ASSERT_EQ(vo.preinit(win.id()), 0);
+  win.destroy();
+  EXPECT_EQ(vo.config(32, 24, 0, 0), 0);
+  EXPECT_EQ(vo.state().dib, nullptr);
+  EXPECT_NE(log.memory_text().find("<vo_wingdi>CreateDIBSection failed: 0,0.\n"),
+            std::string::npos)
+      << log.memory_text();
 }
