@@ -4,6 +4,7 @@
 #include "PlayCore/ffmpeg/video_out_gdi.h"
 #include "platform/d3d9/d3d9_device.h"
 #include "platform/debug/debug_output.h"
+#include "platform/window/window.h"
 #include "tests/PlayCore/ffmpeg/support/test_picture.h"
 #include "tests/platform/support/x_test_window.h"
 
@@ -315,4 +316,32 @@ TEST(VideoOutGdi, MinimisedWindowDrawsNothingAndSameSizeMakesNoNewBitmap) {
   EXPECT_EQ(vo.render_frame(&p.pic), 0);
   EXPECT_TRUE(vo.state().dst.empty());
   EXPECT_EQ(vo.flip_page(), 0);
+}
+
+TEST(VideoOutD3d, DrawsIntoAChildWindowOfTheWindowLayer) {
+  // As the engine's video window: a layer window inside a host window.
+  x_test_window host(400, 300);
+  ASSERT_TRUE(host.ok());
+  ASSERT_TRUE(platform::register_window_class("VideoOutTestChild", platform::default_window_proc));
+  platform::window_options o;
+  o.class_name = "VideoOutTestChild";
+  o.parent = host.id();
+  o.width = 400;
+  o.height = 300;
+  o.visible = true;
+  o.accepts_input = false;
+  const platform::window_id child = platform::create_window(o);
+  ASSERT_NE(child, 0u);
+  test_picture p(AV_PIX_FMT_YUV420P, 1280, 720);
+  p.fill_yuv(235, 128, 128);
+  {
+    video_out_d3d vo;
+    ASSERT_EQ(show(vo, child, p.pic), 0);
+    // 16:9 in 400 x 300: rows 37 to 262.
+    EXPECT_EQ(host.pixel(200, 10), black);
+    EXPECT_TRUE(whitish(host.pixel(200, 150)));
+    EXPECT_EQ(host.pixel(200, 290), black);
+  }
+  EXPECT_TRUE(platform::destroy_window(child));
+  EXPECT_TRUE(platform::unregister_window_class("VideoOutTestChild"));
 }
