@@ -3,6 +3,8 @@
 #include "PlayCore/ffmpeg/video_window.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/window.h"
+#include "tests/support/eventually.h"
+#include "tests/support/x_client.h"
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -10,109 +12,16 @@
 #include <X11/keysym.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <future>
 #include <thread>
 
 using namespace std::chrono_literals;
 
+using velor_test::eventually;
+using other_client = velor_test::x_client;
+
 namespace {
-
-bool eventually(const std::function<bool()>& condition) {
-  auto end = std::chrono::steady_clock::now() + 10s;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
-
-// Another client: the host panel, the window manager and the keyboard.
-class other_client {
- public:
-  other_client() : c_(xcb_connect(nullptr, nullptr)) {
-    screen_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
-  }
-  ~other_client() { xcb_disconnect(c_); }
-
-  xcb_window_t create_window(int w, int h) {
-    xcb_window_t id = xcb_generate_id(c_);
-    const uint32_t mask = XCB_EVENT_MASK_KEY_PRESS;
-    xcb_create_window(c_, XCB_COPY_FROM_PARENT, id, screen_->root, 0, 0, w, h, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
-    xcb_map_window(c_, id);
-    sync();
-    return id;
-  }
-  void destroy_window(xcb_window_t id) {
-    xcb_destroy_window(c_, id);
-    sync();
-  }
-  bool mapped(xcb_window_t w) {
-    auto* r = xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w), nullptr);
-    bool m = r && r->map_state != XCB_MAP_STATE_UNMAPPED;
-    std::free(r);
-    return m;
-  }
-  uint32_t all_event_masks(xcb_window_t w) {
-    auto* r = xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w), nullptr);
-    uint32_t m = r ? r->all_event_masks : 0;
-    std::free(r);
-    return m;
-  }
-  xcb_window_t parent_of(xcb_window_t w) {
-    auto* r = xcb_query_tree_reply(c_, xcb_query_tree(c_, w), nullptr);
-    xcb_window_t p = r ? r->parent : 0;
-    std::free(r);
-    return p;
-  }
-  bool is_root(xcb_window_t w) const { return w == screen_->root; }
-  void close_box(xcb_window_t w) {
-    xcb_client_message_event_t ev{};
-    ev.response_type = XCB_CLIENT_MESSAGE;
-    ev.format = 32;
-    ev.window = w;
-    ev.type = atom("WM_PROTOCOLS");
-    ev.data.data32[0] = atom("WM_DELETE_WINDOW");
-    xcb_send_event(c_, 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
-    sync();
-  }
-  void key(xcb_window_t w, uint32_t keysym) {
-    xcb_key_press_event_t ev{};
-    ev.response_type = XCB_KEY_PRESS;
-    ev.detail = keycode_of(keysym);
-    ev.root = screen_->root;
-    ev.event = w;
-    ev.same_screen = 1;
-    xcb_send_event(c_, 0, w, XCB_EVENT_MASK_KEY_PRESS, reinterpret_cast<const char*>(&ev));
-    sync();
-  }
-
- private:
-  xcb_atom_t atom(const char* name) const {
-    auto* r = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, std::strlen(name), name), nullptr);
-    xcb_atom_t a = r ? r->atom : 0;
-    std::free(r);
-    return a;
-  }
-  uint8_t keycode_of(uint32_t keysym) {
-    const xcb_setup_t* s = xcb_get_setup(c_);
-    auto* r = xcb_get_keyboard_mapping_reply(
-        c_, xcb_get_keyboard_mapping(c_, s->min_keycode, s->max_keycode - s->min_keycode + 1), nullptr);
-    uint8_t code = 0;
-    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(r);
-    for (int k = 0; k <= s->max_keycode - s->min_keycode && !code; ++k)
-      if (syms[k * r->keysyms_per_keycode] == keysym) code = s->min_keycode + k;
-    std::free(r);
-    return code;
-  }
-  void sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
-
-  xcb_connection_t* c_;
-  xcb_screen_t* screen_;
-};
 
 // The bridge's play thread in small: make the window, pump until quit.
 class play_thread {
@@ -167,10 +76,10 @@ TEST(VideoWindowDesktop, TopLevelShowsTakesKeysAndEndsByTheCloseMessage) {
   EXPECT_TRUE(eventually([&] { return x.mapped(w); }));
   EXPECT_TRUE(eventually([&] { return (ctx.window_flags & 1) != 0; }));  // exposed: repaint
 
-  x.key(w, XK_space);
+  x.send_key(w, XK_space);
   EXPECT_TRUE(eventually([&] { return ctx.paused == 1; }));
   ctx.last_seek_pos = 4000000;
-  x.key(w, XK_Left);
+  x.send_key(w, XK_Left);
   EXPECT_TRUE(eventually([&] { return ctx.seek_req == 1; }));
   {
     std::lock_guard<std::recursive_mutex> guard(ctx.lock);
@@ -224,7 +133,7 @@ TEST(VideoWindowDesktop, InsideAHostItIsADisabledChildThatFollowsAndDiesWithIt) 
   EXPECT_EQ(ctx.client_height, 240);
   EXPECT_FALSE(x.mapped(w));
   // Only the host asks for keys: the child selects none of them.
-  EXPECT_EQ(x.all_event_masks(w) & XCB_EVENT_MASK_KEY_PRESS, 0u);
+  EXPECT_EQ(x.event_mask_of(w) & XCB_EVENT_MASK_KEY_PRESS, 0u);
 
   // The host's thread resizes the window.
   ASSERT_TRUE(platform::move_window(w, 0, 0, 300, 200));
