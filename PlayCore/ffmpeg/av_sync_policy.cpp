@@ -64,25 +64,6 @@ bool stats_gate::changed(const std::string& text, int64_t now_us) {
   return true;
 }
 
-int video_key_seek_seconds(unsigned virtual_key) {
-  switch (virtual_key) {
-    case 0x21: return 600;   // Page Up
-    case 0x22: return -600;  // Page Down
-    case 0x25: return -10;   // Left
-    case 0x26: return 60;    // Up
-    case 0x27: return 10;    // Right
-    case 0x28: return -60;   // Down
-    default: return 0;
-  }
-}
-
-int64_t key_seek_target_us(double master_clock, double last_seek_seconds, int increment_seconds) {
-  double target = std::isnan(master_clock) ? last_seek_seconds : master_clock;
-  target += increment_seconds;
-  if (target < 0) target = 0;
-  return static_cast<int64_t>(target * 1000000.0);
-}
-
 int rendered_frames_slot(int64_t epoch_seconds) { return static_cast<int>(epoch_seconds % 3600 % 60 % 5); }
 
 }  // namespace zorvi

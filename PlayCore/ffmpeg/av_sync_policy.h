@@ -1,9 +1,9 @@
 #pragma once
 // The render threads' decisions that depend only on numbers: when a late
 // picture is skipped, how many samples an audio block should have to follow
-// the master clock, how fast the external clock runs, when the statistics
-// line is due, and where the window's seek keys go. Kept free of threads and
-// outputs so that a table of cases drives them.
+// the master clock, how fast the external clock runs and when the statistics
+// line is due. Kept free of threads and outputs so that a table of cases
+// drives them.
 #include <cstdint>
 #include <string>
 
@@ -67,14 +67,6 @@ class stats_gate {
   int64_t last_us_ = 0;
   std::string last_text_;
 };
-
-// The seek of one window key in seconds (Space and other keys: 0): Page Up
-// +600, Page Down -600, Left -10, Up +60, Right +10, Down -60.
-int video_key_seek_seconds(unsigned virtual_key);
-
-// The absolute target of a key seek in microseconds: from the master clock,
-// or the last seek position when the clock is unknown, never below 0.
-int64_t key_seek_target_us(double master_clock, double last_seek_seconds, int increment_seconds);
 
 // The slot of the five per-second rendered-frame counters for a wall time.
 int rendered_frames_slot(int64_t epoch_seconds);

@@ -1,171 +1,199 @@
 #include "PlayCore/ffmpeg/video_window.h"
 
-#include "PlayCore/ffmpeg/av_sync_policy.h"
 #include "PlayCore/ffmpeg/play_context.h"
-#include "PlayCore/ffmpeg/play_log.h"
-
-#include "platform/screensaver/screen_saver.h"
+#include "commons/log_manager.h"
+#include "platform/window/display.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/window.h"
-#include "platform/ximage/x_connection.h"
 
-#include <map>
-#include <memory>
+#include <algorithm>
+#include <cmath>
 #include <mutex>
+#include <unordered_set>
 
 namespace zorvi {
 
 namespace {
 
-// The screen saver stays away while a video window lives.
-std::mutex holds_mutex;
-std::map<platform::window_id, std::unique_ptr<platform::screen_saver_hold>> holds;
+namespace wm = platform::wm;
 
-void hold_screen_saver(platform::window_id w) {
-  std::lock_guard<std::mutex> guard(holds_mutex);
-  holds[w] = std::make_unique<platform::screen_saver_hold>();
+constexpr uintptr_t sc_screensave = 0xF140;
+constexpr uintptr_t sc_monitorpower = 0xF170;
+constexpr int flag_repaint = 1;
+constexpr int flag_resize = 2;
+
+// Windows that hold the screen saver off (from their first layout on).
+std::mutex saver_mutex;
+std::unordered_set<platform::window_id> saver_holders;
+
+void hold_saver_for(platform::window_id window) {
+  std::lock_guard<std::mutex> lock(saver_mutex);
+  if (saver_holders.count(window) || !platform::hold_screen_saver()) return;
+  saver_holders.insert(window);
 }
 
-void release_screen_saver(platform::window_id w) {
-  std::unique_ptr<platform::screen_saver_hold> gone;
-  std::lock_guard<std::mutex> guard(holds_mutex);
-  auto it = holds.find(w);
-  if (it == holds.end()) return;
-  gone = std::move(it->second);
-  holds.erase(it);
+void release_saver_of(platform::window_id window) {
+  std::lock_guard<std::mutex> lock(saver_mutex);
+  if (saver_holders.erase(window)) platform::release_screen_saver();
 }
 
-intptr_t class_procedure(platform::window_id w, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
-  if (msg == platform::wm::nc_create) {
+template <typename... Args>
+void log_line(unsigned level, const char* format, Args... args) {
+  qel::common::Singleton<qel::common::Log_Manager>::instance()->log(level, format, args...);
+}
+
+play_context* context_of(platform::window_id window) {
+  return reinterpret_cast<play_context*>(platform::get_window_user_data(window));
+}
+
+// The class procedure: the context rides in the window's user data from
+// wm::nc_create on.
+intptr_t static_video_wndproc(platform::window_id window, uint32_t msg, uintptr_t wparam,
+                              intptr_t lparam) {
+  if (msg == wm::nc_create) {
     auto* ctx = reinterpret_cast<play_context*>(lparam);
     if (ctx) {
-      ctx->video_window = w;
-      platform::set_window_user_data(w, lparam);
+      ctx->video_window = window;
+      platform::set_window_user_data(window, reinterpret_cast<intptr_t>(ctx));
     }
-    return platform::default_window_proc(w, msg, wparam, lparam);
   }
-  auto* ctx = reinterpret_cast<play_context*>(platform::get_window_user_data(w));
-  if (!ctx) return platform::default_window_proc(w, msg, wparam, lparam);
-  return video_wndproc(*ctx, w, msg, wparam, lparam);
+  if (play_context* ctx = context_of(window)) return video_wndproc(*ctx, window, msg, wparam, lparam);
+  return platform::default_window_proc(window, msg, wparam, lparam);
 }
 
+// A stale registration (its window went without the close message) is
+// dropped first, so the next play can register again.
 bool register_class() {
-  if (platform::register_window_class(video_window_class, class_procedure)) return true;
-  // Left registered by a window that was destroyed without the close message.
-  return platform::unregister_window_class(video_window_class) &&
-         platform::register_window_class(video_window_class, class_procedure);
+  platform::unregister_window_class(video_window_class);
+  return platform::register_window_class(video_window_class, static_video_wndproc);
 }
 
-void on_key(play_context& ctx, unsigned key) {
-  if (key == 0x20) {
+void on_key(play_context& ctx, uint32_t vk) {
+  if (vk == 0x20) {
     ctx.toggle_pause();
     return;
   }
-  const int increment = video_key_seek_seconds(key);
-  if (increment == 0) return;
-  const int64_t target = key_seek_target_us(ctx.get_master_clock(), ctx.last_seek_pos / 1000000.0, increment);
-  ctx.stream_seek(target, static_cast<int64_t>(increment) * 1000000, 0, 2);
+  key_seek seek;
+  if (!seek_for_key(vk, ctx.get_master_clock(), ctx.last_seek_pos / 1000000.0, seek)) return;
+  ctx.stream_seek(static_cast<int64_t>(seek.target * 1000000.0),
+                  static_cast<int64_t>(seek.increment * 1000000.0), 0, 2);
 }
 
-void fit_to_host(play_context& ctx, platform::window_id w) {
-  platform::window_rect rc;
-  if (!platform::get_client_rect(ctx.host_window, rc)) return;
-  if (rc.width() == ctx.client_width && rc.height() == ctx.client_height) return;
-  ctx.client_width = rc.width();
-  ctx.client_height = rc.height();
-  platform::move_window(w, 0, 0, rc.width(), rc.height());
+void fit_to_host(play_context& ctx, platform::window_id window) {
+  platform::window_rect r;
+  if (!platform::get_client_rect(ctx.host_window, r)) return;
+  if (r.width() == ctx.client_width && r.height() == ctx.client_height) return;
+  ctx.client_width = r.width();
+  ctx.client_height = r.height();
+  platform::move_window(window, 0, 0, r.width(), r.height());
 }
 
 }  // namespace
+
+bool seek_for_key(uint32_t vk, double master_clock, double last_seek_seconds, key_seek& out) {
+  double increment;
+  switch (vk) {
+    case 0x21: increment = 600.0; break;   // Page Up
+    case 0x22: increment = -600.0; break;  // Page Down
+    case 0x25: increment = -10.0; break;   // Left
+    case 0x26: increment = 60.0; break;    // Up
+    case 0x27: increment = 10.0; break;    // Right
+    case 0x28: increment = -60.0; break;   // Down
+    default: return false;
+  }
+  double base = std::isnan(master_clock) ? last_seek_seconds : master_clock;
+  out.increment = increment;
+  out.target = std::max(0.0, base + increment);
+  return true;
+}
 
 int create_video_window(play_context& ctx, int ad_mode) {
   if (ctx.video_window) return 0;
   ctx.ad_mode = ad_mode;
   if (!register_class()) {
-    play_log(log_error, "vo: win32: unable to register window class!\n");
+    log_line(qel::common::LM_ERROR, "vo: win32: unable to register window class!\n");
     return -1;
   }
-  platform::window_options options;
-  options.class_name = video_window_class;
-  options.title = video_window_class;
-  options.create_param = &ctx;
-  const platform::window_id host = ctx.host_window;
+  platform::window_options o;
+  o.class_name = video_window_class;
+  o.title = video_window_class;
+  o.create_param = &ctx;
+  const uint64_t host = ctx.host_window;
   if (host) {
-    platform::window_rect rc;
-    if (platform::get_client_rect(host, rc)) {
-      ctx.client_width = rc.width();
-      ctx.client_height = rc.height();
-    }
-    options.parent = host;
-    options.width = ctx.client_width;
-    options.height = ctx.client_height;
-    options.accepts_input = false;  // the host takes the keys and clicks
-    options.topmost = ad_mode != 0;
+    platform::window_rect r;
+    platform::get_client_rect(host, r);
+    ctx.client_width = r.width();
+    ctx.client_height = r.height();
+    o.parent = host;
+    o.width = r.width();
+    o.height = r.height();
+    o.accepts_input = false;  // keys and clicks go to the host
+    o.topmost = ad_mode != 0;
   }
-  const platform::window_id w = platform::create_window(options);
-  if (!w) {
+  platform::window_id window = platform::create_window(o);
+  if (!window) {
     ctx.video_window = 0;
-    play_log(log_error, "vo: win32: unable to create window!\n");
+    log_line(qel::common::LM_ERROR, "vo: win32: unable to create window!\n");
     return -1;
   }
-  ctx.video_window = w;
-  hold_screen_saver(w);
 
-  std::shared_ptr<platform::x_connection> x = platform::x_draw_connection();
-  if (x) {
-    ctx.screen_width = x->screen_width();
-    ctx.screen_height = x->screen_height();
-    ctx.screen_depth = x->depth();
-    play_log(log_debug, "vo: win32: running at %dx%d with depth %d\n", ctx.screen_width, ctx.screen_height,
-             ctx.screen_depth);
+  platform::display_mode mode;
+  if (platform::get_display_mode(mode)) {
+    ctx.screen_width = mode.width;
+    ctx.screen_height = mode.height;
+    ctx.screen_depth = mode.depth;
+    log_line(qel::common::LM_DEBUG, "vo: win32: running at %dx%d with depth %d\n", mode.width,
+             mode.height, mode.depth);
   } else {
-    play_log(log_debug, "vo: win32: unable to enumerate display settings!\n");
+    log_line(qel::common::LM_DEBUG, "vo: win32: unable to enumerate display settings!\n");
   }
   return 0;
 }
 
-intptr_t video_wndproc(play_context& ctx, platform::window_id w, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
+intptr_t video_wndproc(play_context& ctx, platform::window_id window, uint32_t msg,
+                       uintptr_t wparam, intptr_t lparam) {
   switch (msg) {
-    case platform::wm::destroy:
+    case wm::destroy:
       platform::post_quit_message(0);
       if (!ctx.window_closed) ctx.error_code = play_error_window_destroyed;
       ctx.video_window = 0;
-      release_screen_saver(w);
+      release_saver_of(window);
       break;
-    case platform::wm::size:
-      ctx.window_flags |= 2;
+    case wm::size:
+      ctx.window_flags |= flag_resize;
       break;
-    case platform::wm::paint:
-      ctx.window_flags |= 1;
+    case wm::paint:
+      ctx.window_flags |= flag_repaint;
       break;
-    case platform::wm::erase_background:
+    case wm::erase_background:
       return 0;
-    case platform::wm::key_down:
-      on_key(ctx, static_cast<unsigned>(wparam));
+    case wm::key_down:
+      on_key(ctx, static_cast<uint32_t>(wparam));
       return 0;
-    case platform::wm::sys_command:
-      if (wparam == sys_command_screen_save || wparam == sys_command_monitor_power) return 0;
+    case wm::sys_command:
+      if ((wparam & 0xFFF0) == sc_screensave || (wparam & 0xFFF0) == sc_monitorpower) return 0;
       break;
-    case platform::wm::timer:
-      if (wparam == video_window_resize_timer && ctx.host_window) fit_to_host(ctx, w);
+    case wm::timer:
+      if (wparam == video_window_fit_timer && ctx.host_window) fit_to_host(ctx, window);
       return 0;
     case WM_PLAY_VIDEO_LAYOUT:
-      platform::show_window(w, true);
+      platform::show_window(window, true);
       if (!ctx.host_window) {
-        platform::bring_window_to_top(w);
-        platform::set_focus(w);
+        platform::bring_window_to_top(window);
+        platform::set_focus(window);
       }
+      hold_saver_for(window);
       return 0;
     case WM_PLAY_VIDEO_CLOSE:
       ctx.window_closed = 1;
-      platform::destroy_window(w);
+      platform::destroy_window(window);
       ctx.video_window = 0;
       platform::unregister_window_class(video_window_class);
       break;
     default:
       break;
   }
-  return platform::default_window_proc(w, msg, wparam, lparam);
+  return platform::default_window_proc(window, msg, wparam, lparam);
 }
 
 }  // namespace zorvi

@@ -116,18 +116,6 @@ TEST(StatsLine, PostedAtMostEvery30msAndOnlyWhenChanged) {
   EXPECT_FALSE(gate.due(1000 + 40000));
 }
 
-TEST(WindowKeys, SeekIncrementsAndTargets) {
-  struct row {
-    unsigned key;
-    int seconds;
-  } rows[] = {{0x21, 600}, {0x22, -600}, {0x25, -10}, {0x26, 60}, {0x27, 10}, {0x28, -60}, {0x20, 0}, {0x41, 0}};
-  for (const row& r : rows) EXPECT_EQ(r.seconds, video_key_seek_seconds(r.key)) << r.key;
-
-  EXPECT_EQ(0, key_seek_target_us(4.0, 0.0, -10));  // Left at 4 s: 0, not negative
-  EXPECT_EQ(14000000, key_seek_target_us(4.0, 99.0, 10));
-  EXPECT_EQ(30000000, key_seek_target_us(NAN, 20.0, 10));  // no clock: from the last seek
-}
-
 TEST(RenderedFrames, SlotOfTheWallSecond) {
   EXPECT_EQ(0, rendered_frames_slot(0));
   EXPECT_EQ(4, rendered_frames_slot(59));

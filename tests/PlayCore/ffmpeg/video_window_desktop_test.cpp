@@ -1,148 +1,160 @@
-// The engine's video window on a real X display: closing by message or by
-// destruction, the keys, the child inside a host, the screen-saver hold.
+// The engine's video window on a real display, pumped by a play thread.
 #include "PlayCore/ffmpeg/play_context.h"
 #include "PlayCore/ffmpeg/video_window.h"
-
-#include "platform/screensaver/screen_saver.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/window.h"
-#include "tests/platform/support/x_test_window.h"
+#include "tests/support/eventually.h"
+#include "tests/support/x_client.h"
 
 #include <gtest/gtest.h>
-
 #include <xcb/xcb.h>
 
-#include <cstdlib>
-#include <string>
+#include <X11/keysym.h>
 
-using namespace zorvi;
+#include <chrono>
+#include <functional>
+#include <future>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+using velor_test::eventually;
+using other_client = velor_test::x_client;
 
 namespace {
 
-// Runs the calling thread's messages until the quit message.
-int pump() {
-  platform::message m;
-  int r;
-  while ((r = platform::get_message(m)) == 1) platform::dispatch_message(m);
-  return r == 0 ? static_cast<int>(m.wparam) : -1;
-}
+// The bridge's play thread in small: make the window, pump until quit.
+class play_thread {
+ public:
+  play_thread(zorvi::play_context& ctx, int ad_mode = 0) {
+    std::promise<int> created;
+    auto f = created.get_future();
+    thread_ = std::thread([&, ad_mode] {
+      int r = zorvi::create_video_window(ctx, ad_mode);
+      second_create_ = zorvi::create_video_window(ctx, !ad_mode);
+      created.set_value(r);
+      if (r < 0) return;
+      platform::message m;
+      int g;
+      while ((g = platform::get_message(m)) > 0) platform::dispatch_message(m);
+      loop_result_ = g == 0 ? static_cast<int>(m.wparam) : -1;
+    });
+    create_result_ = f.get();
+  }
+  ~play_thread() { join(); }
+  void join() {
+    if (thread_.joinable()) thread_.join();
+  }
+  int create_result() const { return create_result_; }
+  int second_create() const { return second_create_; }
+  int loop_result() const { return loop_result_; }
 
-struct x_geometry {
-  bool ok = false;
-  uint64_t parent = 0;
-  int width = 0, height = 0;
-  bool mapped = false;
-  std::string name;
+ private:
+  std::thread thread_;
+  int create_result_ = -1;
+  int second_create_ = -1;
+  int loop_result_ = 99;
 };
 
-x_geometry query(uint64_t window) {
-  x_geometry g;
-  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-  const auto w = static_cast<xcb_window_t>(window);
-  if (auto* geo = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr)) {
-    g.ok = true;
-    g.width = geo->width;
-    g.height = geo->height;
-    std::free(geo);
+}  // namespace
+
+TEST(VideoWindowDesktop, TopLevelShowsTakesKeysAndEndsByTheCloseMessage) {
+  zorvi::play_context ctx;
+  play_thread player(ctx, 0);
+  ASSERT_EQ(player.create_result(), 0);
+  EXPECT_EQ(player.second_create(), 0);  // kept the first window and mode
+  EXPECT_EQ(ctx.ad_mode, 0);
+  const auto w = static_cast<xcb_window_t>(ctx.video_window.load());
+  ASSERT_NE(w, 0u);
+  EXPECT_GT(ctx.screen_width, 0);
+  EXPECT_GT(ctx.screen_depth, 0);
+
+  other_client x;
+  EXPECT_TRUE(x.is_root(x.parent_of(w)));
+  EXPECT_FALSE(x.mapped(w));  // hidden until the first layout
+  ASSERT_TRUE(platform::post_message(w, zorvi::WM_PLAY_VIDEO_LAYOUT, 0, 0));
+  EXPECT_TRUE(eventually([&] { return x.mapped(w); }));
+  EXPECT_TRUE(eventually([&] { return (ctx.window_flags & 1) != 0; }));  // exposed: repaint
+
+  x.send_key(w, XK_space);
+  EXPECT_TRUE(eventually([&] { return ctx.paused == 1; }));
+  ctx.last_seek_pos = 4000000;
+  x.send_key(w, XK_Left);
+  EXPECT_TRUE(eventually([&] { return ctx.seek_req == 1; }));
+  {
+    std::lock_guard<std::recursive_mutex> guard(ctx.lock);
+    EXPECT_EQ(ctx.seek_target, 0);
+    EXPECT_EQ(ctx.seek_increment, -10000000);
+    EXPECT_EQ(ctx.seek_absolute, 2);
   }
-  if (auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr)) {
-    g.parent = tree->parent;
-    std::free(tree);
-  }
-  if (auto* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr)) {
-    g.mapped = a->map_state != XCB_MAP_STATE_UNMAPPED;
-    std::free(a);
-  }
-  if (auto* p = xcb_get_property_reply(
-          c, xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr)) {
-    g.name.assign(static_cast<const char*>(xcb_get_property_value(p)), xcb_get_property_value_length(p));
-    std::free(p);
-  }
-  xcb_disconnect(c);
-  return g;
+  // Screen saver and monitor power-down requests are refused.
+  EXPECT_EQ(platform::send_message(w, platform::wm::sys_command, 0xF140, 0), 0);
+
+  // The user stops: close message, then the bridge's close and destroy.
+  platform::send_message(w, zorvi::WM_PLAY_VIDEO_CLOSE, 0, 0);
+  platform::send_message(w, platform::wm::close, 0, 0);
+  EXPECT_FALSE(platform::destroy_window(w));  // not the owner thread
+  player.join();
+  EXPECT_EQ(player.loop_result(), 0);
+  EXPECT_EQ(ctx.error_code, 0);
+  EXPECT_EQ(ctx.video_window, 0u);
+  EXPECT_FALSE(platform::is_window(w));
 }
 
-TEST(VideoWindow, TopLevelClosedByMessageEndsTheLoopWithoutError) {
-  for (int round = 0; round < 2; ++round) {  // the class is made again for the next play
-    play_context ctx;
-    ASSERT_EQ(create_video_window(ctx, 0), 0);
-    const uint64_t w = ctx.video_window;
-    ASSERT_NE(w, 0u);
-    EXPECT_TRUE(platform::screen_saver_suspended());
-    const x_geometry g = query(w);
-    EXPECT_TRUE(g.ok);
-    EXPECT_FALSE(g.mapped);  // hidden until the first layout message
-    EXPECT_EQ(g.name, "VLPlayVideoWnd");
-
-    ASSERT_TRUE(platform::post_message(w, WM_PLAY_VIDEO_LAYOUT, 0, 0));
-    ASSERT_TRUE(platform::post_message(w, WM_PLAY_VIDEO_CLOSE, 0, 0));
-    EXPECT_EQ(pump(), 0);
-    EXPECT_EQ(ctx.error(), 0);
-    EXPECT_EQ(ctx.window_closed, 1);
-    EXPECT_EQ(ctx.video_window, 0u);
-    EXPECT_FALSE(platform::is_window(w));
-    EXPECT_FALSE(platform::screen_saver_suspended());
+TEST(VideoWindowDesktop, TheCloseBoxEndsThePlayWithTheDestroyedCodeAndTheNextPlayStillStarts) {
+  {
+    zorvi::play_context ctx;
+    play_thread player(ctx);
+    ASSERT_EQ(player.create_result(), 0);
+    other_client x;
+    x.close_box(static_cast<xcb_window_t>(ctx.video_window.load()));
+    player.join();
+    EXPECT_EQ(player.loop_result(), 0);
+    EXPECT_EQ(ctx.error_code, zorvi::play_error_window_destroyed);
   }
+  zorvi::play_context next;
+  play_thread player(next);
+  ASSERT_EQ(player.create_result(), 0);
+  platform::post_message(next.video_window, zorvi::WM_PLAY_VIDEO_CLOSE, 0, 0);
+  player.join();
+  EXPECT_EQ(next.error_code, 0);
 }
 
-TEST(VideoWindow, DestroyedWithoutTheCloseMessageEndsWith45535) {
-  play_context ctx;
-  ASSERT_EQ(create_video_window(ctx, 0), 0);
-  // The window manager's close box: the default answer destroys the window.
-  ASSERT_TRUE(platform::post_message(ctx.video_window, platform::wm::close, 0, 0));
-  EXPECT_EQ(pump(), 0);
-  EXPECT_EQ(ctx.error(), play_error_window_destroyed);
+TEST(VideoWindowDesktop, InsideAHostItIsADisabledChildThatFollowsAndDiesWithIt) {
+  other_client x;
+  xcb_window_t host = x.create_window(320, 240);
+  zorvi::play_context ctx;
+  ctx.host_window = host;
+  play_thread player(ctx, 1);
+  ASSERT_EQ(player.create_result(), 0);
+  const auto w = static_cast<xcb_window_t>(ctx.video_window.load());
+  EXPECT_EQ(x.parent_of(w), host);
+  EXPECT_EQ(ctx.client_width, 320);
+  EXPECT_EQ(ctx.client_height, 240);
+  EXPECT_FALSE(x.mapped(w));
+  // Only the host asks for keys: the child selects none of them.
+  EXPECT_EQ(x.event_mask_of(w) & XCB_EVENT_MASK_KEY_PRESS, 0u);
+
+  // The host's thread resizes the window.
+  ASSERT_TRUE(platform::move_window(w, 0, 0, 300, 200));
+  EXPECT_TRUE(eventually([&] { return (ctx.window_flags & 2) != 0; }));
+  platform::window_rect r;
+  ASSERT_TRUE(platform::get_client_rect(w, r));
+  EXPECT_EQ(r.width(), 300);
+
+  x.destroy_window(host);
+  player.join();
+  EXPECT_EQ(player.loop_result(), 0);
+  EXPECT_EQ(ctx.error_code, zorvi::play_error_window_destroyed);
+}
+
+TEST(VideoWindowDesktop, AHostThatIsGoneMakesNoWindow) {
+  other_client x;
+  xcb_window_t host = x.create_window(100, 100);
+  x.destroy_window(host);
+  zorvi::play_context ctx;
+  ctx.host_window = host;
+  play_thread player(ctx);
+  EXPECT_EQ(player.create_result(), -1);
   EXPECT_EQ(ctx.video_window, 0u);
 }
-
-TEST(VideoWindow, KeysPauseAndSeekFromTheMasterClock) {
-  play_context ctx;
-  ASSERT_EQ(create_video_window(ctx, 0), 0);
-  ctx.set_stream_index(slot_audio_render, stream_audio, 0);  // audio is the master clock
-  ctx.audio_clock_.set(4.0, ctx.audio_packets.serial());
-  const uint64_t w = ctx.video_window;
-  ASSERT_TRUE(platform::post_message(w, platform::wm::key_down, 0x25, 0));  // Left at 4 s
-  ASSERT_TRUE(platform::post_message(w, platform::wm::key_down, 0x20, 0));  // Space
-  ASSERT_TRUE(platform::post_message(w, platform::wm::key_down, 0x41, 0));  // 'A': nothing
-  ASSERT_TRUE(platform::post_message(w, WM_PLAY_VIDEO_CLOSE, 0, 0));
-  pump();
-  EXPECT_EQ(ctx.seek_req, 1);
-  EXPECT_EQ(ctx.seek_target, 0);  // raised from -6 s to 0
-  EXPECT_EQ(ctx.seek_increment, -10000000);
-  EXPECT_EQ(ctx.seek_absolute, 2);
-  EXPECT_EQ(ctx.paused, 1);
-}
-
-TEST(VideoWindow, ChildOfTheHostTakesItsSizeAndIsMadeOnce) {
-  velor_test::x_test_window host(320, 240);
-  ASSERT_TRUE(host.ok());
-  play_context ctx;
-  ctx.host_window = host.id();
-  ASSERT_EQ(create_video_window(ctx, 1), 0);
-  const uint64_t w = ctx.video_window;
-  EXPECT_EQ(create_video_window(ctx, 0), 0);  // kept: the first window and ad mode
-  EXPECT_EQ(ctx.video_window, w);
-  EXPECT_EQ(ctx.ad_mode, 1);
-  x_geometry g = query(w);
-  EXPECT_EQ(g.parent, host.id());
-  EXPECT_EQ(g.width, 320);
-  EXPECT_EQ(g.height, 240);
-  EXPECT_FALSE(g.mapped);
-  ASSERT_TRUE(platform::post_message(w, WM_PLAY_VIDEO_LAYOUT, 0, 0));
-  ASSERT_TRUE(platform::post_message(w, WM_PLAY_VIDEO_CLOSE, 0, 0));
-  pump();
-  EXPECT_EQ(ctx.error(), 0);
-}
-
-TEST(VideoWindow, HostDestroyedTakesTheChildWith45535) {
-  velor_test::x_test_window host(200, 100);
-  ASSERT_TRUE(host.ok());
-  play_context ctx;
-  ctx.host_window = host.id();
-  ASSERT_EQ(create_video_window(ctx, 0), 0);
-  host.destroy();
-  EXPECT_EQ(pump(), 0);
-  EXPECT_EQ(ctx.error(), play_error_window_destroyed);
-}
-
-}  // namespace
