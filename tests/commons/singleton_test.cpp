@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 
 using qel::common::Singleton;
@@ -37,6 +40,39 @@ TEST(SingletonTest, OwnedInstanceIsDeletedOnlyWhenReplaced) {
   EXPECT_EQ(Counted::alive, 2);
   Singleton<Counted>::set_instance(nullptr, false);
   EXPECT_EQ(Counted::alive, 1);
+}
+
+}  // namespace
+
+namespace {
+
+struct Noisy {
+  ~Noisy() { std::fputs("destroyed", stderr); }
+};
+struct Immortal : Noisy {};
+
+}  // namespace
+
+template <>
+struct qel::common::Singleton_Never_Destroyed<Immortal> {
+  static constexpr bool value = true;
+};
+
+namespace {
+
+TEST(SingletonDeathTest, NeverDestroyedInstanceOutlivesStaticDestruction) {
+  EXPECT_EXIT(
+      {
+        Singleton<Noisy>::instance();
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "destroyed");
+  EXPECT_EXIT(
+      {
+        Singleton<Immortal>::instance();
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "^$");
 }
 
 }  // namespace

@@ -1,0 +1,176 @@
+#include "platform/registry/registry_file.h"
+
+#include "platform/registry/registry.h"
+
+#include <json/reader.h>
+#include <json/writer.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <memory>
+#include <sstream>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+std::string registry_folder() {
+  if (const char* dir = std::getenv("VELOR_REGISTRY_DIR"); dir && *dir) return dir;
+  std::string config;
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
+    config = xdg;
+  } else if (const char* home = std::getenv("HOME"); home && *home) {
+    config = std::string(home) + "/.config";
+  } else {
+    config = "/tmp";
+  }
+  return config + "/velor/registry";
+}
+
+namespace registry_file {
+
+namespace {
+
+const char* root_file_name(uint64_t root) {
+  switch (root) {
+    case reg_classes_root: return "HKEY_CLASSES_ROOT.json";
+    case reg_current_user: return "HKEY_CURRENT_USER.json";
+    case reg_local_machine: return "HKEY_LOCAL_MACHINE.json";
+    default: return nullptr;
+  }
+}
+
+// Creates the folder and its parents, private to the user.
+bool make_folders(const std::string& path) {
+  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const std::string part = path.substr(0, slash);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (slash == std::string::npos) return true;
+  }
+}
+
+long error_from_errno(int error) { return error == ENOSPC || error == EDQUOT ? reg_disk_full : reg_access_denied; }
+
+// An open descriptor holding an flock on the root's lock file.
+class file_lock {
+ public:
+  file_lock(const std::string& data_path, int operation, bool create) {
+    const std::string lock_path = data_path + ".lock";
+    fd_ = open(lock_path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
+    if (fd_ < 0) return;
+    while (flock(fd_, operation) != 0) {
+      if (errno != EINTR) {
+        close(fd_);
+        fd_ = -1;
+        return;
+      }
+    }
+  }
+  ~file_lock() {
+    if (fd_ >= 0) close(fd_);  // closing releases the lock
+  }
+  file_lock(const file_lock&) = delete;
+  file_lock& operator=(const file_lock&) = delete;
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+Json::Value parse_file(const std::string& path) {
+  Json::Value tree(Json::objectValue);
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return tree;
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  close(fd);
+  Json::CharReaderBuilder builder;
+  builder["collectComments"] = false;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  Json::Value parsed;
+  std::string errors;
+  if (reader->parse(text.data(), text.data() + text.size(), &parsed, &errors) && parsed.isObject())
+    tree = parsed;
+  return tree;
+}
+
+bool write_all(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+long write_atomically(const std::string& folder, const std::string& path, const Json::Value& tree) {
+  Json::StreamWriterBuilder builder;
+  builder["indentation"] = " ";
+  builder["emitUTF8"] = true;
+  const std::string text = Json::writeString(builder, tree) + "\n";
+
+  const std::string temporary = path + ".tmp." + std::to_string(getpid());
+  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return error_from_errno(errno);
+  if (!write_all(fd, text) || fsync(fd) != 0) {
+    const int error = errno;
+    close(fd);
+    unlink(temporary.c_str());
+    return error_from_errno(error);
+  }
+  close(fd);
+  if (rename(temporary.c_str(), path.c_str()) != 0) {
+    const int error = errno;
+    unlink(temporary.c_str());
+    return error_from_errno(error);
+  }
+  // The rename itself must reach the disk too.
+  const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
+  return reg_success;
+}
+
+}  // namespace
+
+std::string path_of_root(uint64_t root) {
+  const char* name = root_file_name(root);
+  return name ? registry_folder() + "/" + name : std::string();
+}
+
+Json::Value read(uint64_t root) {
+  const std::string path = path_of_root(root);
+  if (path.empty()) return Json::Value(Json::objectValue);
+  file_lock lock(path, LOCK_SH, false);  // without a lock file nothing was ever written
+  return parse_file(path);
+}
+
+long update(uint64_t root, const std::function<long(Json::Value&, bool&)>& change) {
+  const std::string path = path_of_root(root);
+  if (path.empty()) return reg_invalid_handle;
+  const std::string folder = registry_folder();
+  if (!make_folders(folder)) return error_from_errno(errno);
+  file_lock lock(path, LOCK_EX, true);
+  if (!lock.held()) return error_from_errno(errno);
+  Json::Value tree = parse_file(path);
+  bool modified = false;
+  const long result = change(tree, modified);
+  if (!modified) return result;
+  const long written = write_atomically(folder, path, tree);
+  return written != reg_success ? written : result;
+}
+
+}  // namespace registry_file
+}  // namespace platform

@@ -1,0 +1,252 @@
+#include "platform/registry/registry.h"
+#include "tests/platform/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+#include <json/reader.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+class RegistryStore : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(temp_.path().empty());
+    folder_ = temp_.path();
+    setenv("VELOR_REGISTRY_DIR", (folder_ + "/reg").c_str(), 1);
+  }
+  void TearDown() override { unsetenv("VELOR_REGISTRY_DIR"); }
+
+  std::string user_file() const { return folder_ + "/reg/HKEY_CURRENT_USER.json"; }
+
+  static std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+  }
+
+  wav_test::temp_folder temp_;
+  std::string folder_;
+};
+
+std::vector<uint8_t> bytes_of(const std::u16string& text, bool terminated) {
+  std::vector<uint8_t> out;
+  for (char16_t unit : text) {
+    out.push_back(static_cast<uint8_t>(unit & 0xFF));
+    out.push_back(static_cast<uint8_t>(unit >> 8));
+  }
+  if (terminated) out.insert(out.end(), {0, 0});
+  return out;
+}
+
+long set(platform::reg_key key, const std::string& name, uint32_t type,
+         const std::vector<uint8_t>& data) {
+  return platform::reg_set_value(key, name, type, data.data(), static_cast<uint32_t>(data.size()));
+}
+
+TEST_F(RegistryStore, TypedValuesKeepTheirBytesAndTypes) {
+  platform::reg_key key = 0;
+  bool created = false;
+  ASSERT_EQ(platform::reg_create_key(platform::reg_current_user, "Software\\Velor\\eZoAcc",
+                                     platform::reg_key_all_access, &key, &created), 0);
+  EXPECT_TRUE(created);
+
+  struct Case {
+    std::string name;
+    uint32_t type;
+    std::vector<uint8_t> data;
+  };
+  const std::vector<Case> cases = {
+      {"version", platform::reg_sz, bytes_of(u"1.2.3.4", false)},
+      {"Path", platform::reg_sz, bytes_of(u"/opt/\u64ad\u653e/a b", true)},
+      {"", platform::reg_sz, bytes_of(u"default", true)},
+      {"install", platform::reg_dword, {0x78, 0x56, 0x34, 0x12}},
+      {"blob", platform::reg_binary, {0, 1, 2, 255}},
+      {"list", platform::reg_multi_sz, bytes_of(std::u16string(u"a\0b\0\0", 5), false)},
+      {"expand", platform::reg_expand_sz, bytes_of(u"%HOME%/x", true)},
+      {"empty", platform::reg_binary, {}},
+      {"\u64ad\u653e", platform::reg_dword, {1, 0, 0, 0}},
+  };
+  for (const Case& c : cases) ASSERT_EQ(set(key, c.name, c.type, c.data), 0);
+
+  platform::reg_key reader = 0;
+  ASSERT_EQ(platform::reg_open_key(platform::reg_current_user, "SOFTWARE\\velor\\EZOACC\\",
+                                   platform::reg_key_read, &reader), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    uint32_t type = 99, size = 0;
+    ASSERT_EQ(platform::reg_query_value(reader, c.name, &type, nullptr, &size), 0);
+    EXPECT_EQ(type, c.type);
+    ASSERT_EQ(size, c.data.size());
+    std::vector<uint8_t> data(size + 3, 0xEE);
+    uint32_t room = static_cast<uint32_t>(data.size());
+    ASSERT_EQ(platform::reg_query_value(reader, c.name, nullptr, data.data(), &room), 0);
+    EXPECT_EQ(room, c.data.size());
+    data.resize(room);
+    EXPECT_EQ(data, c.data);
+  }
+  uint32_t entries = 0;
+  ASSERT_EQ(platform::reg_query_info_key(reader, nullptr, &entries), 0);
+  EXPECT_EQ(entries, cases.size());
+  EXPECT_EQ(platform::reg_close_key(reader), 0);
+  EXPECT_EQ(platform::reg_close_key(key), 0);
+  EXPECT_EQ(platform::reg_close_key(key), platform::reg_invalid_handle);
+}
+
+TEST_F(RegistryStore, ResultCodesOfTheCallers) {
+  platform::reg_key key = 0;
+  EXPECT_EQ(platform::reg_open_key(platform::reg_current_user, "Software\\Missing",
+                                   platform::reg_key_read, &key), platform::reg_file_not_found);
+  EXPECT_EQ(key, 0u);
+  ASSERT_EQ(platform::reg_create_key(platform::reg_current_user, "Software\\A\\B",
+                                     platform::reg_key_all_access, &key), 0);
+  ASSERT_EQ(set(key, "v", platform::reg_sz, bytes_of(u"abcdef", true)), 0);
+
+  uint8_t small[4];
+  uint32_t size = sizeof small;
+  EXPECT_EQ(platform::reg_query_value(key, "v", nullptr, small, &size), platform::reg_more_data);
+  EXPECT_EQ(size, 14u);
+  EXPECT_EQ(platform::reg_query_value(key, "nope", nullptr, nullptr, &size),
+            platform::reg_file_not_found);
+  EXPECT_EQ(platform::reg_delete_value(key, "nope"), platform::reg_file_not_found);
+
+  platform::reg_key reader = 0;
+  ASSERT_EQ(platform::reg_open_key(platform::reg_current_user, "Software\\A\\B",
+                                   platform::reg_key_read, &reader), 0);
+  EXPECT_EQ(set(reader, "v", platform::reg_dword, {1, 0, 0, 0}), platform::reg_access_denied);
+  EXPECT_EQ(platform::reg_delete_value(reader, "v"), platform::reg_access_denied);
+
+  // A key with subkeys cannot be deleted; without them it can.
+  platform::reg_key software = 0;
+  ASSERT_EQ(platform::reg_open_key(platform::reg_current_user, "Software",
+                                   platform::reg_key_all_access, &software), 0);
+  EXPECT_EQ(platform::reg_delete_key(software, "A"), platform::reg_access_denied);
+  EXPECT_EQ(platform::reg_delete_key(software, "a\\b"), 0);
+  EXPECT_EQ(platform::reg_delete_key(software, "A\\B"), platform::reg_file_not_found);
+  EXPECT_EQ(platform::reg_query_value(key, "v", nullptr, nullptr, &size),
+            platform::reg_file_not_found);
+  EXPECT_EQ(set(key, "v", platform::reg_dword, {1, 0, 0, 0}), platform::reg_file_not_found);
+
+  // Enumeration ends with 259.
+  platform::reg_key tree = 0;
+  ASSERT_EQ(platform::reg_create_key(platform::reg_current_user, "T\\x", platform::reg_key_all_access, &tree), 0);
+  ASSERT_EQ(platform::reg_create_key(platform::reg_current_user, "T\\y", platform::reg_key_all_access, &tree), 0);
+  ASSERT_EQ(platform::reg_open_key(platform::reg_current_user, "T", platform::reg_key_read, &tree), 0);
+  std::string name;
+  EXPECT_EQ(platform::reg_enum_key(tree, 0, &name), 0);
+  EXPECT_EQ(name, "x");
+  EXPECT_EQ(platform::reg_enum_key(tree, 1, &name), 0);
+  EXPECT_EQ(name, "y");
+  EXPECT_EQ(platform::reg_enum_key(tree, 2, &name), platform::reg_no_more_items);
+  EXPECT_EQ(platform::reg_enum_value(tree, 0, &name, nullptr), platform::reg_no_more_items);
+
+  EXPECT_EQ(platform::reg_query_value(12345, "v", nullptr, nullptr, &size),
+            platform::reg_invalid_handle);
+  EXPECT_EQ(platform::reg_delete_key(platform::reg_current_user, ""), platform::reg_access_denied);
+}
+
+TEST_F(RegistryStore, RootsAreSeparateFiles) {
+  platform::reg_key key = 0;
+  ASSERT_EQ(platform::reg_create_key(platform::reg_classes_root, ".mkv", platform::reg_key_write, &key), 0);
+  ASSERT_EQ(set(key, "", platform::reg_sz, bytes_of(u"VudedUvizi.mkv", true)), 0);
+  EXPECT_EQ(platform::reg_open_key(platform::reg_local_machine, ".mkv", platform::reg_key_read, &key),
+            platform::reg_file_not_found);
+  EXPECT_EQ(platform::reg_open_key(platform::reg_current_user, ".mkv", platform::reg_key_read, &key),
+            platform::reg_file_not_found);
+  EXPECT_FALSE(read_file(folder_ + "/reg/HKEY_CLASSES_ROOT.json").empty());
+}
+
+TEST_F(RegistryStore, CorruptFileReadsEmptyAndIsReplacedOnlyByAWrite) {
+  platform::reg_key key = 0;
+  ASSERT_EQ(platform::reg_create_key(platform::reg_current_user, "K", platform::reg_key_all_access, &key), 0);
+  const std::string garbage = "{ \"keys\": { \"K\": ";
+  std::ofstream(user_file(), std::ios::binary | std::ios::trunc) << garbage;
+
+  platform::reg_key other = 0;
+  EXPECT_EQ(platform::reg_open_key(platform::reg_current_user, "K", platform::reg_key_read, &other),
+            platform::reg_file_not_found);
+  uint32_t size = 0;
+  EXPECT_EQ(platform::reg_query_value(key, "v", nullptr, nullptr, &size), platform::reg_file_not_found);
+  EXPECT_EQ(read_file(user_file()), garbage);
+
+  ASSERT_EQ(platform::reg_create_key(platform::reg_current_user, "K", platform::reg_key_all_access, &key), 0);
+  ASSERT_EQ(set(key, "v", platform::reg_dword, {7, 0, 0, 0}), 0);
+  EXPECT_EQ(platform::reg_query_value(key, "v", nullptr, nullptr, &size), 0);
+  EXPECT_NE(read_file(user_file()), garbage);
+}
+
+// Several processes write the same key at once: no write is lost.
+TEST_F(RegistryStore, ConcurrentProcessesNeverLoseWrites) {
+  platform::reg_key key = 0;
+  ASSERT_EQ(platform::reg_create_key(platform::reg_current_user, "Shared", platform::reg_key_all_access, &key), 0);
+  const int writers = 4, each = 25;
+  std::vector<pid_t> children;
+  for (int w = 0; w < writers; ++w) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int failures = 0;
+      for (int i = 0; i < each; ++i) {
+        std::string name = "w" + std::to_string(w) + "_" + std::to_string(i);
+        uint8_t data[4] = {static_cast<uint8_t>(w), static_cast<uint8_t>(i), 0, 0};
+        if (platform::reg_set_value(key, name, platform::reg_dword, data, 4))
+          ++failures;
+      }
+      _exit(failures);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  uint32_t values = 0;
+  ASSERT_EQ(platform::reg_query_info_key(key, nullptr, &values), 0);
+  EXPECT_EQ(values, static_cast<uint32_t>(writers * each));
+}
+
+// A writer killed at any moment leaves a readable file with everything it
+// had reported as written.
+TEST_F(RegistryStore, KilledWriterLosesNothingCommitted) {
+  platform::reg_key key = 0;
+  ASSERT_EQ(platform::reg_create_key(platform::reg_current_user, "Crash", platform::reg_key_all_access, &key), 0);
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(pipe_fds[0]);
+    std::string padding(4000, 'x');
+    for (int i = 0;; ++i) {
+      std::string name = "v" + std::to_string(i) + padding;
+      uint8_t data[4] = {1, 2, 3, 4};
+      if (platform::reg_set_value(key, name, platform::reg_binary, data, 4) != 0) _exit(1);
+      if (write(pipe_fds[1], &i, sizeof i) != sizeof i) _exit(2);
+    }
+  }
+  close(pipe_fds[1]);
+  int last = -1, got = 0;
+  while (last < 40 && read(pipe_fds[0], &got, sizeof got) == sizeof got) last = got;
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  close(pipe_fds[0]);
+
+  Json::Value tree;
+  std::string errors;
+  std::istringstream text(read_file(user_file()));
+  EXPECT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), text, &tree, &errors)) << errors;
+  uint32_t values = 0;
+  ASSERT_EQ(platform::reg_query_info_key(key, nullptr, &values), 0);
+  EXPECT_GE(values, static_cast<uint32_t>(last + 1));
+}
+
+}  // namespace
