@@ -14,8 +14,9 @@ namespace platform {
 class dsound_ring : public dsound_buffer, public dsound_notify,
                     public std::enable_shared_from_this<dsound_ring> {
  public:
-  // Opens the sink for the format; null when no sink can play it.
-  static std::shared_ptr<dsound_ring> create(const dsound_buffer_desc& desc);
+  // Opens the sink for the format: dserr_invalidparam or dserr_badformat for
+  // a description the ring cannot take, dserr_nodriver when no sink opens.
+  static ds_result create(const dsound_buffer_desc& desc, std::shared_ptr<dsound_ring>& out);
   dsound_ring(const dsound_buffer_desc& desc, std::unique_ptr<sound_sink> sink);
   ~dsound_ring() override;
 
