@@ -4,6 +4,8 @@
 #include "PlayCore/ffmpeg/demuxer.h"
 #include "PlayCore/ffmpeg/play_log.h"
 
+#include "platform/window/window.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +26,8 @@ format_context_ptr share_format_context(AVFormatContext* ic) {
     }
   });
 }
+
+play_context::play_context() : play_context(settings_from_config()) {}
 
 play_context::play_context(const play_settings& settings) : settings_(settings) {
   for (auto& table : stream_table_)
@@ -229,7 +233,9 @@ int play_context::close_stream(int index) {
 
 // ---- notifications -----------------------------------------------------------
 
-bool play_context::post_message(uint64_t, uint32_t, uintptr_t, intptr_t) { return false; }
+bool play_context::post_message(uint64_t window, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
+  return platform::post_message(window, msg, wparam, lparam);
+}
 
 bool play_context::post_status_text(const char* text) {
   const size_t n = std::strlen(text);

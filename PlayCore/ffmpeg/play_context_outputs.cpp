@@ -2,6 +2,10 @@
 #include "PlayCore/ffmpeg/play_context.h"
 #include "PlayCore/ffmpeg/play_log.h"
 
+#include "platform/window/message.h"
+#include "platform/window/message_queue.h"
+#include "platform/window/window.h"
+
 namespace zorvi {
 
 int play_context::set_volume(int value, int) {
@@ -38,8 +42,10 @@ int play_context::audio_open() {
   return -100;  // no audio output named "dsound"
 }
 
-bool play_context::window_exists(uint64_t) const { return true; }
+bool play_context::window_exists(uint64_t window) const { return platform::is_window(window); }
 
-void play_context::quit_creator_thread() {}
+void play_context::quit_creator_thread() {
+  platform::post_thread_message(creator_thread, platform::wm::quit, 0, 0);
+}
 
 }  // namespace zorvi
