@@ -4,7 +4,6 @@
 #include "PlayCore/ffmpeg/demuxer.h"
 #include "PlayCore/ffmpeg/play_log.h"
 
-#include "platform/window/window.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -232,10 +231,6 @@ int play_context::close_stream(int index) {
 }
 
 // ---- notifications -----------------------------------------------------------
-
-bool play_context::post_message(uint64_t window, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
-  return platform::post_message(window, msg, wparam, lparam);
-}
 
 bool play_context::post_status_text(const char* text) {
   const size_t n = std::strlen(text);

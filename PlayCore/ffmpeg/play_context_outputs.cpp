@@ -42,6 +42,10 @@ int play_context::audio_open() {
   return -100;  // no audio output named "dsound"
 }
 
+bool play_context::post_message(uint64_t window, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
+  return platform::post_message(window, msg, wparam, lparam);
+}
+
 bool play_context::window_exists(uint64_t window) const { return platform::is_window(window); }
 
 void play_context::quit_creator_thread() {

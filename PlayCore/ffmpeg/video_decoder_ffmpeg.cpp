@@ -82,6 +82,7 @@ int video_decoder_ffmpeg::decode_packet(payload* p) {
       if (drop_early(diff, cfg.nosync_threshold, ctx->frame_last_filter_delay,
                      p->serial == ctx->video_clock_.serial(), ctx->video_packets.size() > 0)) {
         ++stat_vars::instance()->counter_b;
+        ++ctx->early_drops;
         return;
       }
     }
