@@ -103,7 +103,7 @@ int command_render::help(std::vector<std::string>& tokens, std::ostringstream& o
 }
 
 int command_render::engine_command(std::vector<std::string>& tokens, std::ostringstream& out) {
-  // TODO(commands): the global context's handle_command once it exists.
+  // No play context is reachable without the global context.
   return handle_engine_command(nullptr, tokens, out);
 }
 
