@@ -1,5 +1,7 @@
 #include "services/crash_log.h"
 
+#include "commons/log_manager.h"
+#include "commons/singleton.h"
 #include "platform/crash/crash_clock.h"
 #include "platform/crash/safe_text.h"
 
@@ -42,6 +44,15 @@ const prepared_settings* active() {
   return slot >= 0 ? &slots[slot] : nullptr;
 }
 
+// A console that stopped taking bytes is given up for the rest of the crash.
+constexpr int console_budget_ms = 500;
+std::atomic<bool> console_stuck[3];
+
+void write_console(int fd, const char* text, size_t length) {
+  if (console_stuck[fd].load()) return;
+  if (!platform::write_within(fd, text, length, console_budget_ms)) console_stuck[fd].store(true);
+}
+
 void append_to_file(const char* path, const char* text, size_t length) {
   int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return;
@@ -78,8 +89,10 @@ bool write_line(platform::safe_text& line, unsigned level, const char* text, siz
     line.add("] ");
   }
   line.add(text, length);
-  if (targets & 1) platform::write_fully(1, line.c_str(), line.size());
-  if ((targets & 4) && settings && settings->path[0] != '\0' && (level & 64) == 0)
+  if (targets & 1) write_console(1, line.c_str(), line.size());
+  if (level & 64) return true;
+  if (targets & 16) write_console(2, line.c_str(), line.size());
+  if ((targets & 4) && settings && settings->path[0] != '\0')
     append_to_file(settings->path, line.c_str(), line.size());
   return true;
 }
@@ -110,9 +123,13 @@ crash_log_settings crash_log_current() {
 }
 
 void crash_log_prepare() {
-  // Until the logger is configured, lines go to standard output with the
-  // logger's usual prefix.
-  crash_log_set(crash_log_settings());
+  auto* logger = qel::common::Singleton<qel::common::Log_Manager>::instance();
+  crash_log_settings settings;
+  settings.level_mask = logger->level_mask.load();
+  settings.targets = logger->targets.load();
+  settings.prefix_flags = logger->prefix_flags.load();
+  settings.path = logger->path;
+  crash_log_set(settings);
 }
 
 bool crash_log_write(unsigned level, const char* text, size_t length) {
@@ -125,8 +142,7 @@ bool crash_log_write(unsigned level, const char* text) {
 }
 
 void log_line(unsigned level, const char* text) {
-  platform::safe_text_buffer<4096> line;
-  write_line(line, level, text, platform::safe_strlen(text));
+  qel::common::Singleton<qel::common::Log_Manager>::instance()->log(level, "%s", text);
 }
 
 void crash_log_append_file(const char* text, size_t length) {

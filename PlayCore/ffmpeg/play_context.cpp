@@ -229,8 +229,6 @@ int play_context::close_stream(int index) {
 
 // ---- notifications -----------------------------------------------------------
 
-bool play_context::post_message(uint64_t, uint32_t, uintptr_t, intptr_t) { return false; }
-
 bool play_context::post_status_text(const char* text) {
   const size_t n = std::strlen(text);
   char* copy = static_cast<char*>(std::calloc(n + 1, 1));

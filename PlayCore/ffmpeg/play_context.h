@@ -285,9 +285,11 @@ class play_context : public std::enable_shared_from_this<play_context> {
   std::atomic<int> late_drops{0};
   std::atomic<int> early_drops{0};
 
- protected:
-  // Window-message delivery; a seam for tests and for the platform layer.
+  // Window-message delivery (the render threads post to the video window);
+  // a seam for tests.
   virtual bool post_message(uint64_t window, uint32_t msg, uintptr_t wparam, intptr_t lparam);
+
+ protected:
   // The byte source of one location (the source factory).
   virtual boost::shared_ptr<source> make_source(const std::string& url);
   // Platform seams: milliseconds of the tick clock, whether a window still

@@ -2,6 +2,9 @@
 #include "PlayCore/ffmpeg/play_context.h"
 #include "PlayCore/ffmpeg/play_log.h"
 
+#include "platform/window/message_queue.h"
+#include "platform/window/window.h"
+
 namespace zorvi {
 
 int play_context::set_volume(int value, int) {
@@ -38,8 +41,14 @@ int play_context::audio_open() {
   return -100;  // no audio output named "dsound"
 }
 
-bool play_context::window_exists(uint64_t) const { return true; }
+bool play_context::post_message(uint64_t window, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
+  return platform::post_message(window, msg, wparam, lparam);
+}
 
-void play_context::quit_creator_thread() {}
+bool play_context::window_exists(uint64_t window) const { return platform::is_window(window); }
+
+void play_context::quit_creator_thread() {
+  platform::post_thread_message(creator_thread, platform::wm::quit, 0, 0);
+}
 
 }  // namespace zorvi

@@ -4,6 +4,7 @@
 #include "PlayCore/ffmpeg/demuxer.h"
 #include "PlayCore/ffmpeg/play_context.h"
 #include "PlayCore/ffmpeg/play_log.h"
+#include "PlayCore/ffmpeg/render_threads.h"
 #include "PlayCore/ffmpeg/video_timing.h"
 
 #include "platform/time/clock.h"
@@ -26,22 +27,6 @@ struct demux_memory {
 };
 
 thread_local demux_memory* memory = nullptr;
-
-double compute_target_delay(play_context& ctx, double delay) {
-  if (ctx.get_master_sync_type() == sync_video_master) return delay;
-  sync_limits limits;
-  limits.threshold_min = ctx.settings().sync_threshold_min;
-  limits.threshold_max = ctx.settings().sync_threshold_max;
-  limits.framedup_threshold = ctx.settings().framedup_threshold;
-  limits.max_frame_duration = ctx.max_frame_duration;
-  return target_delay(delay, ctx.video_clock_.get() - ctx.get_master_clock(), limits);
-}
-
-void update_video_pts(play_context& ctx, double pts, int64_t pos, int serial) {
-  ctx.video_clock_.set(pts, serial);
-  sync_clock_to_slave(ctx.external_clock_, ctx.video_clock_, ctx.settings().nosync_threshold);
-  ctx.current_position = pos;
-}
 
 void apply_seek(play_context& ctx, demuxer& dmx, demux_memory& mem) {
   mem.seek_start = platform::tick_count();
@@ -259,61 +244,9 @@ void play_threads::subtitle_decode(play_context* ctx) {
   decode_loop(ctx, ctx->get_subtitle_decoder(), ctx->subtitle_packets, nullptr, 0);
 }
 
-int play_threads::check_end(play_context& ctx) {
-  return ctx.eof && ctx.audio_packets.size() == 0 && ctx.video_packets.size() == 0 &&
-         ctx.audio_frames.size() == 0 && ctx.video_frames.size() == 0;
-}
+int play_threads::check_end(play_context& ctx) { return zorvi::check_end(ctx); }
 
-// The render threads follow the media's time line; drawing and sound output
-// are attached by the outputs.
-void play_threads::video_render(play_context* ctx) {
-  bool end_seen = false;
-  double remaining = 0.0;
-  while (!ctx->video_frames.aborted()) {
-    if (!end_seen && check_end(*ctx)) {
-      end_seen = true;
-      if (ctx->get_stream_index(slot_video_render, stream_audio) < 0) {
-        ctx->notify_exit("vr play eof", 0);
-        break;
-      }
-    }
-    if (remaining > 0) sleep_ms(static_cast<int>(remaining * 1000));
-    remaining = ctx->settings().refresh_rate;
-    if (ctx->paused && !ctx->force_refresh) continue;
-    ctx->force_refresh = 0;
-    while (ctx->video_frames.size() > 0) {
-      payload_ptr p;
-      if (ctx->video_frames.pop(p, 5) != 1) break;
-      if (p->kind == kind_segment_switch) {
-        ctx->substitute_av_fmt_ctx(slot_video_render, 0);
-        continue;
-      }
-      if (p->kind == kind_stream_index) {
-        ctx->set_stream_index(slot_video_render, stream_video, p->stream_index());
-        continue;
-      }
-      av_frame* f = p->as_frame();
-      if (!f || p->kind == kind_flush || p->serial != ctx->video_packets.serial()) continue;
-      const double now = clock_now();
-      if (ctx->last_shown && ctx->last_shown->serial != p->serial) ctx->frame_timer = now;
-      av_frame* last = ctx->last_shown ? ctx->last_shown->as_frame() : nullptr;
-      const double duration = frame_duration(last, f, ctx->max_frame_duration);
-      const double delay = compute_target_delay(*ctx, duration);
-      if (now < ctx->frame_timer + delay) {
-        remaining = std::min(remaining, ctx->frame_timer + delay - now);
-        ctx->video_frames.push_front(p, 0);
-        break;
-      }
-      ctx->frame_timer = ctx->frame_timer + delay;
-      if (delay > 0 && now - ctx->frame_timer > ctx->settings().sync_threshold_max) ctx->frame_timer = now;
-      if (!std::isnan(f->pts)) update_video_pts(*ctx, f->pts, f->pos, p->serial);
-      ctx->last_shown = p;
-      ctx->last_shown_pts = std::isnan(f->pts) ? 0.0 : f->pts;
-      if (ctx->step && !ctx->paused) ctx->stream_toggle_pause();
-      break;
-    }
-  }
-}
+void play_threads::video_render(play_context* ctx) { run_video_render(*ctx, ctx->video_out_); }
 
 void play_threads::audio_render(play_context* ctx) {
   while (!ctx->audio_frames.aborted()) {

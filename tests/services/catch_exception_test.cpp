@@ -1,3 +1,4 @@
+#include "commons/log_manager.h"
 #include "services/catch_exception.h"
 #include "services/crash_report.h"
 #include "tests/platform/support/child_process.h"
@@ -6,6 +7,9 @@
 #include "tests/services/support/malloc_guard.h"
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/syscall.h>
 #include <gtest/gtest.h>
 #include <regex>
 #include <string>
@@ -59,12 +63,29 @@ TEST(CatchException, ModuleNameForAddress) {
   EXPECT_STREQ(path, "");
 }
 
-// The child's standard output (the log lines) goes into the report.
-void log_to_report() { dup2(velor_test::report_fd(), 1); }
+// Sets the logger up as the engine's log module does: everything but debug,
+// to standard output (the child's report) and, given a file, to that file.
+void configure_logger(const std::string& file = "") {
+  dup2(velor_test::report_fd(), 1);
+  auto* logger = qel::common::Singleton<qel::common::Log_Manager>::instance();
+  logger->level_mask = 0xEE;
+  logger->prefix_flags = 0xB;
+  logger->targets = file.empty() ? 1 : 1 | 4;
+  logger->path = file;
+  logger->init(0, nullptr);
+}
+
+// Crash files only (the engine's log file shares the folder).
+std::vector<std::string> crash_files(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const std::string& name : velor_test::folder_names(folder))
+    if (name.rfind("crash_", 0) == 0) names.push_back(name);
+  return names;
+}
 
 TEST(CatchException, InstallChainsOverTheApplicationFilterAndUninstallRestoresIt) {
   child_result result = run_in_child([] {
-    log_to_report();
+    configure_logger();
     auto* handler = zorvi::CCatchException::Instance();
     bool ok = platform::current_top_level_filter() == crash_report_filter;
     handler->Install(0, "zorvi", nullptr);
@@ -91,11 +112,15 @@ TEST(CatchException, InstallChainsOverTheApplicationFilterAndUninstallRestoresIt
 }
 
 TEST(CatchException, TraceTakesUpToAMillionBytes) {
-  auto* handler = zorvi::CCatchException::Instance();
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(handler->Trace("line", 1000000), 0);
-  EXPECT_EQ(handler->Trace("line", 1000001), -1);
-  std::string log = testing::internal::GetCapturedStdout();
+  child_result result = run_in_child([] {
+    configure_logger();
+    auto* handler = zorvi::CCatchException::Instance();
+    velor_test::report(handler->Trace("line", 1000000) == 0 ? "taken\n" : "refused\n");
+    velor_test::report(handler->Trace("line", 1000001) == -1 ? "refused\n" : "taken\n");
+  });
+  const std::string& log = result.report;
+  EXPECT_NE(log.find("taken\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("refused\n"), std::string::npos) << log;
   EXPECT_NE(log.find("\xBD\xF8\xC8\xEBTRACE,\xCF\xDF\xB3\xCCID: "), std::string::npos);
   EXPECT_NE(log.find("\xBD\xF8\xC8\xEBTRACE,too long size,discard it\r\n"), std::string::npos);
 }
@@ -108,10 +133,13 @@ struct engine_crash {
   const char* function;
 };
 
-// Installs the engine handler as the engine does, with the data folder in `home`.
+// Installs the engine handler as the engine does, with the data folder in
+// `home` and the engine log file in the crash folder.
 void install_engine_handler(const std::string& home) {
   setenv("XDG_DATA_HOME", home.c_str(), 1);
-  log_to_report();
+  std::string folder = home + "/velor/zorvi";
+  platform::make_directories(folder.c_str());
+  configure_logger(folder + "/zorvi_runtime_info.log");
   zorvi::CCatchException::Instance()->Install(0, "zorvi", nullptr);
   zorvi::CCatchException::Instance()->Trace("trace line one", 14);
 }
@@ -128,7 +156,7 @@ TEST_P(EngineCrash, WritesBothZipFilesWithTheCrashTextAndEndsByTheSignal) {
   ASSERT_TRUE(result.died_by(c.signal)) << result.describe() << "\n" << result.report;
 
   std::string folder = home + "/velor/zorvi";
-  std::vector<std::string> names = velor_test::folder_names(folder);
+  std::vector<std::string> names = crash_files(folder);
   ASSERT_EQ(names.size(), 2u) << result.report;
   std::smatch match;
   std::string log_name = names[0], dump_name = names[1];
@@ -162,6 +190,11 @@ TEST_P(EngineCrash, WritesBothZipFilesWithTheCrashTextAndEndsByTheSignal) {
   EXPECT_NE(result.report.find("generate crash file: LOG : " + folder + "/" + log_name), std::string::npos);
   EXPECT_NE(result.report.find("generate crash file: MINIDUMP : " + folder + "/" + dump_name),
             std::string::npos);
+  // The same lines in the engine's log file, and the runtime-info line after them.
+  std::string log_file = velor_test::read_file(folder + "/zorvi_runtime_info.log");
+  EXPECT_NE(log_file.find("] callstack generated [size = "), std::string::npos) << log_file;
+  EXPECT_NE(log_file.find("\ngenerate-feedback-info-for-crash\r\n"), std::string::npos) << log_file;
+  EXPECT_NE(log_file.find("] generate crash file: MINIDUMP : "), std::string::npos) << log_file;
   // The engine's filter stood in for the application's: no application dump.
   EXPECT_TRUE(velor_test::folder_names(home + "/velor").size() == 1);
 }
@@ -187,7 +220,7 @@ TEST(EngineCrashThrown, UncaughtExceptionLogsTwoLinesAndWritesNoFiles) {
   EXPECT_TRUE(result.died_by(SIGABRT)) << result.describe();
   EXPECT_NE(result.report.find("] productid = zorvi processid = "), std::string::npos) << result.report;
   EXPECT_NE(result.report.find("] C++ execetion cached\r\n"), std::string::npos) << result.report;
-  EXPECT_TRUE(velor_test::folder_names(home + "/velor/zorvi").empty());
+  EXPECT_TRUE(crash_files(home + "/velor/zorvi").empty());
 }
 
 TEST(EngineCrashSafety, CrashWithTheAllocatorUnusableStillWritesTheFiles) {
@@ -204,11 +237,49 @@ TEST(EngineCrashSafety, CrashWithTheAllocatorUnusableStillWritesTheFiles) {
     worker.join();
   });
   EXPECT_TRUE(result.died_by(SIGSEGV)) << result.describe() << "\n" << result.report;
-  std::vector<std::string> names = velor_test::folder_names(home + "/velor/zorvi");
+  std::vector<std::string> names = crash_files(home + "/velor/zorvi");
   ASSERT_EQ(names.size(), 2u);
   auto log_zip = velor_test::read_zip(home + "/velor/zorvi/" + names[0]);
   ASSERT_EQ(log_zip.size(), 1u);
   EXPECT_NE(log_zip.begin()->second.find("velor_test::crash_null_dereference()"), std::string::npos);
+}
+
+// The state letter of a thread ('S' while it sleeps in a blocking call).
+char thread_state(pid_t tid) {
+  std::string stat = velor_test::read_file("/proc/self/task/" + std::to_string(tid) + "/stat");
+  size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+}
+
+TEST(EngineCrashSafety, CrashWhileALoggerCallHoldsItsLockStillWritesTheFiles) {
+  std::string home = velor_test::make_temp_folder();
+  child_result result = run_in_child([&] {
+    install_engine_handler(home);
+    // Standard output becomes a pipe that nobody drains, filled to the brim:
+    // the next log line blocks inside the logger with its lock held.
+    int stuck[2];
+    if (pipe(stuck) != 0) _exit(3);
+    dup2(stuck[1], 1);
+    std::string again = "/proc/self/fd/" + std::to_string(stuck[1]);
+    int filler = open(again.c_str(), O_WRONLY | O_NONBLOCK);
+    std::string block(65536, 'x');
+    while (write(filler, block.data(), block.size()) > 0) {
+    }
+    std::atomic<pid_t> logger_thread{0};
+    std::thread blocked([&] {
+      logger_thread = static_cast<pid_t>(syscall(SYS_gettid));
+      qel::common::Singleton<qel::common::Log_Manager>::instance()->log(2, "%s\n", "this line never gets out");
+    });
+    while (logger_thread.load() == 0 || thread_state(logger_thread.load()) != 'S') sched_yield();
+    velor_test::report("logger blocked\n");
+    velor_test::crash_null_dereference();
+  });
+  EXPECT_TRUE(result.died_by(SIGSEGV)) << result.describe() << "\n" << result.report;
+  EXPECT_NE(result.report.find("logger blocked\n"), std::string::npos) << result.report;
+  std::vector<std::string> names = crash_files(home + "/velor/zorvi");
+  ASSERT_EQ(names.size(), 2u);
+  std::string log_file = velor_test::read_file(home + "/velor/zorvi/zorvi_runtime_info.log");
+  EXPECT_NE(log_file.find("] generate crash file: MINIDUMP : "), std::string::npos) << log_file;
 }
 
 TEST(EngineCrashSafety, AfterUninstallTheApplicationReporterTakesTheCrash) {
@@ -221,7 +292,7 @@ TEST(EngineCrashSafety, AfterUninstallTheApplicationReporterTakesTheCrash) {
     velor_test::crash_null_dereference();
   });
   EXPECT_TRUE(result.died_by(SIGSEGV)) << result.describe();
-  EXPECT_TRUE(velor_test::folder_names(home + "/velor/zorvi").empty());
+  EXPECT_TRUE(crash_files(home + "/velor/zorvi").empty());
   std::vector<std::string> names = velor_test::folder_names(dumps);
   ASSERT_EQ(names.size(), 1u);
   EXPECT_TRUE(std::regex_match(names[0], std::regex(R"(\d{17}_services_tests\.dmp)"))) << names[0];
