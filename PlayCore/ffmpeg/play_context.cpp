@@ -4,6 +4,7 @@
 #include "PlayCore/ffmpeg/demuxer.h"
 #include "PlayCore/ffmpeg/play_log.h"
 
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,8 @@ format_context_ptr share_format_context(AVFormatContext* ic) {
     }
   });
 }
+
+play_context::play_context() : play_context(settings_from_config()) {}
 
 play_context::play_context(const play_settings& settings) : settings_(settings) {
   for (auto& table : stream_table_)

@@ -71,7 +71,9 @@ format_context_ptr share_format_context(AVFormatContext* ic);
 
 class play_context : public std::enable_shared_from_this<play_context> {
  public:
-  explicit play_context(const play_settings& settings = play_settings());
+  // Settings from the engine configuration, or the given ones.
+  play_context();
+  explicit play_context(const play_settings& settings);
   virtual ~play_context();
   play_context(const play_context&) = delete;
   play_context& operator=(const play_context&) = delete;
@@ -281,7 +283,9 @@ class play_context : public std::enable_shared_from_this<play_context> {
   uint8_t rfps[5] = {};
   int rfps_second = 0;
 
-  // Counters of the status line.
+
+  // Pictures dropped in this play (status line); the statistics module
+  // keeps the process-wide counts.
   std::atomic<int> late_drops{0};
   std::atomic<int> early_drops{0};
 

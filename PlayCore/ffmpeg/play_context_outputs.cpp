@@ -2,6 +2,7 @@
 #include "PlayCore/ffmpeg/play_context.h"
 #include "PlayCore/ffmpeg/play_log.h"
 
+#include "platform/window/message.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/window.h"
 

@@ -148,6 +148,7 @@ int play_context::switch_resolution(const std::string& type) {
   if (type != src->requested_stream_type()) {
     src->set_stream_type(type);
     settings_.ss = get_position();
+    store_start_position(settings_.ss);
     source_interrupted = 1;
     src->abort();
   }
