@@ -25,6 +25,7 @@ int play_context::set_aspect(float aspect) {
 }
 
 int play_context::set_contrast(int v) {
+  settings_.contrast = v;  // the value a new output starts with
   picture_contrast = std::clamp(v, -100, 100);
   picture_changes |= 1;
   window_flags |= 1;
@@ -32,6 +33,7 @@ int play_context::set_contrast(int v) {
 }
 
 int play_context::set_brightness(int v) {
+  settings_.brightness = v;  // the value a new output starts with
   picture_brightness = std::clamp(v, -100, 100);
   picture_changes |= 1;
   window_flags |= 1;
@@ -39,6 +41,7 @@ int play_context::set_brightness(int v) {
 }
 
 int play_context::set_saturation(int v) {
+  settings_.saturation = v;  // the value a new output starts with
   picture_saturation = std::clamp(v, -100, 100);
   picture_changes |= 1;
   window_flags |= 1;
