@@ -44,9 +44,8 @@ namespace {
 
 constexpr unsigned stop_wait_ms = 3000;
 
-// The engine's process-wide set-up happens on the first play only.
+// The module manager is set up on the first play only.
 std::once_flag module_manager_once;
-std::atomic<bool> engine_initialised{false};
 
 void post_finished(const play_job& job, int code) {
   if (job.main_window && job.notify)
@@ -140,7 +139,9 @@ void CVLPlayCoreModel::PlayVideoInThread(play_job& job) {
   if (zorvi::parse_engine_options(cfg, args.argc, args.argv, locations) == 'h') return;
 
   zorvi::zorvi_gctx* gctx = zorvi::zorvi_gctx::instance();
-  if (!engine_initialised.exchange(true)) {
+  // Initialised on the first play, and again after a bridge stopped the
+  // engine for good; otherwise only allowed to start again.
+  if (gctx->get_state() == qel::common::Module::FINISHED) {
     std::vector<std::string> none;
     gctx->init(none);
   } else {

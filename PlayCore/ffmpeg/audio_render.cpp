@@ -115,7 +115,9 @@ bool audio_renderer::take_next() {
   const int ret = ctx_.audio_frames.pop(p, 5);
   if (ret < 0) return false;
   if (ret == 0) {
-    if (out_ && !out_->is_buffered()) out_->pause();
+    // Short of sound mid-stream: wait until enough is buffered again. At the
+    // end of the input the rest plays out instead.
+    if (out_ && !ctx_.eof && !out_->is_buffered()) out_->pause();
     sleep_ms(10);
     return true;
   }

@@ -67,6 +67,10 @@ class main_window_sink {
 class PlayCoreModel : public ::testing::Test {
  protected:
   void SetUp() override { setenv("VELOR_AUDIO_SINK", "null", 1); }
+  // The engine's log and crash files go to the test's folder.
+  velor_test::Temp_Folder dir_;
+  velor_test::Scoped_Env data_{"XDG_DATA_HOME", dir_.path()};
+  velor_test::Scoped_Env config_{"XDG_CONFIG_HOME", dir_.path()};
   std::wstring clip(const std::string& name, int seconds) {
     const std::string path = dir_ / name;
     EXPECT_TRUE(zorvi_test::make_clip(path, "-f lavfi -i testsrc2=size=160x120:rate=25 -f lavfi -i "
@@ -74,7 +78,6 @@ class PlayCoreModel : public ::testing::Test {
                                                 std::to_string(seconds) + " -c:v libx264 -pix_fmt yuv420p -c:a aac"));
     return std::wstring(path.begin(), path.end());
   }
-  velor_test::Temp_Folder dir_;
 };
 
 TEST_F(PlayCoreModel, ControlsWithNothingPlayingDoNothing) {
