@@ -2,7 +2,7 @@
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 find_package(GTest REQUIRED)
-find_package(Boost 1.74 REQUIRED COMPONENTS thread system filesystem iostreams date_time)
+find_package(Boost 1.74 REQUIRED COMPONENTS thread system filesystem iostreams date_time chrono)
 
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET
   libavformat libavcodec libavutil libswscale libswresample libavfilter)

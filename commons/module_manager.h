@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 
+#include "commons/singleton.h"
+
 namespace qel {
 namespace common {
 
@@ -30,6 +32,13 @@ class Module_Manager {
   std::map<std::string, int> unregistered_by_name;
   std::map<int, int> unregistered_by_type;
   std::recursive_mutex lock;
+};
+
+// Modules held in static storage unregister while the process ends: the
+// manager built on first use must still be there for them.
+template <>
+struct Singleton_Never_Destroyed<Module_Manager> {
+  static constexpr bool value = true;
 };
 
 }  // namespace common

@@ -1,9 +1,12 @@
 #include "commons/string_helpers.h"
 
+#include "commons/base64.h"
+
 #include <cmath>
+#include <cstdlib>
 
 namespace qel {
-namespace common {
+namespace utils {
 
 double round_half_away(double value) { return std::round(value); }
 
@@ -55,5 +58,19 @@ bool extract_between(const std::string& text, const std::string& prefix, const s
   return true;
 }
 
-}  // namespace common
+void sanitize_file_name(std::string& name) {
+  static const std::string reserved = "\\/:*?\"<>|";
+  for (char& c : name)
+    if (static_cast<unsigned char>(c) < 32 || reserved.find(c) != std::string::npos) c = '-';
+}
+
+int video_id_from_page_url(const std::string& url) {
+  static const std::string marker = "/v_show/id_X";
+  const std::string::size_type at = url.find(marker);
+  if (at == std::string::npos || url.size() < at + marker.size() + 12) return 0;
+  const std::string digits = base64_decode_strict(url.substr(at + marker.size(), 12));
+  return static_cast<int>(std::strtoll(digits.c_str(), nullptr, 10) >> 2);
+}
+
+}  // namespace utils
 }  // namespace qel

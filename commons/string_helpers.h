@@ -3,7 +3,7 @@
 #include <string>
 
 namespace qel {
-namespace common {
+namespace utils {
 
 // Rounds halves away from zero: 2.5 gives 3, -2.5 gives -3.
 double round_half_away(double value);
@@ -28,5 +28,13 @@ std::string value_between(const std::string& text, const std::string& start,
 bool extract_between(const std::string& text, const std::string& prefix, const std::string& stop,
                      std::string& out);
 
-}  // namespace common
+// Replaces \ / : * ? " < > | and control characters with '-'.
+void sanitize_file_name(std::string& name);
+
+// The number in a video page address ".../v_show/id_X<12 characters>": the
+// twelve characters decoded as base64 spell a decimal number, returned divided
+// by 4; 0 when the marker is missing or the address too short.
+int video_id_from_page_url(const std::string& url);
+
+}  // namespace utils
 }  // namespace qel

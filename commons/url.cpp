@@ -3,7 +3,7 @@
 #include <boost/asio/error.hpp>
 
 namespace qel {
-namespace common {
+namespace utils {
 
 namespace {
 
@@ -72,5 +72,5 @@ void parse_url(const std::string& url, url_parts& out, boost::system::error_code
   parse(url, out, ec);
 }
 
-}  // namespace common
+}  // namespace utils
 }  // namespace qel

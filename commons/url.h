@@ -5,7 +5,7 @@
 #include <string>
 
 namespace qel {
-namespace common {
+namespace utils {
 
 struct url_parts {
   std::string scheme;
@@ -24,5 +24,5 @@ struct url_request {
 // host, an unclosed '[' and a port that is empty, not decimal or above 65535.
 void parse_url(const std::string& url, url_parts& out, boost::system::error_code& ec);
 
-}  // namespace common
+}  // namespace utils
 }  // namespace qel

@@ -148,7 +148,8 @@ int payload_queue::push_null_packet(int stream_index) {
     return -12;
   }
   p->pkt->stream_index = stream_index;
-  return push(std::unique_ptr<payload>(std::move(p)), 0);
+  // Stamped like data: a decoder drops packets of an older serial.
+  return push(std::unique_ptr<payload>(std::move(p)), 1);
 }
 
 }  // namespace zorvi

@@ -59,7 +59,8 @@ class payload_queue {
   int push_flush();
   int push_marker(int kind);
   int push_stream_marker(int kind, int stream_index);
-  // The empty packet that tells a decoder to drain at the end of the stream.
+  // The empty packet that tells a decoder to drain at the end of the stream
+  // (stamped with the current serial).
   int push_null_packet(int stream_index);
 
  private:

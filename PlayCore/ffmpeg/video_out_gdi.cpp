@@ -1,6 +1,6 @@
 #include "PlayCore/ffmpeg/video_out_gdi.h"
 
-#include "platform/debug/debug_output.h"
+#include "commons/log_manager.h"
 
 extern "C" {
 #include <libavutil/pixfmt.h>
@@ -13,6 +13,15 @@ extern "C" {
 namespace zorvi {
 
 using namespace platform;
+
+namespace {
+
+// The output's diagnostics are engine log records of the error level.
+qel::common::Log_Manager& logger() {
+  return *qel::common::Singleton<qel::common::Log_Manager>::instance();
+}
+
+}  // namespace
 
 video_out_gdi::video_out_gdi() : priv_(new video_out_gdi_priv()) {}
 
@@ -28,7 +37,7 @@ int video_out_gdi::preinit(platform::window_id window) {
   p.memory_dc = create_compatible_dc(dc);
   if (dc) release_dc(window, dc);
   if (!p.memory_dc) {
-    PLATFORM_DEBUGF("<vo_wingdi>CreateCompatibleDC failed.\n");
+    logger().log(qel::common::LM_ERROR, "<vo_wingdi>CreateCompatibleDC failed.\n");
     uninit();
     return -1;
   }
@@ -79,8 +88,8 @@ int video_out_gdi::create_bitmap() {
   uint8_t* bits = nullptr;
   p.dib = create_dib_section(p.memory_dc, p.bitmap_info, dib_rgb_colors, &bits);
   if (!p.dib) {
-    PLATFORM_DEBUGF("<vo_wingdi>CreateDIBSection failed: %d,%d.\n", p.bitmap_info.width,
-                p.bitmap_info.height);
+    logger().log(qel::common::LM_ERROR, "<vo_wingdi>CreateDIBSection failed: %d,%d.\n",
+                 p.bitmap_info.width, p.bitmap_info.height);
     return -1;
   }
   p.old_bitmap = select_object(p.memory_dc, p.dib);

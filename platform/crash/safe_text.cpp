@@ -1,6 +1,8 @@
 #include "platform/crash/safe_text.h"
 
 #include <cerrno>
+#include <poll.h>
+#include <time.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,7 +107,37 @@ bool write_fully(int fd, const void* data, size_t length) {
   return true;
 }
 
-void write_stderr(const char* text) { write_fully(2, text, safe_strlen(text)); }
+namespace {
+int64_t monotonic_ms() {
+  struct timespec now {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+}  // namespace
+
+bool write_within(int fd, const void* data, size_t length, int budget_ms) {
+  const char* p = static_cast<const char*>(data);
+  int64_t deadline = monotonic_ms() + budget_ms;
+  while (length > 0) {
+    int64_t left = deadline - monotonic_ms();
+    struct pollfd ready = {fd, POLLOUT, 0};
+    int n = ::poll(&ready, 1, left > 0 ? static_cast<int>(left) : 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || (ready.revents & (POLLERR | POLLHUP | POLLNVAL))) return false;
+    // A pipe that polls writable takes at least this much without blocking.
+    size_t chunk = length < 4096 ? length : 4096;
+    ssize_t written = ::write(fd, p, chunk);
+    if (written < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      return false;
+    }
+    p += written;
+    length -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+void write_stderr(const char* text) { write_within(2, text, safe_strlen(text), 500); }
 
 size_t safe_strlen(const char* text) {
   size_t n = 0;

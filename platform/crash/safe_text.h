@@ -48,6 +48,9 @@ class safe_text_buffer : public safe_text {
 
 // write(2) until everything is written or an error other than EINTR occurs.
 bool write_fully(int fd, const void* data, size_t length);
+// Like write_fully, but gives up when `fd` (a terminal or pipe nobody drains)
+// takes no bytes for `budget_ms`: a crash path must not hang on its output.
+bool write_within(int fd, const void* data, size_t length, int budget_ms);
 // Writes a NUL-terminated text to standard error.
 void write_stderr(const char* text);
 

@@ -152,6 +152,7 @@ bool resolve_address(uintptr_t address, address_name& out) {
   Dl_info info;
   if (dladdr(reinterpret_cast<void*>(address), &info) != 0 && info.dli_sname) {
     demangle(info.dli_sname, out.symbol, sizeof out.symbol);
+    out.raw_symbol = info.dli_sname;
     out.symbol_offset = address - reinterpret_cast<uintptr_t>(info.dli_saddr);
     out.has_symbol = true;
   }

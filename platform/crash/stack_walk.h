@@ -36,6 +36,7 @@ struct address_name {
   char module_path[1024] = "";
   uintptr_t module_base = 0;
   char symbol[2048] = "";  // demangled when the name is a C++ one
+  const char* raw_symbol = "";  // the name as the module exports it
   uintptr_t symbol_offset = 0;
   bool has_module = false;
   bool has_symbol = false;

@@ -7,7 +7,7 @@
 #include <limits>
 #include <memory>
 
-#include "tests/support/temp_folder.h"
+#include "tests/support/scoped_env.h"
 
 namespace {
 

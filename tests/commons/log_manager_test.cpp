@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "commons/files.h"
-#include "tests/support/temp_folder.h"
+#include "tests/platform/support/temp_folder.h"
 
 namespace {
 
 using qel::common::Log_Manager;
 using qel::common::Singleton;
-using velor_test::Temp_Folder;
+using Temp_Folder = wav_test::temp_folder;
 
 std::string read_all(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -87,7 +87,7 @@ TEST(LogManagerTest, ConsoleOnlyLinesReachStandardOutputAlone) {
   log.targets = qel::common::LOG_STDOUT | qel::common::LOG_FILE | qel::common::LOG_MEMORY |
                 qel::common::LOG_DEBUGGER;
   log.level_mask = 0xFF;
-  log.path = dir / "log.txt";
+  log.path = dir.file("log.txt");
   log.init(0, nullptr);
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
@@ -96,7 +96,7 @@ TEST(LogManagerTest, ConsoleOnlyLinesReachStandardOutputAlone) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "console\neverywhere\n");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "everywhere\n");
   EXPECT_EQ(log.memory_text(), "everywhere\n");
-  EXPECT_EQ(read_all(dir / "log.txt"), "everywhere\n");
+  EXPECT_EQ(read_all(dir.file("log.txt")), "everywhere\n");
 }
 
 TEST(LogManagerTest, RingKeepsTheNewestTwoThirds) {
@@ -113,7 +113,7 @@ TEST(LogManagerTest, RingKeepsTheNewestTwoThirds) {
 
 TEST(LogManagerTest, FileIsTruncatedOrAppendedOnInit) {
   Temp_Folder dir;
-  std::string path = dir / "log.txt";
+  std::string path = dir.file("log.txt");
   for (unsigned append : {0u, 2u}) {
     qel::utils::write_file("old\n", 4, path, false);
     Log_Manager log;
@@ -132,7 +132,7 @@ TEST(LogManagerTest, UnopenableFileIsReportedOnceAndOtherTargetsGoOn) {
   Log_Manager log;
   log.targets = qel::common::LOG_FILE | qel::common::LOG_MEMORY;
   log.level_mask = 0xFF;
-  log.path = dir / "missing/log.txt";
+  log.path = dir.file("missing/log.txt");
   testing::internal::CaptureStderr();
   log.init(0, nullptr);
   log.log(2, "kept\n");
@@ -142,7 +142,7 @@ TEST(LogManagerTest, UnopenableFileIsReportedOnceAndOtherTargetsGoOn) {
 
 TEST(LogManagerTest, RotationAt100MiBKeepsNinePredecessors) {
   Temp_Folder dir;
-  std::string path = dir / "zorvi.log";
+  std::string path = dir.file("zorvi.log");
   for (int i = 1; i <= 9; ++i) {
     std::string mark = "old" + std::to_string(i);
     qel::utils::write_file(mark.data(), int(mark.size()), path + "." + std::to_string(i), false);
@@ -168,7 +168,7 @@ TEST(LogManagerTest, LinesFromManyThreadsStayWhole) {
   log.targets = qel::common::LOG_FILE | qel::common::LOG_MEMORY;
   log.prefix_flags = 11;
   log.level_mask = 0xFF;
-  log.path = dir / "log.txt";
+  log.path = dir.file("log.txt");
   log.init(0, nullptr);
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t)
@@ -177,7 +177,7 @@ TEST(LogManagerTest, LinesFromManyThreadsStayWhole) {
     });
   for (auto& th : threads) th.join();
   log.fini();
-  std::istringstream lines(read_all(dir / "log.txt"));
+  std::istringstream lines(read_all(dir.file("log.txt")));
   std::regex whole(R"(\[info [-0-9: ]+ \d+\] thread \d line \d+ end)");
   int count = 0;
   for (std::string line; std::getline(lines, line); ++count) ASSERT_TRUE(std::regex_match(line, whole)) << line;

@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "commons/files.h"
-#include "tests/support/temp_folder.h"
+#include "tests/platform/support/temp_folder.h"
+#include "tests/support/scoped_env.h"
 
 namespace {
 
 using namespace qel::utils;
 using velor_test::Scoped_Env;
-using velor_test::Temp_Folder;
+using Temp_Folder = wav_test::temp_folder;
 
 TEST(PathsTest, JoinAddsOneSeparator) {
   EXPECT_EQ(path_join("/data/velor/", "log.txt"), path_join("/data/velor", "log.txt"));
@@ -64,11 +65,11 @@ TEST(PathsTest, ModuleFolderAndName) {
 
 TEST(PathsTest, AppDataFolderIsCreatedWithItsParentsOnAFreshAccount) {
   Temp_Folder home;
-  Scoped_Env data("XDG_DATA_HOME", home / "fresh/.local/share");
-  EXPECT_EQ(get_app_data_dir(1, false), home / "fresh/.local/share/velor");
-  EXPECT_FALSE(is_directory(home / "fresh"));
-  EXPECT_EQ(get_app_data_dir(1, true), home / "fresh/.local/share/velor");
-  EXPECT_TRUE(is_directory(home / "fresh/.local/share/velor"));
+  Scoped_Env data("XDG_DATA_HOME", home.file("fresh/.local/share"));
+  EXPECT_EQ(get_app_data_dir(1, false), home.file("fresh/.local/share/velor"));
+  EXPECT_FALSE(is_directory(home.file("fresh")));
+  EXPECT_EQ(get_app_data_dir(1, true), home.file("fresh/.local/share/velor"));
+  EXPECT_TRUE(is_directory(home.file("fresh/.local/share/velor")));
 }
 
 TEST(PathsTest, SharedDataFallsBackToTheExecutableFolder) {

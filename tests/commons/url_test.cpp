@@ -4,7 +4,7 @@
 #include <boost/asio/error.hpp>
 #include <gtest/gtest.h>
 
-namespace qc = qel::common;
+namespace qu = qel::utils;
 
 namespace {
 
@@ -31,9 +31,9 @@ TEST(ParseUrl, TableOfGoodUrls) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
-    qc::url_parts parts;
+    qu::url_parts parts;
     boost::system::error_code ec = boost::asio::error::eof;
-    qc::parse_url(c.url, parts, ec);
+    qu::parse_url(c.url, parts, ec);
     EXPECT_FALSE(ec);
     EXPECT_EQ(parts.scheme, c.scheme);
     EXPECT_EQ(parts.host, c.host);
@@ -63,17 +63,17 @@ TEST(ParseUrl, BadUrlsFailWithInvalidArgument) {
   };
   for (const char* url : cases) {
     SCOPED_TRACE(url);
-    qc::url_parts parts;
+    qu::url_parts parts;
     boost::system::error_code ec;
-    qc::parse_url(url, parts, ec);
+    qu::parse_url(url, parts, ec);
     EXPECT_EQ(ec, boost::asio::error::invalid_argument);
   }
 }
 
 TEST(ParseUrl, FailureKeepsWhatWasParsed) {
-  qc::url_parts parts;
+  qu::url_parts parts;
   boost::system::error_code ec;
-  qc::parse_url("https://host:12x/p", parts, ec);
+  qu::parse_url("https://host:12x/p", parts, ec);
   EXPECT_EQ(ec, boost::asio::error::invalid_argument);
   EXPECT_EQ(parts.scheme, "https");
   EXPECT_EQ(parts.host, "host");
@@ -81,31 +81,43 @@ TEST(ParseUrl, FailureKeepsWhatWasParsed) {
 }
 
 TEST(TextHelpers, TrimJoinAndExtract) {
-  EXPECT_EQ(qc::round_half_away(2.5), 3.0);
-  EXPECT_EQ(qc::round_half_away(-2.5), -3.0);
-  EXPECT_EQ(qc::round_half_away(2.4), 2.0);
+  EXPECT_EQ(qu::round_half_away(2.5), 3.0);
+  EXPECT_EQ(qu::round_half_away(-2.5), -3.0);
+  EXPECT_EQ(qu::round_half_away(2.4), 2.0);
 
-  EXPECT_EQ(qc::trim_set(" \t", "\t a b  "), "a b");
-  EXPECT_EQ(qc::trim_set("", " a "), " a ");
-  EXPECT_EQ(qc::trim_set("x", "xxx"), "");
-  EXPECT_EQ(qc::trim_char("--a-b--", '-'), "a-b");
-  EXPECT_EQ(qc::trim_char(nullptr, '-'), "");
+  EXPECT_EQ(qu::trim_set(" \t", "\t a b  "), "a b");
+  EXPECT_EQ(qu::trim_set("", " a "), " a ");
+  EXPECT_EQ(qu::trim_set("x", "xxx"), "");
+  EXPECT_EQ(qu::trim_char("--a-b--", '-'), "a-b");
+  EXPECT_EQ(qu::trim_char(nullptr, '-'), "");
 
   char a[] = "a", b[] = "b c";
   char* items[] = {a, b};
-  EXPECT_EQ(qc::join_with_blanks(2, items), "a b c ");
-  EXPECT_EQ(qc::join_args(0, items), "");
+  EXPECT_EQ(qu::join_with_blanks(2, items), "a b c ");
+  EXPECT_EQ(qu::join_args(0, items), "");
 
-  EXPECT_EQ(qc::value_between("x: <  val  > y", "<", ">"), "val");
-  EXPECT_EQ(qc::value_between("key= tail  ", "key=", ";"), "tail");
-  EXPECT_EQ(qc::value_between("none", "<", ">"), "");
+  EXPECT_EQ(qu::value_between("x: <  val  > y", "<", ">"), "val");
+  EXPECT_EQ(qu::value_between("key= tail  ", "key=", ";"), "tail");
+  EXPECT_EQ(qu::value_between("none", "<", ">"), "");
 
   std::string out = "old";
-  EXPECT_TRUE(qc::extract_between("a=1; name = = value ;b", "name", ";", out));
+  EXPECT_TRUE(qu::extract_between("a=1; name = = value ;b", "name", ";", out));
   EXPECT_EQ(out, "value");
-  EXPECT_TRUE(qc::extract_between("name=", "name", ";", out));
+  EXPECT_TRUE(qu::extract_between("name=", "name", ";", out));
   EXPECT_EQ(out, "");
-  EXPECT_FALSE(qc::extract_between("abc", "name", ";", out));
+  EXPECT_FALSE(qu::extract_between("abc", "name", ";", out));
+}
+
+TEST(TextHelpers, FileNamesAndVideoIds) {
+  std::string name = "a\\b/c:d*e?f\"g<h>i|j\tk\x01l m.mkv";
+  qu::sanitize_file_name(name);
+  EXPECT_EQ(name, "a-b-c-d-e-f-g-h-i-j-k-l m.mkv");
+
+  // "MTIzNDU2Nzg5" is base64 of "123456789".
+  EXPECT_EQ(qu::video_id_from_page_url("http://v.example/v_show/id_XMTIzNDU2Nzg5.html"), 123456789 >> 2);
+  EXPECT_EQ(qu::video_id_from_page_url("http://v.example/v_show/id_XMTIzNDU2Nzg"), 0);
+  EXPECT_EQ(qu::video_id_from_page_url("http://v.example/show/MTIzNDU2Nzg5.html"), 0);
+  EXPECT_EQ(qu::video_id_from_page_url("/v_show/id_X!!!!!!!!!!!!"), 0);
 }
 
 }  // namespace

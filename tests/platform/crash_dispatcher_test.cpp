@@ -88,6 +88,18 @@ TEST(CrashDispatcherVerdicts, WithoutFilterTheProcessDiesAsUsual) {
   EXPECT_EQ(result.report, "");
 }
 
+TEST(CrashDispatcherVerdicts, ResumingAFaultThatRecursEndsAfterAFewRounds) {
+  child_result result = run_in_child([] {
+    platform::set_top_level_filter([](platform::exception_info*) -> long {
+      velor_test::report("round\n");
+      return platform::filter_continue_execution;
+    });
+    velor_test::crash_null_dereference();
+  });
+  EXPECT_TRUE(result.died_by(SIGSEGV)) << result.describe();
+  EXPECT_EQ(result.report.size(), std::string("round\n").size() * 17) << result.report;
+}
+
 long faulting_filter(platform::exception_info*) {
   velor_test::report("in filter\n");
   velor_test::crash_null_dereference();

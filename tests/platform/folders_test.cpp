@@ -3,28 +3,29 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "tests/support/temp_folder.h"
+#include "tests/platform/support/temp_folder.h"
+#include "tests/support/scoped_env.h"
 
 namespace {
 
 using platform::special_folder;
 using platform::special_folder_kind;
 using velor_test::Scoped_Env;
-using velor_test::Temp_Folder;
+using Temp_Folder = wav_test::temp_folder;
 
 TEST(SpecialFolderTest, UserDataFollowsXdgDataHomeThenHome) {
   Temp_Folder home;
   Scoped_Env h("HOME", home.path());
   {
-    Scoped_Env data("XDG_DATA_HOME", home / "data/");
-    EXPECT_EQ(special_folder(special_folder_kind::user_data), home / "data");
+    Scoped_Env data("XDG_DATA_HOME", home.file("data/"));
+    EXPECT_EQ(special_folder(special_folder_kind::user_data), home.file("data"));
   }
   {
     Scoped_Env relative("XDG_DATA_HOME", "relative/data");  // invalid by the XDG rules
-    EXPECT_EQ(special_folder(special_folder_kind::user_data), home / ".local/share");
+    EXPECT_EQ(special_folder(special_folder_kind::user_data), home.file(".local/share"));
   }
   Scoped_Env unset("XDG_DATA_HOME", "");
-  EXPECT_EQ(special_folder(special_folder_kind::user_data), home / ".local/share");
+  EXPECT_EQ(special_folder(special_folder_kind::user_data), home.file(".local/share"));
 }
 
 TEST(SpecialFolderTest, CommonDataIsTheFirstWritableEntry) {

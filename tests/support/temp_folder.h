@@ -1,53 +1,16 @@
 #pragma once
-// A fresh folder under the temporary folder, removed with everything in it.
-#include <cstdlib>
-#include <filesystem>
+// The shared temporary folder with a path-join operator, and the scoped
+// environment helper.
 #include <string>
+
+#include "tests/platform/support/temp_folder.h"
+#include "tests/support/scoped_env.h"
 
 namespace velor_test {
 
-class Temp_Folder {
+class Temp_Folder : public wav_test::temp_folder {
  public:
-  Temp_Folder() {
-    std::string base = std::filesystem::temp_directory_path().string() + "/velor-test-XXXXXX";
-    path_ = mkdtemp(base.data()) ? base : std::string();
-  }
-  Temp_Folder(const Temp_Folder&) = delete;
-  Temp_Folder& operator=(const Temp_Folder&) = delete;
-  ~Temp_Folder() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-// Sets an environment variable for one scope and puts the old value back.
-class Scoped_Env {
- public:
-  Scoped_Env(const char* name, const std::string& value) : name_(name) {
-    const char* old = std::getenv(name);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  Scoped_Env(const Scoped_Env&) = delete;
-  Scoped_Env& operator=(const Scoped_Env&) = delete;
-  ~Scoped_Env() {
-    if (had_) {
-      setenv(name_, old_.c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  bool had_ = false;
-  std::string old_;
+  std::string operator/(const std::string& name) const { return file(name); }
 };
 
 }  // namespace velor_test

@@ -9,7 +9,7 @@ VELOR_PACKAGES=(
   qtbase5-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libavfilter-dev
   libboost-dev libboost-thread-dev libboost-system-dev libboost-filesystem-dev
-  libboost-iostreams-dev libboost-date-time-dev
+  libboost-iostreams-dev libboost-date-time-dev libboost-chrono-dev
   libjsoncpp-dev libcurl4-openssl-dev libunwind-dev libzip-dev
   libx11-dev libxcb1-dev libxcb-shm0-dev libxcb-screensaver0-dev libxext-dev libxss-dev
   libpulse-dev libasound2-dev

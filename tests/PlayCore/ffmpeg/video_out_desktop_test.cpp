@@ -1,9 +1,11 @@
 // The "direct3d" and "wingdi" outputs draw real pictures into X windows.
 #include "PlayCore/ffmpeg/video_out.h"
+#include "commons/log_manager.h"
 #include "PlayCore/ffmpeg/video_out_d3d.h"
 #include "PlayCore/ffmpeg/video_out_gdi.h"
 #include "platform/d3d9/d3d9_device.h"
 #include "platform/debug/debug_output.h"
+#include "platform/window/window.h"
 #include "tests/PlayCore/ffmpeg/support/test_picture.h"
 #include "tests/platform/support/x_test_window.h"
 
@@ -104,19 +106,37 @@ TEST(VideoOutD3d, WidePictureIsLetterboxedInASquareWindow) {
   }
 }
 
-TEST(VideoOutD3d, PlanesLandInTheSurfaceInYv12Order) {
+TEST(VideoOutD3d, PlanarPicturesLandInTheSurfaceWithVBeforeU) {
   x_test_window win(320, 240);
   ASSERT_TRUE(win.ok());
-  test_picture p(AV_PIX_FMT_YUV420P, 64, 48);
-  p.fill_yuv(100, 50, 200);
-  video_out_d3d vo;
-  ASSERT_EQ(show(vo, win.id(), p.pic), 0);
-  platform::d3d9_surface& s = *vo.state().offscreen;
-  const auto& l = s.layout();
-  EXPECT_EQ(s.bits()[0], 100);
-  EXPECT_EQ(s.bits()[l.offset[1]], 200);  // V right after the luma rows
-  EXPECT_EQ(s.bits()[l.offset[2]], 50);   // then U
-  EXPECT_EQ(s.bits()[l.size - 1 - (l.pitch[2] - 32)], 50);
+  struct {
+    AVPixelFormat format;
+    uint32_t surface_format;
+    int chroma_div;
+  } cases[] = {{AV_PIX_FMT_YUV420P, platform::d3dfmt_yv12, 2},
+               {AV_PIX_FMT_YUV410P, platform::d3dfmt_yvu9, 4}};
+  for (const auto& c : cases) {
+    test_picture p(c.format, 64, 48);
+    p.fill_yuv(100, 50, 200);
+    video_out_d3d vo;
+    ASSERT_EQ(show(vo, win.id(), p.pic), 0);
+    EXPECT_EQ(vo.state().movie_format, c.surface_format);
+    platform::d3d9_surface& s = *vo.state().offscreen;
+    const auto& l = s.layout();
+    ASSERT_EQ(l.pitch[1], l.pitch[0] / c.chroma_div);
+    EXPECT_EQ(s.bits()[0], 100);
+    EXPECT_EQ(s.bits()[l.offset[1] - 1], 100);
+    // V right after the luma rows, then U; each region full.
+    const int chroma_w = 64 / c.chroma_div, chroma_h = 48 / c.chroma_div;
+    EXPECT_EQ(l.offset[1], static_cast<size_t>(l.pitch[0]) * 48);
+    EXPECT_EQ(s.bits()[l.offset[1]], 200);
+    EXPECT_EQ(s.bits()[l.offset[1] + (chroma_h - 1) * l.pitch[1] + chroma_w - 1], 200);
+    EXPECT_EQ(s.bits()[l.offset[2]], 50);
+    EXPECT_EQ(s.bits()[l.offset[2] + (chroma_h - 1) * l.pitch[2] + chroma_w - 1], 50);
+    // Grey on screen: neither chroma swapped (that would tint it).
+    const uint32_t px = win.pixel(160, 120);
+    EXPECT_GT(velor_test::red(px), velor_test::blue(px)) << std::hex << px;
+  }
 }
 
 TEST(VideoOutD3d, ContrastReachesThePictureOnScreen) {
@@ -315,4 +335,50 @@ TEST(VideoOutGdi, MinimisedWindowDrawsNothingAndSameSizeMakesNoNewBitmap) {
   EXPECT_EQ(vo.render_frame(&p.pic), 0);
   EXPECT_TRUE(vo.state().dst.empty());
   EXPECT_EQ(vo.flip_page(), 0);
+}
+
+TEST(VideoOutD3d, DrawsIntoAChildWindowOfTheWindowLayer) {
+  // As the engine's video window: a layer window inside a host window.
+  x_test_window host(400, 300);
+  ASSERT_TRUE(host.ok());
+  ASSERT_TRUE(platform::register_window_class("VideoOutTestChild", platform::default_window_proc));
+  platform::window_options o;
+  o.class_name = "VideoOutTestChild";
+  o.parent = host.id();
+  o.width = 400;
+  o.height = 300;
+  o.visible = true;
+  o.accepts_input = false;
+  const platform::window_id child = platform::create_window(o);
+  ASSERT_NE(child, 0u);
+  test_picture p(AV_PIX_FMT_YUV420P, 1280, 720);
+  p.fill_yuv(235, 128, 128);
+  {
+    video_out_d3d vo;
+    ASSERT_EQ(show(vo, child, p.pic), 0);
+    // 16:9 in 400 x 300: rows 37 to 262.
+    EXPECT_EQ(host.pixel(200, 10), black);
+    EXPECT_TRUE(whitish(host.pixel(200, 150)));
+    EXPECT_EQ(host.pixel(200, 290), black);
+  }
+  EXPECT_TRUE(platform::destroy_window(child));
+  EXPECT_TRUE(platform::unregister_window_class("VideoOutTestChild"));
+}
+
+TEST(VideoOutGdi, ABitmapThatCannotBeMadeIsAnErrorRecordOfTheEngineLog) {
+  auto& log = *qel::common::Singleton<qel::common::Log_Manager>::instance();
+  log.targets = qel::common::LOG_MEMORY;
+  log.level_mask = 0xFF;
+  log.prefix_flags = 0;
+  log.init(0, nullptr);
+  x_test_window win(64, 64);
+  ASSERT_TRUE(win.ok());
+  video_out_gdi vo;
+  ASSERT_EQ(vo.preinit(win.id()), 0);
+  win.destroy();
+  EXPECT_EQ(vo.config(32, 24, 0, 0), 0);
+  EXPECT_EQ(vo.state().dib, nullptr);
+  EXPECT_NE(log.memory_text().find("<vo_wingdi>CreateDIBSection failed: 0,0.\n"),
+            std::string::npos)
+      << log.memory_text();
 }

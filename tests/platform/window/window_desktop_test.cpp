@@ -3,106 +3,20 @@
 #include "platform/window/message_queue.h"
 #include "platform/window/window.h"
 #include "tests/platform/window/window_test_support.h"
+#include "tests/support/x_client.h"
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
 #include <X11/keysym.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 using namespace window_test;
+using other_client = velor_test::x_client;
 namespace wm = platform::wm;
 
 namespace {
-
-// Another client on the same display: stands for the toolkit, the window
-// manager, or a stranger.
-class other_client {
- public:
-  other_client() {
-    c_ = xcb_connect(nullptr, nullptr);
-    screen_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
-  }
-  ~other_client() { xcb_disconnect(c_); }
-  bool ok() const { return !xcb_connection_has_error(c_); }
-  xcb_connection_t* c() const { return c_; }
-
-  xcb_window_t create_window(int w, int h) {
-    xcb_window_t id = xcb_generate_id(c_);
-    xcb_create_window(c_, XCB_COPY_FROM_PARENT, id, screen_->root, 0, 0, w, h, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
-    xcb_map_window(c_, id);
-    sync();
-    return id;
-  }
-  void destroy_window(xcb_window_t id) {
-    xcb_destroy_window(c_, id);
-    sync();
-  }
-  xcb_atom_t atom(const char* name) {
-    auto* r = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, std::strlen(name), name), nullptr);
-    xcb_atom_t a = r ? r->atom : 0;
-    std::free(r);
-    return a;
-  }
-  void send_client_message(xcb_window_t to, xcb_atom_t type, uint32_t d0, uint32_t d1) {
-    xcb_client_message_event_t ev{};
-    ev.response_type = XCB_CLIENT_MESSAGE;
-    ev.format = 32;
-    ev.window = to;
-    ev.type = type;
-    ev.data.data32[0] = d0;
-    ev.data.data32[1] = d1;
-    xcb_send_event(c_, 0, to, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
-    sync();
-  }
-  void send_key(xcb_window_t to, uint32_t keysym) {
-    xcb_key_press_event_t ev{};
-    ev.response_type = XCB_KEY_PRESS;
-    ev.detail = keycode_of(keysym);
-    ev.root = screen_->root;
-    ev.event = to;
-    ev.same_screen = 1;
-    xcb_send_event(c_, 0, to, XCB_EVENT_MASK_KEY_PRESS, reinterpret_cast<const char*>(&ev));
-    sync();
-  }
-  // What all clients select on the window (this one selects nothing).
-  uint32_t event_mask_of(xcb_window_t w) {
-    auto* r = xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w), nullptr);
-    uint32_t mask = r ? r->all_event_masks : 0;
-    std::free(r);
-    return mask;
-  }
-  std::string property_text(xcb_window_t w, xcb_atom_t property) {
-    auto* r = xcb_get_property_reply(
-        c_, xcb_get_property(c_, 0, w, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
-    std::string text;
-    if (r) text.assign(static_cast<const char*>(xcb_get_property_value(r)),
-                       xcb_get_property_value_length(r));
-    std::free(r);
-    return text;
-  }
-  void sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
-
- private:
-  uint8_t keycode_of(uint32_t keysym) {
-    const xcb_setup_t* setup = xcb_get_setup(c_);
-    auto* r = xcb_get_keyboard_mapping_reply(
-        c_, xcb_get_keyboard_mapping(c_, setup->min_keycode, setup->max_keycode - setup->min_keycode + 1),
-        nullptr);
-    uint8_t code = 0;
-    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(r);
-    for (int k = 0; k <= setup->max_keycode - setup->min_keycode && !code; ++k)
-      if (syms[k * r->keysyms_per_keycode] == keysym) code = setup->min_keycode + k;
-    std::free(r);
-    return code;
-  }
-  xcb_connection_t* c_;
-  xcb_screen_t* screen_;
-};
 
 class WindowDesktop : public ::testing::Test {
  protected:
@@ -329,8 +243,7 @@ TEST_F(WindowDesktop, XEventsBecomeMessagesForTheOwner) {
   // A stranger's client message carries nothing in; the close request does.
   other.send_client_message(static_cast<xcb_window_t>(w), other.atom("VELOR_TEST_DATA"), 0xdead,
                             0xbeef);
-  other.send_client_message(static_cast<xcb_window_t>(w), other.atom("WM_PROTOCOLS"),
-                            other.atom("WM_DELETE_WINDOW"), 0);
+  other.close_box(static_cast<xcb_window_t>(w));
   ASSERT_TRUE(rec_.wait_for(wm::destroy));  // wm::close, then the default destroys
   EXPECT_TRUE(eventually([&] { return !platform::is_window(w); }));
   EXPECT_EQ(rec_.count(wm::close), 1u);
@@ -385,8 +298,7 @@ TEST_F(WindowDesktop, ABrokenConnectionEndsTheLoopWithAnErrorAndTheNextWindowRec
   ASSERT_NE(owner.window(), 0u);
   other_client killer;
   ASSERT_TRUE(killer.ok());
-  xcb_kill_client(killer.c(), static_cast<uint32_t>(owner.window()));  // closes the layer's connection
-  killer.sync();
+  killer.kill_owner_of(static_cast<xcb_window_t>(owner.window()));  // the layer's connection
   owner.join();
   EXPECT_EQ(owner.loop_result(), -1);
   EXPECT_FALSE(platform::post_message(owner.window(), wm::user, 0, 0));

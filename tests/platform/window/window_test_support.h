@@ -3,6 +3,7 @@
 // and a thread that owns windows and pumps its queue.
 #include "platform/window/message_queue.h"
 #include "platform/window/window.h"
+#include "tests/support/eventually.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -16,15 +17,7 @@ namespace window_test {
 
 using namespace std::chrono_literals;
 
-// Polls a condition against a generous deadline.
-inline bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds deadline = 10s) {
-  auto end = std::chrono::steady_clock::now() + deadline;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
+using velor_test::eventually;
 
 // Messages a procedure received, with the thread it ran on.
 class recorder {

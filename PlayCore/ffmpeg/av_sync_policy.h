@@ -1,0 +1,74 @@
+#pragma once
+// The render threads' decisions that depend only on numbers: when a late
+// picture is skipped, how many samples an audio block should have to follow
+// the master clock, how fast the external clock runs and when the statistics
+// line is due. Kept free of threads and outputs so that a table of cases
+// drives them.
+#include <cstdint>
+#include <string>
+
+namespace zorvi {
+
+// A picture is skipped without being drawn when its successor is already due
+// (`now` past `frame_timer` + the time to the successor). Only when dropping is
+// on: `framedrop` > 0 always, negative only while video is not the master
+// clock, 0 never; and never while stepping one picture.
+bool drop_late_picture(int framedrop, bool video_is_master, bool stepping, double now, double frame_timer,
+                       double duration_to_next);
+
+// Running average of the audio clock's distance from the master clock.
+struct audio_sync_state {
+  double diff_cum = 0.0;
+  int avg_count = 0;
+};
+
+struct audio_sync_limits {
+  double avg_coef = 0.0;           // exp(ln(0.01) / avg_nb)
+  int avg_nb = 20;                 // differences seen before any correction
+  double threshold = 0.0;          // average distance that is corrected
+  double nosync_threshold = 10.0;  // seconds; larger distances are not corrected
+  int correction_percent_max = 10;
+  int src_freq = 0;                // sample rate of the audio stream
+};
+
+// The number of samples a block of `count` samples should be stretched or
+// shrunk to; `diff` = audio clock - master clock (NaN: unknown). Unchanged
+// while audio is the master.
+int audio_wanted_samples(int count, bool audio_is_master, double diff, audio_sync_state& state,
+                         const audio_sync_limits& limits);
+
+struct external_clock_limits {
+  int min_frames = 5;
+  double speed_min = 0.9;
+  double speed_max = 1.01;
+  double speed_step = 0.001;
+};
+
+// The external clock's next speed from the packets queued (-1: no such
+// stream): slower when a queue runs low, faster when all are well filled,
+// else one step back towards 1.0.
+double external_clock_speed(double speed, int video_packets, int audio_packets, const external_clock_limits& limits);
+
+// The label of the statistics line: "A-V" with both streams, "M-V" video
+// only, "M-A" audio only, blanks with neither.
+const char* stats_label(bool has_audio, bool has_video);
+
+// The statistics line is posted at most every 30 ms and only when its text
+// changed.
+class stats_gate {
+ public:
+  // True when the step may run now (the first always may).
+  bool due(int64_t now_us) const { return !ran_ || now_us - last_us_ >= 30000; }
+  // True when `text` is new; it then becomes the last text posted at now_us.
+  bool changed(const std::string& text, int64_t now_us);
+
+ private:
+  bool ran_ = false;
+  int64_t last_us_ = 0;
+  std::string last_text_;
+};
+
+// The slot of the five per-second rendered-frame counters for a wall time.
+int rendered_frames_slot(int64_t epoch_seconds);
+
+}  // namespace zorvi
