@@ -1,7 +1,7 @@
 #include "PlayCore/ffmpeg/command_render.h"
 
 #include "PlayCore/ffmpeg/command_numbers.h"
-#include "PlayCore/ffmpeg/engine_commands.h"
+#include "PlayCore/ffmpeg/zorvi_gctx.h"
 #include "commons/module_manager.h"
 
 #include <cstdio>
@@ -103,8 +103,7 @@ int command_render::help(std::vector<std::string>& tokens, std::ostringstream& o
 }
 
 int command_render::engine_command(std::vector<std::string>& tokens, std::ostringstream& out) {
-  // No play context is reachable without the global context.
-  return handle_engine_command(nullptr, tokens, out);
+  return zorvi_gctx::instance()->handle_command(tokens, out);
 }
 
 }  // namespace zorvi

@@ -1,6 +1,7 @@
 #include "PlayCore/ffmpeg/zorvi_gctx.h"
 
 #include "PlayCore/ffmpeg/config.h"
+#include "PlayCore/ffmpeg/engine_commands.h"
 #include "PlayCore/ffmpeg/ffmpeg_log.h"
 #include "PlayCore/ffmpeg/log_manager.h"
 #include "PlayCore/ffmpeg/play_context.h"
@@ -166,6 +167,10 @@ int zorvi_gctx::create_play_context(std::shared_ptr<play_context>& out) {
 }
 
 std::shared_ptr<play_context> zorvi_gctx::current_play_context() { return contexts.current(); }
+
+int zorvi_gctx::handle_command(std::vector<std::string>& tokens, std::ostringstream& out) {
+  return handle_engine_command(current_play_context(), tokens, out);
+}
 
 void zorvi_gctx::clear_play_contexts() { contexts.clear(); }
 

@@ -11,6 +11,7 @@
 #include <boost/asio/deadline_timer.hpp>
 
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -42,6 +43,8 @@ class zorvi_gctx : public qel::common::Module, public qel::common::Singleton<zor
   int fini() override;
 
   virtual const char* version();
+  // The engine's text commands, against the current play context.
+  virtual int handle_command(std::vector<std::string>& tokens, std::ostringstream& out);
   // One timer step: every play context's timer operation in id order; with
   // ms > 0 the timer is armed again for ms milliseconds.
   virtual int on_timer(int64_t ms);

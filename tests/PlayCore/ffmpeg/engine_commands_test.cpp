@@ -2,6 +2,8 @@
 
 #include "PlayCore/ffmpeg/command_numbers.h"
 #include "PlayCore/ffmpeg/config.h"
+#include "PlayCore/ffmpeg/log_manager.h"
+#include "PlayCore/ffmpeg/zorvi_gctx.h"
 #include "platform/window/message_sink.h"
 #include "support/recording_context.h"
 
@@ -204,6 +206,28 @@ TEST_F(EngineCommands, RepliesOfLoadStopDumpAndModes) {
   r = run({"loadfile", "/no/such/file.mp4", "0"});
   EXPECT_EQ(0, r.code);
   EXPECT_EQ(0u, r.text.find("loadfile returns ")) << r.text;
+}
+
+TEST(GlobalContextCommands, ReachTheCurrentPlayContextWhateverItsId) {
+  zorvi::config cfg;
+  zorvi::log_manager log{cfg};
+  zorvi::zorvi_gctx gctx{cfg, log, [] { return std::make_shared<test_media::recording_context>(); }};
+  std::vector<std::string> tokens{"mute", "1"};
+  std::ostringstream out;
+  EXPECT_EQ(-2, gctx.handle_command(tokens, out));
+  EXPECT_EQ("can not process command: mute\n", out.str());
+
+  // A later play's context (id 2 after the first was cleared) still takes commands.
+  std::shared_ptr<zorvi::play_context> first, second;
+  ASSERT_EQ(0, gctx.create_play_context(first));
+  gctx.clear_play_contexts();
+  ASSERT_EQ(0, gctx.create_play_context(second));
+  ASSERT_EQ(2u, second->id);
+  std::ostringstream reply;
+  EXPECT_EQ(0, gctx.handle_command(tokens, reply));
+  EXPECT_EQ("", reply.str());
+  EXPECT_EQ(1, second->mute);
+  EXPECT_EQ(0, first->mute);
 }
 
 TEST(CommandNumbers, ReadAsAtoiAndAtofWithoutTheirUndefinedCases) {
