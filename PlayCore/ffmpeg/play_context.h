@@ -146,6 +146,11 @@ class play_context : public std::enable_shared_from_this<play_context> {
   void set_error_code_once(int code);
   int error() const { return error_code.load(); }
 
+  // ---- picture controls -------------------------------------------------------
+  // The render thread owns the video output: the controls are handed over
+  // here and applied by it before it draws (and once to a new output).
+  void apply_picture_controls(video_out& out);
+
   // ---- audio set-up (audio decoder and audio render thread) ----------------
   int audio_open_pre(const AVChannelLayout* layout, int channels, int sample_rate, audio_params* out);
   int audio_open();
@@ -221,6 +226,11 @@ class play_context : public std::enable_shared_from_this<play_context> {
   std::atomic<int> vo_index{-1};
   std::atomic<int> ao_index{-1};
   std::atomic<int> window_flags{0};  // bit 1 repaint, bit 2 resize
+  std::atomic<int> picture_contrast{0};
+  std::atomic<int> picture_brightness{0};
+  std::atomic<int> picture_saturation{0};
+  std::atomic<float> picture_aspect{0.0f};  // 0: not set
+  std::atomic<int> picture_changes{0};      // bit 1 equaliser, bit 2 aspect
   std::atomic<int> r_frame_rate_num{0};
   std::atomic<int> r_frame_rate_den{0};
   std::atomic<double> last_decoded_time{0.0};
