@@ -5,6 +5,7 @@
 #include "platform/sound/sound_sink.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -41,12 +42,21 @@ class dsound_ring : public dsound_buffer, public dsound_notify,
   const char* sink_name() const { return sink_->name(); }
 
  private:
+  // The life of a run (one Play to the sink). A Stop first only freezes the
+  // reported cursor while the sink plays on for a moment, so that a Play that
+  // follows at once goes on without a gap; then the sink is paused.
+  enum class run_state { idle, running, stopping, paused };
+
   // All below run with mutex_ held.
   void advance();
+  uint32_t run_cursor() const;
   uint32_t play_cursor() const;
   ds_result start_run(bool looping);
-  void end_run();
+  void drop_run();
+  void settle_stop();
+  bool resume_run(bool looping);
   void fire_passed(uint32_t from, uint64_t distance);
+  void fire_on_stop();
   void pump();
 
   const uint32_t flags_;
@@ -60,7 +70,11 @@ class dsound_ring : public dsound_buffer, public dsound_notify,
   std::mutex mutex_;
   std::condition_variable wake_;
   std::unique_ptr<sound_sink> sink_;
-  bool playing_ = false;
+  run_state state_ = run_state::idle;
+  // Sound the sink holds was written again while stopped: the run cannot
+  // go on, it starts afresh from the cursor.
+  bool dirty_ = false;
+  std::chrono::steady_clock::time_point stop_time_;
   bool looping_ = false;
   uint32_t position_ = 0;    // play cursor while stopped
   uint32_t run_start_ = 0;   // ring offset where the current run began

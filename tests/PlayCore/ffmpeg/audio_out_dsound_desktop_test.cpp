@@ -45,7 +45,7 @@ TEST(AudioOutDsoundOnPulse, ToneIsHeardAtItsFrequencyLengthAndLoudness) {
   ASSERT_TRUE(r.found) << "nothing was heard";
   EXPECT_NEAR(r.frequency, 1000.0, 10.0);
   EXPECT_NEAR(double(r.length()) / wav_test::monitor_recorder::rate, 2.0, 0.02);
-  EXPECT_LE(r.longest_gap, 3u);
+  EXPECT_LE(r.longest_gap, 3u) << "ending at frame " << r.gap_end << " of " << r.first << ".." << r.last;
   EXPECT_NEAR(r.peak, 0.5, 0.03);
 }
 
