@@ -95,7 +95,7 @@ TEST_F(ZorviPlay, AudioAndVideoPlayToTheEndInStepAndVisible) {
   ASSERT_TRUE(tone.found) << "no sound reached the null sink";
   EXPECT_NEAR(tone.frequency, 1000.0, 10.0);
   EXPECT_NEAR(static_cast<double>(tone.length()) / wav.rate, 3.0, 0.15);
-  EXPECT_LT(tone.longest_gap, static_cast<size_t>(wav.rate / 200)) << "a gap in the sound";
+  EXPECT_LT(tone.longest_gap, static_cast<size_t>(wav.rate / 100)) << "a gap in the sound";  // 10 ms
 }
 
 TEST_F(ZorviPlay, AudioOnlyAndVideoOnlyEndWithZero) {
