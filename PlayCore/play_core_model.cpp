@@ -4,7 +4,6 @@
 #include "PlayCore/ffmpeg/config.h"
 #include "PlayCore/ffmpeg/config_options.h"
 #include "PlayCore/ffmpeg/play_context.h"
-#include "PlayCore/ffmpeg/play_settings_from_config.h"
 #include "PlayCore/ffmpeg/video_window.h"
 #include "PlayCore/ffmpeg/zorvi_gctx.h"
 #include "commons/arg_list.h"
@@ -160,8 +159,6 @@ void CVLPlayCoreModel::PlayVideoInThread(play_job& job) {
     post_finished(job, play_error_video_window);
     return;
   }
-  ctx->settings() = zorvi::settings_from_config(cfg);
-  ctx->mute = cfg.mute;
   if (job.video_host) ctx->host_window = job.video_host;
   // The main window takes the status texts also when there is no host.
   ctx->main_window = job.main_window;
