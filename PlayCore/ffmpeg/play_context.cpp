@@ -4,6 +4,8 @@
 #include "PlayCore/ffmpeg/demuxer.h"
 #include "PlayCore/ffmpeg/play_log.h"
 
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -25,10 +27,15 @@ format_context_ptr share_format_context(AVFormatContext* ic) {
   });
 }
 
+play_context::play_context() : play_context(settings_from_config()) {}
+
 play_context::play_context(const play_settings& settings) : settings_(settings) {
   for (auto& table : stream_table_)
     for (auto& index : table) index = -1;
   mute = settings_.mute;
+  picture_contrast = std::clamp(settings_.contrast, -100, 100);
+  picture_brightness = std::clamp(settings_.brightness, -100, 100);
+  picture_saturation = std::clamp(settings_.saturation, -100, 100);
   creator_thread = std::this_thread::get_id();
   audio_clock_.init(audio_packets.serial_ptr());
   video_clock_.init(video_packets.serial_ptr());

@@ -71,7 +71,9 @@ format_context_ptr share_format_context(AVFormatContext* ic);
 
 class play_context : public std::enable_shared_from_this<play_context> {
  public:
-  explicit play_context(const play_settings& settings = play_settings());
+  // Settings from the engine configuration, or the given ones.
+  play_context();
+  explicit play_context(const play_settings& settings);
   virtual ~play_context();
   play_context(const play_context&) = delete;
   play_context& operator=(const play_context&) = delete;
@@ -143,6 +145,11 @@ class play_context : public std::enable_shared_from_this<play_context> {
   // The error code a play ends with; only the first one set stays.
   void set_error_code_once(int code);
   int error() const { return error_code.load(); }
+
+  // ---- picture controls -------------------------------------------------------
+  // The render thread owns the video output: the controls are handed over
+  // here and applied by it before it draws (and once to a new output).
+  void apply_picture_controls(video_out& out);
 
   // ---- audio set-up (audio decoder and audio render thread) ----------------
   int audio_open_pre(const AVChannelLayout* layout, int channels, int sample_rate, audio_params* out);
@@ -219,6 +226,11 @@ class play_context : public std::enable_shared_from_this<play_context> {
   std::atomic<int> vo_index{-1};
   std::atomic<int> ao_index{-1};
   std::atomic<int> window_flags{0};  // bit 1 repaint, bit 2 resize
+  std::atomic<int> picture_contrast{0};
+  std::atomic<int> picture_brightness{0};
+  std::atomic<int> picture_saturation{0};
+  std::atomic<float> picture_aspect{0.0f};  // 0: not set
+  std::atomic<int> picture_changes{0};      // bit 1 equaliser, bit 2 aspect
   std::atomic<int> r_frame_rate_num{0};
   std::atomic<int> r_frame_rate_den{0};
   std::atomic<double> last_decoded_time{0.0};
@@ -281,7 +293,9 @@ class play_context : public std::enable_shared_from_this<play_context> {
   uint8_t rfps[5] = {};
   int rfps_second = 0;
 
-  // Counters of the status line.
+
+  // Pictures dropped in this play (status line); the statistics module
+  // keeps the process-wide counts.
   std::atomic<int> late_drops{0};
   std::atomic<int> early_drops{0};
 

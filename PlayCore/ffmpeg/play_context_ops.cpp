@@ -3,6 +3,7 @@
 #include "PlayCore/ffmpeg/play_context.h"
 #include "PlayCore/ffmpeg/play_log.h"
 #include "PlayCore/ffmpeg/play_threads.h"
+#include "PlayCore/ffmpeg/stat_vars.h"
 
 #include "platform/time/clock.h"
 
@@ -12,6 +13,8 @@ int play_context::start() {
   std::lock_guard<std::recursive_mutex> guard(lock);
   if (state != 1) return -1;
   state = 0;
+  // Every play reports its own first picture.
+  stat_vars::instance()->time_3 = stat_vars::not_set();
   abort_request = 0;
   stop_request = 0;
   threads_[0] = std::thread(play_threads::demux, this);

@@ -1,7 +1,11 @@
 // The play context's picture and sound controls, and the platform seams.
 #include "PlayCore/ffmpeg/play_context.h"
 #include "PlayCore/ffmpeg/play_log.h"
+#include "PlayCore/ffmpeg/video_out.h"
 
+#include <algorithm>
+
+#include "platform/window/message.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/window.h"
 
@@ -13,27 +17,46 @@ int play_context::set_volume(int value, int) {
   return 0;
 }
 
-int play_context::set_aspect(float) {
+int play_context::set_aspect(float aspect) {
+  picture_aspect = aspect;
+  picture_changes |= 2;
   window_flags |= 1;
   return 0;
 }
 
 int play_context::set_contrast(int v) {
-  if (!video_out_) settings_.contrast = v;
+  settings_.contrast = v;  // the value a new output starts with
+  picture_contrast = std::clamp(v, -100, 100);
+  picture_changes |= 1;
   window_flags |= 1;
   return 0;
 }
 
 int play_context::set_brightness(int v) {
-  if (!video_out_) settings_.brightness = v;
+  settings_.brightness = v;  // the value a new output starts with
+  picture_brightness = std::clamp(v, -100, 100);
+  picture_changes |= 1;
   window_flags |= 1;
   return 0;
 }
 
 int play_context::set_saturation(int v) {
-  if (!video_out_) settings_.saturation = v;
+  settings_.saturation = v;  // the value a new output starts with
+  picture_saturation = std::clamp(v, -100, 100);
+  picture_changes |= 1;
   window_flags |= 1;
   return 0;
+}
+
+void play_context::apply_picture_controls(video_out& out) {
+  const int changes = picture_changes.exchange(0);
+  if ((changes & 1) || out.contrast != picture_contrast || out.brightness != picture_brightness ||
+      out.saturation != picture_saturation) {
+    out.set_contrast(picture_contrast);
+    out.set_brightness(picture_brightness);
+    out.set_saturation(picture_saturation);
+  }
+  if (changes & 2) out.set_aspect(picture_aspect);
 }
 
 int play_context::audio_open() {

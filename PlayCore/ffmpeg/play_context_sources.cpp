@@ -5,8 +5,12 @@
 #include "PlayCore/ffmpeg/play_log.h"
 #include "PlayCore/ffmpeg/source.h"
 #include "PlayCore/ffmpeg/source_file.h"
+#include "PlayCore/ffmpeg/video_out.h"
+#include "PlayCore/ffmpeg/zorvi_gctx.h"
 
 #include "platform/time/clock.h"
+
+#include <boost/asio/post.hpp>
 
 namespace zorvi {
 
@@ -107,7 +111,20 @@ void play_context::mark_progress() { last_progress = static_cast<int64_t>(tick_n
 
 uint32_t play_context::tick_now() const { return platform::tick_count(); }
 
-void play_context::post_timer_tick() { on_timer(0); }
+void play_context::post_timer_tick() {
+  // Posted to the engine's I/O service when the engine runs this context,
+  // so that a source's timer step runs where its network work runs.
+  std::weak_ptr<play_context> self = weak_from_this();
+  zorvi_gctx* engine = zorvi_gctx::instance();
+  const int state = engine->get_state();
+  if (!self.expired() && state >= qel::common::Module::INITIALIZED && state <= qel::common::Module::RUNNING) {
+    boost::asio::post(engine->get_io_service(), [self] {
+      if (std::shared_ptr<play_context> ctx = self.lock()) ctx->on_timer(0);
+    });
+    return;
+  }
+  on_timer(0);
+}
 
 int play_context::substitute_av_fmt_ctx(int slot, int n) {
   if (slot == slot_demuxer) {
@@ -148,6 +165,7 @@ int play_context::switch_resolution(const std::string& type) {
   if (type != src->requested_stream_type()) {
     src->set_stream_type(type);
     settings_.ss = get_position();
+    store_start_position(settings_.ss);
     source_interrupted = 1;
     src->abort();
   }
@@ -231,8 +249,17 @@ int play_context::dump(const std::vector<std::string>& args, std::ostream& out) 
     out << "Shm info is not acquired successfully";
     return 0;
   }
-  if (what == "ao" || what == "vo") {
-    out << (what == "ao" ? "\tao unassigned" : "\tvo unassigned");
+  if (what == "vo") {
+    std::shared_ptr<video_out> vo = std::atomic_load(&video_out_);
+    if (!vo) {
+      out << "\tvo unassigned";
+      return -11;
+    }
+    vo->dump(out);
+    return 0;
+  }
+  if (what == "ao") {
+    out << "\tao unassigned";
     return -11;
   }
   if (what == "playctx") {

@@ -1,31 +1,22 @@
 #include "PlayCore/ffmpeg/play_log.h"
 
+#include "commons/log_manager.h"
+#include "commons/singleton.h"
+
 #include <cstdio>
-#include <cstdlib>
 
 namespace zorvi {
 
-namespace {
-
-bool to_stderr() {
-  static const bool on = std::getenv("VELOR_PLAY_LOG") != nullptr;
-  return on;
-}
-
-void vwrite(const char* prefix, const char* fmt, va_list ap) {
-  if (!to_stderr()) return;
-  char line[4096];
-  std::vsnprintf(line, sizeof line, fmt, ap);
-  std::fprintf(stderr, "%s%s\n", prefix, line);
-}
-
-}  // namespace
-
 void play_log(int level, const char* fmt, ...) {
+  char line[4096];
   va_list ap;
   va_start(ap, fmt);
-  vwrite(level == log_status ? "[stat] " : "[play] ", fmt, ap);
+  const int n = std::vsnprintf(line, sizeof line, fmt, ap);
   va_end(ap);
+  // One record per line: texts without their own line end get one.
+  const bool ended = n > 0 && n < static_cast<int>(sizeof line) && line[n - 1] == '\n';
+  qel::common::Singleton<qel::common::Log_Manager>::instance()->log(static_cast<unsigned>(level), ended ? "%s" : "%s\n",
+                                                                    line);
 }
 
 }  // namespace zorvi

@@ -1,7 +1,9 @@
 #pragma once
-// The engine settings one play works with. The play context takes them from
-// the engine configuration when it is made (the configuration is written
-// before the engine starts); tests fill them directly.
+// The engine settings one play works with. The play context copies them
+// from the engine configuration when it is made (the configuration is
+// written before the engine starts), so what one play decides for itself
+// (seek by bytes, display mode) does not carry over to the next; tests fill
+// them directly.
 #include <string>
 
 namespace zorvi {
@@ -47,5 +49,11 @@ struct play_settings {
   int gdi_first = 0;
   std::string product_name = "VelorPlayer";
 };
+
+// The engine configuration's values.
+play_settings settings_from_config();
+// Writes the start position back to the configuration (a resolution switch
+// restarts there, also in later plays).
+void store_start_position(double seconds);
 
 }  // namespace zorvi

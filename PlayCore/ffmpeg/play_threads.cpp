@@ -5,9 +5,12 @@
 #include "PlayCore/ffmpeg/play_context.h"
 #include "PlayCore/ffmpeg/play_log.h"
 #include "PlayCore/ffmpeg/render_threads.h"
+#include "PlayCore/ffmpeg/stat_vars.h"
 #include "PlayCore/ffmpeg/video_timing.h"
 
 #include "platform/time/clock.h"
+
+#include <boost/date_time/posix_time/posix_time.hpp>
 
 #include <chrono>
 #include <cmath>
@@ -108,6 +111,7 @@ bool play_threads::demux_pass(play_context& ctx) {
   if (ctx.reopen_request || ctx.source_interrupted) {
     ctx.reopen_request = 0;
     dmx->close();
+    stat_vars::instance()->time_2 = boost::posix_time::microsec_clock::universal_time();
     const uint32_t tick = platform::tick_count();
     ctx.open_start = tick ? tick : 1;  // 0 means "no open in progress"
     const int ret = dmx->open();

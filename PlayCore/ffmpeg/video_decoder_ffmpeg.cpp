@@ -3,6 +3,7 @@
 #include "PlayCore/ffmpeg/decoder.h"
 #include "PlayCore/ffmpeg/decoder_ffmpeg_common.h"
 #include "PlayCore/ffmpeg/play_log.h"
+#include "PlayCore/ffmpeg/stat_vars.h"
 #include "PlayCore/ffmpeg/video_timing.h"
 
 #include "platform/debug/debug_output.h"
@@ -80,6 +81,7 @@ int video_decoder_ffmpeg::decode_packet(payload* p) {
       const double diff = dpts - ctx->get_master_clock();
       if (drop_early(diff, cfg.nosync_threshold, ctx->frame_last_filter_delay,
                      p->serial == ctx->video_clock_.serial(), ctx->video_packets.size() > 0)) {
+        ++stat_vars::instance()->counter_b;
         ++ctx->early_drops;
         return;
       }

@@ -4,7 +4,6 @@
 
 extern "C" {
 #include <libavutil/pixfmt.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
@@ -25,10 +24,7 @@ qel::common::Log_Manager& logger() {
 
 video_out_gdi::video_out_gdi() : priv_(new video_out_gdi_priv()) {}
 
-video_out_gdi::~video_out_gdi() {
-  uninit();
-  sws_freeContext(priv_->sws);
-}
+video_out_gdi::~video_out_gdi() { uninit(); }
 
 int video_out_gdi::preinit(platform::window_id window) {
   video_out_gdi_priv& p = *priv_;
@@ -111,19 +107,21 @@ int video_out_gdi::render_frame(VideoPicture* picture) {
   bitmap_desc bm;
   if (!p.dib || !get_object(p.dib, bm) || bm.width < p.dst.right || bm.height < p.dst.bottom)
     return 0;
-  // The cached context is the same scaler the picture would get from a fresh one.
+  std::memset(bm.bits, 0, static_cast<size_t>(bm.width_bytes) * bm.height);
+  platform::picture_scaler::target out;
+  out.bits = bm.bits;
+  out.stride = bm.width_bytes;
+  out.rows = bm.height;
+  out.format = static_cast<AVPixelFormat>(p.dst_format);
+  out.left = p.dst.left;
+  out.top = p.dst.top;
+  out.width = dst_w;
+  out.height = dst_h;
   // Scaled from the picture's own size, which the render thread keeps equal to
   // the configured one; a stray picture of another size cannot over-read.
-  p.sws = sws_getCachedContext(p.sws, picture->width, picture->height,
-                               static_cast<AVPixelFormat>(picture->format), dst_w, dst_h,
-                               static_cast<AVPixelFormat>(p.dst_format), SWS_BILINEAR, nullptr,
-                               nullptr, nullptr);
-  if (!p.sws) return -1;
-  std::memset(bm.bits, 0, static_cast<size_t>(bm.width_bytes) * bm.height);
-  uint8_t* out[4] = {bm.bits + static_cast<size_t>(p.dst.top) * bm.width_bytes +
-                     (bm.bits_pixel / 8) * p.dst.left};
-  int out_strides[4] = {bm.width_bytes};
-  sws_scale(p.sws, planes, strides, 0, picture->height, out, out_strides);
+  if (!p.scaler.scale(planes, strides, static_cast<AVPixelFormat>(picture->format),
+                      picture->width, picture->height, out, true, AVCOL_SPC_UNSPECIFIED, false))
+    return -1;
   return 0;
 }
 

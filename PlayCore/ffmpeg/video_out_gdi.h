@@ -4,10 +4,9 @@
 // bit_blt copies the bitmap into the engine's video window.
 #include "PlayCore/ffmpeg/video_out.h"
 #include "platform/gdi/gdi.h"
+#include "platform/scale/picture_scaler.h"
 
 #include <memory>
-
-struct SwsContext;
 
 namespace zorvi {
 
@@ -18,7 +17,7 @@ struct video_out_gdi_priv : video_geometry {
   platform::gdi_bitmap* old_bitmap = nullptr;
   int dst_format = 0;  // AVPixelFormat of the bitmap: BGR24
   platform::bitmap_info_header bitmap_info;
-  SwsContext* sws = nullptr;
+  platform::picture_scaler scaler;
 };
 
 class video_out_gdi : public video_out {

@@ -34,7 +34,9 @@ std::terminate_handler previous_terminate = nullptr;
 std::atomic<pid_t> crash_owner{0};
 // The signal the owner is dying of, for a fault inside its own handler.
 std::atomic<int> crash_signal{0};
-std::atomic<int> wait_limit_ms{60000};
+// How long a second crashing thread waits for the first before it ends the
+// process itself (the first one's handler must have hung).
+constexpr int wait_limit_ms = 60000;
 // Faults resumed in a row at one instruction (continue_execution).
 constexpr int max_resumed_rounds = 16;
 std::atomic<uintptr_t> resumed_address{0};
@@ -83,7 +85,7 @@ ownership take_crash(pid_t tid) {
     pid_t expected = 0;
     if (crash_owner.compare_exchange_strong(expected, tid)) return ownership::first;
     if (expected == tid) return ownership::nested;
-    if (waited >= wait_limit_ms.load()) return ownership::released;
+    if (waited >= wait_limit_ms) return ownership::released;
     sleep_ms(10);
     waited += 10;
   }
@@ -264,7 +266,5 @@ bool install_thread_alt_stack() {
   thread_alt_stack.size = total;
   return true;
 }
-
-void set_crash_wait_limit_ms(int milliseconds) { wait_limit_ms.store(milliseconds); }
 
 }  // namespace platform

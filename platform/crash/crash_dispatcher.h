@@ -40,8 +40,4 @@ bool debugger_present();
 // this first, so a stack overflow on it still reaches the crash handlers.
 bool install_thread_alt_stack();
 
-// Test seam: how long a second crashing thread waits for the first before it
-// ends the process itself (default 60 s).
-void set_crash_wait_limit_ms(int milliseconds);
-
 }  // namespace platform

@@ -6,7 +6,6 @@
 extern "C" {
 #include <libavutil/pixdesc.h>
 #include <libavutil/pixfmt.h>
-#include <libswscale/swscale.h>
 }
 
 #include <strings.h>
@@ -42,19 +41,6 @@ av_view view_of(uint32_t format) {
   }
 }
 
-int sws_matrix(int colorspace) {
-  switch (colorspace) {
-    case AVCOL_SPC_BT709: return SWS_CS_ITU709;
-    case AVCOL_SPC_BT470BG:
-    case AVCOL_SPC_SMPTE170M: return SWS_CS_ITU601;
-    case AVCOL_SPC_SMPTE240M: return SWS_CS_SMPTE240M;
-    case AVCOL_SPC_FCC: return SWS_CS_FCC;
-    case AVCOL_SPC_BT2020_NCL:
-    case AVCOL_SPC_BT2020_CL: return SWS_CS_BT2020;
-    default: return SWS_CS_DEFAULT;
-  }
-}
-
 d3d_rect whole(const d3d9_surface& s) { return {0, 0, s.width(), s.height()}; }
 
 bool inside(const d3d_rect& r, const d3d9_surface& s) {
@@ -65,8 +51,6 @@ bool inside(const d3d_rect& r, const d3d9_surface& s) {
 }  // namespace
 
 // ---- device ----
-
-d3d9_device::~d3d9_device() { sws_freeContext(sws_); }
 
 d3d_result d3d9_device::make_back_buffer(const d3d_present_parameters& params) {
   if (params.back_buffer_width == 0 || params.back_buffer_height == 0) return d3derr_invalidcall;
@@ -178,19 +162,6 @@ d3d_result d3d9_device::stretch_rect(d3d9_surface& src, const d3d_rect* src_rect
 
   const int sw = s.right - s.left, sh = s.bottom - s.top;
   const int dw = d.right - d.left, dh = d.bottom - d.top;
-  const int flags = filter == d3dtexf_linear ? SWS_BILINEAR : SWS_POINT;
-  SwsContext* ctx = sws_getCachedContext(sws_, sw, sh, view.format, dw, dh, AV_PIX_FMT_BGR0,
-                                         flags, nullptr, nullptr, nullptr);
-  if (!ctx) return d3derr_invalidcall;
-  if (ctx != sws_ || sws_colorspace_ != src.colorspace() || sws_full_range_ != src.full_range()) {
-    sws_setColorspaceDetails(ctx, sws_getCoefficients(sws_matrix(src.colorspace())),
-                             src.full_range() ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT), 1,
-                             0, 1 << 16, 1 << 16);
-    sws_colorspace_ = src.colorspace();
-    sws_full_range_ = src.full_range();
-  }
-  sws_ = ctx;
-
   const d3d_surface_layout& l = src.layout();
   const uint8_t* planes[4] = {};
   int strides[4] = {};
@@ -209,10 +180,18 @@ d3d_result d3d9_device::stretch_rect(d3d9_surface& src, const d3d_rect* src_rect
     planes[0] = base + static_cast<size_t>(s.top) * l.pitch[0] + s.left * bytes;
     strides[0] = l.pitch[0];
   }
-  const int dst_pitch = dst.layout().pitch[0];
-  uint8_t* out[4] = {dst.bits() + static_cast<size_t>(d.top) * dst_pitch + d.left * 4};
-  int out_strides[4] = {dst_pitch};
-  sws_scale(ctx, planes, strides, 0, sh, out, out_strides);
+  picture_scaler::target out;
+  out.bits = dst.bits();
+  out.stride = dst.layout().pitch[0];
+  out.rows = dst.height();
+  out.format = AV_PIX_FMT_BGR0;
+  out.left = d.left;
+  out.top = d.top;
+  out.width = dw;
+  out.height = dh;
+  if (!scaler_.scale(planes, strides, view.format, sw, sh, out, filter == d3dtexf_linear,
+                     src.colorspace(), src.full_range()))
+    return d3derr_invalidcall;
   return d3d_ok;
 }
 

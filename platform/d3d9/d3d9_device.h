@@ -4,12 +4,11 @@
 // B, G, R, X back buffer, and Present into the device window over X.
 #include "platform/d3d9/d3d9_surface.h"
 #include "platform/d3d9/d3d9_types.h"
+#include "platform/scale/picture_scaler.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
-
-struct SwsContext;
 
 namespace platform {
 
@@ -17,7 +16,7 @@ class x_connection;
 
 class d3d9_device {
  public:
-  ~d3d9_device();
+  ~d3d9_device() = default;
   d3d9_device(const d3d9_device&) = delete;
   d3d9_device& operator=(const d3d9_device&) = delete;
 
@@ -54,9 +53,7 @@ class d3d9_device {
   std::shared_ptr<x_image> image_;
   d3d9_surface_ptr back_buffer_;
   bool in_scene_ = false;
-  SwsContext* sws_ = nullptr;
-  int sws_colorspace_ = -1;
-  bool sws_full_range_ = false;
+  picture_scaler scaler_;
 };
 
 using d3d9_device_ptr = std::shared_ptr<d3d9_device>;

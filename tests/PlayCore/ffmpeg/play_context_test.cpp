@@ -1,6 +1,8 @@
 // The play context: life cycle with its threads, whole plays of generated
 // and broken media, the seek guard, the timer step and the small operations.
 #include "PlayCore/ffmpeg/play_context.h"
+#include "PlayCore/ffmpeg/video_out.h"
+#include "commons/log_manager.h"
 #include "support/media_clips.h"
 #include "support/recording_context.h"
 
@@ -242,4 +244,58 @@ TEST(PlayContext, AudioTargetReplacesAMismatchedLayout) {
   EXPECT_EQ(av_channel_layout_compare(&out.ch_layout, &six), 0);
   EXPECT_EQ(out.channels, 6);
   EXPECT_EQ(ctx.audio_open_pre(nullptr, 0, 48000, &out), -1);
+}
+
+TEST(PlayContext, ExitNotificationWritesTheStatusLines) {
+  auto& log = *qel::common::Singleton<qel::common::Log_Manager>::instance();
+  const uint32_t targets = log.targets, mask = log.level_mask, prefix = log.prefix_flags;
+  log.targets = qel::common::LOG_MEMORY;
+  log.level_mask = qel::common::LM_STATUS;
+  log.prefix_flags = 0;
+  struct row {
+    int error;
+    const char* expected;
+  } rows[] = {{0, "ID_IQ: lo 0 hi 0\nID_EXIT=EOF\n"},
+              {play_error_timeout, "ID_IQ: lo 20003 hi -1\n"},
+              {compose_audio_error(-3), "ID_IQ: lo 20007 hi -253\n"}};
+  for (const auto& r : rows) {
+    recording_context ctx(quiet());
+    ctx.set_error_code_once(r.error);
+    const std::string before = log.memory_text();
+    ctx.notify_exit("test", 0);
+    EXPECT_EQ(log.memory_text().substr(before.size()), r.expected);
+    EXPECT_EQ(ctx.close_requests(), 1);
+  }
+  // An advertisement that ends normally leaves its window alone.
+  recording_context ad(quiet());
+  ad.ad_mode = 1;
+  ad.notify_exit("ad", 0);
+  EXPECT_EQ(ad.close_requests(), 0);
+  log.targets = targets;
+  log.level_mask = mask;
+  log.prefix_flags = prefix;
+}
+
+TEST(PlayContext, PictureControlsReachTheOutputOnTheRenderSide) {
+  recording_context ctx(quiet());
+  auto out = create_video_out("wingdi");
+  ASSERT_TRUE(out);
+  ctx.apply_picture_controls(*out);
+  EXPECT_EQ(out->contrast, 0);
+  EXPECT_EQ(ctx.set_contrast(40), 0);
+  EXPECT_EQ(ctx.set_brightness(-150), 0);  // clamped
+  EXPECT_EQ(ctx.set_saturation(10), 0);
+  EXPECT_EQ(ctx.set_aspect(16.0f / 9), 0);
+  EXPECT_EQ(ctx.window_flags & 1, 1);  // a repaint shows the change
+  EXPECT_EQ(out->contrast, 0);         // nothing touched the output yet
+  ctx.apply_picture_controls(*out);
+  EXPECT_EQ(out->contrast, 40);
+  EXPECT_EQ(out->brightness, -100);
+  EXPECT_EQ(out->saturation, 10);
+  EXPECT_EQ(ctx.picture_changes, 0);
+
+  // A new output gets the current values.
+  auto fresh = create_video_out("wingdi");
+  ctx.apply_picture_controls(*fresh);
+  EXPECT_EQ(fresh->contrast, 40);
 }

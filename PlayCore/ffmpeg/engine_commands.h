@@ -1,0 +1,23 @@
+#pragma once
+// The engine's text commands carried out against a play context: quit, load,
+// seek, pause, picture, sound and dump commands with their usage replies.
+#include <cstdint>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace zorvi {
+
+class play_context;
+
+// Posted to the play context's user-interface window after "pause" pauses.
+constexpr uint32_t WM_PLAY_PAUSED = 1031;
+
+// Runs tokens (the command name first) against ctx, replying into out.
+// 0 done (usage replies included), -1 no tokens or an unknown command,
+// -2 no play context, -3 a "pausing_keep" prefix without a command.
+int handle_engine_command(const std::shared_ptr<play_context>& ctx, std::vector<std::string>& tokens,
+                          std::ostringstream& out);
+
+}  // namespace zorvi
