@@ -97,7 +97,10 @@ void video_renderer::run() {
     if (ctx_.paused) print_stats();
     if (remaining_time > 0.0)
       std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(remaining_time * 1000000.0)));
-    remaining_time = cfg_.refresh_rate;
+    // Without pictures the loop only keeps the statistics (one line per 30 ms at most).
+    remaining_time = ctx_.get_stream_index(slot_video_render, stream_video) >= 0 || ctx_.video_frames.size() > 0
+                         ? cfg_.refresh_rate
+                         : 0.03;
     if (cfg_.show_mode != -1 && (!ctx_.paused || ctx_.force_refresh)) {
       refresh(remaining_time);
       // Every refresh may post the statistics line (the step itself keeps
