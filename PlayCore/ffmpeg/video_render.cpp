@@ -134,7 +134,9 @@ void video_renderer::refresh(double& remaining_time) {
 
     const double now = clock_now();
     av_frame* last = ctx_.last_shown ? ctx_.last_shown->as_frame() : nullptr;
-    if (last && last->serial != f->serial) ctx_.frame_timer = now;
+    // A new serial, and the very first picture, start the timer now (a timer
+    // left at 0 would make the first picture look late and drop it).
+    if (!last || last->serial != f->serial) ctx_.frame_timer = now;
     if (!ctx_.paused) {
       const double delay = compute_target_delay(frame_duration(last, f, ctx_.max_frame_duration));
       if (now < ctx_.frame_timer + delay) {
