@@ -60,6 +60,8 @@ class zorvi_gctx : public qel::common::Module, public qel::common::Singleton<zor
 
   // The pool's first service: the engine's asynchronous work runs there.
   boost::asio::io_context& get_io_service();
+  // The pool itself, handed to the byte sources that work asynchronously.
+  zvcommon::iosm* get_io_pool() { return &mpms; }
 
  private:
   void arm_timer(int64_t ms);

@@ -15,6 +15,9 @@ class clock_pacer {
   void handed(int64_t frames) { handed_ += frames; }
   int64_t handed_frames() const { return handed_; }
   int64_t played_frames();
+  // Holds the count still, keeping what was handed; resume goes on from it.
+  void pause();
+  void resume();
 
  private:
   using clock = std::chrono::steady_clock;
@@ -22,6 +25,8 @@ class clock_pacer {
   int rate_ = 0;
   int lead_frames_ = 0;
   int64_t handed_ = 0;
+  bool paused_ = false;
+  int64_t paused_played_ = 0;
 };
 
 }  // namespace platform

@@ -105,8 +105,9 @@ class dsound_emulated_device : public dsound_device {
       return ds_ok;
     }
     if (!desc.format || desc.buffer_bytes == 0) return dserr_invalidparam;
-    std::shared_ptr<dsound_ring> ring = dsound_ring::create(desc);
-    if (!ring) return dserr_badformat;
+    std::shared_ptr<dsound_ring> ring;
+    ds_result rc = dsound_ring::create(desc, ring);
+    if (rc != ds_ok) return rc;
     out = std::make_unique<dsound_ring_handle>(std::move(ring));
     return ds_ok;
   }

@@ -9,6 +9,8 @@ namespace platform {
 namespace {
 
 const auto kPumpPeriod = std::chrono::milliseconds(5);
+// How long a stopped run stays ready to go on before the sink is paused.
+const auto kStopGrace = std::chrono::milliseconds(20);
 const uint32_t kNotifyOnStop = 0xFFFFFFFFu;  // DSBPN_OFFSETSTOP
 const uint32_t kMaxBufferBytes = 0x0FFFFFFF;
 
@@ -39,13 +41,13 @@ bool format_is_playable(const wave_format& f) {
 
 }  // namespace
 
-std::shared_ptr<dsound_ring> dsound_ring::create(const dsound_buffer_desc& desc) {
-  if (!desc.format || desc.buffer_bytes < 4 || desc.buffer_bytes > kMaxBufferBytes ||
-      !format_is_playable(*desc.format))
-    return nullptr;
+ds_result dsound_ring::create(const dsound_buffer_desc& desc, std::shared_ptr<dsound_ring>& out) {
+  if (!desc.format || desc.buffer_bytes < 4 || desc.buffer_bytes > kMaxBufferBytes) return dserr_invalidparam;
+  if (!format_is_playable(*desc.format)) return dserr_badformat;
   std::unique_ptr<sound_sink> sink = open_sound_sink(sink_format_of(*desc.format));
-  if (!sink) return nullptr;
-  return std::make_shared<dsound_ring>(desc, std::move(sink));
+  if (!sink) return dserr_nodriver;
+  out = std::make_shared<dsound_ring>(desc, std::move(sink));
+  return ds_ok;
 }
 
 dsound_ring::dsound_ring(const dsound_buffer_desc& desc, std::unique_ptr<sound_sink> sink)
@@ -63,7 +65,7 @@ dsound_ring::~dsound_ring() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     quit_ = true;
-    if (playing_) end_run();
+    if (state_ != run_state::idle) drop_run();
   }
   wake_.notify_all();
   pump_thread_.join();
@@ -84,6 +86,16 @@ ds_result dsound_ring::lock(uint32_t offset, uint32_t bytes, void** region1, uin
                             void** region2, uint32_t* bytes2) {
   if (!region1 || !bytes1 || offset >= size_ || bytes == 0 || bytes > size_)
     return dserr_invalidparam;
+  {
+    // Writing over sound a stopped run's sink already holds: that run
+    // cannot go on.
+    std::lock_guard<std::mutex> state(mutex_);
+    if (state_ == run_state::stopping || state_ == run_state::paused) {
+      uint64_t held = static_cast<uint64_t>(run_handed_ - run_played_) * frame_;
+      uint64_t ahead = (static_cast<uint64_t>(offset) + size_ - run_cursor()) % size_;
+      if (held > 0 && (ahead < held || ahead + bytes > size_)) dirty_ = true;
+    }
+  }
   data_mutex_.lock();
   uint32_t first = std::min(bytes, size_ - offset);
   *region1 = ring_.data() + offset;
@@ -105,11 +117,10 @@ ds_result dsound_ring::play(uint32_t, uint32_t, uint32_t flags) {
   ds_result rc = ds_ok;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (playing_) {
-      advance();
-      if (playing_) looping_ = looping;
-      else rc = start_run(looping);
-    } else {
+    advance();
+    if (state_ == run_state::running) {
+      looping_ = looping;
+    } else if (!resume_run(looping)) {
       rc = start_run(looping);
     }
   }
@@ -119,9 +130,13 @@ ds_result dsound_ring::play(uint32_t, uint32_t, uint32_t flags) {
 
 ds_result dsound_ring::stop() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (playing_) {
-    advance();
-    if (playing_) end_run();
+  advance();
+  if (state_ == run_state::running) {
+    position_ = run_cursor();
+    state_ = run_state::stopping;
+    dirty_ = false;
+    stop_time_ = std::chrono::steady_clock::now();
+    fire_on_stop();
   }
   return ds_ok;
 }
@@ -129,7 +144,8 @@ ds_result dsound_ring::stop() {
 ds_result dsound_ring::get_status(uint32_t& status) {
   std::lock_guard<std::mutex> lock(mutex_);
   advance();
-  status = playing_ ? (dsbstatus_playing | (looping_ ? dsbstatus_looping : 0)) : 0;
+  bool playing = state_ == run_state::running;
+  status = playing ? (dsbstatus_playing | (looping_ ? dsbstatus_looping : 0)) : 0;
   return ds_ok;
 }
 
@@ -139,8 +155,9 @@ ds_result dsound_ring::get_current_position(uint32_t* play, uint32_t* write) {
   uint32_t cursor = play_cursor();
   if (play) *play = cursor;
   if (write) {
-    *write = playing_ ? static_cast<uint32_t>((run_start_ + static_cast<uint64_t>(run_handed_) * frame_) % size_)
-                      : cursor;
+    *write = state_ == run_state::running
+                 ? static_cast<uint32_t>((run_start_ + static_cast<uint64_t>(run_handed_) * frame_) % size_)
+                 : cursor;
   }
   return ds_ok;
 }
@@ -150,14 +167,11 @@ ds_result dsound_ring::set_current_position(uint32_t offset) {
   offset -= offset % frame_;
   std::lock_guard<std::mutex> lock(mutex_);
   advance();
-  if (!playing_) {
-    position_ = offset;
-    return ds_ok;
-  }
+  bool was_running = state_ == run_state::running;
   bool looping = looping_;
-  end_run();
+  if (state_ != run_state::idle) drop_run();
   position_ = offset;
-  return start_run(looping);
+  return was_running ? start_run(looping) : ds_ok;
 }
 
 ds_result dsound_ring::set_volume(int32_t volume) {
@@ -179,14 +193,17 @@ ds_result dsound_ring::set_notification_positions(const std::vector<dsound_posit
     if (!p.event_to_set || (p.offset >= size_ && p.offset != kNotifyOnStop)) return dserr_invalidparam;
   }
   std::lock_guard<std::mutex> lock(mutex_);
-  if (playing_) return dserr_invalidcall;
+  if (state_ == run_state::running) return dserr_invalidcall;
   notify_ = positions;
   return ds_ok;
 }
 
-uint32_t dsound_ring::play_cursor() const {
-  if (!playing_) return position_;
+uint32_t dsound_ring::run_cursor() const {
   return static_cast<uint32_t>((run_start_ + static_cast<uint64_t>(run_played_) * frame_) % size_);
+}
+
+uint32_t dsound_ring::play_cursor() const {
+  return state_ == run_state::running ? run_cursor() : position_;
 }
 
 void dsound_ring::fire_passed(uint32_t from, uint64_t distance) {
@@ -197,8 +214,16 @@ void dsound_ring::fire_passed(uint32_t from, uint64_t distance) {
   }
 }
 
+void dsound_ring::fire_on_stop() {
+  for (const dsound_position_notify& p : notify_) {
+    if (p.offset == kNotifyOnStop) p.event_to_set->set();
+  }
+}
+
 void dsound_ring::advance() {
-  if (!playing_) return;
+  // A stopping run still plays (the reported cursor stays put); a paused or
+  // idle one does not.
+  if (state_ != run_state::running && state_ != run_state::stopping) return;
   int64_t played = std::max(sink_->played_frames(), run_played_);
   played = std::min(played, run_handed_);
   bool finished = false;
@@ -209,11 +234,19 @@ void dsound_ring::advance() {
       finished = true;
     }
   }
-  uint32_t from = play_cursor();
+  uint32_t from = run_cursor();
   uint64_t moved = static_cast<uint64_t>(played - run_played_) * frame_;
   run_played_ = played;
+  if (state_ != run_state::running) {
+    if (finished) drop_run();
+    return;
+  }
   if (moved) fire_passed(from, moved);
-  if (finished) end_run();
+  if (finished) {
+    position_ = run_cursor();
+    drop_run();
+    fire_on_stop();
+  }
 }
 
 ds_result dsound_ring::start_run(bool looping) {
@@ -223,27 +256,47 @@ ds_result dsound_ring::start_run(bool looping) {
   run_handed_ = 0;
   ++run_id_;
   looping_ = looping;
-  playing_ = true;
+  state_ = run_state::running;
   return ds_ok;
 }
 
-void dsound_ring::end_run() {
-  position_ = play_cursor();
-  playing_ = false;
+bool dsound_ring::resume_run(bool looping) {
+  if (state_ == run_state::idle) return false;
+  if (dirty_ || (state_ == run_state::paused && !sink_->resume())) {
+    drop_run();
+    return false;
+  }
+  // The sink played on a little while the cursor was held: it catches up.
+  uint32_t held_at = position_;
+  state_ = run_state::running;
+  looping_ = looping;
+  fire_passed(held_at, (run_cursor() + size_ - held_at) % size_);
+  return true;
+}
+
+void dsound_ring::settle_stop() {
+  advance();
+  if (state_ != run_state::stopping) return;
+  if (!dirty_ && sink_->pause()) state_ = run_state::paused;
+  else drop_run();
+}
+
+void dsound_ring::drop_run() {
+  state_ = run_state::idle;
+  dirty_ = false;
   ++run_id_;
   sink_->stop();
-  for (const dsound_position_notify& p : notify_) {
-    if (p.offset == kNotifyOnStop) p.event_to_set->set();
-  }
 }
 
 void dsound_ring::pump() {
   std::unique_lock<std::mutex> lock(mutex_);
   while (!quit_) {
     wake_.wait_for(lock, kPumpPeriod);
-    if (quit_ || !playing_) continue;
+    if (quit_) break;
+    if (state_ == run_state::stopping && std::chrono::steady_clock::now() - stop_time_ >= kStopGrace)
+      settle_stop();
     advance();
-    if (!playing_) continue;
+    if (state_ != run_state::running && state_ != run_state::stopping) continue;
     uint64_t handed_bytes = static_cast<uint64_t>(run_handed_) * frame_;
     size_t n = sink_->writable_bytes();
     if (!looping_) n = std::min<uint64_t>(n, size_ - run_start_ - handed_bytes);
@@ -265,7 +318,7 @@ void dsound_ring::pump() {
     apply_sample_gain(scratch_.data(), n, sample_bits_, gain);
 
     lock.lock();
-    if (run != run_id_ || !playing_) continue;
+    if (run != run_id_ || state_ == run_state::idle) continue;
     size_t taken = sink_->write(scratch_.data(), n);
     run_handed_ += static_cast<int64_t>(taken / frame_);
   }

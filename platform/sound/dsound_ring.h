@@ -5,6 +5,7 @@
 #include "platform/sound/sound_sink.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -14,8 +15,9 @@ namespace platform {
 class dsound_ring : public dsound_buffer, public dsound_notify,
                     public std::enable_shared_from_this<dsound_ring> {
  public:
-  // Opens the sink for the format; null when no sink can play it.
-  static std::shared_ptr<dsound_ring> create(const dsound_buffer_desc& desc);
+  // Opens the sink for the format: dserr_invalidparam or dserr_badformat for
+  // a description the ring cannot take, dserr_nodriver when no sink opens.
+  static ds_result create(const dsound_buffer_desc& desc, std::shared_ptr<dsound_ring>& out);
   dsound_ring(const dsound_buffer_desc& desc, std::unique_ptr<sound_sink> sink);
   ~dsound_ring() override;
 
@@ -40,12 +42,21 @@ class dsound_ring : public dsound_buffer, public dsound_notify,
   const char* sink_name() const { return sink_->name(); }
 
  private:
+  // The life of a run (one Play to the sink). A Stop first only freezes the
+  // reported cursor while the sink plays on for a moment, so that a Play that
+  // follows at once goes on without a gap; then the sink is paused.
+  enum class run_state { idle, running, stopping, paused };
+
   // All below run with mutex_ held.
   void advance();
+  uint32_t run_cursor() const;
   uint32_t play_cursor() const;
   ds_result start_run(bool looping);
-  void end_run();
+  void drop_run();
+  void settle_stop();
+  bool resume_run(bool looping);
   void fire_passed(uint32_t from, uint64_t distance);
+  void fire_on_stop();
   void pump();
 
   const uint32_t flags_;
@@ -59,7 +70,11 @@ class dsound_ring : public dsound_buffer, public dsound_notify,
   std::mutex mutex_;
   std::condition_variable wake_;
   std::unique_ptr<sound_sink> sink_;
-  bool playing_ = false;
+  run_state state_ = run_state::idle;
+  // Sound the sink holds was written again while stopped: the run cannot
+  // go on, it starts afresh from the cursor.
+  bool dirty_ = false;
+  std::chrono::steady_clock::time_point stop_time_;
   bool looping_ = false;
   uint32_t position_ = 0;    // play cursor while stopped
   uint32_t run_start_ = 0;   // ring offset where the current run began

@@ -5,7 +5,7 @@
 namespace platform {
 namespace {
 
-const unsigned kBufferUs = 100000;
+const unsigned kBufferUs = 200000;
 
 bool pcm_format_for(int bits, snd_pcm_format_t& out) {
   switch (bits) {

@@ -11,6 +11,14 @@ class sink_null : public sound_sink {
   bool open(const sound_format& format) override;
   bool start() override;
   void stop() override {}
+  bool pause() override {
+    pacer_.pause();
+    return true;
+  }
+  bool resume() override {
+    pacer_.resume();
+    return true;
+  }
   size_t writable_bytes() override;
   size_t write(const uint8_t* data, size_t bytes) override;
   int64_t played_frames() override { return pacer_.played_frames(); }

@@ -8,7 +8,7 @@ namespace platform {
 namespace {
 
 const int kConnectTimeoutMs = 3000;
-const int kTargetLatencyMs = 50;
+const int kTargetLatencyMs = 200;
 const int kRequestMs = 10;
 
 bool sample_format_for(int bits, pa_sample_format_t& out) {
@@ -112,6 +112,15 @@ bool sink_pulse::start() {
   played_ = 0;
   if (!ok) stop();
   return ok;
+}
+
+bool sink_pulse::cork(bool on) {
+  if (!stream_) return false;
+  pa_threaded_mainloop_lock(loop_);
+  pa_operation* op = pa_stream_cork(stream_, on ? 1 : 0, nullptr, nullptr);
+  if (op) pa_operation_unref(op);
+  pa_threaded_mainloop_unlock(loop_);
+  return op != nullptr;
 }
 
 void sink_pulse::stop() {

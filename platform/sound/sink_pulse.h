@@ -17,6 +17,8 @@ class sink_pulse : public sound_sink {
   bool open(const sound_format& format) override;
   bool start() override;
   void stop() override;
+  bool pause() override { return cork(true); }
+  bool resume() override { return cork(false); }
   size_t writable_bytes() override;
   size_t write(const uint8_t* data, size_t bytes) override;
   int64_t played_frames() override;
@@ -24,6 +26,7 @@ class sink_pulse : public sound_sink {
 
  private:
   bool wait_ready(bool for_stream);
+  bool cork(bool on);
 
   sound_format format_;
   pa_threaded_mainloop* loop_ = nullptr;

@@ -26,6 +26,10 @@ class sound_sink {
   virtual bool start() = 0;
   // Ends the run and drops what the device has not played yet.
   virtual void stop() = 0;
+  // Halts playing at once but keeps what is queued, so that resume goes on
+  // without a gap; false when the device cannot (the caller then stops).
+  virtual bool pause() { return false; }
+  virtual bool resume() { return false; }
   // Bytes the device takes now without waiting (whole frames).
   virtual size_t writable_bytes() = 0;
   // Hands whole frames to the device; returns the bytes it took.

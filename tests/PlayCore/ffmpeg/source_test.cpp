@@ -1,5 +1,7 @@
 #include "PlayCore/ffmpeg/source.h"
+#include "PlayCore/ffmpeg/source_factory.h"
 #include "PlayCore/ffmpeg/source_file.h"
+#include "PlayCore/ffmpeg/zorvi_gctx.h"
 #include "PlayCore/ffmpeg/stream_type_table.h"
 #include "tests/platform/support/temp_folder.h"
 
@@ -163,6 +165,24 @@ TEST(Source, BaseDescribesOneSegmentStartingAtZero) {
   int n = 5;
   EXPECT_EQ(base.read(b, 4, n), 0);
   EXPECT_EQ(n, 0);
+}
+
+TEST(SourceFactory, EveryLocationGetsAFileSourceWithTheEnginePool) {
+  boost::shared_ptr<zorvi::source> out(new zorvi::source);
+  zorvi::source* before = out.get();
+  EXPECT_EQ(zorvi::create_source("", out), nullptr);
+  EXPECT_EQ(out.get(), before);
+
+  for (const char* url : {"/media/clip.mp4", "http://example.invalid/v.flv", "视频.mkv"}) {
+    boost::shared_ptr<zorvi::source> src = zorvi::create_source(url, out);
+    ASSERT_NE(src, nullptr) << url;
+    EXPECT_EQ(out, src);
+    EXPECT_NE(dynamic_cast<zorvi::source_file*>(src.get()), nullptr);
+    EXPECT_EQ(src->url(), url);
+    EXPECT_EQ(src->state(), zorvi::source_closed);
+    EXPECT_EQ(src->io_pool(), qel::common::Singleton<zorvi::zorvi_gctx>::instance()->get_io_pool());
+    EXPECT_NE(src->io_pool(), nullptr);
+  }
 }
 
 TEST(StreamTypeTable, MapsKnownNamesAndGivesZeroOtherwise) {

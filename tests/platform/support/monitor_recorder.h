@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace wav_test {
 
@@ -18,7 +20,9 @@ class monitor_recorder {
   explicit monitor_recorder(std::string path) : path_(std::move(path)) {}
   ~monitor_recorder() { stop(); }
 
-  // True once parec is running and has written sound data.
+  // True once parec is running and the sound server renders in real time:
+  // a server that has just started stalls its first streams for a second or
+  // two, which would read as a gap in the recording.
   bool start() {
     pid_ = fork();
     if (pid_ == 0) {
@@ -27,16 +31,26 @@ class monitor_recorder {
       _exit(127);
     }
     if (pid_ < 0) return false;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-      struct stat st;
-      if (stat(path_.c_str(), &st) == 0 && st.st_size > 44 + rate / 10 * 4) return true;
+    using clock = std::chrono::steady_clock;
+    const long bytes_per_sec = rate * 4;
+    auto deadline = clock::now() + std::chrono::seconds(20);
+    std::vector<std::pair<clock::time_point, long>> history;
+    while (clock::now() < deadline) {
       int status;
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
         pid_ = -1;
         return false;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      struct stat st;
+      long size = stat(path_.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : 0;
+      history.emplace_back(clock::now(), size);
+      // Steady for the last second: at least 0.9 s of sound per second.
+      auto now = history.back();
+      for (const auto& h : history) {
+        double wall = std::chrono::duration<double>(now.first - h.first).count();
+        if (wall >= 1.0 && now.second - h.second >= bytes_per_sec * 9 / 10) return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
   }

@@ -73,6 +73,7 @@ struct tone_report {
   double frequency = 0;         // Hz, from rising zero crossings
   double peak = 0;              // largest magnitude inside the sound
   size_t longest_gap = 0;       // frames in the longest quiet run inside the sound
+  size_t gap_end = 0;           // frame where that run ends
   bool found = false;
   size_t length() const { return found ? last - first + 1 : 0; }
 };
@@ -96,7 +97,10 @@ inline tone_report analyse_tone(const wav_data& w, int channel = 0, double quiet
     double s = w.sample(i, channel);
     r.peak = std::fmax(r.peak, std::fabs(s));
     run = std::fabs(s) <= quiet ? run + 1 : 0;
-    if (run > r.longest_gap) r.longest_gap = run;
+    if (run > r.longest_gap) {
+      r.longest_gap = run;
+      r.gap_end = i;
+    }
     if (prev < 0 && s >= 0) {
       if (!crossings) first_cross = i;
       last_cross = i;
