@@ -22,25 +22,25 @@ class RegEdit {
 
   bool IsOpen() const { return key_ != 0; }
 
-  // True only for a REG_DWORD value.
+  // True only for a reg_dword value.
   bool QueryDword(const std::wstring& name, uint32_t& out);
   // The stored number whatever its type; 0 when it cannot be read.
   uint32_t GetDword(const std::wstring& name);
   bool SetDword(const std::wstring& name, uint32_t value);
 
-  // True only for a REG_SZ value shorter than 1000 bytes; the text runs to
+  // True only for a reg_sz value shorter than 1000 bytes; the text runs to
   // its first null. An empty name is the key's default value.
   bool QueryString(const std::wstring& name, std::wstring& out);
-  // The same read; empty when missing, too long or not REG_SZ.
+  // The same read; empty when missing, too long or not reg_sz.
   std::wstring GetString(const std::wstring& name);
-  // Writes REG_SZ of two bytes per UTF-16 unit, no terminator.
+  // Writes reg_sz of two bytes per UTF-16 unit, no terminator.
   bool SetString(const std::wstring& name, const std::wstring& value);
 
   long DeleteValue(const std::wstring& name);
   // Deletes a subkey that has no subkeys of its own.
   long DeleteKey(const std::wstring& subkey);
 
-  // (DisplayName, DisplayVersion) of each subkey that has both as REG_SZ.
+  // (DisplayName, DisplayVersion) of each subkey that has both as reg_sz.
   // Returns the number of subkeys visited, or the failure of asking for it.
   uint32_t ListUninstallEntries(std::vector<std::pair<std::wstring, std::wstring>>& out);
 

@@ -37,7 +37,14 @@ zorvi_gctx::zorvi_gctx(config& cfg, log_manager& log, play_context_map<play_cont
 
 zorvi_gctx::~zorvi_gctx() {
   // The pool's thread must not run a timer step on a context being destroyed.
-  if (get_state() != STOPPED && get_state() != FINISHED) stop(0);
+  // Only the pool and the timer are ended here: at process exit the other
+  // modules (the crash handler among them) may already be gone.
+  {
+    std::lock_guard<std::mutex> guard(timer_lock_);
+    timer_running_ = false;
+    if (timer) timer->cancel();
+  }
+  if (get_state() != STOPPED && get_state() != FINISHED) mpms.stop(zvcommon::iosm::stop_join);
   std::lock_guard<std::mutex> guard(timer_lock_);
   timer.reset();
 }

@@ -3,6 +3,7 @@
 #include "platform/registry/registry_file.h"
 
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -160,6 +161,58 @@ std::vector<std::string> joined(const open_key& key, const std::string& subkey) 
 
 std::mutex store_mutex;  // one operation on the files at a time within the process
 
+// The processor's name, a read-only value of the local-machine root taken
+// from the first "model name" of /proc/cpuinfo.
+const std::vector<std::string> processor_key = {"HARDWARE", "DESCRIPTION", "System",
+                                                "CentralProcessor", "0"};
+const char processor_value[] = "ProcessorNameString";
+
+std::string processor_name() {
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  std::string line;
+  while (std::getline(cpuinfo, line)) {
+    if (line.compare(0, 10, "model name") != 0) continue;
+    const std::string::size_type colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    const std::string::size_type start = line.find_first_not_of(" \t", colon + 1);
+    return start == std::string::npos ? std::string() : line.substr(start);
+  }
+  return std::string();
+}
+
+bool is_processor_key(reg_key root, const std::vector<std::string>& path) {
+  if (root != reg_local_machine || path.size() != processor_key.size()) return false;
+  for (size_t i = 0; i < path.size(); ++i)
+    if (!same_name(path[i], processor_key[i])) return false;
+  return true;
+}
+
+// The root's tree as stored, with the read-only values the system supplies.
+Json::Value read_tree(reg_key root) {
+  Json::Value tree = registry_file::read(root);
+  if (root != reg_local_machine) return tree;
+  const std::string name = processor_name();
+  if (name.empty()) return tree;
+  Json::Value* node = &tree;
+  for (const std::string& part : processor_key) {
+    Json::Value* child = child_key(*node, part);
+    if (!child) {
+      if (!(*node)["keys"].isObject()) (*node)["keys"] = Json::Value(Json::objectValue);
+      child = &((*node)["keys"][part] = Json::Value(Json::objectValue));
+    }
+    node = child;
+  }
+  std::vector<uint8_t> bytes;  // UTF-16LE with its terminator; the names are ASCII
+  for (char c : name) bytes.insert(bytes.end(), {static_cast<uint8_t>(c & 0x80 ? '?' : c), 0});
+  bytes.insert(bytes.end(), {0, 0});
+  Json::Value entry(Json::objectValue);
+  entry["type"] = reg_sz;
+  entry["data"] = to_hex(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  if (!(*node)["values"].isObject()) (*node)["values"] = Json::Value(Json::objectValue);
+  (*node)["values"][processor_value] = entry;
+  return tree;
+}
+
 }  // namespace
 
 long reg_open_key(reg_key parent, const std::string& subkey, uint32_t access, reg_key* out) {
@@ -170,7 +223,7 @@ long reg_open_key(reg_key parent, const std::string& subkey, uint32_t access, re
   key.path = joined(key, subkey);
   key.access = access;
   std::lock_guard<std::mutex> lock(store_mutex);
-  Json::Value tree = registry_file::read(key.root);
+  Json::Value tree = read_tree(key.root);
   if (!find_node(tree, key.path)) return reg_file_not_found;
   *out = add_handle(std::move(key));
   return reg_success;
@@ -219,7 +272,7 @@ long reg_query_value(reg_key key, const std::string& name, uint32_t* type, uint8
   if (!find_key(key, open)) return reg_invalid_handle;
   if (!(open.access & reg_query_value_right)) return reg_access_denied;
   std::lock_guard<std::mutex> lock(store_mutex);
-  Json::Value tree = registry_file::read(open.root);
+  Json::Value tree = read_tree(open.root);
   Json::Value* node = find_node(tree, open.path);
   if (!node) return reg_file_not_found;
   std::string stored;
@@ -244,10 +297,13 @@ long reg_query_value(reg_key key, const std::string& name, uint32_t* type, uint8
 namespace {
 
 // Runs change on the node of an open key under the root's write lock.
-long change_key(reg_key key, uint32_t right, const std::function<long(Json::Value& node)>& change) {
+long change_key(reg_key key, uint32_t right, const std::string& value_name,
+               const std::function<long(Json::Value& node)>& change) {
   open_key open;
   if (!find_key(key, open)) return reg_invalid_handle;
   if (!(open.access & right)) return reg_access_denied;
+  if (is_processor_key(open.root, open.path) && same_name(value_name, processor_value))
+    return reg_access_denied;
   std::lock_guard<std::mutex> lock(store_mutex);
   return registry_file::update(open.root, [&](Json::Value& tree, bool& modified) {
     Json::Value* node = find_node(tree, open.path);
@@ -264,7 +320,7 @@ long reg_set_value(reg_key key, const std::string& name, uint32_t type, const ui
                    uint32_t size) {
   if (!data && size) return reg_invalid_parameter;
   const std::string value_name = name;
-  return change_key(key, reg_set_value_right, [&](Json::Value& node) {
+  return change_key(key, reg_set_value_right, value_name, [&](Json::Value& node) {
     std::string stored;
     if (!find_value(node, value_name, stored)) stored = value_name;
     if (!node["values"].isObject()) node["values"] = Json::Value(Json::objectValue);
@@ -278,7 +334,7 @@ long reg_set_value(reg_key key, const std::string& name, uint32_t type, const ui
 
 long reg_delete_value(reg_key key, const std::string& name) {
   const std::string value_name = name;
-  return change_key(key, reg_set_value_right, [&](Json::Value& node) {
+  return change_key(key, reg_set_value_right, value_name, [&](Json::Value& node) {
     std::string stored;
     if (!find_value(node, value_name, stored)) return reg_file_not_found;
     node["values"].removeMember(stored);
@@ -313,7 +369,7 @@ long enumerate(reg_key key, uint32_t index, const char* member, uint32_t right,
   if (!find_key(key, open)) return reg_invalid_handle;
   if (!(open.access & right)) return reg_access_denied;
   std::lock_guard<std::mutex> lock(store_mutex);
-  Json::Value tree = registry_file::read(open.root);
+  Json::Value tree = read_tree(open.root);
   Json::Value* node = find_node(tree, open.path);
   if (!node) return reg_file_not_found;
   const std::vector<std::string> names = child_names(*node, member);
@@ -337,7 +393,7 @@ long reg_query_info_key(reg_key key, uint32_t* subkeys, uint32_t* values) {
   open_key open;
   if (!find_key(key, open)) return reg_invalid_handle;
   std::lock_guard<std::mutex> lock(store_mutex);
-  Json::Value tree = registry_file::read(open.root);
+  Json::Value tree = read_tree(open.root);
   Json::Value* node = find_node(tree, open.path);
   if (!node) return reg_file_not_found;
   if (subkeys) *subkeys = static_cast<uint32_t>(child_names(*node, "keys").size());

@@ -250,3 +250,31 @@ TEST_F(RegistryStore, KilledWriterLosesNothingCommitted) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RegistryStore, ProcessorNameIsAReadOnlySystemValue) {
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  std::string line, model;
+  while (model.empty() && std::getline(cpuinfo, line))
+    if (line.rfind("model name", 0) == 0) model = line.substr(line.find(':') + 2);
+  if (model.empty()) GTEST_SKIP() << "no model name in /proc/cpuinfo";
+
+  platform::reg_key key = 0;
+  ASSERT_EQ(platform::reg_open_key(platform::reg_local_machine,
+                                   "HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0",
+                                   platform::reg_key_all_access, &key), 0);
+  uint32_t type = 0, size = 0;
+  ASSERT_EQ(platform::reg_query_value(key, "ProcessorNameString", &type, nullptr, &size), 0);
+  EXPECT_EQ(type, platform::reg_sz);
+  std::vector<uint8_t> data(size);
+  ASSERT_EQ(platform::reg_query_value(key, "ProcessorNameString", nullptr, data.data(), &size), 0);
+  std::string ascii;
+  for (size_t i = 0; i + 1 < data.size() && data[i]; i += 2) ascii.push_back(char(data[i]));
+  EXPECT_EQ(ascii, model);
+  EXPECT_EQ(set(key, "ProcessorNameString", platform::reg_sz, bytes_of(u"x", true)),
+            platform::reg_access_denied);
+  EXPECT_EQ(platform::reg_delete_value(key, "processornamestring"), platform::reg_access_denied);
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include "PlayCore/ffmpeg/zorvi_gctx.h"
 #include "commons/log_manager.h"
 #include "platform/window/message_queue.h"
+#include "services/catch_exception.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -159,4 +160,26 @@ TEST_F(GlobalContext, TheTimerStepsEveryContextOnThePoolThreadEvery500ms) {
   gctx.on_timer(0);  // a direct step without re-arming still reaches the contexts
   std::lock_guard<std::mutex> lock(ticks.mutex);
   EXPECT_EQ(ticks.ticks.size(), after_stop + 2);
+}
+
+TEST(GlobalContextExit, DestroyingARunningContextEndsItsPoolFirst) {
+  velor_test::Temp_Folder home;
+  velor_test::Scoped_Env data_home{"XDG_DATA_HOME", home.path()};
+  zorvi::config cfg;
+  cfg.log_targets = 0;
+  cfg.log_level = 0;
+  zorvi::log_manager log{cfg};
+  tick_log ticks;
+  std::shared_ptr<zorvi::play_context> held;
+  {
+    zorvi::zorvi_gctx gctx{cfg, log, [&] { return std::make_shared<ticking_context>(ticks); }};
+    std::vector<std::string> none;
+    ASSERT_EQ(gctx.init(none), 0);
+    ASSERT_EQ(gctx.start(), 0);
+    gctx.create_play_context(held);
+    std::unique_lock<std::mutex> lock(ticks.mutex);
+    ASSERT_TRUE(ticks.changed.wait_for(lock, 20s, [&] { return !ticks.ticks.empty(); }));
+  }  // destroyed without stop or fini, as at process exit: the pool is joined
+  EXPECT_EQ(held.use_count(), 1);  // the map let go of it
+  zorvi::CCatchException::Instance()->Uninstall();
 }
