@@ -1,4 +1,5 @@
 // The play context's picture and sound controls, and the platform seams.
+#include "PlayCore/ffmpeg/audio_out.h"
 #include "PlayCore/ffmpeg/play_context.h"
 #include "PlayCore/ffmpeg/play_log.h"
 #include "PlayCore/ffmpeg/video_out.h"
@@ -13,7 +14,14 @@ namespace zorvi {
 
 int play_context::set_volume(int value, int) {
   play_log(log_info, "volume set to %d", value);
-  if (!audio_out_) settings_.volume = value;
+  // The audio render thread may end the output meanwhile.
+  std::shared_ptr<audio_out> out = std::atomic_load(&audio_out_);
+  if (!out) {
+    settings_.volume = value;
+    return 0;
+  }
+  int volume[2] = {value, value};
+  out->control(ao_control_set_volume, volume);
   return 0;
 }
 
@@ -61,7 +69,18 @@ void play_context::apply_picture_controls(video_out& out) {
 
 int play_context::audio_open() {
   if (audio_out_) return 0;
-  return -100;  // no audio output named "dsound"
+  std::shared_ptr<audio_out> out(create_audio_out("dsound"));
+  if (!out) return -100;
+  out->set_play_context(this);
+  const int r = out->init(audio_target.freq, audio_target.channels, audio_target.fmt, 0);
+  if (r < 0) return r;
+  int volume[2] = {settings_.volume, settings_.volume};
+  out->control(ao_control_set_volume, volume);
+  ao_index = 0;
+  int muted = mute;
+  out->control(ao_control_set_mute, &muted);
+  std::atomic_store(&audio_out_, out);
+  return 0;
 }
 
 bool play_context::post_message(uint64_t window, uint32_t msg, uintptr_t wparam, intptr_t lparam) {

@@ -35,7 +35,8 @@ void apply_seek(play_context& ctx, demuxer& dmx, demux_memory& mem) {
   mem.seek_start = platform::tick_count();
   mem.seek_pending_log = true;
   int64_t target = ctx.seek_pos;
-  if (!ctx.seek_abs) target = static_cast<int64_t>(ctx.get_position() * 1000000.0) + ctx.seek_rel;
+  // A relative request carries its offset in place of the target.
+  if (!ctx.seek_abs) target = static_cast<int64_t>(ctx.get_position() * 1000000.0) + ctx.seek_pos;
   if (video_decoder* vd = ctx.get_video_decoder())
     vd->set_pair(static_cast<int>(target / 1000000), static_cast<int>(target % 1000000));
   if (target < 0) target = 0;
@@ -252,43 +253,6 @@ int play_threads::check_end(play_context& ctx) { return zorvi::check_end(ctx); }
 
 void play_threads::video_render(play_context* ctx) { run_video_render(*ctx, ctx->video_out_); }
 
-void play_threads::audio_render(play_context* ctx) {
-  while (!ctx->audio_frames.aborted()) {
-    if (check_end(*ctx)) {
-      ctx->notify_exit("ar play eof", 0);
-      break;
-    }
-    if (ctx->paused) {
-      sleep_ms(10);
-      continue;
-    }
-    payload_ptr p;
-    const int ret = ctx->audio_frames.pop(p, 5);
-    if (ret < 0) break;
-    if (ret == 0) {
-      sleep_ms(10);
-      continue;
-    }
-    if (p->kind == kind_segment_switch) {
-      ctx->substitute_av_fmt_ctx(slot_audio_render, 0);
-      continue;
-    }
-    if (p->kind == kind_stream_index) {
-      ctx->set_stream_index(slot_audio_render, stream_audio, p->stream_index());
-      continue;
-    }
-    av_frame* f = p->as_frame();
-    if (!f || p->kind == kind_flush || p->serial != ctx->audio_packets.serial()) continue;
-    if (!std::isnan(f->pts)) {
-      ctx->audio_clock = f->pts + f->duration;
-      ctx->audio_clock_serial = p->serial;
-      ctx->audio_position = f->pts;
-      ctx->audio_clock_.set(f->pts, p->serial);
-      sync_clock_to_slave(ctx->external_clock_, ctx->audio_clock_, ctx->settings().nosync_threshold);
-    }
-    // Paced like an output that plays the frame in real time.
-    sleep_ms(static_cast<int>(f->duration * 1000));
-  }
-}
+void play_threads::audio_render(play_context* ctx) { run_audio_render(*ctx, ctx->audio_out_); }
 
 }  // namespace zorvi

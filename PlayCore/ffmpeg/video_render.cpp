@@ -29,11 +29,6 @@ namespace zorvi {
 
 namespace {
 
-// Frame border and caption of a top-level window, added when it is sized to
-// the picture.
-constexpr int frame_border = 4;
-constexpr int caption_height = 23;
-
 class video_renderer {
  public:
   video_renderer(play_context& ctx, std::shared_ptr<video_out>& out) : ctx_(ctx), out_(out) {}
@@ -103,7 +98,12 @@ void video_renderer::run() {
     if (remaining_time > 0.0)
       std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(remaining_time * 1000000.0)));
     remaining_time = cfg_.refresh_rate;
-    if (cfg_.show_mode != -1 && (!ctx_.paused || ctx_.force_refresh)) refresh(remaining_time);
+    if (cfg_.show_mode != -1 && (!ctx_.paused || ctx_.force_refresh)) {
+      refresh(remaining_time);
+      // Every refresh may post the statistics line (the step itself keeps
+      // to one line per 30 ms), not only when the pictures ran out.
+      print_stats();
+    }
   }
   if (out_) {
     out_->uninit();
@@ -156,8 +156,6 @@ void video_renderer::refresh(double& remaining_time) {
           }
         }
       }
-    } else if (!std::isnan(f->pts)) {
-      update_video_pts(f->pts, f->pos, p->serial);
     }
 
     // Subtitles are not drawn; only their stream selection is followed.
@@ -170,7 +168,6 @@ void video_renderer::refresh(double& remaining_time) {
     return;
   }
   ctx_.force_refresh = 0;
-  print_stats();
 }
 
 int video_renderer::configure_output(av_frame& f) {
@@ -205,8 +202,10 @@ int video_renderer::configure_output(av_frame& f) {
     break;
   }
   if (!out_) return -1;
-  if (!ctx_.host_window && window)
-    platform::move_window(window, 0, 0, pic.width + 2 * frame_border, pic.height + caption_height + 2 * frame_border);
+  // A top-level window takes the picture's size. An X window is the client
+  // area alone (the window manager adds its frame outside), so no border or
+  // caption is added.
+  if (!ctx_.host_window && window) platform::move_window(window, 0, 0, pic.width, pic.height);
   ctx_.post_message(window, WM_PLAY_VIDEO_LAYOUT, 0, 0);
   return 0;
 }
@@ -251,7 +250,8 @@ void video_renderer::redraw_last() {
 
 void video_renderer::print_stats() {
   const int64_t now = av_gettime();
-  if (!ctx_.main_window || !stats_.due(now)) return;
+  // Nothing to tell before the media is open.
+  if (!ctx_.main_window || !stats_.due(now) || !ctx_.format_context(slot_demuxer)) return;
   const bool has_audio = ctx_.get_stream_index(slot_video_render, stream_audio) >= 0;
   const bool has_video = ctx_.get_stream_index(slot_video_render, stream_video) >= 0;
   double av_diff = 0.0;

@@ -8,7 +8,7 @@
 namespace platform {
 namespace {
 
-const auto kPumpPeriod = std::chrono::milliseconds(5);
+const auto kPumpPeriod = std::chrono::milliseconds(20);
 // How long a stopped run stays ready to go on before the sink is paused.
 const auto kStopGrace = std::chrono::milliseconds(20);
 const uint32_t kNotifyOnStop = 0xFFFFFFFFu;  // DSBPN_OFFSETSTOP

@@ -16,7 +16,12 @@ namespace test_media {
 
 class recording_context : public zorvi::play_context {
  public:
-  using zorvi::play_context::play_context;
+  // Plays here sound through the clock-paced null sink, whatever other
+  // tests left in the environment.
+  explicit recording_context(const zorvi::play_settings& settings = zorvi::play_settings())
+      : zorvi::play_context(settings) {
+    setenv("VELOR_AUDIO_SINK", "null", 1);
+  }
   ~recording_context() override { stop(); }
 
   struct message {

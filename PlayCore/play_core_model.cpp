@@ -1,0 +1,284 @@
+#include "PlayCore/play_core_model.h"
+
+#include "PlayCore/engine_option_list.h"
+#include "PlayCore/ffmpeg/config.h"
+#include "PlayCore/ffmpeg/config_options.h"
+#include "PlayCore/ffmpeg/play_context.h"
+#include "PlayCore/ffmpeg/video_window.h"
+#include "PlayCore/ffmpeg/zorvi_gctx.h"
+#include "commons/arg_list.h"
+#include "commons/module_manager.h"
+#include "commons/text_convert.h"
+
+#include "platform/debug/debug_output.h"
+#include "platform/sync/event.h"
+#include "platform/window/message_queue.h"
+#include "platform/window/window.h"
+
+#include <atomic>
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+// What one play thread works with. The thread holds it by shared pointer, so
+// a thread that is left behind after the stop time-out still finds it.
+struct play_job {
+  uint32_t serial = 0;
+  std::wstring location;
+  int volume = 50;
+  bool mute = false;
+  platform::window_id main_window = 0;
+  platform::window_id video_host = 0;
+
+  std::atomic<bool> notify{true};
+  std::atomic<bool> stop_requested{false};
+  platform::event done{true, false};  // manual reset: set when the thread ends
+
+  std::mutex mutex;
+  bool has_queue = false;
+  std::thread::id thread_id;
+};
+
+namespace {
+
+constexpr unsigned stop_wait_ms = 3000;
+
+// The module manager is set up on the first play only.
+std::once_flag module_manager_once;
+
+void post_finished(const play_job& job, int code) {
+  if (job.main_window && job.notify)
+    platform::post_message(job.main_window, WM_PLAY_FINISHED, static_cast<uintptr_t>(static_cast<uint32_t>(code)),
+                           static_cast<intptr_t>(job.serial));
+}
+
+}  // namespace
+
+CVLPlayCoreModel& CVLPlayCoreModel::instance() {
+  static CVLPlayCoreModel model;
+  return model;
+}
+
+CVLPlayCoreModel::CVLPlayCoreModel() = default;
+
+CVLPlayCoreModel::~CVLPlayCoreModel() {
+  if (job_) {
+    job_->notify = false;
+    if (job_->done.wait_for(std::chrono::milliseconds(stop_wait_ms)) && thread_.joinable())
+      thread_.join();
+    else if (thread_.joinable())
+      thread_.detach();
+  }
+  // The engine is stopped here only when it ran and RequestStop did not stop it already.
+  if (engine_used_ && !engine_finished_) {
+    zorvi::zorvi_gctx* g = zorvi::zorvi_gctx::instance();
+    g->stop(0);
+    g->fini();
+  }
+}
+
+int CVLPlayCoreModel::SetHostWindows(platform::window_id main_window, platform::window_id video_host) {
+  main_window_ = main_window;
+  video_host_ = video_host;
+  return 1;
+}
+
+bool CVLPlayCoreModel::Play(const std::wstring& location, int volume, bool mute) {
+  if (job_) Stop();
+  location_ = location;
+  volume_ = volume;
+  mute_ = mute;
+
+  auto job = std::make_shared<play_job>();
+  job->serial = ++serial_;
+  job->location = location;
+  job->volume = volume;
+  job->mute = mute;
+  job->main_window = main_window_;
+  job->video_host = video_host_;
+  try {
+    thread_ = std::thread(PlayThreadProc, job);
+  } catch (const std::system_error&) {
+    return false;
+  }
+  job_ = job;
+  engine_used_ = true;
+  return true;
+}
+
+void CVLPlayCoreModel::PlayThreadProc(std::shared_ptr<play_job> job) {
+  if (!job) return;
+  // First of all: the queue Stop posts its quit message to.
+  platform::ensure_message_queue();
+  {
+    std::lock_guard<std::mutex> guard(job->mutex);
+    job->thread_id = std::this_thread::get_id();
+    job->has_queue = true;
+  }
+  PlayVideoInThread(*job);
+  job->done.set();
+}
+
+void CVLPlayCoreModel::PlayVideoInThread(play_job& job) {
+  std::call_once(module_manager_once, [] {
+    auto* manager = new qel::common::Module_Manager();
+    qel::common::Singleton<qel::common::Module_Manager>::set_instance(manager, false);
+    qel::common::Module::set_manager(manager);
+  });
+
+  zorvi::config& cfg = *zorvi::config::instance();
+  std::string location;
+  if (!velor::location_for_option_list(qel::utils::wstring_to_utf8(job.location), location)) {
+    post_finished(job, play_error_bad_location);
+    return;
+  }
+  const std::string text = velor::engine_option_list(job.main_window, job.volume, job.mute, location);
+  qel::common::Quoted_Arg_List args(text.c_str());
+  std::vector<std::string> locations;
+  if (zorvi::parse_engine_options(cfg, args.argc, args.argv, locations) == 'h') return;
+
+  zorvi::zorvi_gctx* gctx = zorvi::zorvi_gctx::instance();
+  // Initialised on the first play, and again after a bridge stopped the
+  // engine for good; otherwise only allowed to start again.
+  if (gctx->get_state() == qel::common::Module::FINISHED) {
+    std::vector<std::string> none;
+    gctx->init(none);
+  } else {
+    gctx->set_state(qel::common::Module::INITIALIZED);
+  }
+  for (std::string& l : locations) l = velor::strip_quotes(l);
+  if (locations.empty() && cfg.idle == 0) return;
+
+  if (job.video_host == 0) {
+    cfg.log_targets |= 0x10;
+    cfg.console_win = 1;
+  }
+  gctx->clear_play_contexts();
+  std::shared_ptr<zorvi::play_context> ctx;
+  if (gctx->create_play_context(ctx) < 0 || !ctx) {
+    post_finished(job, play_error_video_window);
+    return;
+  }
+  if (job.video_host) ctx->host_window = job.video_host;
+  // The main window takes the status texts also when there is no host.
+  ctx->main_window = job.main_window;
+  if (cfg.preload != 0 && !ctx->paused) {
+    ctx->toggle_pause();
+    if (cfg.preload == 2) ctx->set_demux_hold(1);
+  }
+  const bool advertisement = !locations.empty() && locations.front().compare(0, 7, "duze://") == 0;
+
+  if (zorvi::create_video_window(*ctx, advertisement ? 1 : 0) < 0) {
+    PLATFORM_DEBUGF("exit code %d", play_error_video_window);
+    post_finished(job, play_error_video_window);
+    return;
+  }
+  if (!job.stop_requested) {
+    ctx->open(locations, 0);
+    gctx->start();
+    ctx->start();
+    if (!job.stop_requested) gctx->run();
+  }
+  // A stop that came before the window closed: the window goes with the play.
+  if (const platform::window_id w = ctx->video_window) {
+    ctx->window_closed = 1;
+    platform::destroy_window(w);
+  }
+  ctx->stop();
+  post_finished(job, ctx->error());
+}
+
+int CVLPlayCoreModel::Stop() {
+  std::shared_ptr<play_job> job = job_;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(stop_wait_ms);
+  std::shared_ptr<zorvi::play_context> ctx = current_context();
+  if (job) {
+    job->notify = false;
+    job->stop_requested = true;
+    // Before its window exists the play thread's loop is ended by a quit
+    // message (and the stop flag keeps it from starting); afterwards the
+    // window's close message ends it.
+    std::lock_guard<std::mutex> guard(job->mutex);
+    if (job->has_queue && (!ctx || !ctx->video_window))
+      platform::post_thread_message(job->thread_id, platform::wm::quit, 0, 0);
+  }
+  if (ctx) {
+    if (const platform::window_id w = ctx->video_window) {
+      intptr_t unused = 0;
+      platform::send_message_timeout(w, zorvi::WM_PLAY_VIDEO_CLOSE, 0, 0, stop_wait_ms, &unused);
+      platform::send_message_timeout(w, platform::wm::close, 0, 0, 200, &unused);
+    }
+  }
+  if (job) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const bool ended = job->done.wait_for(std::max(std::chrono::milliseconds(0), left));
+    if (thread_.joinable()) {
+      if (ended)
+        thread_.join();
+      else
+        thread_.detach();  // it ends by itself; it holds what it uses
+    }
+    job_.reset();
+  }
+  if (ctx) {
+    ctx->stop();
+    zorvi::zorvi_gctx::instance()->clear_play_contexts();
+  }
+  location_.clear();
+  volume_ = 50;
+  mute_ = false;
+  return 1;
+}
+
+std::shared_ptr<zorvi::play_context> CVLPlayCoreModel::current_context() const {
+  if (!engine_used_) return nullptr;
+  return zorvi::zorvi_gctx::instance()->current_play_context();
+}
+
+int CVLPlayCoreModel::GetPlayState() {
+  if (!job_) return 0;
+  std::shared_ptr<zorvi::play_context> ctx = current_context();
+  return ctx && ctx->paused ? 2 : 1;
+}
+
+int CVLPlayCoreModel::TogglePause() {
+  if (std::shared_ptr<zorvi::play_context> ctx = current_context()) ctx->toggle_pause();
+  return 1;
+}
+
+int CVLPlayCoreModel::Seek(float seconds, int type) {
+  if (!job_) return 0;
+  if (std::shared_ptr<zorvi::play_context> ctx = current_context()) ctx->seek(seconds, type);
+  return 1;
+}
+
+int CVLPlayCoreModel::SetVolume(int value, int absolute) {
+  if (!job_) return 0;
+  if (std::shared_ptr<zorvi::play_context> ctx = current_context()) ctx->set_volume(value, absolute);
+  return 1;
+}
+
+int CVLPlayCoreModel::SetMute(int value) {
+  if (!job_) return 0;
+  if (std::shared_ptr<zorvi::play_context> ctx = current_context()) ctx->set_mute(value);
+  return 1;
+}
+
+void CVLPlayCoreModel::RequestStop() {
+  if (!engine_used_ || engine_finished_) return;
+  if (std::shared_ptr<zorvi::play_context> ctx = current_context()) ctx->stop();
+  zorvi::zorvi_gctx* g = zorvi::zorvi_gctx::instance();
+  g->stop(0);
+  g->fini();
+  engine_finished_ = true;
+}
+
+void CVLPlayCoreModel::ResizeVideoWindow() {
+  std::shared_ptr<zorvi::play_context> ctx = current_context();
+  if (!ctx || !video_host_) return;
+  platform::window_rect rc;
+  const platform::window_id w = ctx->video_window;
+  if (w && platform::get_client_rect(video_host_, rc)) platform::move_window(w, 0, 0, rc.width(), rc.height());
+}
+
+uint32_t CVLPlayCoreModel::PlaySerial() const { return serial_; }

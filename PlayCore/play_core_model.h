@@ -1,0 +1,77 @@
+#pragma once
+// The one link between a user interface and the playback engine: runs one
+// play thread per play request, which brings up the engine, creates and runs
+// a play context with its video window, and posts WM_PLAY_FINISHED to the
+// main window when the play has ended. Pause, seek, volume and mute go
+// straight to the engine's current play context. All operations run on the
+// user-interface thread.
+#include "platform/window/message.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace zorvi {
+class play_context;
+}
+
+// Posted to the main window when a play thread ends: wparam = the play's
+// error code, lparam = the play serial of that play (a handler drops an
+// end-of-play message whose serial is not the current one).
+constexpr uint32_t WM_PLAY_FINISHED = 1030;
+// The error code of a play whose video window could not be made.
+constexpr int play_error_video_window = 20004;
+// The error code of a location the option list cannot carry.
+constexpr int play_error_bad_location = -22;
+
+struct play_job;
+
+class CVLPlayCoreModel {
+ public:
+  static CVLPlayCoreModel& instance();
+
+  CVLPlayCoreModel();
+  virtual ~CVLPlayCoreModel();
+  CVLPlayCoreModel(const CVLPlayCoreModel&) = delete;
+  CVLPlayCoreModel& operator=(const CVLPlayCoreModel&) = delete;
+
+  // Set once before the first play. Returns 1.
+  int SetHostWindows(platform::window_id main_window, platform::window_id video_host);
+
+  // Stops a running play, then starts a play thread for the location.
+  bool Play(const std::wstring& location, int volume, bool mute);
+  // Ends the play without WM_PLAY_FINISHED; waits at most 3000 ms for the
+  // play thread, then leaves it to end by itself. Returns 1.
+  int Stop();
+  // 0 nothing plays, 2 paused, else 1.
+  int GetPlayState();
+  int TogglePause();
+  int Seek(float seconds, int type);
+  int SetVolume(int value, int absolute);
+  int SetMute(int value);
+  // At program exit: stops the engine for good.
+  void RequestStop();
+  // Fits the engine's video window to the host's client area.
+  void ResizeVideoWindow();
+
+  // The serial the current (or last) play posts in WM_PLAY_FINISHED.
+  uint32_t PlaySerial() const;
+
+ private:
+  static void PlayThreadProc(std::shared_ptr<play_job> job);
+  static void PlayVideoInThread(play_job& job);
+  std::shared_ptr<zorvi::play_context> current_context() const;
+
+  std::shared_ptr<play_job> job_;
+  std::thread thread_;
+  platform::window_id main_window_ = 0;
+  platform::window_id video_host_ = 0;
+  std::wstring location_;
+  int volume_ = 50;
+  bool mute_ = false;
+  uint32_t serial_ = 0;
+  bool engine_used_ = false;
+  bool engine_finished_ = false;
+};

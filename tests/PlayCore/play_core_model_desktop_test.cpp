@@ -1,0 +1,155 @@
+// The play-core bridge on a real display: a play thread per request, the
+// end-of-play message with its serial, stops at any moment, and the failure
+// of the video window.
+#include "PlayCore/ffmpeg/play_context.h"
+#include "PlayCore/play_core_model.h"
+#include "support/zorvi_runner.h"
+#include "tests/support/temp_folder.h"
+
+#include "platform/window/message_sink.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A main window of the test's own: records what the engine and the bridge post.
+class main_window_sink {
+ public:
+  main_window_sink() {
+    id_ = (platform::window_id{0x5B} << 48) | ++next_;
+    platform::register_message_sink(id_, [this](const platform::message& m) {
+      std::lock_guard<std::mutex> guard(mutex_);
+      if (m.id == zorvi::WM_PLAY_MEDIA_INFO) {
+        std::free(reinterpret_cast<void*>(m.wparam));
+        ++texts_;
+      } else if (m.id == WM_PLAY_FINISHED) {
+        finished_.push_back({static_cast<int>(static_cast<uint32_t>(m.wparam)), static_cast<uint32_t>(m.lparam)});
+      }
+      cond_.notify_all();
+    });
+  }
+  ~main_window_sink() { platform::unregister_message_sink(id_); }
+  platform::window_id id() const { return id_; }
+
+  struct finished {
+    int code;
+    uint32_t serial;
+  };
+  bool wait_finished(size_t n, std::chrono::seconds deadline = 60s) {
+    std::unique_lock<std::mutex> guard(mutex_);
+    return cond_.wait_for(guard, deadline, [&] { return finished_.size() >= n; });
+  }
+  std::vector<finished> all_finished() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return {finished_.begin(), finished_.end()};
+  }
+  int texts() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return texts_;
+  }
+
+ private:
+  static inline uint32_t next_ = 0;
+  platform::window_id id_;
+  std::mutex mutex_;
+  std::condition_variable cond_;
+  std::deque<finished> finished_;
+  int texts_ = 0;
+};
+
+class PlayCoreModel : public ::testing::Test {
+ protected:
+  void SetUp() override { setenv("VELOR_AUDIO_SINK", "null", 1); }
+  // The engine's log and crash files go to the test's folder.
+  velor_test::Temp_Folder dir_;
+  velor_test::Scoped_Env data_{"XDG_DATA_HOME", dir_.path()};
+  velor_test::Scoped_Env config_{"XDG_CONFIG_HOME", dir_.path()};
+  std::wstring clip(const std::string& name, int seconds) {
+    const std::string path = dir_ / name;
+    EXPECT_TRUE(zorvi_test::make_clip(path, "-f lavfi -i testsrc2=size=160x120:rate=25 -f lavfi -i "
+                                            "sine=frequency=1000:sample_rate=48000 -t " +
+                                                std::to_string(seconds) + " -c:v libx264 -pix_fmt yuv420p -c:a aac"));
+    return std::wstring(path.begin(), path.end());
+  }
+};
+
+TEST_F(PlayCoreModel, ControlsWithNothingPlayingDoNothing) {
+  CVLPlayCoreModel model;
+  EXPECT_EQ(model.GetPlayState(), 0);
+  EXPECT_EQ(model.Seek(3.0f, 2), 0);
+  EXPECT_EQ(model.SetVolume(20, 1), 0);
+  EXPECT_EQ(model.SetMute(1), 0);
+  EXPECT_EQ(model.TogglePause(), 1);
+  EXPECT_EQ(model.Stop(), 1);
+}
+
+TEST_F(PlayCoreModel, PlaysToTheEndAndPostsFinishedWithItsSerial) {
+  main_window_sink main;
+  CVLPlayCoreModel model;
+  model.SetHostWindows(main.id(), 0);
+  ASSERT_TRUE(model.Play(clip("a.mp4", 1), 50, false));
+  EXPECT_NE(model.GetPlayState(), 0);
+  ASSERT_TRUE(main.wait_finished(1));
+  const auto f = main.all_finished();
+  EXPECT_EQ(f[0].code, 0);
+  EXPECT_EQ(f[0].serial, model.PlaySerial());
+  EXPECT_GE(main.texts(), 2);  // the duration line and statistics
+  // A second play of the process: the engine is only started again.
+  ASSERT_TRUE(model.Play(clip("b.mp4", 1), 50, true));
+  ASSERT_TRUE(main.wait_finished(2));
+  EXPECT_EQ(main.all_finished()[1].code, 0);
+  EXPECT_EQ(main.all_finished()[1].serial, model.PlaySerial());
+  model.Stop();
+}
+
+TEST_F(PlayCoreModel, StopsAtAnyMomentEndThePlayWithoutFinished) {
+  main_window_sink main;
+  CVLPlayCoreModel model;
+  model.SetHostWindows(main.id(), 0);
+  const std::wstring path = clip("long.mp4", 20);
+  // At once (before the engine window exists), and once it plays.
+  for (bool once_playing : {false, true}) {
+    const int texts = main.texts();
+    ASSERT_TRUE(model.Play(path, 50, false));
+    if (once_playing) {
+      const auto deadline = std::chrono::steady_clock::now() + 30s;
+      while (main.texts() == texts && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+      ASSERT_GT(main.texts(), texts) << "the play did not start";
+    }
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(model.Stop(), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 3500ms);
+    EXPECT_EQ(model.GetPlayState(), 0);
+  }
+  // The stopped threads have ended (Stop joined them): whatever they posted is here.
+  EXPECT_TRUE(main.all_finished().empty());
+  // Playing while something plays stops the old play: only the new one ends with a message.
+  ASSERT_TRUE(model.Play(path, 50, false));
+  ASSERT_TRUE(model.Play(clip("short.mp4", 1), 50, false));
+  ASSERT_TRUE(main.wait_finished(1));
+  const auto f = main.all_finished();
+  ASSERT_EQ(f.size(), 1u);
+  EXPECT_EQ(f[0].serial, model.PlaySerial());
+  EXPECT_EQ(f[0].code, 0);
+  model.Stop();
+}
+
+TEST_F(PlayCoreModel, AVideoWindowThatCannotBeMadeEndsWith20004) {
+  main_window_sink main;
+  CVLPlayCoreModel model;
+  model.SetHostWindows(main.id(), 0x3FFFFFF);  // no such host window
+  ASSERT_TRUE(model.Play(clip("c.mp4", 1), 50, false));
+  ASSERT_TRUE(main.wait_finished(1));
+  EXPECT_EQ(main.all_finished()[0].code, play_error_video_window);
+  model.Stop();
+}
+
+}  // namespace

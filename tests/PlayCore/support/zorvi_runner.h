@@ -1,0 +1,169 @@
+#pragma once
+// Runs the engine front end VelorZorvi as a child process and collects the
+// lines it prints; finds the engine's top-level window on the display and
+// reads its pixels.
+#include <xcb/xcb.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <poll.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace zorvi_test {
+
+class zorvi_run {
+ public:
+  // Starts VelorZorvi with `args`; `env` pairs are set in the child only.
+  zorvi_run(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(fds[1], 1);
+      close(fds[0]);
+      close(fds[1]);
+      for (const auto& e : env) setenv(e.first.c_str(), e.second.c_str(), 1);
+      const std::string exe = std::string(VELOR_BIN_DIR) + "/VelorZorvi";
+      std::vector<char*> argv;
+      argv.push_back(const_cast<char*>(exe.c_str()));
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(exe.c_str(), argv.data());
+      _exit(127);
+    }
+    close(fds[1]);
+    out_fd_ = fds[0];
+    reader_ = std::thread([this] { read_lines(); });
+  }
+  ~zorvi_run() {
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      wait_exit(std::chrono::seconds(10));
+    }
+    if (reader_.joinable()) reader_.join();
+    if (out_fd_ >= 0) close(out_fd_);
+  }
+  zorvi_run(const zorvi_run&) = delete;
+  zorvi_run& operator=(const zorvi_run&) = delete;
+
+  // The exit code, or -1 when the process did not end in time (it is killed).
+  int wait_exit(std::chrono::seconds deadline) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (!exited_) {
+      int status = 0;
+      const pid_t r = waitpid(pid_, &status, WNOHANG);
+      if (r == pid_) {
+        exited_ = true;
+        code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        break;
+      }
+      if (std::chrono::steady_clock::now() > end) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+        exited_ = true;
+        code_ = -1;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (reader_.joinable()) reader_.join();
+    return code_;
+  }
+
+  std::vector<std::string> lines() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return lines_;
+  }
+
+ private:
+  void read_lines() {
+    std::string pending;
+    char buf[4096];
+    for (;;) {
+      const ssize_t n = read(out_fd_, buf, sizeof buf);
+      if (n <= 0) break;
+      pending.append(buf, static_cast<size_t>(n));
+      size_t nl;
+      while ((nl = pending.find('\n')) != std::string::npos) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        lines_.push_back(pending.substr(0, nl));
+        pending.erase(0, nl + 1);
+      }
+    }
+  }
+
+  pid_t pid_ = -1;
+  int out_fd_ = -1;
+  std::thread reader_;
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+  bool exited_ = false;
+  int code_ = -1;
+};
+
+// Makes a clip with the ffmpeg tool; false when the tool failed.
+inline bool make_clip(const std::string& path, const std::string& inputs_and_codecs) {
+  const std::string cmd = "ffmpeg -nostdin -v error -y " + inputs_and_codecs + " \"" + path + "\"";
+  return std::system(cmd.c_str()) == 0;
+}
+
+// The position of an "ID_ST <seconds> ..." line, or -1.
+inline double status_position(const std::string& line) {
+  if (line.compare(0, 6, "ID_ST ") != 0) return -1;
+  return std::atof(line.c_str() + 6);
+}
+
+// A mapped top-level window of the display titled `title`, or 0.
+inline uint32_t find_top_level(xcb_connection_t* c, const char* title) {
+  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  uint32_t found = 0;
+  xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, screen->root), nullptr);
+  if (!tree) return 0;
+  xcb_window_t* children = xcb_query_tree_children(tree);
+  for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
+    xcb_get_property_reply_t* p = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, children[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 64), nullptr);
+    xcb_get_window_attributes_reply_t* a =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
+    if (p && a && a->map_state == XCB_MAP_STATE_VIEWABLE &&
+        std::string(static_cast<const char*>(xcb_get_property_value(p)), xcb_get_property_value_length(p)) == title)
+      found = children[i];
+    std::free(p);
+    std::free(a);
+  }
+  std::free(tree);
+  return found;
+}
+
+// The window's pixels as 0xRRGGBB, row by row (empty when unreadable).
+inline std::vector<uint32_t> grab(xcb_connection_t* c, uint32_t window, int& width, int& height) {
+  std::vector<uint32_t> out;
+  xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+  if (!g) return out;
+  width = g->width;
+  height = g->height;
+  std::free(g);
+  xcb_get_image_reply_t* r = xcb_get_image_reply(
+      c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, width, height, ~0u), nullptr);
+  if (!r) return out;
+  const uint8_t* d = xcb_get_image_data(r);
+  out.resize(static_cast<size_t>(width) * height);
+  for (size_t i = 0; i < out.size(); ++i) {
+    uint32_t v;
+    std::memcpy(&v, d + i * 4, 4);
+    out[i] = v & 0x00FFFFFFu;
+  }
+  std::free(r);
+  return out;
+}
+
+}  // namespace zorvi_test
