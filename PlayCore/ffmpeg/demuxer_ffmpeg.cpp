@@ -120,6 +120,11 @@ AVFormatContext* demuxer_ffmpeg::make_input(const char* buf_error, const char* c
   }
   ic->pb = pb;
   ic->flags |= AVFMT_FLAG_CUSTOM_IO;
+  // FFmpeg's own waits and retries give up once the play is being stopped.
+  ic->interrupt_callback.callback = [](void* opaque) -> int {
+    return static_cast<play_context*>(opaque)->stop_request.load();
+  };
+  ic->interrupt_callback.opaque = play_context_;
   return ic;
 }
 

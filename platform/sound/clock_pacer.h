@@ -15,8 +15,9 @@ class clock_pacer {
   void handed(int64_t frames) { handed_ += frames; }
   int64_t handed_frames() const { return handed_; }
   int64_t played_frames();
-  // Holds the count still, keeping what was handed; resume goes on from it.
-  void pause();
+  // Holds the count still at no more than `limit` frames and forgets what
+  // was handed beyond; resume goes on from there.
+  void pause_at(int64_t limit);
   void resume();
 
  private:

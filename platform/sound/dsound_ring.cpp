@@ -8,7 +8,7 @@
 namespace platform {
 namespace {
 
-const auto kPumpPeriod = std::chrono::milliseconds(5);
+const auto kPumpPeriod = std::chrono::milliseconds(20);
 // How long a stopped run stays ready to go on before the sink is paused.
 const auto kStopGrace = std::chrono::milliseconds(20);
 const uint32_t kNotifyOnStop = 0xFFFFFFFFu;  // DSBPN_OFFSETSTOP
@@ -133,6 +133,7 @@ ds_result dsound_ring::stop() {
   advance();
   if (state_ == run_state::running) {
     position_ = run_cursor();
+    stop_frames_ = run_played_;
     state_ = run_state::stopping;
     dirty_ = false;
     stop_time_ = std::chrono::steady_clock::now();
@@ -277,8 +278,18 @@ bool dsound_ring::resume_run(bool looping) {
 void dsound_ring::settle_stop() {
   advance();
   if (state_ != run_state::stopping) return;
-  if (!dirty_ && sink_->pause()) state_ = run_state::paused;
-  else drop_run();
+  int64_t keep = stop_frames_;
+  if (dirty_ || !sink_->pause(keep)) {
+    drop_run();
+    return;
+  }
+  state_ = run_state::paused;
+  if (keep < run_handed_) {
+    // The sink took back what it played after the stop and dropped its queue.
+    run_handed_ = keep;
+    run_played_ = std::min(run_played_, keep);
+    ++run_id_;
+  }
 }
 
 void dsound_ring::drop_run() {

@@ -75,6 +75,7 @@ class dsound_ring : public dsound_buffer, public dsound_notify,
   // go on, it starts afresh from the cursor.
   bool dirty_ = false;
   std::chrono::steady_clock::time_point stop_time_;
+  int64_t stop_frames_ = 0;  // frames of the run played when Stop came
   bool looping_ = false;
   uint32_t position_ = 0;    // play cursor while stopped
   uint32_t run_start_ = 0;   // ring offset where the current run began

@@ -9,7 +9,7 @@ namespace {
 
 const int kConnectTimeoutMs = 3000;
 const int kTargetLatencyMs = 200;
-const int kRequestMs = 10;
+const int kRequestMs = 25;
 
 bool sample_format_for(int bits, pa_sample_format_t& out) {
   switch (bits) {

@@ -17,7 +17,11 @@ class sink_pulse : public sound_sink {
   bool open(const sound_format& format) override;
   bool start() override;
   void stop() override;
-  bool pause() override { return cork(true); }
+  // What reached the server plays on; the queue is kept for resume.
+  bool pause(int64_t& keep) override {
+    keep = handed_bytes_ / format_.frame_bytes();
+    return cork(true);
+  }
   bool resume() override { return cork(false); }
   size_t writable_bytes() override;
   size_t write(const uint8_t* data, size_t bytes) override;

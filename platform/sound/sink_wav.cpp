@@ -6,7 +6,7 @@
 namespace platform {
 namespace {
 
-const int kLeadMs = 30;
+const int kLeadMs = 60;
 const uint32_t kHeaderBytes = 44;
 
 void put16(uint8_t* p, uint32_t v) {
@@ -55,19 +55,30 @@ void sink_wav::write_header() {
 
 bool sink_wav::start() {
   pacer_.start(format_.rate, format_.rate * kLeadMs / 1000);
+  run_base_bytes_ = data_bytes_;
   return file_ != nullptr;
 }
 
-void sink_wav::stop() {
-  if (!file_) return;
-  // What was handed but not yet played never reached the speaker: drop it.
-  int64_t unplayed = pacer_.handed_frames() - pacer_.played_frames();
-  uint32_t drop = static_cast<uint32_t>(unplayed * format_.frame_bytes());
-  data_bytes_ = drop < data_bytes_ ? data_bytes_ - drop : 0;
+// Keeps the first `frames` of this run in the file: what follows was never
+// played.
+void sink_wav::truncate_run(int64_t frames) {
+  uint64_t keep = run_base_bytes_ + static_cast<uint64_t>(frames) * format_.frame_bytes();
+  if (keep < data_bytes_) data_bytes_ = static_cast<uint32_t>(keep);
   std::fflush(file_);
   if (ftruncate(fileno(file_), kHeaderBytes + data_bytes_) == 0)
     std::fseek(file_, kHeaderBytes + data_bytes_, SEEK_SET);
   write_header();
+}
+
+bool sink_wav::pause(int64_t& keep) {
+  pacer_.pause_at(keep);
+  keep = pacer_.handed_frames();
+  if (file_) truncate_run(keep);
+  return true;
+}
+
+void sink_wav::stop() {
+  if (file_) truncate_run(pacer_.played_frames());
 }
 
 size_t sink_wav::writable_bytes() {

@@ -17,10 +17,7 @@ class sink_wav : public sound_sink {
   bool open(const sound_format& format) override;
   bool start() override;
   void stop() override;
-  bool pause() override {
-    pacer_.pause();
-    return true;
-  }
+  bool pause(int64_t& keep) override;
   bool resume() override {
     pacer_.resume();
     return true;
@@ -32,12 +29,14 @@ class sink_wav : public sound_sink {
 
  private:
   void write_header();
+  void truncate_run(int64_t frames);
 
   std::string path_;
   sound_format format_;
   clock_pacer pacer_;
   std::FILE* file_ = nullptr;
   uint32_t data_bytes_ = 0;
+  uint32_t run_base_bytes_ = 0;  // data written before this run
 };
 
 }  // namespace platform

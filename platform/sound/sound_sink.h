@@ -26,9 +26,12 @@ class sound_sink {
   virtual bool start() = 0;
   // Ends the run and drops what the device has not played yet.
   virtual void stop() = 0;
-  // Halts playing at once but keeps what is queued, so that resume goes on
-  // without a gap; false when the device cannot (the caller then stops).
-  virtual bool pause() { return false; }
+  // Halts playing but keeps what is queued, so that resume goes on without a
+  // gap; false when the device cannot (the caller then stops). `keep` holds
+  // the frames of the run that should have been played: a device that can
+  // takes back what it played beyond them and drops its queue; on return
+  // `keep` holds the frames of the run the device has taken in all.
+  virtual bool pause(int64_t& /*keep*/) { return false; }
   virtual bool resume() { return false; }
   // Bytes the device takes now without waiting (whole frames).
   virtual size_t writable_bytes() = 0;

@@ -208,3 +208,57 @@ TEST(DsoundRing, RefusesBadArguments) {
   EXPECT_NE(d.device->create_sound_buffer(desc, out), platform::ds_ok);
   EXPECT_EQ(out, nullptr);
 }
+
+TEST(DsoundRing, SoundWrittenOverWhatAStoppedSinkHoldsIsWhatPlaysNext) {
+  wav_test::temp_folder tmp;
+  std::string path = tmp.file("rewrite.wav");
+  wav_test::tone_spec low, high;
+  low.frequency = 500;
+  const uint32_t frame = 4;
+  uint32_t stopped_at = 0;
+  size_t after = static_cast<size_t>(high.rate) * 3 / 10;
+  {
+    sound_device d = open_device("wav:" + path, wav_test::pcm16(high.rate, high.channels));
+    ASSERT_NE(d.buffer, nullptr);
+    auto write = [&](uint32_t offset, const std::vector<int16_t>& pcm) {
+      void *r1, *r2;
+      uint32_t b1, b2;
+      ASSERT_EQ(d.buffer->lock(offset, static_cast<uint32_t>(pcm.size() * 2), &r1, &b1, &r2, &b2), platform::ds_ok);
+      std::memcpy(r1, pcm.data(), b1);
+      if (b2) std::memcpy(r2, reinterpret_cast<const uint8_t*>(pcm.data()) + b1, b2);
+      d.buffer->unlock(r1, b1, r2, b2);
+    };
+    write(0, wav_test::make_tone(high, d.size / frame));
+    ASSERT_EQ(d.buffer->play(0, 0, platform::dsbplay_looping), platform::ds_ok);
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (stopped_at < d.size / 5 && std::chrono::steady_clock::now() < deadline) {
+      d.buffer->get_current_position(&stopped_at, nullptr);
+      std::this_thread::sleep_for(1ms);
+    }
+    d.buffer->stop();
+    d.buffer->get_current_position(&stopped_at, nullptr);
+    std::this_thread::sleep_for(60ms);  // the sink is paused, still holding what follows
+    write(stopped_at, wav_test::make_tone(low, after));
+    ASSERT_EQ(d.buffer->play(0, 0, platform::dsbplay_looping), platform::ds_ok);
+    uint64_t travelled = 0;
+    uint32_t last = stopped_at;
+    while (travelled < after * frame && std::chrono::steady_clock::now() < deadline) {
+      uint32_t play = 0;
+      d.buffer->get_current_position(&play, nullptr);
+      travelled += (play + d.size - last) % d.size;
+      last = play;
+      std::this_thread::sleep_for(1ms);
+    }
+    d.buffer->stop();
+  }
+  wav_test::wav_data w;
+  ASSERT_TRUE(wav_test::read_wav(path, w));
+  size_t split = stopped_at / frame;
+  ASSERT_GE(w.frames(), split + after);
+  std::vector<int16_t> before = wav_test::make_tone(high, split), next = wav_test::make_tone(low, after);
+  size_t wrong_before = 0, wrong_after = 0;
+  for (size_t i = 0; i < split; ++i) wrong_before += std::abs(w.sample(i, 0) * 32768 - before[i * 2]) > 2;
+  for (size_t i = 0; i < after; ++i) wrong_after += std::abs(w.sample(split + i, 0) * 32768 - next[i * 2]) > 2;
+  EXPECT_EQ(wrong_before, 0u);
+  EXPECT_EQ(wrong_after, 0u) << "old sound played after the stop";
+}

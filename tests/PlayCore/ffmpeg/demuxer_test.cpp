@@ -198,3 +198,62 @@ TEST(Demuxer, SizeQueriesAndAStopWhileWaiting) {
   EXPECT_EQ(ctx.error(), 0);
   EXPECT_EQ(ctx.close_requests(), 0);
 }
+
+namespace {
+
+// The same clip served twice as two segments of one media.
+class two_segment_source : public source_file {
+ public:
+  int segment_count() override { return 2; }
+  int current_segment() override { return current_segment_; }
+  void set_segment_nth(int n) override {
+    current_segment_ = n;
+    int64_t pos = 0;
+    seek(pos, 0, 0);
+  }
+  int segment_for_time(int64_t seconds) override { return seconds >= 1 ? 1 : 0; }
+  int get_segment(int n, segment_info& out) override {
+    if (n < 0 || n > 1) return -34;
+    out.nth = n;
+    out.start = n;
+    return 0;
+  }
+  void set_segment_start(double s) override { start_ = s; }
+  double segment_start() override { return start_; }
+
+ private:
+  double start_ = 0.0;
+};
+
+}  // namespace
+
+TEST(Demuxer, SegmentsReadAsOneTimeLineAndSeeksFindTheirSegment) {
+  recording_context ctx(play_settings{});
+  auto src = boost::make_shared<two_segment_source>();
+  ctx.source_factory = [&](const std::string& url) {
+    src->set_url(url);
+    return boost::shared_ptr<source>(src);
+  };
+  ASSERT_EQ(ctx.open(test_media::video_only(), 0), 0);
+  ASSERT_EQ(ctx.get_demuxer()->open(), 0);
+  const int v = ctx.get_stream_index(slot_demuxer, stream_video);
+  AVPacket* pkt = av_packet_alloc();
+  std::vector<double> times;
+  while (ctx.get_demuxer()->read(pkt) == 0) {
+    if (pkt->stream_index == v)
+      times.push_back(pkt->dts * av_q2d(ctx.format_context(slot_demuxer)->streams[v]->time_base));
+    av_packet_unref(pkt);
+  }
+  ASSERT_EQ(times.size(), 50u);  // 25 pictures per segment
+  // The second segment starts at the last time stamp of the first.
+  for (size_t i = 1; i < times.size(); ++i) EXPECT_GE(times[i], times[i - 1]) << i;
+  EXPECT_NEAR(times.back(), 0.96 + 0.96, 0.001);
+  EXPECT_EQ(src->current_segment(), 1);
+  EXPECT_EQ(ctx.texts().size(), 2u);  // the reopened segment posts its line too
+
+  // Back into the first segment: it is opened again and read from its start.
+  ASSERT_GE(ctx.get_demuxer()->seek(0), 0);
+  EXPECT_EQ(src->current_segment(), 0);
+  ASSERT_EQ(ctx.get_demuxer()->read(pkt), 0);
+  av_packet_free(&pkt);
+}

@@ -1,6 +1,8 @@
 // The play context: life cycle with its threads, whole plays of generated
 // and broken media, the seek guard, the timer step and the small operations.
+#include "PlayCore/ffmpeg/config.h"
 #include "PlayCore/ffmpeg/play_context.h"
+#include "PlayCore/ffmpeg/play_threads.h"
 #include "PlayCore/ffmpeg/video_out.h"
 #include "commons/log_manager.h"
 #include "support/media_clips.h"
@@ -298,4 +300,63 @@ TEST(PlayContext, PictureControlsReachTheOutputOnTheRenderSide) {
   auto fresh = create_video_out("wingdi");
   ctx.apply_picture_controls(*fresh);
   EXPECT_EQ(fresh->contrast, 40);
+}
+
+TEST(PlayContext, ResolutionSwitchRestartsTheSourceWhereThePlayIs) {
+  auto& cfg = *config::instance();
+  const double saved_ss = cfg.ss;
+  recording_context ctx(quiet());
+  ASSERT_EQ(ctx.open(test_media::h264_aac_mp4(), 0), 0);
+  boost::shared_ptr<source> reader;
+  ASSERT_EQ(ctx.get_reader_source(reader), 0);
+  ctx.set_current_source(reader);
+  ctx.audio_position = 0.75;
+  EXPECT_EQ(ctx.switch_resolution(""), 0);  // the same type: nothing happens
+  EXPECT_EQ(ctx.source_interrupted, 0);
+  EXPECT_EQ(ctx.switch_resolution("hd2"), 0);
+  EXPECT_EQ(ctx.source_interrupted, 1);
+  EXPECT_EQ(reader->requested_stream_type(), "hd2");
+  EXPECT_DOUBLE_EQ(ctx.settings().ss, 0.75);
+  EXPECT_DOUBLE_EQ(cfg.ss, 0.75);  // later plays start there too
+  cfg.ss = saved_ss;
+}
+
+TEST(PlayContext, DemuxPassOpensSeeksAndFlushesTheQueues) {
+  recording_context ctx(quiet());
+  ASSERT_EQ(ctx.open(test_media::h264_aac_mp4(), 0), 0);
+  play_threads::demux_pass(ctx);  // opens
+  ASSERT_EQ(ctx.demux_state, 1);
+  ASSERT_TRUE(ctx.format_context(slot_demuxer));
+  while (play_threads::demux_pass(ctx)) {
+  }  // reads until the queues are satisfied
+  EXPECT_GT(ctx.video_packets.size(), 5);
+
+  struct row {
+    double position;
+    int64_t value;
+    int absolute;
+    int64_t target;
+  } rows[] = {{5.0, -10000000, 0, 0}, {0.2, 300000, 0, 500000}, {0.9, 400000, 2, 400000}};
+  for (const auto& r : rows) {
+    ctx.audio_position = r.position;
+    const int serial = ctx.video_packets.serial();
+    ASSERT_EQ(ctx.stream_seek(r.value, 0, 0, r.absolute), 0);
+    play_threads::demux_pass(ctx);
+    EXPECT_EQ(ctx.last_seek_pos, r.target) << r.position;
+    EXPECT_EQ(ctx.video_packets.serial(), serial + 1);
+    EXPECT_EQ(ctx.seek_req, 0);
+  }
+  // After the end of the input: one end marker per selected stream.
+  while (ctx.eof != 2) {
+    payload_ptr drop;
+    while (ctx.video_packets.pop(drop, 0) == 1) {
+    }
+    while (ctx.audio_packets.pop(drop, 0) == 1) {
+    }
+    play_threads::demux_pass(ctx);
+  }
+  payload_ptr end;
+  ASSERT_EQ(ctx.video_packets.pop(end, 0), 1);
+  EXPECT_EQ(static_cast<av_packet*>(end.get())->pkt->size, 0);
+  EXPECT_EQ(ctx.video_packets.pop(end, 0), 0);
 }
