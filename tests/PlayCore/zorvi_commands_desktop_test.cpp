@@ -68,7 +68,7 @@ class ZorviCommands : public ::testing::Test {
   std::string av_clip(int seconds) {
     return clip("av" + std::to_string(seconds) + ".mp4",
                 "-f lavfi -i testsrc2=size=160x120:rate=25 -f lavfi -i sine=frequency=1000:sample_rate=48000 -t " +
-                    std::to_string(seconds) + " -c:v libx264 -pix_fmt yuv420p -c:a aac -metadata title=clipC");
+                    std::to_string(seconds) + " -c:v libx264 -g 25 -pix_fmt yuv420p -c:a aac -metadata title=clipC");
   }
 
   // Asks the play for its position ("dump playctx") and waits for the reply;
@@ -139,16 +139,24 @@ TEST_F(ZorviCommands, SeekMovesThePositionRelativeAndAbsolute) {
   const std::string path = av_clip(30);
   zorvi_run run({path}, env("null"));
   ASSERT_TRUE(reaches(run, 0.5));
+  // Paused, only a seek can move the position (a paused play shows one
+  // picture after a seek). Seeks land on key frames: the clip has one a second.
+  ASSERT_TRUE(run.send("pause\n"));
+  ASSERT_TRUE(replied(run, "ID_PAUSED"));
   const double before = position(run);
   ASSERT_TRUE(run.send("seek 10 0\n"));
-  ASSERT_TRUE(reaches(run, before + 9.0)) << "the relative seek did not move the play";
-  EXPECT_LT(position(run), before + 15.0);
-
-  ASSERT_TRUE(run.send("seek 3 2\n"));
   EXPECT_TRUE(eventually([&] {
     const double p = position(run);
-    return p >= 2.5 && p < 6.0;
+    return p >= before + 9.0 && p < before + 11.0;
+  })) << "the relative seek did not move the play from " << before;
+
+  // Sent again until it acts: the engine refuses a seek within 51 ms of the last one.
+  EXPECT_TRUE(eventually([&] {
+    run.send("seek 3 2\n");
+    const double p = position(run);
+    return p >= 2.5 && p < 4.0;
   })) << "the absolute seek did not move the play back";
+  ASSERT_TRUE(run.send("pause\n"));
   quit(run);
 }
 
