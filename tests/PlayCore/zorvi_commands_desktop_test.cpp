@@ -1,10 +1,9 @@
 // Text commands typed on the front end's standard input while a generated clip
 // plays: pause and resume, seek, volume and mute, quit, the engine window's
 // pause_hide, and hostile lines that must neither crash nor stop the play.
-#include "support/zorvi_runner.h"
+#include "support/zorvi_fixture.h"
 #include "tests/platform/support/monitor_recorder.h"
 #include "tests/platform/support/wav_analysis.h"
-#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -52,19 +51,8 @@ double peak(const wav_test::wav_data& w, size_t from, size_t to) {
   return p;
 }
 
-class ZorviCommands : public ::testing::Test {
+class ZorviCommands : public front_end_test {
  protected:
-  std::vector<std::pair<std::string, std::string>> env(const std::string& sink) const {
-    return {{"HOME", dir_.path()},
-            {"XDG_CONFIG_HOME", dir_ / "config"},
-            {"XDG_DATA_HOME", dir_ / "data"},
-            {"VELOR_AUDIO_SINK", sink}};
-  }
-  std::string clip(const std::string& name, const std::string& args) {
-    const std::string path = dir_ / name;
-    EXPECT_TRUE(make_clip(path, args)) << name;
-    return path;
-  }
   std::string av_clip(int seconds) {
     return clip("av" + std::to_string(seconds) + ".mp4",
                 "-f lavfi -i testsrc2=size=160x120:rate=25 -f lavfi -i sine=frequency=1000:sample_rate=48000 -t " +
@@ -101,8 +89,6 @@ class ZorviCommands : public ::testing::Test {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "FINISHED 0");
   }
-
-  velor_test::Temp_Folder dir_;
 };
 
 TEST_F(ZorviCommands, PauseHoldsThePositionAndSilencesTheSoundUntilPausedAgain) {
