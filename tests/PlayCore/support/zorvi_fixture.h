@@ -1,7 +1,7 @@
 #pragma once
 // A test of the front end: a temporary home for the child's folders, its
 // environment with the chosen audio sink, and clips made in that home.
-#include "support/zorvi_runner.h"
+#include "tests/PlayCore/support/zorvi_runner.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
