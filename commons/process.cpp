@@ -64,5 +64,7 @@ int load_resource(const std::string&, int, const std::string&, qel::common::Memo
   return -1;
 }
 
+bool is_maker_signed_file(const std::string&) { return false; }
+
 }  // namespace utils
 }  // namespace qel

@@ -32,5 +32,9 @@ int run_elevated(const std::string& file, const std::string& parameters, int tim
 int load_resource(const std::string& module_path, int id, const std::string& type,
                   qel::common::Memory_Buffer* out);
 
+// Whether the file's version resource names this maker as its company: ELF
+// files carry no version resource, so never.
+bool is_maker_signed_file(const std::string& path);
+
 }  // namespace utils
 }  // namespace qel

@@ -4,7 +4,7 @@
 #include "PlayCore/ffmpeg/play_context.h"
 #include "PlayCore/ffmpeg/play_log.h"
 #include "PlayCore/ffmpeg/source.h"
-#include "PlayCore/ffmpeg/source_file.h"
+#include "PlayCore/ffmpeg/source_factory.h"
 #include "PlayCore/ffmpeg/video_out.h"
 #include "PlayCore/ffmpeg/zorvi_gctx.h"
 
@@ -40,9 +40,8 @@ int play_context::open(const std::vector<std::string>& urls, int keep) {
 }
 
 boost::shared_ptr<source> play_context::make_source(const std::string& url) {
-  if (url.empty()) return nullptr;
-  boost::shared_ptr<source> src(new source_file);
-  src->set_url(url);
+  boost::shared_ptr<source> src;
+  create_source(url, src);
   return src;
 }
 

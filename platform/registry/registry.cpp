@@ -236,6 +236,8 @@ long reg_create_key(reg_key parent, const std::string& subkey, uint32_t access, 
   if (created) *created = false;
   open_key key;
   if (!find_key(parent, key)) return reg_invalid_handle;
+  if (!split_path(subkey).empty() && !(key.access & reg_create_sub_key_right))
+    return reg_access_denied;
   key.path = joined(key, subkey);
   key.access = access;
   bool made = false;

@@ -98,6 +98,7 @@ TEST(Library, LoadsAndLooksUpSymbols) {
   EXPECT_EQ(qu::load_library("/no/such/library.so"), nullptr);
   EXPECT_EQ(qu::load_library(""), nullptr);
   EXPECT_EQ(qu::load_resource("/bin/sh", 1, "RCDATA", nullptr), -1);
+  EXPECT_FALSE(qu::is_maker_signed_file("/bin/sh"));
 }
 
 }  // namespace

@@ -122,6 +122,9 @@ TEST_F(RegistryStore, ResultCodesOfTheCallers) {
   ASSERT_EQ(platform::reg_open_key(platform::reg_current_user, "Software\\A\\B",
                                    platform::reg_key_read, &reader), 0);
   EXPECT_EQ(set(reader, "v", platform::reg_dword, {1, 0, 0, 0}), platform::reg_access_denied);
+  platform::reg_key child = 0;
+  EXPECT_EQ(platform::reg_create_key(reader, "C", platform::reg_key_all_access, &child),
+            platform::reg_access_denied);
   EXPECT_EQ(platform::reg_delete_value(reader, "v"), platform::reg_access_denied);
 
   // A key with subkeys cannot be deleted; without them it can.
