@@ -28,7 +28,7 @@ struct audio_out_dsound::priv {
   std::unique_ptr<platform::dsound_buffer> secondary;
   std::shared_ptr<platform::dsound_notify> notify;
   int buffer_size = 0;
-  int write_offset = 0;
+  std::atomic<int> write_offset{0};  // read by the console dump too
   int min_free_space = 0;  // one sample frame
   int device_num = 0;      // 0: default device
   platform::dsound_device_id device_id;
@@ -337,8 +337,8 @@ int audio_out_dsound::write_buffer(const unsigned char* data, int len) {
   std::memcpy(r1, data, b1);
   if (r2 && b2) std::memcpy(r2, data + b1, b2);
 
-  p.write_offset += static_cast<int>(b1 + b2);
-  if (p.write_offset >= p.buffer_size) p.write_offset = static_cast<int>(b2);
+  int woff = p.write_offset + static_cast<int>(b1 + b2);
+  p.write_offset = woff >= p.buffer_size ? static_cast<int>(b2) : woff;
 
   res = p.secondary->unlock(r1, b1, r2, b2);
   if (res == platform::ds_ok && !buffer_playing() && is_buffered()) {
@@ -418,7 +418,7 @@ void audio_out_dsound::notify_eof() {
     p.secondary->stop();
   }
   uint32_t play = play_cursor();
-  PLATFORM_DEBUGF("before playoffset: %d, write_offset: %d", static_cast<int>(play), p.write_offset);
+  PLATFORM_DEBUGF("before playoffset: %d, write_offset: %d", static_cast<int>(play), p.write_offset.load());
   if (static_cast<int>(play) == p.write_offset) return;
 
   uint32_t woff = static_cast<uint32_t>(p.write_offset);
@@ -430,7 +430,7 @@ void audio_out_dsound::notify_eof() {
   p.secondary->play(0, 0, platform::dsbplay_looping);
   play_out(play, &done);
   play = play_cursor();
-  PLATFORM_DEBUGF("after playoffset: %d, write_offset: %d", static_cast<int>(play), p.write_offset);
+  PLATFORM_DEBUGF("after playoffset: %d, write_offset: %d", static_cast<int>(play), p.write_offset.load());
   reset();
   if (p.notify) p.notify->set_notification_positions({});
 }

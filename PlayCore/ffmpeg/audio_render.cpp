@@ -10,6 +10,7 @@
 #include "PlayCore/ffmpeg/render_threads.h"
 #include "PlayCore/ffmpeg/video_timing.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -64,11 +65,18 @@ void audio_renderer::run() {
       }
       continue;
     }
+    int wait_ms = 10;
     if (out_) {
-      if (ctx_.paused) out_->pause();
-      else out_->resume();
+      if (ctx_.paused) {
+        out_->pause();
+      } else {
+        out_->resume();
+        // The output is full: wait while it holds well over a quarter second.
+        const double held = out_->get_delay();
+        if (held > 0.3) wait_ms = std::min(50, static_cast<int>((held - 0.25) * 1000));
+      }
     }
-    sleep_ms(10);
+    sleep_ms(wait_ms);
   }
   if (out_) {
     out_->uninit(1);

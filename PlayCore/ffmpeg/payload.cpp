@@ -73,7 +73,12 @@ av_frame::~av_frame() {
 }
 
 void av_frame::free_image() {
-  av_freep(&picture.data[0]);
+  if (shared_image_) {
+    std::memset(picture.data, 0, sizeof picture.data);  // the planes belong to `frame`
+    shared_image_ = false;
+  } else {
+    av_freep(&picture.data[0]);
+  }
   picture.free_eq_copy();
 }
 
@@ -93,6 +98,25 @@ int av_frame::copy_picture(const AVFrame* src) {
   if (av_image_alloc(picture.data, picture.linesize, src->width, src->height, fmt, 1) < 0) return -1;
   av_image_copy(picture.data, picture.linesize, const_cast<const uint8_t**>(src->data), src->linesize,
                 fmt, src->width, src->height);
+  fill_picture(src);
+  return 0;
+}
+
+int av_frame::share_picture(const AVFrame* src) {
+  if (!src || !src->data[0]) return -1;
+  free_image();
+  av_frame_unref(frame);
+  if (av_frame_ref(frame, src) < 0) return -1;
+  for (int i = 0; i < 4; ++i) {
+    picture.data[i] = frame->data[i];
+    picture.linesize[i] = frame->linesize[i];
+  }
+  shared_image_ = true;
+  fill_picture(src);
+  return 0;
+}
+
+void av_frame::fill_picture(const AVFrame* src) {
   picture.width = src->width;
   picture.height = src->height;
   picture.sar_num = src->sample_aspect_ratio.num;
@@ -102,7 +126,6 @@ int av_frame::copy_picture(const AVFrame* src) {
   picture.format = src->format;
   picture.d_width = width;
   picture.d_height = height;
-  return 0;
 }
 
 av_subtitle::av_subtitle() : payload(kind_data, type_subtitle) { std::memset(&sub, 0, sizeof sub); }

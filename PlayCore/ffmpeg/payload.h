@@ -81,6 +81,9 @@ class av_frame : public payload {
   // Copies the planes of `src` into an image owned by this payload and fills
   // the picture block; -1 when the source has no picture or allocation fails.
   int copy_picture(const AVFrame* src);
+  // The same without copying: the picture shows the planes of a new
+  // reference to `src`, held in `frame`.
+  int share_picture(const AVFrame* src);
 
   AVFrame* frame;  // owned
   VideoPicture picture;
@@ -94,6 +97,8 @@ class av_frame : public payload {
 
  private:
   void free_image();
+  void fill_picture(const AVFrame* src);
+  bool shared_image_ = false;
 };
 
 // A decoded subtitle.

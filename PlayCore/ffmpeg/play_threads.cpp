@@ -13,6 +13,7 @@
 #include <boost/date_time/posix_time/posix_time.hpp>
 
 #include <chrono>
+#include <pthread.h>
 #include <cmath>
 
 namespace zorvi {
@@ -206,6 +207,7 @@ bool play_threads::demux_pass(play_context& ctx) {
 }
 
 void play_threads::demux(play_context* ctx) {
+  pthread_setname_np(pthread_self(), "demuxer");
   demux_memory mem;
   memory = &mem;
   while (!ctx->abort_request && !ctx->stop_request) {
@@ -224,11 +226,14 @@ void decode_loop(play_context* ctx, Decoder* dec, payload_queue& packets, payloa
       sleep_ms(10);
       continue;
     }
+    // A decoder without a stream only waits for its open marker (which ends
+    // the wait at once); the demux thread has nothing to read for it.
+    const bool open = dec && dec->stream_index() >= 0;
     payload_ptr p;
-    const int ret = packets.pop(p, 10);
+    const int ret = packets.pop(p, open ? 10 : 200);
     if (ret < 0) break;
     if (ret == 0) {
-      ctx->wake_demuxer();
+      if (open) ctx->wake_demuxer();
       continue;
     }
     if (dec) dec->decode(p.get());
@@ -238,21 +243,30 @@ void decode_loop(play_context* ctx, Decoder* dec, payload_queue& packets, payloa
 }  // namespace
 
 void play_threads::video_decode(play_context* ctx) {
+  pthread_setname_np(pthread_self(), "vdecoder");
   decode_loop(ctx, ctx->get_video_decoder(), ctx->video_packets, &ctx->video_frames, 5);
 }
 
 void play_threads::audio_decode(play_context* ctx) {
+  pthread_setname_np(pthread_self(), "adecoder");
   decode_loop(ctx, ctx->get_audio_decoder(), ctx->audio_packets, &ctx->audio_frames, 10);
 }
 
 void play_threads::subtitle_decode(play_context* ctx) {
+  pthread_setname_np(pthread_self(), "sdecoder");
   decode_loop(ctx, ctx->get_subtitle_decoder(), ctx->subtitle_packets, nullptr, 0);
 }
 
 int play_threads::check_end(play_context& ctx) { return zorvi::check_end(ctx); }
 
-void play_threads::video_render(play_context* ctx) { run_video_render(*ctx, ctx->video_out_); }
+void play_threads::video_render(play_context* ctx) {
+  pthread_setname_np(pthread_self(), "vrender");
+  run_video_render(*ctx, ctx->video_out_);
+}
 
-void play_threads::audio_render(play_context* ctx) { run_audio_render(*ctx, ctx->audio_out_); }
+void play_threads::audio_render(play_context* ctx) {
+  pthread_setname_np(pthread_self(), "arender");
+  run_audio_render(*ctx, ctx->audio_out_);
+}
 
 }  // namespace zorvi

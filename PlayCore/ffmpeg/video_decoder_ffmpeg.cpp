@@ -96,7 +96,7 @@ int video_decoder_ffmpeg::decode_packet(payload* p) {
     out->width = f->width;
     out->height = f->height;
     out->serial = p->serial;
-    int r = out->copy_picture(f);
+    int r = out->share_picture(f);
     if (r < 0) {
       PLATFORM_DEBUGF("copy_video_picture failed: %d", r);
       return;

@@ -97,7 +97,10 @@ void video_renderer::run() {
     if (ctx_.paused) print_stats();
     if (remaining_time > 0.0)
       std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(remaining_time * 1000000.0)));
-    remaining_time = cfg_.refresh_rate;
+    // Without pictures the loop only keeps the statistics (one line per 30 ms at most).
+    remaining_time = ctx_.get_stream_index(slot_video_render, stream_video) >= 0 || ctx_.video_frames.size() > 0
+                         ? cfg_.refresh_rate
+                         : 0.03;
     if (cfg_.show_mode != -1 && (!ctx_.paused || ctx_.force_refresh)) {
       refresh(remaining_time);
       // Every refresh may post the statistics line (the step itself keeps
@@ -131,7 +134,9 @@ void video_renderer::refresh(double& remaining_time) {
 
     const double now = clock_now();
     av_frame* last = ctx_.last_shown ? ctx_.last_shown->as_frame() : nullptr;
-    if (last && last->serial != f->serial) ctx_.frame_timer = now;
+    // A new serial, and the very first picture, start the timer now (a timer
+    // left at 0 would make the first picture look late and drop it).
+    if (!last || last->serial != f->serial) ctx_.frame_timer = now;
     if (!ctx_.paused) {
       const double delay = compute_target_delay(frame_duration(last, f, ctx_.max_frame_duration));
       if (now < ctx_.frame_timer + delay) {

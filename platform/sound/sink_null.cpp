@@ -2,7 +2,7 @@
 
 namespace platform {
 namespace {
-const int kLeadMs = 60;
+const int kLeadMs = 100;
 }
 
 bool sink_null::open(const sound_format& format) {

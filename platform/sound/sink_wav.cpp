@@ -6,7 +6,7 @@
 namespace platform {
 namespace {
 
-const int kLeadMs = 60;
+const int kLeadMs = 100;
 const uint32_t kHeaderBytes = 44;
 
 void put16(uint8_t* p, uint32_t v) {

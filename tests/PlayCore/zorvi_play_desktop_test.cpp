@@ -1,7 +1,7 @@
 // The engine front end plays generated clips end to end on the private X
 // display and PulseAudio null sink: what it prints, what the null sink's
 // monitor recorded, what the engine window shows, and how plays end.
-#include "support/zorvi_runner.h"
+#include "support/zorvi_fixture.h"
 #include "tests/platform/support/monitor_recorder.h"
 #include "tests/platform/support/wav_analysis.h"
 #include "tests/support/temp_folder.h"
@@ -18,22 +18,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class ZorviPlay : public ::testing::Test {
+class ZorviPlay : public front_end_test {
  protected:
-  std::vector<std::pair<std::string, std::string>> env(const std::string& sink) const {
-    return {{"HOME", dir_.path()},
-            {"XDG_CONFIG_HOME", dir_ / "config"},
-            {"XDG_DATA_HOME", dir_ / "data"},
-            {"VELOR_AUDIO_SINK", sink}};
-  }
-  std::string clip(const std::string& name, const std::string& args) {
-    const std::string path = dir_ / name;
-    EXPECT_TRUE(make_clip(path, args)) << name;
-    return path;
-  }
   static std::string last(const std::vector<std::string>& lines) { return lines.empty() ? "" : lines.back(); }
-
-  velor_test::Temp_Folder dir_;
 };
 
 // 3 s: a moving test picture and a 1 kHz tone.

@@ -14,7 +14,6 @@ usage: tools/bench/play_bench.py [--seconds N] [--audio-seconds N] [--runs N]
 import argparse
 import os
 import re
-import resource
 import shutil
 import statistics
 import subprocess
@@ -61,38 +60,27 @@ def make_clips(folder, seconds, audio_seconds):
 
 
 def window_visible(env, title):
-    r = subprocess.run(["xwininfo", "-root", "-children"], env=env, capture_output=True, text=True)
-    return f'"{title}"' in r.stdout
+    r = subprocess.run(["xwininfo", "-name", title], env=env, capture_output=True, text=True)
+    return "IsViewable" in r.stdout
 
 
 def run_measured(cmd, env, title, stdout_path, stderr_path):
-    """Runs cmd; returns (cpu seconds, peak RSS MiB, seconds to the first picture or None, wall seconds)."""
-    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    """Runs cmd; returns (cpu seconds, peak RSS MiB, seconds to the first picture or None, wall seconds).
+    CPU and memory are the player process's own (wait4), not the window probes'."""
     start = time.monotonic()
     first_picture = None
     with open(stdout_path, "w") as out, open(stderr_path, "w") as err:
         proc = subprocess.Popen(cmd, env=env, stdout=out, stderr=err, stdin=subprocess.DEVNULL)
-        while proc.poll() is None:
+        while True:
+            pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
+            if pid == proc.pid:
+                proc.returncode = status
+                break
             if title and first_picture is None and window_visible(env, title):
                 first_picture = time.monotonic() - start
             time.sleep(0.01)
     wall = time.monotonic() - start
-    after = resource.getrusage(resource.RUSAGE_CHILDREN)
-    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
-    # ru_maxrss of children is the largest child so far: measured per run in a
-    # fresh process below, so it belongs to this command.
-    return cpu, after.ru_maxrss / 1024.0, first_picture, wall
-
-
-def measure_isolated(cmd, env, title, stdout_path, stderr_path):
-    """The same in a child interpreter, so peak memory is this command's own."""
-    code = (
-        "import sys, json; sys.path.insert(0, %r); import play_bench as b; "
-        "print(json.dumps(b.run_measured(%r, json.loads(sys.argv[1]), %r, %r, %r)))"
-        % (os.path.dirname(os.path.abspath(__file__)), cmd, title, stdout_path, stderr_path))
-    import json
-    r = subprocess.run([sys.executable, "-c", code, json.dumps(env)], capture_output=True, text=True, check=True)
-    return tuple(json.loads(r.stdout.strip().splitlines()[-1]))
+    return usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024.0, first_picture, wall
 
 
 def zorvi_drops(stdout_path):
@@ -142,7 +130,7 @@ def main():
             z, f = [], []
             for i in range(args.runs):
                 zo, ze = f"{folder}/z{i}.out", f"{folder}/z{i}.err"
-                cpu, mem, first, wall = measure_isolated([ZORVI, path], env, "VLPlayVideoWnd" if video else None,
+                cpu, mem, first, wall = run_measured([ZORVI, path], env, "VLPlayVideoWnd" if video else None,
                                                          zo, ze)
                 z.append((cpu, mem, first, wall, zorvi_drops(zo)))
                 fo, fe = f"{folder}/f{i}.out", f"{folder}/f{i}.err"
@@ -150,7 +138,7 @@ def main():
                 cmd = ["ffplay", "-autoexit", "-window_title", "ffplay-bench", path]
                 if not video:
                     cmd.insert(1, "-nodisp")
-                cpu, mem, first, wall = measure_isolated(cmd, fenv, "ffplay-bench" if video else None, fo, fe)
+                cpu, mem, first, wall = run_measured(cmd, fenv, "ffplay-bench" if video else None, fo, fe)
                 f.append((cpu, mem, first, wall, ffplay_drops(fe)))
             med = lambda rs, k: statistics.median([r[k] for r in rs if r[k] is not None]) if any(
                 r[k] is not None for r in rs) else None

@@ -121,7 +121,7 @@ int measure_cursor(double seconds) {
     if (play % f.block_align) partial = true;
     travelled += step;
     last = play;
-    double offset = travelled / double(f.avg_bytes_per_sec) - seconds_since(t0);
+    double offset = (travelled - start) / double(f.avg_bytes_per_sec) - seconds_since(t0);
     if (first_offset < 0) first_offset = offset;
     if (seconds_since(t0) >= next_report) {
       std::printf("  %2d s: %+.3f ms\n", next_report, (offset - first_offset) * 1e3);
@@ -132,11 +132,9 @@ int measure_cursor(double seconds) {
     hi = std::max(hi, offset - first_offset);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  double wall = seconds_since(t0);
-  double cursor = (travelled - start) / double(f.avg_bytes_per_sec);
-  std::printf("cursor: %.4f s of sound in %.4f s of wall time (ratio %.6f); "
-              "deviation from the wall clock %.3f .. %+.3f ms; backwards: %s; partial frames: %s\n",
-              cursor, wall, cursor / wall, lo * 1e3, hi * 1e3, backwards ? "yes" : "no", partial ? "yes" : "no");
+  std::printf("cursor over %.1f s: deviation from the wall clock %+.3f .. %+.3f ms; backwards: %s; "
+              "partial frames: %s\n",
+              seconds, lo * 1e3, hi * 1e3, backwards ? "yes" : "no", partial ? "yes" : "no");
   // The device's own clock may run a little fast or slow against the wall
   // clock: the spread around the best straight line is the cursor's own error.
   double n = samples.size(), sx = 0, sy = 0, sxx = 0, sxy = 0;

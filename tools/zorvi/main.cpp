@@ -1,9 +1,11 @@
 // VelorZorvi [engine options] FILE: plays FILE through the play-core bridge
 // in the engine's own top-level window, prints every status text the engine
-// posts on its own line and, last, "FINISHED <error code>". Exits 0 when the
-// play ended with code 0, else 1 (2 for a wrong command line).
+// posts on its own line and, last, "FINISHED <error code>"; runs the text
+// commands read from standard input. Exits 0 when the play ended with code 0,
+// else 1 (2 for a wrong command line).
 #include "PlayCore/ffmpeg/config.h"
 #include "PlayCore/ffmpeg/config_options.h"
+#include "PlayCore/ffmpeg/console_session.h"
 #include "PlayCore/play_core_model.h"
 #include "commons/text_convert.h"
 #include "tools/zorvi/status_printer.h"
@@ -50,6 +52,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "VelorZorvi: cannot receive the engine's messages\n");
     return 2;
   }
+  // Text commands typed on standard input ("pause", "seek 10 0", "quit", ...)
+  // act on the play; replies go to standard error.
+  zorvi::console_session console;
   CVLPlayCoreModel& model = CVLPlayCoreModel::instance();
   model.SetHostWindows(main_window, 0);
   if (!model.Play(qel::utils::utf8_to_wstring(locations.front()), cfg.volume, cfg.mute != 0)) {
@@ -57,6 +62,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const int code = printer.run_until_finished(model.PlaySerial());
+  console.stop();
   model.Stop();
   model.RequestStop();
   return code == 0 ? 0 : 1;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sstream>
 #include <thread>
 
 extern "C" {
@@ -287,4 +288,20 @@ TEST(AudioOutDsound, UninitPlaysOutWhatWasWrittenAndNothingElse) {
   ASSERT_TRUE(r.found);
   EXPECT_NEAR(double(r.length()), tone.rate / 2.0, 0.002 * tone.rate);
   EXPECT_LE(r.longest_gap, 2u);
+}
+
+TEST(AudioOutDsound, DumpWritesTheStateInOrder) {
+  auto out = open_output("null", 44100, 2);
+  ASSERT_NE(out, nullptr);
+  std::ostringstream text;
+  EXPECT_EQ(out->dump(text), 0);
+  std::string s = text.str();
+  size_t at = 0;
+  for (const char* label : {" delay 0", "\tspace 176396", "\tbs 176400", " woff 0", "roff 0", "mfs 4", "\tdn 0",
+                            " di 1", "\tvol 100", " mu 0", "\tsr 44100", " chs 2", "fmt 9", " bps 176400",
+                            "\tobst 2048", " bsize 176400", "pts 0"}) {
+    size_t found = s.find(label, at);
+    ASSERT_NE(found, std::string::npos) << label << " in " << s;
+    at = found + 1;
+  }
 }

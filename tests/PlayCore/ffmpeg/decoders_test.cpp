@@ -176,6 +176,16 @@ TEST(Decoders, BitmapSubtitlesCarryTheirTimes) {
   EXPECT_NEAR(second->pts - first->pts, 0.4, 0.01);
 }
 
+TEST(Decoders, TextSubtitlesAreDecodedAndDropped) {
+  const std::string clip = test_media::text_subtitles_mkv();
+  ASSERT_FALSE(clip.empty());
+  play_context ctx;
+  decoded d = decode_file(ctx, clip);
+  EXPECT_EQ(d.video.size(), 25u);
+  EXPECT_GE(ctx.get_stream_index(slot_subtitle_decoder, stream_subtitle), 0);  // opened
+  EXPECT_TRUE(d.subtitles.empty());
+}
+
 TEST(Decoders, AudioTargetFollowsTheChannelCount) {
   struct row {
     std::string clip;

@@ -194,3 +194,23 @@ TEST(Payload, MarkersOwnTheirStreamIndexAndFramesCopyPictures) {
   EXPECT_EQ(f.picture.data[0][16 * 33 + 32], uint8_t(48));
   av_frame_free(&src);
 }
+
+TEST(Payload, SharedPicturesOutliveTheDecodersFrame) {
+  AVFrame* src = av_frame_alloc();
+  src->format = AV_PIX_FMT_YUV420P;
+  src->width = 32;
+  src->height = 16;
+  ASSERT_EQ(av_frame_get_buffer(src, 0), 0);
+  src->data[0][5] = 77;
+  av_frame f;
+  f.width = 32;
+  f.height = 16;
+  ASSERT_EQ(f.share_picture(src), 0);
+  EXPECT_EQ(f.picture.data[0], src->data[0]);  // no copy
+  EXPECT_EQ(f.picture.linesize[0], src->linesize[0]);
+  EXPECT_EQ(f.picture.d_width, 32);
+  av_frame_free(&src);  // the decoder lets go of its frame
+  EXPECT_EQ(f.picture.data[0][5], 77);
+  ASSERT_EQ(f.copy_picture(f.frame), 0);  // a copy may replace a shared picture
+  EXPECT_EQ(f.picture.linesize[0], 32);
+}

@@ -1,17 +1,19 @@
 #pragma once
-// Runs the engine front end VelorZorvi as a child process and collects the
-// lines it prints; finds the engine's top-level window on the display and
+// Runs the engine front end VelorZorvi as a child process, feeds its standard
+// input and collects the lines it prints and its standard error; finds the engine's top-level window on the display and
 // reads its pixels.
 #include <xcb/xcb.h>
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <poll.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -24,13 +26,14 @@ class zorvi_run {
  public:
   // Starts VelorZorvi with `args`; `env` pairs are set in the child only.
   zorvi_run(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env) {
-    int fds[2];
-    if (pipe(fds) != 0) return;
+    int fds[2], err[2], in[2];
+    if (pipe(fds) != 0 || pipe2(err, O_CLOEXEC) != 0 || socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
       dup2(fds[1], 1);
-      close(fds[0]);
-      close(fds[1]);
+      dup2(err[1], 2);
+      dup2(in[1], 0);
+      for (int fd : {fds[0], fds[1], err[0], err[1]}) close(fd);
       for (const auto& e : env) setenv(e.first.c_str(), e.second.c_str(), 1);
       const std::string exe = std::string(VELOR_BIN_DIR) + "/VelorZorvi";
       std::vector<char*> argv;
@@ -41,8 +44,13 @@ class zorvi_run {
       _exit(127);
     }
     close(fds[1]);
+    close(err[1]);
+    close(in[1]);
     out_fd_ = fds[0];
+    err_fd_ = err[0];
+    in_fd_ = in[0];
     reader_ = std::thread([this] { read_lines(); });
+    err_reader_ = std::thread([this] { read_errors(); });
   }
   ~zorvi_run() {
     if (pid_ > 0 && !exited_) {
@@ -50,7 +58,10 @@ class zorvi_run {
       wait_exit(std::chrono::seconds(10));
     }
     if (reader_.joinable()) reader_.join();
+    if (err_reader_.joinable()) err_reader_.join();
     if (out_fd_ >= 0) close(out_fd_);
+    if (err_fd_ >= 0) close(err_fd_);
+    close_input();
   }
   zorvi_run(const zorvi_run&) = delete;
   zorvi_run& operator=(const zorvi_run&) = delete;
@@ -76,12 +87,35 @@ class zorvi_run {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (reader_.joinable()) reader_.join();
+    if (err_reader_.joinable()) err_reader_.join();
     return code_;
   }
 
   std::vector<std::string> lines() {
     std::lock_guard<std::mutex> guard(mutex_);
     return lines_;
+  }
+
+  // Everything the child wrote to standard error (also passed on to ours).
+  std::string errors() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return errors_;
+  }
+
+  // Writes to the child's standard input; false once the child is gone.
+  bool send(const std::string& bytes) {
+    size_t done = 0;
+    while (in_fd_ >= 0 && done < bytes.size()) {
+      const ssize_t n = ::send(in_fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      done += static_cast<size_t>(n);
+    }
+    return in_fd_ >= 0;
+  }
+  // Ends the child's standard input.
+  void close_input() {
+    if (in_fd_ >= 0) close(in_fd_);
+    in_fd_ = -1;
   }
 
  private:
@@ -101,11 +135,26 @@ class zorvi_run {
     }
   }
 
+  void read_errors() {
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(err_fd_, buf, sizeof buf)) > 0) {
+      if (::write(2, buf, static_cast<size_t>(n)) < 0) {
+      }
+      std::lock_guard<std::mutex> guard(mutex_);
+      errors_.append(buf, static_cast<size_t>(n));
+    }
+  }
+
   pid_t pid_ = -1;
   int out_fd_ = -1;
+  int err_fd_ = -1;
+  int in_fd_ = -1;
   std::thread reader_;
+  std::thread err_reader_;
   std::mutex mutex_;
   std::vector<std::string> lines_;
+  std::string errors_;
   bool exited_ = false;
   int code_ = -1;
 };

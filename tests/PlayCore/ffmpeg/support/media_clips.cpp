@@ -143,6 +143,19 @@ std::string mpeg2_dvdsub_ps() {
   return s;
 }
 
+std::string text_subtitles_mkv() {
+  static std::once_flag f;
+  static std::string s;
+  std::call_once(f, [] {
+    const std::string srt = write_file("subs.srt",
+                                       "1\n00:00:00,200 --> 00:00:00,500\nhello\n\n"
+                                       "2\n00:00:00,600 --> 00:00:00,900\nworld\n");
+    s = make("text_subs.mkv", video_in + "-i '" + srt +
+                                  "' -t 1 -map 0:v -map 1:s -c:v libx264 -preset ultrafast -c:s srt -metadata title=clipH");
+  });
+  return s;
+}
+
 std::string mp3_only() {
   static std::once_flag f;
   static std::string s;

@@ -16,6 +16,7 @@ std::string make(const std::string& name, const std::string& args);
 std::string h264_aac_mp4();    // 1 s, 160x120 at 25 fps, 44.1 kHz stereo
 std::string vp9_opus_mkv();    // 1 s, 160x120 at 25 fps, 48 kHz
 std::string mpeg2_dvdsub_ps();  // 1 s MPEG-2 with two bitmap subtitles
+std::string text_subtitles_mkv();  // 1 s H.264 with two text subtitles
 std::string mp3_only();        // 1 s, 44.1 kHz
 std::string video_only();      // 1 s H.264 in MP4
 std::string audio_51();        // 1 s, 5.1 AAC in MP4
