@@ -14,7 +14,14 @@ namespace qu = qel::utils;
 
 namespace {
 
-bool alive(pid_t pid) { return kill(pid, 0) == 0; }
+// A killed process whose parent has not reaped it yet is a zombie: dead.
+bool alive(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  if (!std::getline(stat, text)) return false;
+  const std::string::size_type close = text.rfind(')');
+  return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
+}
 
 // Polls until the condition holds or a generous deadline passes.
 template <typename Condition>
@@ -84,7 +91,10 @@ TEST(RunProcess, TimeOutWithoutKillLeavesTheProgramRunning) {
   ASSERT_GT(child, 0);
   EXPECT_TRUE(alive(child));
   kill(child, SIGKILL);
-  EXPECT_TRUE(eventually([&] { return !alive(child); }));  // reaped, not a zombie
+  // Our own child: a background reaper collects it, no zombie stays.
+  struct stat entry;
+  const std::string proc = "/proc/" + std::to_string(child);
+  EXPECT_TRUE(eventually([&] { return stat(proc.c_str(), &entry) != 0; }));
 }
 
 TEST(Library, LoadsAndLooksUpSymbols) {
