@@ -136,6 +136,13 @@ int zorvi_gctx::fini() {
   set_state(FINISHING);
   cfg_.fini();
   log_.fini();
+  {
+    // The timer belongs to the pool's first service: it goes before the pool,
+    // so that a later init does not delete it on a service already gone.
+    std::lock_guard<std::mutex> guard(timer_lock_);
+    timer.reset();
+    timer_running_ = false;
+  }
   mpms.fini();
   set_state(FINISHED);
   return 0;
