@@ -4,6 +4,7 @@
 #include "PlayCore/ffmpeg/play_context.h"
 #include "PlayCore/play_core_model.h"
 #include "support/zorvi_runner.h"
+#include "tests/platform/support/wav_analysis.h"
 #include "tests/support/temp_folder.h"
 
 #include "platform/window/message_sink.h"
@@ -150,6 +151,32 @@ TEST_F(PlayCoreModel, AVideoWindowThatCannotBeMadeEndsWith20004) {
   ASSERT_TRUE(main.wait_finished(1));
   EXPECT_EQ(main.all_finished()[0].code, play_error_video_window);
   model.Stop();
+}
+
+TEST_F(PlayCoreModel, TheMuteOfThePlayRequestSilencesTheSound) {
+  main_window_sink main;
+  CVLPlayCoreModel model;
+  model.SetHostWindows(main.id(), 0);
+  const std::wstring path = clip("tone.mp4", 1);
+  struct row {
+    bool mute;
+    bool sound;
+  } rows[] = {{true, false}, {false, true}};
+  size_t n = 0;
+  for (const row& r : rows) {
+    const std::string wav_path = dir_ / ("out" + std::to_string(n) + ".wav");
+    setenv("VELOR_AUDIO_SINK", ("wav:" + wav_path).c_str(), 1);
+    ASSERT_TRUE(model.Play(path, 50, r.mute));
+    ASSERT_TRUE(main.wait_finished(++n));
+    model.Stop();
+    wav_test::wav_data wav;
+    ASSERT_TRUE(wav_test::read_wav(wav_path, wav)) << wav_path;
+    const wav_test::tone_report tone = wav_test::analyse_tone(wav, 0, 0.01);
+    EXPECT_EQ(tone.found, r.sound) << "mute " << r.mute;
+    if (r.sound) {
+      EXPECT_NEAR(tone.frequency, 1000.0, 10.0);
+    }
+  }
 }
 
 }  // namespace
