@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <vector>
+#include "platform/crash/crash_dispatcher.h"
 
 // What one play thread works with. The thread holds it by shared pointer, so
 // a thread that is left behind after the stop time-out still finds it.
@@ -108,6 +109,7 @@ bool CVLPlayCoreModel::Play(const std::wstring& location, int volume, bool mute)
 
 void CVLPlayCoreModel::PlayThreadProc(std::shared_ptr<play_job> job) {
   if (!job) return;
+  platform::install_thread_alt_stack();
   // First of all: the queue Stop posts its quit message to.
   platform::ensure_message_queue();
   {

@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <sstream>
+#include "platform/crash/crash_dispatcher.h"
 
 namespace zvcommon {
 
@@ -97,6 +98,7 @@ int iosm::start() {
 }
 
 void iosm::thread_main(io_service* service) {
+  platform::install_thread_alt_stack();
   const long id = qel::utils::current_thread_id();
   qel::utils::set_thread_name(static_cast<unsigned long>(id), get_name());
   bool started;

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <vector>
+#include "platform/crash/crash_dispatcher.h"
 
 namespace zorvi {
 
@@ -17,7 +18,10 @@ console_session::console_session() {
   }
   console_commander* reader = console_commander::instance();
   if (reader->init(args) != 0 || reader->start() != 0) return;
-  reader_ = std::thread([reader] { reader->run(); });
+  reader_ = std::thread([reader] {
+    platform::install_thread_alt_stack();
+    reader->run();
+  });
 }
 
 console_session::~console_session() { stop(); }

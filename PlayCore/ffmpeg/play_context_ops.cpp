@@ -6,6 +6,7 @@
 #include "PlayCore/ffmpeg/stat_vars.h"
 
 #include "platform/time/clock.h"
+#include "platform/crash/crash_dispatcher.h"
 
 namespace zorvi {
 
@@ -17,12 +18,20 @@ int play_context::start() {
   stat_vars::instance()->time_3 = stat_vars::not_set();
   abort_request = 0;
   stop_request = 0;
-  threads_[0] = std::thread(play_threads::demux, this);
-  threads_[1] = std::thread(play_threads::audio_render, this);
-  threads_[2] = std::thread(play_threads::video_render, this);
-  threads_[3] = std::thread(play_threads::video_decode, this);
-  threads_[4] = std::thread(play_threads::audio_decode, this);
-  threads_[5] = std::thread(play_threads::subtitle_decode, this);
+  // Each thread gets its own signal stack first, so a stack overflow on it
+  // still reaches the crash handler.
+  auto launch = [this](void (*body)(play_context*)) {
+    return std::thread([this, body] {
+      platform::install_thread_alt_stack();
+      body(this);
+    });
+  };
+  threads_[0] = launch(play_threads::demux);
+  threads_[1] = launch(play_threads::audio_render);
+  threads_[2] = launch(play_threads::video_render);
+  threads_[3] = launch(play_threads::video_decode);
+  threads_[4] = launch(play_threads::audio_decode);
+  threads_[5] = launch(play_threads::subtitle_decode);
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include "platform/crash/crash_dispatcher.h"
 
 namespace platform {
 
@@ -22,6 +23,7 @@ int status_to_result(int status) {
 // Reaps a child that was given up on, so that it never stays a zombie.
 void reap_in_background(pid_t pid) {
   std::thread([pid] {
+    install_thread_alt_stack();
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include "platform/crash/crash_dispatcher.h"
 
 namespace platform {
 namespace {
@@ -300,6 +301,7 @@ void dsound_ring::drop_run() {
 }
 
 void dsound_ring::pump() {
+  install_thread_alt_stack();
   std::unique_lock<std::mutex> lock(mutex_);
   while (!quit_) {
     wake_.wait_for(lock, kPumpPeriod);

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include "platform/crash/crash_dispatcher.h"
 
 namespace platform::window_detail {
 
@@ -113,6 +114,7 @@ uint32_t x_connection::keysym(uint8_t keycode) {
 }
 
 void x_connection::run_events() {
+  install_thread_alt_stack();
   while (xcb_generic_event_t* e = xcb_wait_for_event(c_)) {
     handle(e);
     std::free(e);
