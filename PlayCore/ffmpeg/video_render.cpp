@@ -197,9 +197,7 @@ int video_renderer::configure_output(av_frame& f) {
       candidate->uninit();
       continue;
     }
-    candidate->set_brightness(cfg_.brightness);
-    candidate->set_contrast(cfg_.contrast);
-    candidate->set_saturation(cfg_.saturation);
+    ctx_.apply_picture_controls(*candidate);  // the current contrast, brightness, saturation
     out_ = candidate;
     ctx_.vo_width = pic.width;
     ctx_.vo_height = pic.height;
@@ -231,6 +229,7 @@ void video_renderer::display(const payload_ptr& p) {
   ctx_.last_shown = p;
   ctx_.last_shown_pts = std::isnan(f->pts) ? 0.0 : f->pts;
   if (!out_) return;
+  ctx_.apply_picture_controls(*out_);
   out_->render_frame(&f->picture);
   const int64_t second = static_cast<int64_t>(std::time(nullptr));
   const int slot = rendered_frames_slot(second);
@@ -249,6 +248,7 @@ void video_renderer::display(const payload_ptr& p) {
 void video_renderer::redraw_last() {
   payload_ptr last = ctx_.last_shown;
   if (!last || !out_ || !last->as_frame()) return;
+  ctx_.apply_picture_controls(*out_);
   out_->render_frame(&last->as_frame()->picture);
   out_->flip_page();
 }
