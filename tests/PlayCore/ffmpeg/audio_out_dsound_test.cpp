@@ -5,6 +5,7 @@
 #include "tests/platform/support/temp_folder.h"
 #include "tests/platform/support/tone_feeder.h"
 #include "tests/platform/support/wav_analysis.h"
+#include "tests/support/scoped_env.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,8 @@ namespace {
 
 std::unique_ptr<zorvi::audio_out> open_output(const std::string& sink, int rate, int channels,
                                               AVSampleFormat fmt = AV_SAMPLE_FMT_S16, int* rc = nullptr) {
-  setenv("VELOR_AUDIO_SINK", sink.c_str(), 1);
+  // The sink is chosen at init; later tests see the environment as it was.
+  velor_test::Scoped_Env choice("VELOR_AUDIO_SINK", sink);
   std::unique_ptr<zorvi::audio_out> out = zorvi::create_audio_out("dsound");
   int r = out->init(rate, channels, fmt, 0);
   if (rc) *rc = r;
@@ -148,7 +150,7 @@ TEST(AudioOutDsound, InitFailsWithoutADevice) {
   EXPECT_EQ(rc, -1);
   EXPECT_TRUE(debug.has("ao_dsound: cannot load DSOUND.DLL\n"));
 
-  setenv("PULSE_SERVER", "unix:/nonexistent/velor-no-server", 1);
+  velor_test::Scoped_Env no_server("PULSE_SERVER", "unix:/nonexistent/velor-no-server");
   EXPECT_EQ(open_output("pulse", 44100, 2, AV_SAMPLE_FMT_S16, &rc), nullptr);
   EXPECT_EQ(rc, -5);
   EXPECT_TRUE(debug.has("ao_dsound: cannot create secondary (stream)buffer (DSERR_NODRIVER)\n"));
