@@ -74,8 +74,8 @@ int scan_short(int argc, char* const argv[], const char* optstring, element_curs
   char* const element = argv[optind];
   optopt = static_cast<unsigned char>(element[cursor.offset++]);
   const bool element_done = element[cursor.offset] == '\0';
-  const char* spec = optopt == ':' ? nullptr : std::strchr(optstring, optopt);
-  if (!spec) {
+  const char* wanted = optopt == ':' ? nullptr : std::strchr(optstring, optopt);
+  if (!wanted) {
     if (optopt == '-') return end_of_options;
     if (element_done) ++optind;
     if (!quiet) {
@@ -84,7 +84,7 @@ int scan_short(int argc, char* const argv[], const char* optstring, element_curs
     }
     return '?';
   }
-  if (spec[1] != ':') {
+  if (wanted[1] != ':') {
     optarg = nullptr;
     if (element_done) ++optind;
     return optopt;

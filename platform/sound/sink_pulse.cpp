@@ -81,12 +81,12 @@ bool sink_pulse::open(const sound_format& format) {
 bool sink_pulse::start() {
   if (!context_) return false;
   stop();
-  pa_sample_spec spec;
-  sample_format_for(format_.bits, spec.format);
-  spec.rate = static_cast<uint32_t>(format_.rate);
-  spec.channels = static_cast<uint8_t>(format_.channels);
+  pa_sample_spec sample_spec;
+  sample_format_for(format_.bits, sample_spec.format);
+  sample_spec.rate = static_cast<uint32_t>(format_.rate);
+  sample_spec.channels = static_cast<uint8_t>(format_.channels);
   pa_channel_map map;
-  pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_WAVEEX);
+  pa_channel_map_init_extend(&map, sample_spec.channels, PA_CHANNEL_MAP_WAVEEX);
 
   uint32_t frame = static_cast<uint32_t>(format_.frame_bytes());
   pa_buffer_attr attr;
@@ -97,7 +97,7 @@ bool sink_pulse::start() {
   attr.fragsize = static_cast<uint32_t>(-1);
 
   pa_threaded_mainloop_lock(loop_);
-  stream_ = pa_stream_new(context_, "velor playback", &spec, &map);
+  stream_ = pa_stream_new(context_, "velor playback", &sample_spec, &map);
   bool ok = stream_ != nullptr;
   if (ok) {
     pa_stream_set_state_callback(stream_, on_stream_state, loop_);

@@ -150,8 +150,8 @@ def main():
         shutil.rmtree(folder, ignore_errors=True)
 
 
-def fmt(v, spec):
-    return "-" if v is None or v != v else format(v, spec)
+def fmt(v, pattern):
+    return "-" if v is None or v != v else format(v, pattern)
 
 
 def print_table(rows, args):
