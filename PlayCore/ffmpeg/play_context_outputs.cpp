@@ -32,28 +32,31 @@ int play_context::set_aspect(float aspect) {
   return 0;
 }
 
-int play_context::set_contrast(int v) {
-  settings_.contrast = v;  // the value a new output starts with
-  picture_contrast = std::clamp(v, -100, 100);
-  picture_changes |= 1;
+namespace {
+
+// One picture control: the value a new output starts with, the clamped value
+// the render side applies, and the flags that make it look again.
+int set_picture_control(int v, int& setting, std::atomic<int>& current, std::atomic<int>& changes,
+                        std::atomic<int>& window_flags) {
+  setting = v;
+  current = std::clamp(v, -100, 100);
+  changes |= 1;
   window_flags |= 1;
   return 0;
+}
+
+}  // namespace
+
+int play_context::set_contrast(int v) {
+  return set_picture_control(v, settings_.contrast, picture_contrast, picture_changes, window_flags);
 }
 
 int play_context::set_brightness(int v) {
-  settings_.brightness = v;  // the value a new output starts with
-  picture_brightness = std::clamp(v, -100, 100);
-  picture_changes |= 1;
-  window_flags |= 1;
-  return 0;
+  return set_picture_control(v, settings_.brightness, picture_brightness, picture_changes, window_flags);
 }
 
 int play_context::set_saturation(int v) {
-  settings_.saturation = v;  // the value a new output starts with
-  picture_saturation = std::clamp(v, -100, 100);
-  picture_changes |= 1;
-  window_flags |= 1;
-  return 0;
+  return set_picture_control(v, settings_.saturation, picture_saturation, picture_changes, window_flags);
 }
 
 void play_context::apply_picture_controls(video_out& out) {
