@@ -1,8 +1,8 @@
 // The option list a play request becomes, and how the engine's parser reads
 // it back.
 #include "PlayCore/engine_option_list.h"
-#include "PlayCore/ffmpeg/config.h"
-#include "PlayCore/ffmpeg/config_options.h"
+#include "PlayCore/ffmpeg/core/config.h"
+#include "PlayCore/ffmpeg/core/config_options.h"
 #include "commons/arg_list.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The play-core bridge on a real display: a play thread per request, the
 // end-of-play message with its serial, stops at any moment, and the failure
 // of the video window.
-#include "PlayCore/ffmpeg/play_context.h"
+#include "PlayCore/ffmpeg/play/play_context.h"
 #include "PlayCore/play_core_model.h"
 #include "support/zorvi_runner.h"
 #include "tests/platform/support/wav_analysis.h"

@@ -5,7 +5,7 @@
 //     stereo, 16-bit, writes every 10 ms): process CPU time per wall second.
 //  2. Cursor: a looping one-second buffer plays for the given time; the play
 //     cursor, read every millisecond and unwrapped, against the wall clock.
-#include "PlayCore/ffmpeg/audio_out.h"
+#include "PlayCore/ffmpeg/output/audio_out.h"
 #include "platform/sound/dsound.h"
 
 extern "C" {

@@ -2,7 +2,7 @@
 // window through the "direct3d" output (and "wingdi" for comparison).
 // usage: video_out_bench [frames] [X server pid] [output name]
 // Needs DISPLAY; the X server's share is read from /proc when its pid is given.
-#include "PlayCore/ffmpeg/video_out.h"
+#include "PlayCore/ffmpeg/output/video_out.h"
 #include "platform/ximage/x_image.h"
 
 extern "C" {

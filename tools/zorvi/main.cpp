@@ -3,9 +3,9 @@
 // posts on its own line and, last, "FINISHED <error code>"; runs the text
 // commands read from standard input. Exits 0 when the play ended with code 0,
 // else 1 (2 for a wrong command line).
-#include "PlayCore/ffmpeg/config.h"
-#include "PlayCore/ffmpeg/config_options.h"
-#include "PlayCore/ffmpeg/console_session.h"
+#include "PlayCore/ffmpeg/core/config.h"
+#include "PlayCore/ffmpeg/core/config_options.h"
+#include "PlayCore/ffmpeg/console/console_session.h"
 #include "PlayCore/play_core_model.h"
 #include "commons/text_convert.h"
 #include "tools/zorvi/status_printer.h"

@@ -1,6 +1,6 @@
 #include "tools/zorvi/status_printer.h"
 
-#include "PlayCore/ffmpeg/play_context.h"
+#include "PlayCore/ffmpeg/play/play_context.h"
 #include "PlayCore/play_core_model.h"
 
 #include "platform/window/message_sink.h"

@@ -2,7 +2,7 @@
 // Writes sound into an audio output the way the audio render thread does:
 // as much as get_space allows, resuming when the buffer is full, and ends
 // with notify_eof, which returns once everything was played.
-#include "PlayCore/ffmpeg/audio_out.h"
+#include "PlayCore/ffmpeg/output/audio_out.h"
 
 #include <chrono>
 #include <thread>

@@ -1,8 +1,8 @@
 #pragma once
 // A play context whose window messages are recorded instead of posted, with
 // a fake tick clock and a replaceable source factory.
-#include "PlayCore/ffmpeg/play_context.h"
-#include "PlayCore/ffmpeg/source.h"
+#include "PlayCore/ffmpeg/play/play_context.h"
+#include "PlayCore/ffmpeg/source/source.h"
 
 #include <chrono>
 #include <cstdlib>

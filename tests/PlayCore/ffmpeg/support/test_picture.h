@@ -1,6 +1,6 @@
 #pragma once
 // A picture record with its own planes, filled with one value per plane.
-#include "PlayCore/ffmpeg/video_picture.h"
+#include "PlayCore/ffmpeg/output/video_picture.h"
 
 extern "C" {
 #include <libavutil/imgutils.h>

@@ -1,0 +1,106 @@
+#include "PlayCore/ffmpeg/console/console_commander.h"
+
+#include "PlayCore/ffmpeg/console/command_render.h"
+#include "PlayCore/ffmpeg/core/config.h"
+#include "PlayCore/ffmpeg/console/console_line_reader.h"
+#include "commons/console.h"
+#include "commons/log_manager.h"
+#include "platform/debug/debug_output.h"
+
+#include <chrono>
+#include <sys/stat.h>
+#include <thread>
+
+namespace zorvi {
+
+namespace {
+
+constexpr int poll_slice_ms = 50;
+
+// Whether something other than a terminal feeds standard input: then that
+// input stays, as a console that already exists would on the original system.
+bool input_is_fed(int fd) {
+  struct stat info = {};
+  if (fstat(fd, &info) != 0) return false;
+  return S_ISFIFO(info.st_mode) || S_ISREG(info.st_mode) || S_ISSOCK(info.st_mode);
+}
+
+void pause_briefly() { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }
+
+}  // namespace
+
+int console_commander::init(std::vector<std::string>&) {
+  if (get_state() != FINISHED) return -1;
+  set_state(INITIALIZING);
+  set_name("console");
+  prompt = "[zorvi] ";
+  banner =
+      "----------------------------------------------------\n"
+      "---------------------  Welcome ---------------------\n"
+      "----------------------------------------------------\n\n";
+  if (config::instance()->console_win > 0) {
+    PLATFORM_DEBUG("open_console_window 1");
+    if (!input_is_fed(input_fd_) && qel::utils::open_console()) {
+      qel::utils::set_console_title();
+      qel::utils::install_console_handler();
+    }
+    PLATFORM_DEBUG("open_console_window 2");
+  }
+  set_state(INITIALIZED);
+  return 0;
+}
+
+int console_commander::start() {
+  if (get_state() == INITIALIZED) {
+    set_state(STARTING);
+    set_state(STARTED);
+  }
+  return 0;
+}
+
+int console_commander::run() {
+  int expected = STARTED;
+  if (!state.compare_exchange_strong(expected, RUNNING)) return -1;
+  qel::common::Singleton<qel::common::Log_Manager>::instance()->log(qel::common::LM_INFO, "%s", banner.c_str());
+
+  console_line_reader reader(input_fd_);
+  std::string line;
+  while (get_state() == RUNNING) {
+    const console_line_reader::status got = reader.next(line, poll_slice_ms);
+    if (got == console_line_reader::waiting) continue;
+    if (got == console_line_reader::at_end || (got == console_line_reader::line && line.empty())) {
+      pause_briefly();
+      continue;
+    }
+    std::ostringstream out;
+    // A line above the limit names no command.
+    const int result = execute(got == console_line_reader::too_long ? std::string() : line, out);
+    // The reply to a failed last line, cut off by the end of input, is not shown.
+    if (result < 0 && got == console_line_reader::last_line) continue;
+    print(out);
+  }
+  set_state(STOPPED);
+  return 0;
+}
+
+int console_commander::stop(int) {
+  int expected = RUNNING;
+  if (state.compare_exchange_strong(expected, STOPPING)) qel::utils::close_console();
+  set_state(STOPPED);
+  return 0;
+}
+
+int console_commander::fini() {
+  if (config::instance()->console_win > 0 && get_state() == RUNNING) qel::utils::close_console();
+  set_state(FINISHING);
+  set_state(FINISHED);
+  return 0;
+}
+
+int console_commander::execute(const std::string& line, std::ostringstream& out) {
+  return command_render::instance()->execute(line, out);
+}
+
+void console_commander::print(std::ostringstream& out) { command_render::instance()->print(out); }
+
+}  // namespace zorvi

@@ -1,0 +1,475 @@
+#include "PlayCore/ffmpeg/output/audio_out_dsound.h"
+
+#include "PlayCore/ffmpeg/output/audio_format_codes.h"
+#include "platform/debug/debug_output.h"
+#include "platform/sound/dsound.h"
+#include "platform/sync/event.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+extern "C" {
+#include <libavutil/samplefmt.h>
+}
+
+namespace zorvi {
+
+struct audio_out_dsound::priv {
+  bool loaded = false;
+  platform::dsound_library lib;
+  std::unique_ptr<platform::dsound_device> device;
+  std::unique_ptr<platform::dsound_buffer> primary;
+  std::unique_ptr<platform::dsound_buffer> secondary;
+  std::shared_ptr<platform::dsound_notify> notify;
+  int buffer_size = 0;
+  std::atomic<int> write_offset{0};  // read by the console dump too
+  int min_free_space = 0;  // one sample frame
+  int device_num = 0;      // 0: default device
+  platform::dsound_device_id device_id;
+  bool have_device_id = false;
+  int device_index = 0;
+  int samplerate = 0;
+  int channels = 0;
+  int format = 0;
+  int bytes_per_sec = 0;
+  int outburst = 0;
+  int buffer_size_config = 0;
+  double pts = 0;
+  std::atomic<int> volume{100};
+  std::atomic<int> mute{0};
+  // Guards the buffers against control() from the user's thread while the
+  // render thread opens or closes them.
+  std::mutex buffers_mutex;
+  std::vector<unsigned char> gain_scratch;
+};
+
+namespace {
+
+const uint32_t kSecondaryFlags = platform::dsbcaps_getcurrentposition2 | platform::dsbcaps_globalfocus |
+                                 platform::dsbcaps_ctrlvolume | platform::dsbcaps_ctrlpositionnotify;
+const uint32_t kCooperativeExclusive = 3;
+
+// Copies len bytes of 16-bit samples amplified by volume / 100 into out.
+void amplify_s16(const unsigned char* in, int len, int volume, unsigned char* out) {
+  double factor = volume / 100.0;
+  int mult = static_cast<int>(factor * 255);
+  int i = 0;
+  for (; i + 1 < len; i += 2) {
+    int16_t s;
+    std::memcpy(&s, in + i, 2);
+    int v = (s * mult) >> 8;
+    s = static_cast<int16_t>(std::clamp(v, -32768, 32767));
+    std::memcpy(out + i, &s, 2);
+  }
+  if (i < len) out[i] = in[i];
+}
+
+}  // namespace
+
+audio_out_dsound::audio_out_dsound() : priv_(std::make_unique<priv>()) {}
+
+audio_out_dsound::~audio_out_dsound() {
+  if (priv_->secondary) reset();
+  unload_dsound();
+}
+
+bool audio_out_dsound::load_dsound() {
+  priv& p = *priv_;
+  if (!platform::dsound_load(p.lib)) {
+    PLATFORM_DEBUG("ao_dsound: cannot load DSOUND.DLL\n");
+    return false;
+  }
+  if (!p.lib.create || !p.lib.enumerate) {
+    PLATFORM_DEBUG("ao_dsound: GetProcAddress FAILED\n");
+    p.lib = platform::dsound_library();
+    return false;
+  }
+  p.loaded = true;
+
+  PLATFORM_DEBUG("ao_dsound: Output priv->devices:\n");
+  p.device_index = 0;
+  p.lib.enumerate([&p](const platform::dsound_device_id* id, const std::string& description,
+                       const std::string&) {
+    PLATFORM_DEBUGF("%i %s ", p.device_index, description.c_str());
+    if (p.device_index == p.device_num) {
+      PLATFORM_DEBUG("<--");
+      p.have_device_id = id != nullptr;
+      if (id) p.device_id = *id;
+    }
+    ++p.device_index;
+    return true;
+  });
+
+  const platform::dsound_device_id* id = p.device_num && p.have_device_id ? &p.device_id : nullptr;
+  if (p.lib.create(id, p.device) != platform::ds_ok) {
+    PLATFORM_DEBUG("ao_dsound: cannot create a DirectSound priv->device\n");
+    p.device.reset();
+    p.loaded = false;
+    return false;
+  }
+  if (p.device->set_cooperative_level(0, kCooperativeExclusive) != platform::ds_ok) {
+    PLATFORM_DEBUG("ao_dsound: cannot set direct sound cooperative level\n");
+    p.device.reset();
+    p.loaded = false;
+    return false;
+  }
+  PLATFORM_DEBUG("ao_dsound: DirectSound initialized\n");
+  platform::dsound_caps caps;
+  if (p.device->get_caps(caps) != platform::ds_ok) {
+    PLATFORM_DEBUG("ao_dsound: cannot get priv->device capabilities\n");
+  } else if (caps.flags & platform::dscaps_emuldriver) {
+    PLATFORM_DEBUG("ao_dsound: DirectSound is emulated, waveOut may give better performance\n");
+  }
+  return true;
+}
+
+void audio_out_dsound::unload_dsound() {
+  priv& p = *priv_;
+  std::lock_guard<std::mutex> lock(p.buffers_mutex);
+  p.notify.reset();
+  p.secondary.reset();
+  p.primary.reset();
+  if (p.device || p.loaded) {
+    p.device.reset();
+    p.loaded = false;
+    PLATFORM_DEBUG("ao_dsound: DirectSound uninitialized\n");
+  }
+}
+
+int audio_out_dsound::init(int rate, int channels, int format, int) {
+  priv& p = *priv_;
+  if (!load_dsound()) return -1;
+
+  int code = samplefmt2affmt(av_get_packed_sample_fmt(static_cast<AVSampleFormat>(format)));
+  if (code == -1) {
+    unload_dsound();
+    return -2;
+  }
+  if (channels > 6) {
+    unload_dsound();
+    PLATFORM_DEBUG("ao_dsound: 8 channel audio not yet supported\n");
+    return -3;
+  }
+  if ((code & af_format_special_mask) == af_format_ac3) code = af_format_ac3_le;
+  if (code != af_format_u8 && code != af_format_s16_le && code != af_format_s24_le &&
+      code != af_format_ac3_le) {
+    PLATFORM_DEBUGF("ao_dsound: format %s not supported defaulting to Signed 16-bit Little-Endian\n",
+                    af_fmt2str_short(code));
+    code = af_format_s16_le;
+  }
+
+  p.samplerate = rate;
+  p.channels = channels;
+  p.format = code;
+  int bits = code == af_format_ac3_le ? 16 : 8 * (1 + ((code >> 3) & 7));
+  p.bytes_per_sec = bits / 8 * channels * rate;
+  p.buffer_size_config = p.bytes_per_sec * 1000 / 1000;
+  PLATFORM_DEBUGF("ao_dsound: Samplerate:%iHz Channels:%i Format:%s\n", rate, channels,
+                  af_fmt2str_short(code));
+  PLATFORM_DEBUGF("ao_dsound: Buffersize:%d bytes (%d msec)\n", p.buffer_size_config,
+                  p.bytes_per_sec ? static_cast<int>(p.buffer_size_config * 1000LL / p.bytes_per_sec) : 0);
+
+  platform::wave_format wf = make_wave_format(code, channels, rate);
+  p.buffer_size = p.buffer_size_config;
+  p.min_free_space = wf.block_align;
+  p.write_offset = 0;
+  p.outburst = wf.block_align * 512;
+
+  std::unique_lock<std::mutex> lock(p.buffers_mutex);
+  platform::dsound_buffer_desc primary_desc;
+  primary_desc.flags = platform::dsbcaps_primarybuffer;
+  platform::ds_result res = p.device->create_sound_buffer(primary_desc, p.primary);
+  if (res != platform::ds_ok) {
+    lock.unlock();
+    unload_dsound();
+    PLATFORM_DEBUGF("ao_dsound: cannot create primary buffer (%s)\n", dserr2str(res));
+    return -4;
+  }
+  res = p.primary->set_format(wf);
+  if (res != platform::ds_ok) {
+    PLATFORM_DEBUGF("ao_dsound: cannot set primary buffer format (%s), using standard setting (bad quality)",
+                    dserr2str(res));
+  }
+  PLATFORM_DEBUG("ao_dsound: primary buffer created\n");
+  platform::dsound_caps caps;
+  p.primary->get_caps(caps);
+  p.notify = p.primary->query_notify();
+
+  platform::dsound_buffer_desc desc;
+  desc.flags = kSecondaryFlags | (channels > 2 ? platform::dsbcaps_lochardware : 0);
+  desc.buffer_bytes = static_cast<uint32_t>(p.buffer_size);
+  desc.format = &wf;
+  res = p.device->create_sound_buffer(desc, p.secondary);
+  if (res != platform::ds_ok && (desc.flags & platform::dsbcaps_lochardware)) {
+    desc.flags &= ~platform::dsbcaps_lochardware;
+    res = p.device->create_sound_buffer(desc, p.secondary);
+  }
+  if (res != platform::ds_ok) {
+    lock.unlock();
+    unload_dsound();
+    PLATFORM_DEBUGF("ao_dsound: cannot create secondary (stream)buffer (%s)\n", dserr2str(res));
+    return -5;
+  }
+  p.notify = p.secondary->query_notify();
+  PLATFORM_DEBUG("ao_dsound: secondary (stream)buffer created\n");
+  return 0;
+}
+
+void audio_out_dsound::apply_volume() {
+  // Called with buffers_mutex held.
+  if (priv_->secondary) priv_->secondary->set_volume(volume_to_attenuation(priv_->volume));
+}
+
+int audio_out_dsound::control(int cmd, void* arg) {
+  priv& p = *priv_;
+  switch (cmd) {
+    case ao_control_get_volume: {
+      int* lr = static_cast<int*>(arg);
+      lr[0] = lr[1] = p.volume;
+      return 0;
+    }
+    case ao_control_set_volume: {
+      p.volume = static_cast<int*>(arg)[0];
+      std::lock_guard<std::mutex> lock(p.buffers_mutex);
+      if (!p.mute) apply_volume();
+      return 0;
+    }
+    case ao_control_set_mute: {
+      int mute = *static_cast<int*>(arg);
+      std::lock_guard<std::mutex> lock(p.buffers_mutex);
+      if (p.secondary && mute != p.mute) {
+        p.mute = mute;
+        if (mute) {
+          PLATFORM_DEBUGF("set mute use IDirectSoundBuffer_SetVolume %d", platform::dsbvolume_min);
+          p.secondary->set_volume(platform::dsbvolume_min);
+        } else {
+          apply_volume();
+        }
+      }
+      return 0;
+    }
+    case ao_control_get_mute:
+      *static_cast<int*>(arg) = p.mute;
+      return 0;
+    default:
+      return -1;
+  }
+}
+
+uint32_t audio_out_dsound::play_cursor() {
+  uint32_t play = 0;
+  priv_->secondary->get_current_position(&play, nullptr);
+  return play;
+}
+
+int audio_out_dsound::free_behind_cursor() {
+  int free = static_cast<int>(play_cursor()) - priv_->write_offset;
+  if (free <= 0) free += priv_->buffer_size;
+  return free;
+}
+
+bool audio_out_dsound::buffer_playing() {
+  uint32_t status = 0;
+  return priv_->secondary->get_status(status) == platform::ds_ok && (status & platform::dsbstatus_playing);
+}
+
+int audio_out_dsound::get_space() {
+  priv& p = *priv_;
+  if (!p.secondary) return 0;
+  int free = p.buffer_size - p.write_offset + static_cast<int>(play_cursor());
+  if (free > p.buffer_size) free -= p.buffer_size;
+  return free < p.min_free_space ? 0 : free - p.min_free_space;
+}
+
+int audio_out_dsound::is_empty() {
+  if (!priv_->secondary) return 1;
+  return static_cast<int>(play_cursor()) == priv_->write_offset ? 1 : 0;
+}
+
+int audio_out_dsound::is_buffered() {
+  priv& p = *priv_;
+  if (!p.secondary || p.buffer_size <= 0) return 0;
+  int free = free_behind_cursor();
+  return (static_cast<int64_t>(p.buffer_size - free) * 100 / p.buffer_size) >= 21 ? 1 : 0;
+}
+
+int audio_out_dsound::play(void* data, int len, int) {
+  if (!priv_->secondary || !data || len <= 0) return 0;
+  int n = std::min(len, free_behind_cursor());
+  return write_buffer(static_cast<const unsigned char*>(data), n);
+}
+
+double audio_out_dsound::get_delay() {
+  priv& p = *priv_;
+  if (!p.secondary || p.bytes_per_sec <= 0) return 0;
+  return static_cast<double>(p.buffer_size - free_behind_cursor()) / p.bytes_per_sec;
+}
+
+int audio_out_dsound::write_buffer(const unsigned char* data, int len) {
+  priv& p = *priv_;
+  // Amplification above 100 goes into the output buffer; the caller's data
+  // (possibly the decoder's own frame) stays as it was.
+  if (p.volume > 100 && len > 0) {
+    p.gain_scratch.resize(static_cast<size_t>(len));
+    amplify_s16(data, len, p.volume, p.gain_scratch.data());
+    data = p.gain_scratch.data();
+  }
+  void* r1 = nullptr;
+  void* r2 = nullptr;
+  uint32_t b1 = 0, b2 = 0;
+  platform::ds_result res = p.secondary->lock(static_cast<uint32_t>(p.write_offset), static_cast<uint32_t>(len),
+                                              &r1, &b1, &r2, &b2);
+  if (res == platform::dserr_bufferlost) {
+    p.secondary->restore();
+    res = p.secondary->lock(static_cast<uint32_t>(p.write_offset), static_cast<uint32_t>(len), &r1, &b1,
+                            &r2, &b2);
+  }
+  if (res != platform::ds_ok) return 0;
+
+  // Decoded multichannel sound already is in the order the device plays:
+  // copied as it is.
+  std::memcpy(r1, data, b1);
+  if (r2 && b2) std::memcpy(r2, data + b1, b2);
+
+  int woff = p.write_offset + static_cast<int>(b1 + b2);
+  p.write_offset = woff >= p.buffer_size ? static_cast<int>(b2) : woff;
+
+  res = p.secondary->unlock(r1, b1, r2, b2);
+  if (res == platform::ds_ok && !buffer_playing() && is_buffered()) {
+    PLATFORM_DEBUG("audio_out_dsound::write_buffer: restore playing...");
+    p.secondary->play(0, 0, platform::dsbplay_looping);
+  }
+  return static_cast<int>(b1 + b2);
+}
+
+void audio_out_dsound::pause() {
+  if (!priv_->secondary) return;
+  if (buffer_playing()) {
+    PLATFORM_DEBUG("audio_out_dsound::stop called");
+    priv_->secondary->stop();
+  }
+}
+
+int audio_out_dsound::resume() {
+  if (!priv_->secondary) return -1;
+  uint32_t status = 0;
+  platform::ds_result res = priv_->secondary->get_status(status);
+  if (res != platform::ds_ok) return res;
+  if (!(status & platform::dsbstatus_playing)) return priv_->secondary->play(0, 0, platform::dsbplay_looping);
+  return 0;
+}
+
+void audio_out_dsound::reset() {
+  if (!priv_->secondary) return;
+  PLATFORM_DEBUG("audio_out_dsound::reset called");
+  priv_->secondary->stop();
+  priv_->secondary->set_current_position(0);
+  priv_->write_offset = 0;
+}
+
+void audio_out_dsound::fill_silence(uint32_t from, uint32_t bytes) {
+  if (bytes == 0) return;
+  void* r1 = nullptr;
+  void* r2 = nullptr;
+  uint32_t b1 = 0, b2 = 0;
+  if (priv_->secondary->lock(from, bytes, &r1, &b1, &r2, &b2) != platform::ds_ok) return;
+  // Unsigned 8-bit silence is the middle value, not 0.
+  int silence = priv_->format == af_format_u8 ? 0x80 : 0;
+  std::memset(r1, silence, b1);
+  if (r2 && b2) std::memset(r2, silence, b2);
+  priv_->secondary->unlock(r1, b1, r2, b2);
+}
+
+void audio_out_dsound::play_out(uint32_t from, platform::event* passed) {
+  // The ring is nearly full when the stream ends, so the silence after the
+  // written sound is short: whatever the cursor leaves behind is silenced as
+  // well, so that the old sound never comes round again before the stop.
+  priv& p = *priv_;
+  uint32_t size = static_cast<uint32_t>(p.buffer_size);
+  uint32_t pending = (static_cast<uint32_t>(p.write_offset) + size - from) % size;
+  int limit_ms = std::max(1000, static_cast<int>(pending * 1000LL / p.bytes_per_sec) + 200);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+  uint32_t last = from;
+  uint64_t travelled = 0;
+  while (std::chrono::steady_clock::now() < deadline) {
+    bool signalled = passed ? passed->wait_for(std::chrono::milliseconds(5)) : false;
+    if (!passed) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    uint32_t now = play_cursor();
+    uint32_t moved = (now + size - last) % size;
+    fill_silence(last, moved);
+    travelled += moved;
+    last = now;
+    if (signalled || travelled >= pending) break;
+  }
+}
+
+void audio_out_dsound::notify_eof() {
+  priv& p = *priv_;
+  PLATFORM_DEBUG("audio_out_dsound::notify_eof()");
+  if (!p.secondary) return;
+  if (buffer_playing()) {
+    PLATFORM_DEBUG("audio_out_dsound::notify_eof: stop first");
+    p.secondary->stop();
+  }
+  uint32_t play = play_cursor();
+  PLATFORM_DEBUGF("before playoffset: %d, write_offset: %d", static_cast<int>(play), p.write_offset.load());
+  if (static_cast<int>(play) == p.write_offset) return;
+
+  uint32_t woff = static_cast<uint32_t>(p.write_offset);
+  fill_silence(woff, (play + p.buffer_size - woff) % p.buffer_size);
+  platform::event done(false, false);
+  platform::ds_result res = platform::dserr_invalidcall;
+  if (p.notify) res = p.notify->set_notification_positions({{woff, &done}});
+  PLATFORM_DEBUGF("SetNotificationPositions return %d", static_cast<int>(res));
+  p.secondary->play(0, 0, platform::dsbplay_looping);
+  play_out(play, &done);
+  play = play_cursor();
+  PLATFORM_DEBUGF("after playoffset: %d, write_offset: %d", static_cast<int>(play), p.write_offset.load());
+  reset();
+  if (p.notify) p.notify->set_notification_positions({});
+}
+
+void audio_out_dsound::drain() {
+  priv& p = *priv_;
+  uint32_t start = play_cursor();
+  uint32_t woff = static_cast<uint32_t>(p.write_offset);
+  uint32_t pending = (woff + p.buffer_size - start) % p.buffer_size;
+  if (pending == 0) return;
+  fill_silence(woff, p.buffer_size - pending);
+  p.secondary->play(0, 0, platform::dsbplay_looping);
+  play_out(start, nullptr);
+}
+
+void audio_out_dsound::uninit(int immediate) {
+  if (priv_->secondary) {
+    if (!immediate) drain();
+    reset();
+  }
+  unload_dsound();
+}
+
+int audio_out_dsound::dump(std::ostream& out) {
+  priv& p = *priv_;
+  out << " delay " << get_delay() << "\tspace " << get_space() << "\tbs " << p.buffer_size << " woff "
+      << p.write_offset << "roff " << (p.secondary ? play_cursor() : 0u) << "mfs " << p.min_free_space
+      << "\tdn " << p.device_num << " di " << p.device_index << "\tvol " << p.volume << " mu " << p.mute
+      << "\tsr " << p.samplerate << " chs " << p.channels << "fmt " << p.format << " bps " << p.bytes_per_sec
+      << "\tobst " << p.outburst << " bsize " << p.buffer_size_config << "pts " << p.pts << "\n";
+  return 0;
+}
+
+void audio_out_dsound::print_help() {
+  PLATFORM_DEBUG(
+      "\nao_dsound options:\n"
+      "  device=<device-number>\n"
+      "    plays on the device of that number in the list written at start-up;\n"
+      "    0 (the default) is the system's default device\n");
+}
+
+}  // namespace zorvi

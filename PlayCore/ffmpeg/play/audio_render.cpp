@@ -1,0 +1,281 @@
+// The audio render thread: decoded audio frames are converted by swresample
+// into what the audio output takes (signed 16-bit at the rate and layout of
+// the audio target), stretched slightly when audio is not the master clock,
+// written into the output as far as it has room, and the audio clock is set
+// from what the output has not played yet.
+#include "PlayCore/ffmpeg/output/audio_out.h"
+#include "PlayCore/ffmpeg/play/av_sync_policy.h"
+#include "PlayCore/ffmpeg/play/play_context.h"
+#include "PlayCore/ffmpeg/play/play_log.h"
+#include "PlayCore/ffmpeg/play/render_threads.h"
+#include "PlayCore/ffmpeg/play/video_timing.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+extern "C" {
+#include <libavutil/mathematics.h>
+#include <libswresample/swresample.h>
+}
+
+namespace zorvi {
+
+namespace {
+
+void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+class audio_renderer {
+ public:
+  audio_renderer(play_context& ctx, std::shared_ptr<audio_out>& out) : ctx_(ctx), out_(out) {}
+  void run();
+
+ private:
+  // False when the thread ends.
+  bool take_next();
+  void write_buffered();
+  int decode_frame(av_frame& f);
+  int synchronize(int count);
+  void finish();
+
+  play_context& ctx_;
+  std::shared_ptr<audio_out>& out_;
+  const play_settings& cfg_ = ctx_.settings();
+  audio_sync_state sync_;
+};
+
+void audio_renderer::run() {
+  while (!ctx_.audio_frames.aborted()) {
+    // The block taken last is written out before the end counts.
+    if (check_end(ctx_) && (!out_ || ctx_.audio_buf_index >= static_cast<int>(ctx_.audio_buf_size))) {
+      finish();
+      break;
+    }
+    if (out_) {
+      int mute = ctx_.mute;
+      out_->control(ao_control_set_mute, &mute);
+    }
+    if (!ctx_.paused && (!out_ || out_->get_space() > 0)) {
+      if (ctx_.audio_buf_index < static_cast<int>(ctx_.audio_buf_size)) {
+        if (out_) write_buffered();
+        else sleep_ms(10);  // nothing to write into yet
+      } else if (!take_next()) {
+        break;
+      }
+      continue;
+    }
+    int wait_ms = 10;
+    if (out_) {
+      if (ctx_.paused) {
+        out_->pause();
+      } else {
+        out_->resume();
+        // The output is full: wait while it holds well over a quarter second.
+        const double held = out_->get_delay();
+        if (held > 0.3) wait_ms = std::min(50, static_cast<int>((held - 0.25) * 1000));
+      }
+    }
+    sleep_ms(wait_ms);
+  }
+  if (out_) {
+    out_->uninit(1);
+    // Volume changes read the output from other threads.
+    std::atomic_store(&out_, std::shared_ptr<audio_out>());
+  }
+}
+
+void audio_renderer::finish() {
+  // The sound written so far plays out before the play ends; the position
+  // is then the end of the sound.
+  if (out_) {
+    out_->notify_eof();
+    if (!std::isnan(ctx_.audio_clock)) {
+      ctx_.audio_position = ctx_.audio_clock;
+      ctx_.audio_clock_.set(ctx_.audio_clock, ctx_.audio_clock_serial);
+    }
+  }
+  ctx_.notify_exit("ar play eof", 0);
+}
+
+void audio_renderer::write_buffered() {
+  int free = out_->get_space();
+  while (free > 0 && ctx_.audio_buf_index < static_cast<int>(ctx_.audio_buf_size)) {
+    const int n = out_->play(ctx_.audio_buf + ctx_.audio_buf_index,
+                             std::min(static_cast<int>(ctx_.audio_buf_size) - ctx_.audio_buf_index, free), 0);
+    if (n <= 0) break;
+    ctx_.audio_buf_index += n;
+    free -= n;
+  }
+  ctx_.audio_write_buf_size = static_cast<int>(ctx_.audio_buf_size) - ctx_.audio_buf_index;
+  if (!std::isnan(ctx_.audio_clock) && ctx_.audio_target.bytes_per_sec > 0) {
+    const double position = ctx_.audio_clock -
+                            static_cast<double>(ctx_.audio_write_buf_size) / ctx_.audio_target.bytes_per_sec -
+                            out_->get_delay();
+    ctx_.audio_position = position;
+    ctx_.audio_clock_.set(position, ctx_.audio_clock_serial);
+    sync_clock_to_slave(ctx_.external_clock_, ctx_.audio_clock_, cfg_.nosync_threshold);
+  }
+}
+
+bool audio_renderer::take_next() {
+  payload_ptr p;
+  const int ret = ctx_.audio_frames.pop(p, 5);
+  if (ret < 0) return false;
+  if (ret == 0) {
+    // Short of sound mid-stream: wait until enough is buffered again. At the
+    // end of the input the rest plays out instead.
+    if (out_ && !ctx_.eof && !out_->is_buffered()) out_->pause();
+    sleep_ms(10);
+    return true;
+  }
+  switch (p->kind) {
+    case kind_audio_open: {
+      const int r = ctx_.audio_open();
+      if (r < 0) {
+        ctx_.set_error_code_once(compose_audio_error(r));
+        ctx_.notify_exit("audio_open failed", 0);
+        return false;
+      }
+      return true;
+    }
+    case kind_segment_switch:
+      ctx_.substitute_av_fmt_ctx(slot_audio_render, 0);
+      return true;
+    case kind_stream_index:
+      ctx_.set_stream_index(slot_audio_render, stream_audio, p->stream_index());
+      return true;
+    default:
+      break;
+  }
+  av_frame* f = p->as_frame();
+  if (p->kind == kind_flush || !f || p->serial != ctx_.audio_packets.serial()) {
+    if (out_) out_->reset();
+    return true;
+  }
+  ctx_.audio_frame = p;
+  const int n = decode_frame(*f);
+  if (n < 0) {
+    // Silence of one block, in whole sample frames, keeps the time going.
+    const int frame_size = ctx_.audio_target.frame_size > 0 ? ctx_.audio_target.frame_size : 1;
+    ctx_.audio_buf = ctx_.silence.data();
+    ctx_.audio_buf_size = static_cast<unsigned>(ctx_.silence.size() / frame_size * frame_size);
+  } else {
+    ctx_.audio_buf_size = static_cast<unsigned>(n);
+  }
+  ctx_.audio_buf_index = 0;
+  return true;
+}
+
+int audio_renderer::synchronize(int count) {
+  audio_sync_limits limits;
+  limits.avg_coef = ctx_.audio_diff_avg_coef;
+  limits.avg_nb = cfg_.audio_diff_avg_nb;
+  limits.threshold = ctx_.audio_diff_threshold;
+  limits.nosync_threshold = cfg_.nosync_threshold;
+  limits.correction_percent_max = cfg_.sample_correction_percent_max;
+  limits.src_freq = ctx_.audio_src.freq;
+  sync_.diff_cum = ctx_.audio_diff_cum;
+  sync_.avg_count = ctx_.audio_diff_avg_count;
+  const bool master = ctx_.get_master_sync_type() == sync_audio_master;
+  const int wanted =
+      audio_wanted_samples(count, master, ctx_.audio_clock_.get() - ctx_.get_master_clock(), sync_, limits);
+  ctx_.audio_diff_cum = sync_.diff_cum;
+  ctx_.audio_diff_avg_count = sync_.avg_count;
+  return wanted;
+}
+
+int audio_renderer::decode_frame(av_frame& payload) {
+  AVFrame* frame = payload.frame;
+  if (!frame || ctx_.get_stream(slot_audio_render, stream_audio, nullptr) == nullptr) return -22;
+  const int rate = frame->sample_rate;
+  if (rate <= 0 || frame->nb_samples <= 0) return -22;
+
+  // The frame's time in samples. Its pts is in the stream's time base.
+  int64_t pts = AV_NOPTS_VALUE;
+  if (frame->pts != AV_NOPTS_VALUE && frame->time_base.num > 0 && frame->time_base.den > 0) {
+    pts = av_rescale_q(frame->pts, frame->time_base, AVRational{1, rate});
+  } else if (ctx_.next_audio_pts != AV_NOPTS_VALUE && ctx_.audio_src.freq > 0) {
+    pts = av_rescale_q(ctx_.next_audio_pts, AVRational{1, ctx_.audio_src.freq}, AVRational{1, rate});
+  }
+  if (pts != AV_NOPTS_VALUE) ctx_.next_audio_pts = pts + frame->nb_samples;
+
+  AVChannelLayout layout{};
+  if (frame->ch_layout.nb_channels > 0 && frame->ch_layout.order != AV_CHANNEL_ORDER_UNSPEC)
+    av_channel_layout_copy(&layout, &frame->ch_layout);
+  else
+    av_channel_layout_default(&layout, frame->ch_layout.nb_channels > 0 ? frame->ch_layout.nb_channels : 2);
+  const int wanted = synchronize(frame->nb_samples);
+  const AVSampleFormat fmt = static_cast<AVSampleFormat>(frame->format);
+  audio_params& src = ctx_.audio_src;
+  audio_params& dst = ctx_.audio_target;  // swresample takes the layouts non-const
+
+  if (fmt != src.fmt || av_channel_layout_compare(&layout, &src.ch_layout) != 0 || rate != src.freq ||
+      (wanted != frame->nb_samples && !ctx_.swr)) {
+    swr_free(&ctx_.swr);
+    int r = swr_alloc_set_opts2(&ctx_.swr, &dst.ch_layout, dst.fmt, dst.freq, &layout, fmt, rate, 0, nullptr);
+    if (r < 0 || !ctx_.swr || swr_init(ctx_.swr) < 0) {
+      play_log(log_status,
+               "Cannot create sample rate converter for conversion of %d Hz %s %d channels to %d Hz %s %d "
+               "channels!\n",
+               rate, av_get_sample_fmt_name(fmt), layout.nb_channels, dst.freq, av_get_sample_fmt_name(dst.fmt),
+               dst.channels);
+      swr_free(&ctx_.swr);
+      av_channel_layout_uninit(&layout);
+      return -12;
+    }
+    src.fmt = fmt;
+    src.freq = rate;
+    av_channel_layout_uninit(&src.ch_layout);
+    av_channel_layout_copy(&src.ch_layout, &layout);
+    src.channels = layout.nb_channels;
+  }
+  av_channel_layout_uninit(&layout);
+
+  int size = 0;
+  if (ctx_.swr) {
+    const int out_count = static_cast<int>(static_cast<int64_t>(wanted) * dst.freq / rate + 256);
+    const int out_size = av_samples_get_buffer_size(nullptr, dst.channels, out_count, dst.fmt, 0);
+    if (out_size < 0) {
+      play_log(log_status, "av_samples_get_buffer_size() failed\n");
+      return out_size;
+    }
+    if (wanted != frame->nb_samples &&
+        swr_set_compensation(ctx_.swr, (wanted - frame->nb_samples) * dst.freq / rate, wanted * dst.freq / rate) <
+            0)
+      play_log(log_status, "swr_set_compensation() failed\n");
+    av_fast_malloc(&ctx_.audio_buf1, &ctx_.audio_buf1_size, static_cast<size_t>(out_size));
+    if (!ctx_.audio_buf1) return -12;
+    uint8_t* out_planes[] = {ctx_.audio_buf1};
+    const int converted = swr_convert(ctx_.swr, out_planes, out_count,
+                                      const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+    if (converted < 0) {
+      play_log(log_status, "swr_convert() failed\n");
+      return converted;
+    }
+    if (converted == out_count) {
+      play_log(log_status, "audio buffer is probably too small\n");
+      if (swr_init(ctx_.swr) < 0) swr_free(&ctx_.swr);
+    }
+    ctx_.audio_buf = ctx_.audio_buf1;
+    size = converted * dst.channels * av_get_bytes_per_sample(dst.fmt);
+  } else {
+    ctx_.audio_buf = frame->data[0];
+    size = av_samples_get_buffer_size(nullptr, frame->ch_layout.nb_channels, frame->nb_samples, fmt, 1);
+  }
+
+  if (pts != AV_NOPTS_VALUE) {
+    const double start = static_cast<double>(pts) / rate;
+    ctx_.audio_clock = (start >= 0 && start <= 1e12) ? start + static_cast<double>(frame->nb_samples) / rate : 0.0;
+  } else {
+    ctx_.audio_clock = NAN;
+  }
+  ctx_.audio_clock_serial = payload.serial;
+  return size;
+}
+
+}  // namespace
+
+void run_audio_render(play_context& ctx, std::shared_ptr<audio_out>& out) { audio_renderer(ctx, out).run(); }
+
+}  // namespace zorvi

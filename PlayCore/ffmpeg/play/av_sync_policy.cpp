@@ -1,0 +1,69 @@
+#include "PlayCore/ffmpeg/play/av_sync_policy.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zorvi {
+
+bool drop_late_picture(int framedrop, bool video_is_master, bool stepping, double now, double frame_timer,
+                       double duration_to_next) {
+  if (stepping) return false;
+  const bool dropping = framedrop > 0 || (framedrop != 0 && !video_is_master);
+  return dropping && now > frame_timer + duration_to_next;
+}
+
+int audio_wanted_samples(int count, bool audio_is_master, double diff, audio_sync_state& state,
+                         const audio_sync_limits& limits) {
+  if (audio_is_master) return count;
+  if (std::isnan(diff) || std::fabs(diff) >= limits.nosync_threshold) {
+    // Too far off to be corrected by stretching: start averaging afresh.
+    state.avg_count = 0;
+    state.diff_cum = 0.0;
+    return count;
+  }
+  state.diff_cum = diff + limits.avg_coef * state.diff_cum;
+  if (state.avg_count < limits.avg_nb) {
+    ++state.avg_count;
+    return count;
+  }
+  const double avg = state.diff_cum * (1.0 - limits.avg_coef);
+  if (std::fabs(avg) < limits.threshold) return count;
+  const int wanted = count + static_cast<int>(diff * limits.src_freq);
+  const int lowest = count * (100 - limits.correction_percent_max) / 100;
+  const int highest = count * (100 + limits.correction_percent_max) / 100;
+  return std::min(std::max(wanted, lowest), highest);
+}
+
+double external_clock_speed(double speed, int video_packets, int audio_packets, const external_clock_limits& limits) {
+  const int low = limits.min_frames / 2;
+  const int high = limits.min_frames * 2;
+  if ((video_packets >= 0 && video_packets <= low) || (audio_packets >= 0 && audio_packets <= low))
+    return std::max(limits.speed_min, speed - limits.speed_step);
+  if ((video_packets < 0 || video_packets > high) && (audio_packets < 0 || audio_packets > high))
+    return std::min(limits.speed_max, speed + limits.speed_step);
+  if (speed != 1.0) {
+    const double toward = speed + limits.speed_step * (1.0 - speed) / std::fabs(1.0 - speed);
+    // One step, without passing 1.0.
+    return (speed < 1.0) ? std::min(1.0, toward) : std::max(1.0, toward);
+  }
+  return speed;
+}
+
+const char* stats_label(bool has_audio, bool has_video) {
+  if (has_audio && has_video) return "A-V";
+  if (has_video) return "M-V";
+  if (has_audio) return "M-A";
+  return "   ";
+}
+
+bool stats_gate::changed(const std::string& text, int64_t now_us) {
+  ran_ = true;
+  if (text == last_text_) return false;
+  last_text_ = text;
+  last_us_ = now_us;
+  return true;
+}
+
+int rendered_frames_slot(int64_t epoch_seconds) { return static_cast<int>(epoch_seconds % 3600 % 60 % 5); }
+
+}  // namespace zorvi

@@ -1,0 +1,344 @@
+#pragma once
+// One play of one media location: the byte sources, the demuxer, the three
+// decoders, the outputs, six payload queues, three clocks and six threads.
+#include "PlayCore/ffmpeg/output/audio_params.h"
+#include "PlayCore/ffmpeg/play/av_clock.h"
+#include "PlayCore/ffmpeg/play/payload_queue.h"
+#include "PlayCore/ffmpeg/play/play_settings.h"
+
+#include <boost/shared_ptr.hpp>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libswresample/swresample.h>
+}
+
+namespace zorvi {
+
+class source;
+class demuxer;
+class audio_decoder;
+class video_decoder;
+class subtitle_decoder;
+class video_out;
+class audio_out;
+
+// Window messages the engine posts.
+constexpr uint32_t WM_PLAY_MEDIA_INFO = 1029;
+constexpr uint32_t WM_PLAY_VIDEO_LAYOUT = 1124;
+constexpr uint32_t WM_PLAY_VIDEO_CLOSE = 1125;
+
+// Error codes a play ends with.
+constexpr int play_error_window_destroyed = -45535;
+constexpr int play_error_host_gone = -45534;
+constexpr int play_error_timeout = -45533;
+// Open failures: 0xFFFF0000 with the 16-bit cause.
+constexpr int compose_open_error(int code) { return static_cast<int>(0xFFFF0000u | (code & 0xFFFF)); }
+// Audio-output failures: 0xFF004E27 with the low byte of the negated result in the third byte.
+constexpr int compose_audio_error(int result) {
+  return static_cast<int>(0xFF004E27u | ((static_cast<unsigned>(-result) & 0xFFu) << 16));
+}
+
+// Media types of the stream tables.
+enum stream_type : int { stream_video = 0, stream_audio = 1, stream_subtitle = 2 };
+// Format-context slots.
+enum fmt_slot : int {
+  slot_demuxer = 0,
+  slot_video_decoder = 1,
+  slot_audio_decoder = 2,
+  slot_subtitle_decoder = 3,
+  slot_video_render = 4,
+  slot_audio_render = 5,
+  slot_count = 6,
+};
+enum sync_type : int { sync_audio_master = 0, sync_video_master = 1, sync_external_clock = 2 };
+
+using format_context_ptr = std::shared_ptr<AVFormatContext>;
+
+// Wraps a format context so that the last holder closes it, and frees a
+// caller-supplied I/O context (which avformat_close_input leaves alone).
+format_context_ptr share_format_context(AVFormatContext* ic);
+
+class play_context : public std::enable_shared_from_this<play_context> {
+ public:
+  // Settings from the engine configuration, or the given ones.
+  play_context();
+  explicit play_context(const play_settings& settings);
+  virtual ~play_context();
+  play_context(const play_context&) = delete;
+  play_context& operator=(const play_context&) = delete;
+
+  // ---- life cycle and user operations -----------------------------------
+  virtual int start();
+  virtual int stop();
+  virtual int on_timer(int ms);
+  virtual int open(const std::string& url, int keep);
+  virtual int set_mute(int flag);
+  virtual int toggle_pause();
+  virtual int seek(float seconds, int type);
+  virtual int set_volume(int value, int absolute);
+  virtual int set_aspect(float aspect);
+  virtual int switch_resolution(const std::string& stream_type);
+  virtual int set_contrast(int v);
+  virtual int set_brightness(int v);
+  virtual int set_saturation(int v);
+  virtual int dump(const std::vector<std::string>& args, std::ostream& out);
+
+  int open(const std::vector<std::string>& urls, int keep);
+  int stream_seek(int64_t pos, int64_t increment, int by_bytes, int absolute);
+  void stream_toggle_pause();
+  void step_to_next_frame();
+  int get_master_sync_type() const;
+  double get_master_clock() const;
+  double get_position() const;
+  int open_stream(int index);
+  int close_stream(int index);
+
+  // ---- stream tables and format-context slots ----------------------------
+  void set_stream_index(int slot, int type, int index);
+  int get_stream_index(int slot, int type) const;
+  // The slot's format context (a reference held for the caller).
+  format_context_ptr format_context(int slot) const;
+  void set_format_context(int slot, format_context_ptr ic);
+  void release_format_contexts();
+  // The selected stream of `type` in the slot's context, with that context.
+  AVStream* get_stream(int slot, int type, format_context_ptr* holder) const;
+  static int alloc_format_context(AVFormatContext** out);
+  int set_segment_context(int n, format_context_ptr ic);
+  int use_segment_context(int n);
+  format_context_ptr get_segment_context(int n) const;
+  void release_segment_contexts(int n);
+  int set_segment_count(int n);
+  int substitute_av_fmt_ctx(int slot, int n);
+
+  // ---- sources ------------------------------------------------------------
+  bool has_next_source() const;
+  void request_abort(int abort_source);
+  int get_reader_index() const;
+  void set_reader_index(int i);
+  int get_writer_index() const;
+  void set_writer_index(int i);
+  int get_reader_source(boost::shared_ptr<source>& out) const;
+  int get_writer_source(boost::shared_ptr<source>& out) const;
+  boost::shared_ptr<source> current_source() const;
+  void set_current_source(boost::shared_ptr<source> s);
+  std::string url() const;
+
+  // ---- notifications --------------------------------------------------------
+  void notify_exit(const char* reason, int code);
+  void post_close(int code);
+  // Posts a heap text (std::malloc'ed, freed by the receiver; freed here
+  // when the post fails) to the host application's main window.
+  bool post_status_text(const char* text);
+  void set_demux_hold(int v) { demux_hold = v; }
+  void mark_progress();
+  // The error code a play ends with; only the first one set stays.
+  void set_error_code_once(int code);
+  int error() const { return error_code.load(); }
+
+  // ---- picture controls -------------------------------------------------------
+  // The render thread owns the video output: the controls are handed over
+  // here and applied by it before it draws (and once to a new output).
+  void apply_picture_controls(video_out& out);
+
+  // ---- audio set-up (audio decoder and audio render thread) ----------------
+  int audio_open_pre(const AVChannelLayout* layout, int channels, int sample_rate, audio_params* out);
+  int audio_open();
+
+  // ---- components -----------------------------------------------------------
+  const play_settings& settings() const { return settings_; }
+  play_settings& settings() { return settings_; }
+  demuxer* get_demuxer() const { return demuxer_.get(); }
+  audio_decoder* get_audio_decoder() const { return audio_decoder_.get(); }
+  video_decoder* get_video_decoder() const { return video_decoder_.get(); }
+  subtitle_decoder* get_subtitle_decoder() const { return subtitle_decoder_.get(); }
+
+  // Runs the timer step once, off the demux thread when the engine runs.
+  void post_timer_tick();
+  // Wakes the demux thread (seek request, a decoder short of packets).
+  void wake_demuxer();
+  // The demux thread's pause between passes.
+  void wait_demuxer(int ms);
+
+  // ---- state shared by the threads ------------------------------------------
+  uint64_t id = 0;
+  mutable std::recursive_mutex lock;
+  std::atomic<int> state{1};  // 0 running, 1 stopped
+
+  std::atomic<int> abort_request{0};
+  std::atomic<int> reopen_request{0};
+  std::atomic<int> seek_req{0};
+  std::atomic<int> paused{0};
+  std::atomic<int> last_paused{0};
+  std::atomic<int> queue_attachments_req{0};
+  std::atomic<int> force_refresh{0};
+  std::atomic<int> step{0};
+  std::atomic<int> source_interrupted{0};
+  std::atomic<int> read_pause_return{0};
+  std::atomic<int> eof{0};
+  std::atomic<int> demux_state{0};
+  std::atomic<int> realtime{0};
+  std::atomic<int> demux_hold{0};
+  std::atomic<int> mute{0};
+  std::atomic<int> stop_request{0};
+
+  // Pending seek (under `lock`) and the demux thread's working copy.
+  int64_t seek_target = 0;
+  int64_t seek_increment = 0;
+  int seek_by_bytes_flag = 0;
+  int seek_absolute = 0;
+  int64_t seek_pos = 0;
+  int64_t seek_rel = 0;
+  int seek_flags = 0;
+  int seek_abs = 0;
+  std::atomic<int64_t> last_seek_pos{0};
+
+  payload_queue video_packets;
+  payload_queue video_frames;
+  payload_queue audio_packets;
+  payload_queue audio_frames;
+  payload_queue subtitle_packets;
+  payload_queue subtitle_frames;
+
+  av_clock audio_clock_;
+  av_clock video_clock_;
+  av_clock external_clock_;
+  std::atomic<int> av_sync_type{sync_audio_master};
+
+  // Video timing.
+  std::atomic<double> frame_timer{0.0};
+  std::atomic<double> max_frame_duration{0.0};
+  payload_ptr last_shown;
+  std::atomic<double> last_shown_pts{0.0};
+  std::atomic<int64_t> current_position{0};
+  int vo_width = 0;
+  int vo_height = 0;
+  std::atomic<int> vo_index{-1};
+  std::atomic<int> ao_index{-1};
+  std::atomic<int> window_flags{0};  // bit 1 repaint, bit 2 resize
+  std::atomic<int> picture_contrast{0};
+  std::atomic<int> picture_brightness{0};
+  std::atomic<int> picture_saturation{0};
+  std::atomic<float> picture_aspect{0.0f};  // 0: not set
+  std::atomic<int> picture_changes{0};      // bit 1 equaliser, bit 2 aspect
+  std::atomic<int> r_frame_rate_num{0};
+  std::atomic<int> r_frame_rate_den{0};
+  std::atomic<double> last_decoded_time{0.0};
+  double frame_last_filter_delay = 0.0;
+  std::atomic<int> video_finished_serial{-1};
+  std::atomic<int> audio_finished_serial{-1};
+  std::atomic<int> last_stream[3] = {{-1}, {-1}, {-1}};
+  std::atomic<int> seek_pair_first{0};
+
+  // Audio (written by the audio decoder before its audio-open marker, then
+  // owned by the audio render thread).
+  audio_params audio_target;
+  audio_params audio_src;
+  SwrContext* swr = nullptr;
+  uint8_t* audio_buf = nullptr;
+  unsigned audio_buf_size = 0;
+  int audio_buf_index = 0;
+  int audio_write_buf_size = 0;
+  uint8_t* audio_buf1 = nullptr;
+  unsigned audio_buf1_size = 0;
+  std::vector<uint8_t> silence;
+  int audio_hw_buf_size = 0;
+  double audio_clock = 0.0;
+  int audio_clock_serial = -1;
+  std::atomic<int64_t> next_audio_pts{AV_NOPTS_VALUE};
+  double audio_diff_cum = 0.0;
+  double audio_diff_avg_coef = 0.0;
+  double audio_diff_threshold = 0.0;
+  int audio_diff_avg_count = 0;
+  payload_ptr audio_frame;
+  std::atomic<double> audio_position{0.0};
+
+  // Buffering and time-outs (milliseconds of the tick clock).
+  std::atomic<int> buffering{0};
+  std::atomic<int> buffer_pending{0};
+  std::atomic<uint32_t> buffer_start{0};
+  std::atomic<uint32_t> open_start{0};
+  std::atomic<int64_t> last_progress{-1};
+  std::atomic<int> tick_phase{0};
+  std::atomic<int> ad_mode{0};
+  std::atomic<uint32_t> last_seek_tick{0};
+  std::atomic<int> seek_accepted{0};
+
+  // Windows.
+  std::atomic<uint64_t> host_window{0};
+  std::atomic<uint64_t> main_window{0};
+  std::atomic<uint64_t> video_window{0};
+  int screen_width = 0;
+  int screen_height = 0;
+  int screen_depth = 0;
+  int client_width = 0;
+  int client_height = 0;
+  std::atomic<int> window_closed{0};
+  std::thread::id creator_thread;
+
+  // Status.
+  std::atomic<int> error_code{0};
+  std::string last_status_text;
+  int64_t last_status_time = 0;
+  uint8_t rfps[5] = {};
+  int rfps_second = 0;
+
+
+  // Pictures dropped in this play (status line); the statistics module
+  // keeps the process-wide counts.
+  std::atomic<int> late_drops{0};
+  std::atomic<int> early_drops{0};
+
+  // Window-message delivery (the render threads post to the video window);
+  // a seam for tests.
+  virtual bool post_message(uint64_t window, uint32_t msg, uintptr_t wparam, intptr_t lparam);
+
+ protected:
+  // The byte source of one location (the source factory).
+  virtual boost::shared_ptr<source> make_source(const std::string& url);
+  // Platform seams: milliseconds of the tick clock, whether a window still
+  // exists, and ending the creator thread's message loop.
+  virtual uint32_t tick_now() const;
+  virtual bool window_exists(uint64_t window) const;
+  virtual void quit_creator_thread();
+
+ private:
+  static int table_of(int slot);
+
+  play_settings settings_;
+  std::atomic<int> stream_table_[3][3];
+  format_context_ptr slots_[slot_count];
+  std::vector<format_context_ptr> mic_;
+
+  std::vector<std::string> urls_;
+  std::vector<boost::shared_ptr<source>> sources_;
+  boost::shared_ptr<source> current_source_;
+  int reader_index_ = 0;
+  int writer_index_ = 0;
+
+  std::unique_ptr<demuxer> demuxer_;
+  std::unique_ptr<audio_decoder> audio_decoder_;
+  std::unique_ptr<video_decoder> video_decoder_;
+  std::unique_ptr<subtitle_decoder> subtitle_decoder_;
+  std::shared_ptr<video_out> video_out_;
+  std::shared_ptr<audio_out> audio_out_;
+
+  std::mutex read_mutex_;
+  std::condition_variable continue_read_;
+  bool wake_pending_ = false;
+  std::thread threads_[6];
+
+  friend class play_threads;
+};
+
+}  // namespace zorvi

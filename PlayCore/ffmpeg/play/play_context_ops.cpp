@@ -1,0 +1,117 @@
+// Life cycle and user operations of the play context: start, stop, pause,
+// step and seek.
+#include "PlayCore/ffmpeg/play/play_context.h"
+#include "PlayCore/ffmpeg/play/play_log.h"
+#include "PlayCore/ffmpeg/play/play_threads.h"
+#include "PlayCore/ffmpeg/core/stat_vars.h"
+
+#include "platform/time/clock.h"
+#include "platform/crash/crash_dispatcher.h"
+
+namespace zorvi {
+
+int play_context::start() {
+  std::lock_guard<std::recursive_mutex> guard(lock);
+  if (state != 1) return -1;
+  state = 0;
+  // Every play reports its own first picture.
+  stat_vars::instance()->time_3 = stat_vars::not_set();
+  abort_request = 0;
+  stop_request = 0;
+  // Each thread gets its own signal stack first, so a stack overflow on it
+  // still reaches the crash handler.
+  auto launch = [this](void (*body)(play_context*)) {
+    return std::thread([this, body] {
+      platform::install_thread_alt_stack();
+      body(this);
+    });
+  };
+  threads_[0] = launch(play_threads::demux);
+  threads_[1] = launch(play_threads::audio_render);
+  threads_[2] = launch(play_threads::video_render);
+  threads_[3] = launch(play_threads::video_decode);
+  threads_[4] = launch(play_threads::audio_decode);
+  threads_[5] = launch(play_threads::subtitle_decode);
+  return 0;
+}
+
+int play_context::stop() {
+  int expected = 0;
+  if (!state.compare_exchange_strong(expected, 1)) return -1;
+  stop_request = 1;
+  request_abort(1);
+  wake_demuxer();
+  auto join = [](std::thread& t) {
+    if (t.joinable()) t.join();
+  };
+  join(threads_[0]);
+  video_packets.abort(1);
+  join(threads_[3]);
+  audio_packets.abort(1);
+  join(threads_[4]);
+  subtitle_packets.abort(1);
+  join(threads_[5]);
+  video_frames.abort(1);
+  join(threads_[2]);
+  audio_frames.abort(1);
+  join(threads_[1]);
+  return 0;
+}
+
+int play_context::set_mute(int flag) {
+  mute = flag;
+  return 0;
+}
+
+void play_context::stream_toggle_pause() {
+  if (paused) {
+    const double ft = frame_timer;
+    if (ft > 0) frame_timer = ft + clock_now() + video_clock_.pts_drift() - video_clock_.pts();
+    if (read_pause_return != AVERROR(ENOSYS)) video_clock_.set_paused(false);
+    video_clock_.set(video_clock_.get(), video_clock_.serial());
+  }
+  external_clock_.set(external_clock_.get(), external_clock_.serial());
+  const bool now_paused = !paused;
+  paused = now_paused;
+  audio_clock_.set_paused(now_paused);
+  video_clock_.set_paused(now_paused);
+  external_clock_.set_paused(now_paused);
+}
+
+int play_context::toggle_pause() {
+  stream_toggle_pause();
+  step = 0;
+  return 0;
+}
+
+void play_context::step_to_next_frame() {
+  if (paused) stream_toggle_pause();
+  step = 1;
+}
+
+int play_context::stream_seek(int64_t pos, int64_t increment, int by_bytes, int absolute) {
+  {
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    seek_target = pos;
+    seek_increment = increment;
+    seek_by_bytes_flag = by_bytes;
+    seek_absolute = absolute;
+    seek_req = 1;
+  }
+  wake_demuxer();
+  return 0;
+}
+
+int play_context::seek(float seconds, int type) {
+  if (current_position == 0 && audio_position == 0.0) return -1;  // nothing played yet
+  play_log(log_info, "seek to %.2f %d", seconds, type);
+  const uint32_t now = platform::tick_count();
+  // A seek within 51 ms of the last one (or with the tick clock gone back)
+  // is refused.
+  if (seek_accepted && static_cast<int32_t>(now - last_seek_tick.load()) < 51) return -1;
+  last_seek_tick = now;
+  seek_accepted = 1;
+  return stream_seek(static_cast<int64_t>(seconds * 1000000.0), 0, 0, type);
+}
+
+}  // namespace zorvi

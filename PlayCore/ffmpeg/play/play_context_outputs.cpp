@@ -1,0 +1,99 @@
+// The play context's picture and sound controls, and the platform seams.
+#include "PlayCore/ffmpeg/output/audio_out.h"
+#include "PlayCore/ffmpeg/play/play_context.h"
+#include "PlayCore/ffmpeg/play/play_log.h"
+#include "PlayCore/ffmpeg/output/video_out.h"
+
+#include <algorithm>
+
+#include "platform/window/message.h"
+#include "platform/window/message_queue.h"
+#include "platform/window/window.h"
+
+namespace zorvi {
+
+int play_context::set_volume(int value, int) {
+  play_log(log_info, "volume set to %d", value);
+  // The audio render thread may end the output meanwhile.
+  std::shared_ptr<audio_out> out = std::atomic_load(&audio_out_);
+  if (!out) {
+    settings_.volume = value;
+    return 0;
+  }
+  int volume[2] = {value, value};
+  out->control(ao_control_set_volume, volume);
+  return 0;
+}
+
+int play_context::set_aspect(float aspect) {
+  picture_aspect = aspect;
+  picture_changes |= 2;
+  window_flags |= 1;
+  return 0;
+}
+
+namespace {
+
+// One picture control: the value a new output starts with, the clamped value
+// the render side applies, and the flags that make it look again.
+int set_picture_control(int v, int& setting, std::atomic<int>& current, std::atomic<int>& changes,
+                        std::atomic<int>& window_flags) {
+  setting = v;
+  current = std::clamp(v, -100, 100);
+  changes |= 1;
+  window_flags |= 1;
+  return 0;
+}
+
+}  // namespace
+
+int play_context::set_contrast(int v) {
+  return set_picture_control(v, settings_.contrast, picture_contrast, picture_changes, window_flags);
+}
+
+int play_context::set_brightness(int v) {
+  return set_picture_control(v, settings_.brightness, picture_brightness, picture_changes, window_flags);
+}
+
+int play_context::set_saturation(int v) {
+  return set_picture_control(v, settings_.saturation, picture_saturation, picture_changes, window_flags);
+}
+
+void play_context::apply_picture_controls(video_out& out) {
+  const int changes = picture_changes.exchange(0);
+  if ((changes & 1) || out.contrast != picture_contrast || out.brightness != picture_brightness ||
+      out.saturation != picture_saturation) {
+    out.set_contrast(picture_contrast);
+    out.set_brightness(picture_brightness);
+    out.set_saturation(picture_saturation);
+  }
+  if (changes & 2) out.set_aspect(picture_aspect);
+}
+
+int play_context::audio_open() {
+  if (audio_out_) return 0;
+  std::shared_ptr<audio_out> out(create_audio_out("dsound"));
+  if (!out) return -100;
+  out->set_play_context(this);
+  const int r = out->init(audio_target.freq, audio_target.channels, audio_target.fmt, 0);
+  if (r < 0) return r;
+  int volume[2] = {settings_.volume, settings_.volume};
+  out->control(ao_control_set_volume, volume);
+  ao_index = 0;
+  int muted = mute;
+  out->control(ao_control_set_mute, &muted);
+  std::atomic_store(&audio_out_, out);
+  return 0;
+}
+
+bool play_context::post_message(uint64_t window, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
+  return platform::post_message(window, msg, wparam, lparam);
+}
+
+bool play_context::window_exists(uint64_t window) const { return platform::is_window(window); }
+
+void play_context::quit_creator_thread() {
+  platform::post_thread_message(creator_thread, platform::wm::quit, 0, 0);
+}
+
+}  // namespace zorvi

@@ -1,0 +1,294 @@
+// The play context's locations and byte sources, its segment switch, the
+// timer step (buffering and time-outs), the resolution switch and the dump.
+#include "PlayCore/ffmpeg/demux/demuxer.h"
+#include "PlayCore/ffmpeg/play/play_context.h"
+#include "PlayCore/ffmpeg/play/play_log.h"
+#include "PlayCore/ffmpeg/source/source.h"
+#include "PlayCore/ffmpeg/source/source_factory.h"
+#include "PlayCore/ffmpeg/output/video_out.h"
+#include "PlayCore/ffmpeg/core/zorvi_gctx.h"
+
+#include "platform/time/clock.h"
+
+#include <boost/asio/post.hpp>
+
+namespace zorvi {
+
+int play_context::open(const std::string& url, int keep) {
+  if (url.empty()) return -22;
+  std::lock_guard<std::recursive_mutex> guard(lock);
+  return open(std::vector<std::string>{url}, keep);
+}
+
+int play_context::open(const std::vector<std::string>& urls, int keep) {
+  if (urls.empty()) return -22;
+  std::lock_guard<std::recursive_mutex> guard(lock);
+  if (!keep) {
+    urls_.clear();
+    sources_.clear();
+  }
+  for (const std::string& url : urls) {
+    if (url.empty()) continue;
+    boost::shared_ptr<source> src = make_source(url);
+    if (!src) continue;
+    src->set_play_context(this);
+    urls_.push_back(url);
+    sources_.push_back(src);
+  }
+  if (!keep) reopen_request = 1;
+  return 0;
+}
+
+boost::shared_ptr<source> play_context::make_source(const std::string& url) {
+  boost::shared_ptr<source> src;
+  create_source(url, src);
+  return src;
+}
+
+std::string play_context::url() const {
+  std::lock_guard<std::recursive_mutex> guard(lock);
+  if (reader_index_ < 0 || reader_index_ >= static_cast<int>(urls_.size())) return std::string();
+  return urls_[reader_index_];
+}
+
+bool play_context::has_next_source() const {
+  std::lock_guard<std::recursive_mutex> guard(lock);
+  return demux_state != 1 && reader_index_ < static_cast<int>(sources_.size());
+}
+
+void play_context::request_abort(int abort_source) {
+  boost::shared_ptr<source> src = current_source();
+  if (abort_source && src) src->abort();
+  abort_request = 1;
+}
+
+int play_context::get_reader_index() const {
+  std::lock_guard<std::recursive_mutex> guard(lock);
+  return reader_index_;
+}
+
+void play_context::set_reader_index(int i) {
+  std::lock_guard<std::recursive_mutex> guard(lock);
+  reader_index_ = i;
+}
+
+int play_context::get_writer_index() const {
+  std::lock_guard<std::recursive_mutex> guard(lock);
+  return writer_index_;
+}
+
+void play_context::set_writer_index(int i) {
+  std::lock_guard<std::recursive_mutex> guard(lock);
+  writer_index_ = i;
+}
+
+int play_context::get_reader_source(boost::shared_ptr<source>& out) const {
+  std::lock_guard<std::recursive_mutex> guard(lock);
+  if (reader_index_ < 0 || reader_index_ >= static_cast<int>(sources_.size())) return -1;
+  out = sources_[reader_index_];
+  return 0;
+}
+
+int play_context::get_writer_source(boost::shared_ptr<source>& out) const {
+  std::lock_guard<std::recursive_mutex> guard(lock);
+  if (writer_index_ < 0 || writer_index_ >= static_cast<int>(sources_.size())) return -1;
+  out = sources_[writer_index_];
+  return 0;
+}
+
+boost::shared_ptr<source> play_context::current_source() const {
+  std::lock_guard<std::recursive_mutex> guard(lock);
+  return current_source_;
+}
+
+void play_context::set_current_source(boost::shared_ptr<source> s) {
+  std::lock_guard<std::recursive_mutex> guard(lock);
+  current_source_ = std::move(s);
+}
+
+void play_context::mark_progress() { last_progress = static_cast<int64_t>(tick_now()); }
+
+uint32_t play_context::tick_now() const { return platform::tick_count(); }
+
+void play_context::post_timer_tick() {
+  // Posted to the engine's I/O service when the engine runs this context,
+  // so that a source's timer step runs where its network work runs.
+  std::weak_ptr<play_context> self = weak_from_this();
+  zorvi_gctx* engine = zorvi_gctx::instance();
+  const int state = engine->get_state();
+  if (!self.expired() && state >= qel::common::Module::INITIALIZED && state <= qel::common::Module::RUNNING) {
+    boost::asio::post(engine->get_io_service(), [self] {
+      if (std::shared_ptr<play_context> ctx = self.lock()) ctx->on_timer(0);
+    });
+    return;
+  }
+  on_timer(0);
+}
+
+int play_context::substitute_av_fmt_ctx(int slot, int n) {
+  if (slot == slot_demuxer) {
+    if (!get_segment_context(n)) {
+      boost::shared_ptr<source> src = current_source();
+      if (src) {
+        int64_t pos = 0;
+        src->seek(pos, 0, 0);
+        if (!src->is_data_ready(0, 3) && !paused) {
+          play_log(log_status, "ID_BUFFER_EMPTY\n");
+          buffering = 1;
+          buffer_start = tick_now();
+        }
+      }
+      const int ret = demuxer_ ? demuxer_->open(n) : -1;
+      if (ret < 0) {
+        play_log(log_info, "play_context::substitute_av_fmt_ctx failed to reopen demuxer ret %d\n", ret);
+        return ret;
+      }
+    } else {
+      use_segment_context(n);
+    }
+    play_log(log_info, "play_context::substitute_av_fmt_ctx mic_[%d] substitutes for ic_[%d]\n", n, 0);
+    return 0;
+  }
+  if (slot >= 1 && slot < slot_count) {
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    if (slots_[slot_demuxer]) slots_[slot] = slots_[slot_demuxer];
+    play_log(log_info, "play_context::substitute_av_fmt_ctx ic_[%d] -> ic_[%d]\n", slot, 0);
+    return 0;
+  }
+  return -22;
+}
+
+int play_context::switch_resolution(const std::string& type) {
+  boost::shared_ptr<source> src = current_source();
+  if (!src) return -11;
+  if (type != src->requested_stream_type()) {
+    src->set_stream_type(type);
+    settings_.ss = get_position();
+    store_start_position(settings_.ss);
+    source_interrupted = 1;
+    src->abort();
+  }
+  return 0;
+}
+
+// Milliseconds from `since` to `now` on the wrapping tick clock; a clock that
+// went backwards counts as no time.
+static int64_t elapsed(uint32_t now, uint32_t since) {
+  const int32_t d = static_cast<int32_t>(now - since);
+  return d < 0 ? 0 : d;
+}
+
+int play_context::on_timer(int ms) {
+  if (state == 1 || (ms != 500 && ms != 0)) return 0;
+  const int phase = tick_phase.fetch_xor(1);
+  if (phase == 0 || ms == 0) {
+    boost::shared_ptr<source> writer;
+    if (get_writer_source(writer) == 0 && writer) writer->timer(ms);
+  }
+  const uint64_t host = host_window;
+  if (host && !window_exists(host)) {
+    set_error_code_once(play_error_host_gone);
+    quit_creator_thread();
+    return 0;
+  }
+  const uint32_t now = tick_now();
+  boost::shared_ptr<source> src = current_source();
+
+  if (!buffering && video_packets.size() == 0 && video_frames.size() == 0 && !paused && src && !src->is_local()) {
+    if (!buffer_pending) {
+      buffer_pending = 1;
+    } else {
+      buffer_pending = 0;
+      play_log(log_status, "ID_BUFFER_EMPTY\n");
+      buffering = 1;
+      buffer_start = now;
+    }
+  }
+  if ((buffering || buffer_pending) && ((video_packets.size() > 0 && video_frames.size() > 3) ||
+                                        (audio_packets.size() > 0 && audio_frames.size() > 3))) {
+    buffer_pending = 0;
+    if (buffering) {
+      buffering = 0;
+      play_log(log_status, "ID_BUFFER_FULL: seg %d st %d\n", src ? src->current_segment() : 0, src ? src->state() : 0);
+    }
+  }
+
+  const int64_t open_limit = ad_mode ? 10000 : 40000;
+  const uint32_t opened_at = open_start;
+  if (opened_at && elapsed(now, opened_at) > open_limit) {
+    open_start = 0;
+    set_error_code_once(play_error_timeout);
+    post_message(video_window, WM_PLAY_VIDEO_CLOSE, 0, 0);
+    return 0;
+  }
+  const int64_t limit = ad_mode ? 10000 : 30000;
+  const int64_t hard_limit = ad_mode ? 20000 : 40000;
+  const int64_t progress = last_progress;
+  const int64_t buffered_for = elapsed(now, buffer_start);
+  if (buffering && buffered_for > limit &&
+      (progress == -1 || elapsed(now, static_cast<uint32_t>(progress)) >= limit || buffered_for > hard_limit)) {
+    buffering = 0;
+    set_error_code_once(play_error_timeout);
+    post_message(video_window, WM_PLAY_VIDEO_CLOSE, 0, 0);
+  }
+  return 0;
+}
+
+int play_context::dump(const std::vector<std::string>& args, std::ostream& out) {
+  const std::string what = args.empty() ? std::string() : args[0];
+  if (what == "source") {
+    boost::shared_ptr<source> src = current_source();
+    if (!src) {
+      out << "\tsource unassigned";
+      return -11;
+    }
+    return src->dump(out, static_cast<int>(args.size()));
+  }
+  if (what == "shm") {
+    out << "Shm info is not acquired successfully";
+    return 0;
+  }
+  if (what == "vo") {
+    std::shared_ptr<video_out> vo = std::atomic_load(&video_out_);
+    if (!vo) {
+      out << "\tvo unassigned";
+      return -11;
+    }
+    vo->dump(out);
+    return 0;
+  }
+  if (what == "ao") {
+    out << "\tao unassigned";
+    return -11;
+  }
+  if (what == "playctx") {
+    out << "\tao " << ao_index << " vo " << vo_index << "\n";
+    out << "\tabuf " << audio_buf_index << "/" << audio_buf_size << "\n";
+    out << "\tafq " << audio_frames.size() << " apq " << audio_packets.size() << "\n";
+    out << "\tvfq " << video_frames.size() << " vpq " << video_packets.size() << "\n";
+    out << "\tcmt " << get_position() << " id " << id << "\n";
+    out << "\tnrs " << get_reader_index() << " nws " << get_writer_index() << "\n";
+    out << "\tpst " << demux_state << " st " << state << "\n";
+    out << "\tsfs " << vo_width << "x" << vo_height << "\n";
+    {
+      std::lock_guard<std::recursive_mutex> guard(lock);
+      out << "\tstpos " << seek_pos << " sbpos " << (seek_flags & AVSEEK_FLAG_BYTE ? seek_pos : 0) << "\n";
+    }
+    out << "\twid " << host_window << "\n";
+    out << "\tmute " << mute << " dp " << demux_hold << "\n";
+    out << "\trfps ";
+    for (uint8_t count : rfps) out << static_cast<int>(count) << " ";
+    out << "\n";
+    out << "\tbase_frame_rate " << r_frame_rate_num << "/" << r_frame_rate_den << "\n";
+    return 0;
+  }
+  out << "Available commands:\n"
+      << "\tdump source\n"
+      << "\tdump playctx\n"
+      << "\tdump ao\n"
+      << "\tdump vo\n"
+      << "\tdump shm\n";
+  return -22;
+}
+
+}  // namespace zorvi

@@ -1,0 +1,272 @@
+#include "PlayCore/ffmpeg/play/play_threads.h"
+
+#include "PlayCore/ffmpeg/decode/decoder.h"
+#include "PlayCore/ffmpeg/demux/demuxer.h"
+#include "PlayCore/ffmpeg/play/play_context.h"
+#include "PlayCore/ffmpeg/play/play_log.h"
+#include "PlayCore/ffmpeg/play/render_threads.h"
+#include "PlayCore/ffmpeg/core/stat_vars.h"
+#include "PlayCore/ffmpeg/play/video_timing.h"
+
+#include "platform/time/clock.h"
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+
+#include <chrono>
+#include <pthread.h>
+#include <cmath>
+
+namespace zorvi {
+
+namespace {
+
+void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// State of the demux thread that lives across passes.
+struct demux_memory {
+  uint32_t seek_start = 0;
+  bool seek_pending_log = false;
+  int last_error = 0;
+  int64_t last_error_pos = -1;
+};
+
+thread_local demux_memory* memory = nullptr;
+
+void apply_seek(play_context& ctx, demuxer& dmx, demux_memory& mem) {
+  mem.seek_start = platform::tick_count();
+  mem.seek_pending_log = true;
+  int64_t target = ctx.seek_pos;
+  // A relative request carries its offset in place of the target.
+  if (!ctx.seek_abs) target = static_cast<int64_t>(ctx.get_position() * 1000000.0) + ctx.seek_pos;
+  if (video_decoder* vd = ctx.get_video_decoder())
+    vd->set_pair(static_cast<int>(target / 1000000), static_cast<int>(target % 1000000));
+  if (target < 0) target = 0;
+
+  struct {
+    int type;
+    payload_queue* q;
+  } selected[] = {{stream_audio, &ctx.audio_packets},
+                  {stream_subtitle, &ctx.subtitle_packets},
+                  {stream_video, &ctx.video_packets}};
+  for (auto& s : selected) {
+    if (ctx.get_stream_index(slot_demuxer, s.type) < 0) continue;
+    s.q->flush();
+    s.q->push_flush();
+  }
+  for (payload_queue* q : {&ctx.video_frames, &ctx.audio_frames}) {
+    q->flush();
+    q->push_flush();
+  }
+  const int ret = dmx.seek(target);
+  if (ret < 0) {
+    play_log(log_info, "demuxer seek failed with ret = %d\n", ret);
+  } else {
+    ctx.external_clock_.set((ctx.seek_flags & AVSEEK_FLAG_BYTE) ? NAN : target / 1000000.0, 0);
+  }
+  ctx.last_seek_pos = target;
+  ctx.queue_attachments_req = 1;
+  ctx.eof = 0;
+  // A seek while paused shows the new picture and stays paused.
+  if (ctx.paused) ctx.step_to_next_frame();
+}
+
+void queue_attached_picture(play_context& ctx, AVFormatContext* ic) {
+  const int vi = ctx.get_stream_index(slot_demuxer, stream_video);
+  if (vi >= 0 && vi < static_cast<int>(ic->nb_streams) &&
+      (ic->streams[vi]->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+    auto copy = std::make_unique<av_packet>();
+    if (av_packet_ref(copy->pkt, &ic->streams[vi]->attached_pic) < 0) {
+      ctx.abort_request = 1;  // the thread ends
+      return;
+    }
+    ctx.video_packets.push(std::move(copy), 1);
+    ctx.video_packets.push_null_packet(vi);
+  }
+  ctx.queue_attachments_req = 0;
+}
+
+bool is_attached_picture(AVFormatContext* ic, int index) {
+  return index >= 0 && index < static_cast<int>(ic->nb_streams) &&
+         (ic->streams[index]->disposition & AV_DISPOSITION_ATTACHED_PIC);
+}
+
+bool queues_satisfied(play_context& ctx, AVFormatContext* ic) {
+  const play_settings& cfg = ctx.settings();
+  const int bytes = ctx.audio_packets.byte_size() + ctx.video_packets.byte_size() + ctx.subtitle_packets.byte_size();
+  if (bytes > cfg.max_queue_size) return true;
+  const int ai = ctx.get_stream_index(slot_demuxer, stream_audio);
+  const int vi = ctx.get_stream_index(slot_demuxer, stream_video);
+  const int si = ctx.get_stream_index(slot_demuxer, stream_subtitle);
+  return (ai < 0 || ctx.audio_packets.size() > cfg.min_frames) &&
+         (vi < 0 || is_attached_picture(ic, vi) || ctx.video_packets.size() > cfg.min_frames) &&
+         (si < 0 || ctx.subtitle_packets.size() > cfg.min_frames);
+}
+
+}  // namespace
+
+bool play_threads::demux_pass(play_context& ctx) {
+  demuxer* dmx = ctx.get_demuxer();
+  if (!dmx || ctx.demux_hold) return false;
+  demux_memory local;
+  demux_memory& mem = memory ? *memory : local;
+
+  if (ctx.reopen_request || ctx.source_interrupted) {
+    ctx.reopen_request = 0;
+    dmx->close();
+    stat_vars::instance()->time_2 = boost::posix_time::microsec_clock::universal_time();
+    const uint32_t tick = platform::tick_count();
+    ctx.open_start = tick ? tick : 1;  // 0 means "no open in progress"
+    const int ret = dmx->open();
+    ctx.source_interrupted = 0;
+    if (ret < 0) {
+      ctx.demux_state = 4;
+      ctx.open_start = 0;
+      return false;
+    }
+    ctx.demux_state = 1;
+    ctx.eof = 0;
+    if (ctx.settings().ss != -1.0) dmx->seek(static_cast<int64_t>(ctx.settings().ss * 1000000.0));
+  }
+
+  format_context_ptr ic = ctx.format_context(slot_demuxer);
+  if (!ic) return false;
+  ctx.open_start = 0;
+
+  if (ctx.paused != ctx.last_paused) {
+    ctx.last_paused = ctx.paused.load();
+    if (ctx.paused)
+      ctx.read_pause_return = av_read_pause(ic.get());
+    else
+      av_read_play(ic.get());
+  }
+
+  bool seek_now = false;
+  {
+    std::lock_guard<std::recursive_mutex> guard(ctx.lock);
+    if (ctx.seek_req) {
+      ctx.seek_req = 0;
+      ctx.seek_pos = ctx.seek_target;
+      ctx.seek_rel = ctx.seek_increment;
+      ctx.seek_flags = ctx.seek_by_bytes_flag ? AVSEEK_FLAG_BYTE : 0;
+      ctx.seek_abs = ctx.seek_absolute;
+      seek_now = true;
+    }
+  }
+  if (seek_now) {
+    apply_seek(ctx, *dmx, mem);
+    ic = ctx.format_context(slot_demuxer);
+    if (!ic) return false;
+  }
+
+  if (ctx.queue_attachments_req) queue_attached_picture(ctx, ic.get());
+  if (ctx.abort_request) return false;
+  if (queues_satisfied(ctx, ic.get())) return false;
+
+  if (ctx.eof == 0) {
+    auto packet = std::make_unique<av_packet>();
+    const int ret = dmx->read(packet->pkt);
+    if (ret < 0) {
+      ic = ctx.format_context(slot_demuxer);
+      const int64_t pos = ic && ic->pb ? avio_tell(ic->pb) : -1;
+      if (ret == AVERROR_EOF && !ctx.source_interrupted) {
+        ctx.eof = 1;
+        ctx.demux_state = 3;
+      } else if (ret == mem.last_error && pos == mem.last_error_pos) {
+        // The same error at the same place again: the input ends here.
+        ctx.eof = 1;
+        ctx.demux_state = 3;
+      }
+      mem.last_error = ret;
+      mem.last_error_pos = pos;
+    } else {
+      mem.last_error = 0;
+      if (mem.seek_pending_log) {
+        play_log(log_info, "SEEK 2)seek request done. cost %d ms  ----->>\n",
+                 static_cast<int>(platform::tick_count() - mem.seek_start));
+        mem.seek_pending_log = false;
+      }
+      const int index = packet->pkt->stream_index;
+      if (index == ctx.get_stream_index(slot_demuxer, stream_audio)) {
+        ctx.audio_packets.push(std::move(packet), 1);
+      } else if (index == ctx.get_stream_index(slot_demuxer, stream_video) && !is_attached_picture(ic.get(), index)) {
+        ctx.video_packets.push(std::move(packet), 1);
+      } else if (index == ctx.get_stream_index(slot_demuxer, stream_subtitle)) {
+        ctx.subtitle_packets.push(std::move(packet), 1);
+      }
+      return true;
+    }
+  }
+  if (ctx.eof == 1) {
+    const int vi = ctx.get_stream_index(slot_demuxer, stream_video);
+    const int ai = ctx.get_stream_index(slot_demuxer, stream_audio);
+    if (vi >= 0) ctx.video_packets.push_null_packet(vi);
+    if (ai >= 0) ctx.audio_packets.push_null_packet(ai);
+    ctx.eof = 2;
+  }
+  return false;
+}
+
+void play_threads::demux(play_context* ctx) {
+  pthread_setname_np(pthread_self(), "demuxer");
+  demux_memory mem;
+  memory = &mem;
+  while (!ctx->abort_request && !ctx->stop_request) {
+    if (!demux_pass(*ctx)) ctx->wait_demuxer(10);
+  }
+  if (demuxer* dmx = ctx->get_demuxer()) dmx->close();
+  memory = nullptr;
+}
+
+namespace {
+
+template <class Decoder>
+void decode_loop(play_context* ctx, Decoder* dec, payload_queue& packets, payload_queue* frames, int max_frames) {
+  while (!packets.aborted()) {
+    if (frames && frames->size() >= max_frames) {
+      sleep_ms(10);
+      continue;
+    }
+    // A decoder without a stream only waits for its open marker (which ends
+    // the wait at once); the demux thread has nothing to read for it.
+    const bool open = dec && dec->stream_index() >= 0;
+    payload_ptr p;
+    const int ret = packets.pop(p, open ? 10 : 200);
+    if (ret < 0) break;
+    if (ret == 0) {
+      if (open) ctx->wake_demuxer();
+      continue;
+    }
+    if (dec) dec->decode(p.get());
+  }
+}
+
+}  // namespace
+
+void play_threads::video_decode(play_context* ctx) {
+  pthread_setname_np(pthread_self(), "vdecoder");
+  decode_loop(ctx, ctx->get_video_decoder(), ctx->video_packets, &ctx->video_frames, 5);
+}
+
+void play_threads::audio_decode(play_context* ctx) {
+  pthread_setname_np(pthread_self(), "adecoder");
+  decode_loop(ctx, ctx->get_audio_decoder(), ctx->audio_packets, &ctx->audio_frames, 10);
+}
+
+void play_threads::subtitle_decode(play_context* ctx) {
+  pthread_setname_np(pthread_self(), "sdecoder");
+  decode_loop(ctx, ctx->get_subtitle_decoder(), ctx->subtitle_packets, nullptr, 0);
+}
+
+int play_threads::check_end(play_context& ctx) { return zorvi::check_end(ctx); }
+
+void play_threads::video_render(play_context* ctx) {
+  pthread_setname_np(pthread_self(), "vrender");
+  run_video_render(*ctx, ctx->video_out_);
+}
+
+void play_threads::audio_render(play_context* ctx) {
+  pthread_setname_np(pthread_self(), "arender");
+  run_audio_render(*ctx, ctx->audio_out_);
+}
+
+}  // namespace zorvi

@@ -1,0 +1,314 @@
+// The video render thread: pictures from the video frame queue are shown when
+// the master clock reaches them, late ones are skipped, the first one chooses
+// and configures the video output, and the statistics line goes to the main
+// window.
+#include "PlayCore/ffmpeg/play/av_sync_policy.h"
+#include "PlayCore/ffmpeg/play/play_context.h"
+#include "PlayCore/ffmpeg/play/play_log.h"
+#include "PlayCore/ffmpeg/play/render_threads.h"
+#include "PlayCore/ffmpeg/source/source.h"
+#include "PlayCore/ffmpeg/core/stat_vars.h"
+#include "PlayCore/ffmpeg/output/video_out.h"
+#include "PlayCore/ffmpeg/play/video_timing.h"
+
+#include "platform/window/window.h"
+
+#include <chrono>
+#include <cinttypes>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <sstream>
+#include <thread>
+
+extern "C" {
+#include <libavutil/time.h>
+}
+
+namespace zorvi {
+
+namespace {
+
+class video_renderer {
+ public:
+  video_renderer(play_context& ctx, std::shared_ptr<video_out>& out) : ctx_(ctx), out_(out) {}
+  void run();
+
+ private:
+  void refresh(double& remaining_time);
+  void display(const payload_ptr& p);
+  int configure_output(av_frame& f);
+  void redraw_last();
+  void print_stats();
+  void update_video_pts(double pts, int64_t pos, int serial);
+  double compute_target_delay(double delay) const;
+  void check_external_clock_speed();
+
+  play_context& ctx_;
+  std::shared_ptr<video_out>& out_;
+  const play_settings& cfg_ = ctx_.settings();
+  stats_gate stats_;
+  bool first_time_reported_ = false;
+};
+
+double video_renderer::compute_target_delay(double delay) const {
+  if (ctx_.get_master_sync_type() == sync_video_master) return delay;
+  sync_limits limits;
+  limits.threshold_min = cfg_.sync_threshold_min;
+  limits.threshold_max = cfg_.sync_threshold_max;
+  limits.framedup_threshold = cfg_.framedup_threshold;
+  limits.max_frame_duration = ctx_.max_frame_duration;
+  return target_delay(delay, ctx_.video_clock_.get() - ctx_.get_master_clock(), limits);
+}
+
+void video_renderer::update_video_pts(double pts, int64_t pos, int serial) {
+  ctx_.video_clock_.set(pts, serial);
+  sync_clock_to_slave(ctx_.external_clock_, ctx_.video_clock_, cfg_.nosync_threshold);
+  ctx_.current_position = pos;
+}
+
+void video_renderer::check_external_clock_speed() {
+  external_clock_limits limits;
+  limits.min_frames = cfg_.min_frames;
+  limits.speed_min = cfg_.ext_clock_speed_min;
+  limits.speed_max = cfg_.ext_clock_speed_max;
+  limits.speed_step = cfg_.ext_clock_speed_step;
+  const int video = ctx_.get_stream_index(slot_demuxer, stream_video) >= 0 ? ctx_.video_packets.size() : -1;
+  const int audio = ctx_.get_stream_index(slot_demuxer, stream_audio) >= 0 ? ctx_.audio_packets.size() : -1;
+  ctx_.external_clock_.set_speed(external_clock_speed(ctx_.external_clock_.speed(), video, audio, limits));
+}
+
+void video_renderer::run() {
+  double remaining_time = 0.0;
+  while (!ctx_.video_frames.aborted()) {
+    if (check_end(ctx_)) {
+      if (ctx_.get_stream_index(slot_video_render, stream_audio) < 0) ctx_.notify_exit("vr play eof", 0);
+      break;
+    }
+    if (out_ && (ctx_.window_flags.load() & 2)) {
+      ctx_.window_flags &= ~2;
+      out_->onsize();
+      redraw_last();
+    }
+    if ((ctx_.window_flags.load() & 1) && (ctx_.paused || ctx_.video_frames.size() == 0)) {
+      ctx_.window_flags &= ~1;
+      redraw_last();
+    }
+    if (ctx_.paused) print_stats();
+    if (remaining_time > 0.0)
+      std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(remaining_time * 1000000.0)));
+    // Without pictures the loop only keeps the statistics (one line per 30 ms at most).
+    remaining_time = ctx_.get_stream_index(slot_video_render, stream_video) >= 0 || ctx_.video_frames.size() > 0
+                         ? cfg_.refresh_rate
+                         : 0.03;
+    if (cfg_.show_mode != -1 && (!ctx_.paused || ctx_.force_refresh)) {
+      refresh(remaining_time);
+      // Every refresh may post the statistics line (the step itself keeps
+      // to one line per 30 ms), not only when the pictures ran out.
+      print_stats();
+    }
+  }
+  if (out_) {
+    out_->uninit();
+    out_.reset();
+  }
+}
+
+void video_renderer::refresh(double& remaining_time) {
+  if (!ctx_.paused && ctx_.get_master_sync_type() == sync_external_clock && ctx_.realtime)
+    check_external_clock_speed();
+
+  while (ctx_.video_frames.size() > 0) {
+    payload_ptr p;
+    if (ctx_.video_frames.pop(p, 5) != 1) return;
+    if (p->kind == kind_segment_switch) {
+      ctx_.substitute_av_fmt_ctx(slot_video_render, 0);
+      continue;
+    }
+    if (p->kind == kind_stream_index) {
+      ctx_.set_stream_index(slot_video_render, stream_video, p->stream_index());
+      continue;
+    }
+    av_frame* f = p->as_frame();
+    if (!f || p->kind == kind_flush || p->serial != ctx_.video_packets.serial()) continue;
+
+    const double now = clock_now();
+    av_frame* last = ctx_.last_shown ? ctx_.last_shown->as_frame() : nullptr;
+    // A new serial, and the very first picture, start the timer now (a timer
+    // left at 0 would make the first picture look late and drop it).
+    if (!last || last->serial != f->serial) ctx_.frame_timer = now;
+    if (!ctx_.paused) {
+      const double delay = compute_target_delay(frame_duration(last, f, ctx_.max_frame_duration));
+      if (now < ctx_.frame_timer + delay) {
+        remaining_time = std::min(remaining_time, ctx_.frame_timer + delay - now);
+        ctx_.video_frames.push_front(p, 0);
+        return;
+      }
+      ctx_.frame_timer = ctx_.frame_timer + delay;
+      if (delay > 0 && now - ctx_.frame_timer > cfg_.sync_threshold_max) ctx_.frame_timer = now;
+      if (!std::isnan(f->pts)) update_video_pts(f->pts, f->pos, p->serial);
+
+      if (ctx_.video_frames.size() > 0) {
+        payload_ptr next;
+        if (ctx_.video_frames.pop(next, 5, 1) == 1 && next->as_frame()) {
+          const bool video_master = ctx_.get_master_sync_type() == sync_video_master;
+          if (drop_late_picture(cfg_.framedrop, video_master, ctx_.step != 0, now, ctx_.frame_timer,
+                                frame_duration(f, next->as_frame(), ctx_.max_frame_duration))) {
+            ++stat_vars::instance()->counter_a;
+            ++ctx_.late_drops;
+            ctx_.last_shown = p;  // the reference of the next duration
+            continue;
+          }
+        }
+      }
+    }
+
+    // Subtitles are not drawn; only their stream selection is followed.
+    payload_ptr sub;
+    if (ctx_.subtitle_frames.pop(sub, 0) == 1 && sub->kind == kind_stream_index)
+      ctx_.set_stream_index(slot_video_render, stream_subtitle, sub->stream_index());
+
+    display(p);
+    if (ctx_.step && !ctx_.paused) ctx_.stream_toggle_pause();
+    return;
+  }
+  ctx_.force_refresh = 0;
+}
+
+int video_renderer::configure_output(av_frame& f) {
+  VideoPicture& pic = f.picture;
+  if (out_) {
+    if ((ctx_.vo_width > 0 && pic.width != ctx_.vo_width) || (ctx_.vo_height > 0 && pic.height != ctx_.vo_height)) {
+      if (out_->config(pic.width, pic.height, pic.d_width, pic.d_height) == 0) {
+        ctx_.vo_width = pic.width;
+        ctx_.vo_height = pic.height;
+      }
+    }
+    return 0;
+  }
+  const char* names[2] = {"direct3d", "wingdi"};
+  if (cfg_.gdi_first) std::swap(names[0], names[1]);
+  const uint64_t window = ctx_.video_window;
+  for (int i = 0; i < 2; ++i) {
+    std::shared_ptr<video_out> candidate(create_video_out(names[i]));
+    if (!candidate) continue;
+    if (candidate->preinit(window) != 0 || !candidate->query_format(pic.format) ||
+        candidate->config(pic.width, pic.height, pic.d_width, pic.d_height) != 0) {
+      candidate->uninit();
+      continue;
+    }
+    ctx_.apply_picture_controls(*candidate);  // the current contrast, brightness, saturation
+    out_ = candidate;
+    ctx_.vo_width = pic.width;
+    ctx_.vo_height = pic.height;
+    ctx_.vo_index = std::strcmp(names[i], "direct3d") == 0 ? 0 : 1;
+    break;
+  }
+  if (!out_) return -1;
+  // A top-level window takes the picture's size. An X window is the client
+  // area alone (the window manager adds its frame outside), so no border or
+  // caption is added.
+  if (!ctx_.host_window && window) platform::move_window(window, 0, 0, pic.width, pic.height);
+  ctx_.post_message(window, WM_PLAY_VIDEO_LAYOUT, 0, 0);
+  return 0;
+}
+
+void video_renderer::display(const payload_ptr& p) {
+  av_frame* f = p->as_frame();
+  stat_vars& stats = *stat_vars::instance();
+  if (!stat_vars::is_set(stats.time_3.load())) {
+    const auto now = boost::posix_time::microsec_clock::universal_time();
+    stats.time_3 = now;
+    boost::shared_ptr<source> src = ctx_.current_source();
+    const auto started = stats.time_2.load();
+    const long ibt = stat_vars::is_set(started) ? static_cast<long>((now - started).total_milliseconds()) : 0;
+    play_log(log_status, "ID_PLAYING: evid %s seg %d ibt %d ms\n", src ? src->evid().c_str() : "",
+             src ? src->current_segment() : 0, static_cast<int>(ibt));
+  }
+  configure_output(*f);
+  ctx_.last_shown = p;
+  ctx_.last_shown_pts = std::isnan(f->pts) ? 0.0 : f->pts;
+  if (!out_) return;
+  ctx_.apply_picture_controls(*out_);
+  out_->render_frame(&f->picture);
+  const int64_t second = static_cast<int64_t>(std::time(nullptr));
+  const int slot = rendered_frames_slot(second);
+  if (ctx_.rfps_second != second) {
+    ctx_.rfps_second = static_cast<int>(second);
+    ctx_.rfps[slot] = 1;
+  } else {
+    ++ctx_.rfps[slot];
+  }
+  if (out_->flip_page() == 1) {
+    out_->render_frame(&f->picture);
+    out_->flip_page();
+  }
+}
+
+void video_renderer::redraw_last() {
+  payload_ptr last = ctx_.last_shown;
+  if (!last || !out_ || !last->as_frame()) return;
+  ctx_.apply_picture_controls(*out_);
+  out_->render_frame(&last->as_frame()->picture);
+  out_->flip_page();
+}
+
+void video_renderer::print_stats() {
+  const int64_t now = av_gettime();
+  // Nothing to tell before the media is open.
+  if (!ctx_.main_window || !stats_.due(now) || !ctx_.format_context(slot_demuxer)) return;
+  const bool has_audio = ctx_.get_stream_index(slot_video_render, stream_audio) >= 0;
+  const bool has_video = ctx_.get_stream_index(slot_video_render, stream_video) >= 0;
+  double av_diff = 0.0;
+  if (has_audio && has_video)
+    av_diff = ctx_.audio_clock_.get() - ctx_.video_clock_.get();
+  else if (has_video)
+    av_diff = ctx_.get_master_clock() - ctx_.video_clock_.get();
+  else if (has_audio)
+    av_diff = ctx_.get_master_clock() - ctx_.audio_clock_.get();
+  if (std::isnan(av_diff)) av_diff = 0.0;
+
+  const double position = ctx_.get_position();
+  static std::atomic<bool> first_time_written{false};
+  if (!first_time_reported_ && !std::isnan(ctx_.get_master_clock())) {
+    first_time_reported_ = true;
+    if (!first_time_written.exchange(true)) play_log(log_status, "ID_FIRSTTIME: %.2f seconds\n", position);
+  }
+  boost::shared_ptr<source> src = ctx_.current_source();
+  const double ca = src ? src->download_position() / 1024.0 / 1024.0 : 0.0;
+  const double sz = src ? src->total_size() / 1024.0 / 1024.0 : 0.0;
+  // The decoder does not publish its time-stamp fault counts.
+  const int64_t faulty_dts = 0, faulty_pts = 0;
+
+  char line[1024];
+  std::snprintf(line, sizeof line,
+                "ID_ST %.0f %s:%7.3f fd=%4d aq=%d_%d vq=%d_%d ca=%6.1fMB sz=%.1fMB bf=%6.1fMB f=%" PRId64 "/%" PRId64
+                "   \r",
+                position, stats_label(has_audio, has_video), av_diff, ctx_.late_drops + ctx_.early_drops,
+                ctx_.audio_packets.size(), ctx_.audio_packets.pushed(), ctx_.video_packets.size(),
+                ctx_.video_packets.pushed(), ca, sz, 0.0, faulty_dts, faulty_pts);
+  if (stats_.changed(line, now)) ctx_.post_status_text(line);
+}
+
+}  // namespace
+
+int check_end(play_context& ctx) {
+  if (!ctx.eof || ctx.audio_packets.size() != 0 || ctx.video_packets.size() != 0 || ctx.audio_frames.size() != 0 ||
+      ctx.video_frames.size() != 0)
+    return 0;
+  // Empty queues while a decoder still works on the last packet are not the
+  // end yet: an open decoder has drained once it saw the end marker.
+  if (ctx.get_stream_index(slot_audio_decoder, stream_audio) >= 0 &&
+      ctx.audio_finished_serial != ctx.audio_packets.serial())
+    return 0;
+  if (ctx.get_stream_index(slot_video_decoder, stream_video) >= 0 &&
+      ctx.video_finished_serial != ctx.video_packets.serial())
+    return 0;
+  return 1;
+}
+
+void run_video_render(play_context& ctx, std::shared_ptr<video_out>& out) {
+  video_renderer(ctx, out).run();
+}
+
+}  // namespace zorvi

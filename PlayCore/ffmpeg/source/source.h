@@ -1,0 +1,96 @@
+#pragma once
+// The byte source the demuxer reads through. Covers a plain local file and
+// segmented online media; a single-file source answers the segment
+// operations with one segment that starts at 0 seconds.
+#include "PlayCore/ffmpeg/play/play_context_closure.h"
+#include "PlayCore/ffmpeg/source/segment_info.h"
+#include "PlayCore/ffmpeg/source/source_request.h"
+
+#include <boost/logic/tribool.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+namespace zvcommon {
+class iosm;
+}
+
+namespace zorvi {
+
+// Source states.
+enum source_state {
+  source_closed = 0,
+  source_opening = 1,
+  source_open = 2,
+  source_open_failed = 3,
+  source_given_up = 4,
+};
+
+// The online video information of a network source (defined with them).
+class vlpt_video_info_ext;
+
+class source : public play_context_closure {
+ public:
+  source() = default;
+  source(const source&) = delete;
+  source& operator=(const source&) = delete;
+  virtual ~source();
+
+  virtual void set_stream_type(const std::string& type);
+  virtual std::string evid();
+  virtual int64_t reserved_value64();
+  virtual void set_tag(int tag);
+  virtual int get_tag();
+  virtual void set_segment_nth(int n);
+  virtual int current_segment();
+  virtual int segment_count();
+  virtual int segment_for_time(int64_t seconds);
+  virtual int get_segment(int n, segment_info& out);
+  virtual vlpt_video_info_ext* video_info();
+  virtual void set_segment_start(double seconds);
+  virtual double segment_start();
+  virtual int open(boost::shared_ptr<source_async_open_ctx>& request, int segment);
+  // Up to size bytes into buf; n = bytes read. AVERROR_EOF at the end.
+  virtual int read(unsigned char* buf, int size, int& n);
+  // whence 0 from the start, 1 from the current position, 2 from the end.
+  virtual int seek(int64_t& pos, int64_t offset, int whence);
+  virtual int check_cache(int segment, int64_t offset, int& out);
+  virtual int close(boost::shared_ptr<source_async_close_ctx>& request, int flags);
+  virtual int size(int64_t& out);
+  virtual int tell(int64_t& out);
+  virtual int reserved_value();
+  virtual int dump(std::ostream& out, int detail);
+  virtual int timer(int ms);
+  virtual int is_data_ready(int bytes, int mode);
+  virtual int64_t total_size();
+  virtual int64_t download_position();
+  virtual int is_local();
+  virtual void abort();
+  // True when a ranks at least as high as b; indeterminate when a name is empty.
+  virtual boost::logic::tribool compare_stream_type(const std::string& a, const std::string& b);
+  virtual void set_current_segment(int n);
+
+  const std::string& url() const { return url_; }
+  void set_url(const std::string& url) { url_ = url; }
+  int status() const { return status_; }
+  int state() const { return state_; }
+  const std::string& requested_stream_type() const { return requested_stream_type_; }
+  zvcommon::iosm* io_pool() const { return io_pool_; }
+  void set_io_pool(zvcommon::iosm* pool) { io_pool_ = pool; }
+
+ protected:
+  zvcommon::iosm* io_pool_ = nullptr;
+  std::string url_;
+  int status_ = 0;  // 4: cannot be opened, 6: failed otherwise (network sources)
+  int state_ = source_closed;
+  std::string stream_type_in_play_;
+  std::string requested_stream_type_;
+  std::string password_;
+  int tag_ = 0;
+  int current_segment_ = 0;
+  int segment_count_ = 1;
+};
+
+}  // namespace zorvi

@@ -1,0 +1,127 @@
+#include "PlayCore/ffmpeg/play/av_sync_policy.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace zorvi {
+namespace {
+
+TEST(LateDrop, FollowsFramedropMasterAndStepping) {
+  struct row {
+    int framedrop;
+    bool video_master;
+    bool stepping;
+    double now;
+    bool dropped;
+  } rows[] = {
+      // frame_timer 10.0, successor 0.04 s later: due at 10.04
+      {-1, false, false, 10.05, true},   // audio master: the late picture goes
+      {-1, true, false, 10.05, false},   // video master: shown
+      {1, true, false, 10.05, true},     // always dropping
+      {0, false, false, 10.05, false},   // never dropping
+      {-1, false, true, 10.05, false},   // stepping shows every picture
+      {-1, false, false, 10.03, false},  // successor not due yet
+  };
+  for (const row& r : rows) {
+    EXPECT_EQ(r.dropped, drop_late_picture(r.framedrop, r.video_master, r.stepping, r.now, 10.0, 0.04))
+        << r.framedrop << " " << r.video_master << " " << r.stepping << " " << r.now;
+  }
+}
+
+audio_sync_limits limits_48k() {
+  audio_sync_limits l;
+  l.avg_nb = 20;
+  l.avg_coef = std::exp(std::log(0.01) / l.avg_nb);
+  l.threshold = 0.02;
+  l.src_freq = 48000;
+  return l;
+}
+
+TEST(AudioSync, MasterAudioNeverChangesTheCount) {
+  audio_sync_state s;
+  const audio_sync_limits l = limits_48k();
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(1024, audio_wanted_samples(1024, true, 0.5, s, l));
+  EXPECT_EQ(0, s.avg_count);
+}
+
+TEST(AudioSync, CorrectsOnlyAfterAveragingAndClampsToTenPercent) {
+  audio_sync_state s;
+  const audio_sync_limits l = limits_48k();
+  // The first avg_nb differences only feed the average.
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(1000, audio_wanted_samples(1000, false, 0.05, s, l)) << i;
+  // 0.05 s at 48 kHz is 2400 samples: clamped to +10 %.
+  EXPECT_EQ(1100, audio_wanted_samples(1000, false, 0.05, s, l));
+  // Behind by a little: shrunk by diff x rate (-0.001 x 48000 = -48) once the average allows.
+  audio_sync_state small;
+  small.avg_count = 20;
+  small.diff_cum = -10.0;  // a long history of being behind
+  EXPECT_EQ(952, audio_wanted_samples(1000, false, -0.001, small, l));
+}
+
+TEST(AudioSync, SmallAverageOrHugeDistanceLeavesTheCount) {
+  const audio_sync_limits l = limits_48k();
+  audio_sync_state s;
+  s.avg_count = 20;
+  EXPECT_EQ(1000, audio_wanted_samples(1000, false, 0.0001, s, l));  // average below the threshold
+  s.diff_cum = 3.0;
+  EXPECT_EQ(1000, audio_wanted_samples(1000, false, 12.0, s, l));  // beyond nosync: reset
+  EXPECT_EQ(0, s.avg_count);
+  EXPECT_EQ(0.0, s.diff_cum);
+  s.avg_count = 7;
+  EXPECT_EQ(1000, audio_wanted_samples(1000, false, NAN, s, l));
+  EXPECT_EQ(0, s.avg_count);
+}
+
+TEST(ExternalClock, SpeedFollowsTheQueues) {
+  const external_clock_limits l;
+  struct row {
+    double speed;
+    int video, audio;
+    double expected;
+  } rows[] = {
+      {1.0, 2, 20, 0.999},     // video runs low
+      {1.0, -1, 1, 0.999},     // audio only, low
+      {0.9, 0, 0, 0.9},        // not below the minimum
+      {1.0, 11, 11, 1.001},    // both well filled
+      {1.0, -1, 11, 1.001},    // audio only, well filled
+      {1.01, 20, 20, 1.01},    // not above the maximum
+      {1.0, 5, 20, 1.0},       // in between: stays
+      {0.995, 5, 20, 0.996},   // in between: one step back towards 1.0
+      {1.005, 5, 20, 1.004},
+      {0.9995, 5, 20, 1.0},    // the step does not pass 1.0
+  };
+  for (const row& r : rows)
+    EXPECT_NEAR(r.expected, external_clock_speed(r.speed, r.video, r.audio, l), 1e-9)
+        << r.speed << " " << r.video << " " << r.audio;
+}
+
+TEST(StatsLine, LabelByStreams) {
+  EXPECT_STREQ("A-V", stats_label(true, true));
+  EXPECT_STREQ("M-V", stats_label(false, true));
+  EXPECT_STREQ("M-A", stats_label(true, false));
+  EXPECT_STREQ("   ", stats_label(false, false));
+}
+
+TEST(StatsLine, PostedAtMostEvery30msAndOnlyWhenChanged) {
+  stats_gate gate;
+  ASSERT_TRUE(gate.due(1000));
+  EXPECT_TRUE(gate.changed("ID_ST 1", 1000));
+  EXPECT_FALSE(gate.due(1000 + 29999));
+  ASSERT_TRUE(gate.due(1000 + 30000));
+  EXPECT_FALSE(gate.changed("ID_ST 1", 1000 + 30000));  // same text: not posted
+  // The time of the last posted line counts, so the next run is due at once.
+  EXPECT_TRUE(gate.due(1000 + 30001));
+  EXPECT_TRUE(gate.changed("ID_ST 2", 1000 + 30001));
+  EXPECT_FALSE(gate.due(1000 + 40000));
+}
+
+TEST(RenderedFrames, SlotOfTheWallSecond) {
+  EXPECT_EQ(0, rendered_frames_slot(0));
+  EXPECT_EQ(4, rendered_frames_slot(59));
+  EXPECT_EQ(0, rendered_frames_slot(3600));
+  EXPECT_EQ(3, rendered_frames_slot(3600 + 58));
+}
+
+}  // namespace
+}  // namespace zorvi

@@ -1,0 +1,362 @@
+// The play context: life cycle with its threads, whole plays of generated
+// and broken media, the seek guard, the timer step and the small operations.
+#include "PlayCore/ffmpeg/core/config.h"
+#include "PlayCore/ffmpeg/play/play_context.h"
+#include "PlayCore/ffmpeg/play/play_threads.h"
+#include "PlayCore/ffmpeg/output/video_out.h"
+#include "commons/log_manager.h"
+#include "tests/PlayCore/ffmpeg/support/media_clips.h"
+#include "tests/PlayCore/ffmpeg/support/recording_context.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+using namespace zorvi;
+using test_media::eventually;
+using test_media::recording_context;
+
+namespace {
+
+play_settings quiet() {
+  play_settings s;
+  s.verbose = 0;
+  return s;
+}
+
+// Plays `path` to its end; false when the play did not end by itself.
+bool play_to_end(recording_context& ctx, const std::string& path) {
+  EXPECT_EQ(ctx.open(path, 0), 0);
+  EXPECT_EQ(ctx.start(), 0);
+  const bool ended = eventually([&] { return ctx.close_requests() > 0; });
+  EXPECT_EQ(ctx.stop(), 0);
+  return ended;
+}
+
+}  // namespace
+
+TEST(PlayContext, StopAndStartFollowTheState) {
+  recording_context ctx(quiet());
+  EXPECT_EQ(ctx.stop(), -1);  // never started
+  ASSERT_EQ(ctx.open(test_media::h264_aac_mp4(), 0), 0);
+  EXPECT_EQ(ctx.start(), 0);
+  EXPECT_EQ(ctx.start(), -1);
+  EXPECT_EQ(ctx.stop(), 0);
+  EXPECT_EQ(ctx.stop(), -1);
+}
+
+TEST(PlayContext, PlaysGeneratedMediaToTheEnd) {
+  for (const std::string& clip : {test_media::h264_aac_mp4(), test_media::vp9_opus_mkv(), test_media::mp3_only(),
+                                  test_media::video_only(), test_media::mpeg2_dvdsub_ps()}) {
+    recording_context ctx(quiet());
+    ASSERT_TRUE(play_to_end(ctx, clip)) << clip;
+    EXPECT_EQ(ctx.error(), 0) << clip;
+    EXPECT_EQ(ctx.texts().size(), 1u) << clip;  // the duration line
+    EXPECT_EQ(ctx.demux_state, 3);
+    EXPECT_GT(ctx.get_position(), 0.5) << clip;
+  }
+}
+
+TEST(PlayContext, BadInputEndsWithTheOpenErrorOrPlaysWhatIsThere) {
+  const std::string clip = test_media::h264_aac_mp4();
+  std::string garbage_header;
+  {
+    std::ifstream in(clip, std::ios::binary);
+    garbage_header.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    for (size_t i = 0; i < 64 && i < garbage_header.size(); ++i) garbage_header[i] = char(0xA5 ^ (i * 7));
+  }
+  std::string noise(20000, '\0');
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = char((i * 2654435761u) >> 13);
+  struct row {
+    std::string path;
+    bool may_play;
+  } rows[] = {
+      {test_media::write_file("empty.mp4", ""), false},
+      {test_media::write_file("noise.mp4", noise), false},
+      {test_media::truncated(clip, 10, "cut10.mp4"), true},
+      {test_media::truncated(clip, 90, "cut90.mp4"), true},
+      {test_media::truncated(test_media::vp9_opus_mkv(), 50, "cut50.mkv"), true},
+      {test_media::write_file("garbage_header.mp4", garbage_header), true},
+  };
+  for (const auto& r : rows) {
+    recording_context ctx(quiet());
+    ASSERT_TRUE(play_to_end(ctx, r.path)) << r.path;
+    const int err = ctx.error();
+    EXPECT_TRUE(err == compose_open_error(2902) || (r.may_play && err == 0)) << r.path << " " << err;
+  }
+}
+
+TEST(PlayContext, SeekIsRefusedBeforePlayAndWithin51Ms) {
+  recording_context ctx(quiet());
+  EXPECT_EQ(ctx.seek(1.0f, 2), -1);  // nothing played yet
+  ctx.audio_position = 0.5;
+  EXPECT_EQ(ctx.seek(0.2f, 2), 0);
+  EXPECT_EQ(ctx.seek_req, 1);
+  EXPECT_EQ(ctx.seek_target, 200000);
+  EXPECT_EQ(ctx.seek_absolute, 2);
+  EXPECT_EQ(ctx.seek(0.4f, 2), -1);  // too soon
+  EXPECT_EQ(ctx.seek_target, 200000);
+}
+
+TEST(PlayContext, SeekWhilePlayingAndPausedKeepsThePauseState) {
+  recording_context ctx(quiet());
+  ASSERT_EQ(ctx.open(test_media::h264_aac_mp4(), 0), 0);
+  ASSERT_EQ(ctx.start(), 0);
+  ASSERT_TRUE(eventually([&] { return ctx.get_position() > 0.1; }));
+  ctx.toggle_pause();
+  EXPECT_EQ(ctx.paused, 1);
+  const int serial = ctx.video_packets.serial();
+  ASSERT_EQ(ctx.stream_seek(0, 0, 0, 2), 0);
+  EXPECT_TRUE(eventually([&] { return ctx.video_packets.serial() > serial; }));
+  // One picture of the new position is shown, then the play stays paused.
+  EXPECT_TRUE(eventually([&] { return ctx.step == 1 || ctx.paused == 1; }));
+  EXPECT_TRUE(eventually([&] { return ctx.paused == 1; }));
+  ctx.toggle_pause();
+  EXPECT_TRUE(eventually([&] { return ctx.close_requests() > 0; }));
+  EXPECT_EQ(ctx.stop(), 0);
+  EXPECT_EQ(ctx.error(), 0);
+}
+
+TEST(PlayContext, TimerStepHostGoneAndTimeOuts) {
+  // A source that is not local and never fills the queues.
+  class remote_source : public source {
+   public:
+    int is_local() override { return 0; }
+  };
+  recording_context ctx(quiet());
+  ctx.use_fake_tick = true;
+  ctx.source_factory = [](const std::string&) { return boost::shared_ptr<source>(new remote_source); };
+  ASSERT_EQ(ctx.open("remote://clip", 0), 0);
+  ctx.set_current_source(ctx.current_source());
+  boost::shared_ptr<source> reader;
+  ASSERT_EQ(ctx.get_reader_source(reader), 0);
+  ctx.set_current_source(reader);
+
+  EXPECT_EQ(ctx.on_timer(500), 0);  // stopped: nothing happens
+  EXPECT_EQ(ctx.buffer_pending, 0);
+  ctx.state = 0;  // as if started, without threads
+  ctx.on_timer(500);
+  EXPECT_EQ(ctx.buffer_pending, 1);
+  EXPECT_EQ(ctx.buffering, 0);
+  ctx.on_timer(500);
+  EXPECT_EQ(ctx.buffering, 1);
+  ctx.fake_tick += 30001;
+  ctx.on_timer(500);
+  EXPECT_EQ(ctx.buffering, 0);
+  EXPECT_EQ(ctx.error(), play_error_timeout);
+  EXPECT_EQ(ctx.close_requests(), 1);
+
+  ctx.host_window = 77;
+  ctx.host_alive = false;
+  ctx.on_timer(500);
+  EXPECT_EQ(ctx.quits, 1);
+  EXPECT_EQ(ctx.error(), play_error_timeout);  // the first code stays
+  ctx.state = 1;
+}
+
+TEST(PlayContext, OpenTimeOutAndLocalFilesNeverBuffer) {
+  recording_context ctx(quiet());
+  ctx.use_fake_tick = true;
+  ASSERT_EQ(ctx.open(test_media::h264_aac_mp4(), 0), 0);
+  boost::shared_ptr<source> reader;
+  ASSERT_EQ(ctx.get_reader_source(reader), 0);
+  ctx.set_current_source(reader);
+  ctx.state = 0;
+  ctx.open_start = ctx.fake_tick;
+  for (int i = 0; i < 4; ++i) ctx.on_timer(500);
+  EXPECT_EQ(ctx.buffering, 0);
+  EXPECT_EQ(ctx.buffer_pending, 0);
+  ctx.fake_tick += 40001;
+  ctx.on_timer(500);
+  EXPECT_EQ(ctx.open_start, 0u);
+  EXPECT_EQ(ctx.error(), play_error_timeout);
+  EXPECT_EQ(ctx.close_requests(), 1);
+  ctx.state = 1;
+}
+
+TEST(PlayContext, SmallOperations) {
+  recording_context ctx(quiet());
+  // Stream tables: slot 0, slots 1-3, slots 4-5.
+  ctx.set_stream_index(2, stream_audio, 4);
+  EXPECT_EQ(ctx.get_stream_index(1, stream_audio), 4);
+  EXPECT_EQ(ctx.get_stream_index(0, stream_audio), -1);
+  ctx.set_stream_index(6, stream_audio, 1);
+  EXPECT_EQ(ctx.get_stream_index(6, stream_audio), -1);
+  EXPECT_EQ(ctx.get_stream_index(4, 3), -1);
+
+  EXPECT_EQ(ctx.set_segment_context(0, nullptr), -22);
+  EXPECT_EQ(ctx.use_segment_context(0), -22);
+  EXPECT_EQ(ctx.use_segment_context(3), -34);
+  EXPECT_EQ(ctx.set_segment_count(0), -22);
+  EXPECT_EQ(ctx.set_segment_count(3), 0);
+  EXPECT_EQ(ctx.substitute_av_fmt_ctx(6, 0), -22);
+  EXPECT_EQ(play_context::alloc_format_context(nullptr), -22);
+  EXPECT_EQ(ctx.switch_resolution("hd2"), -11);
+
+  // Master clock: audio by default, the external clock without audio.
+  EXPECT_EQ(ctx.get_master_sync_type(), sync_external_clock);
+  ctx.set_stream_index(slot_audio_render, stream_audio, 1);
+  EXPECT_EQ(ctx.get_master_sync_type(), sync_audio_master);
+  ctx.av_sync_type = sync_video_master;
+  EXPECT_EQ(ctx.get_master_sync_type(), sync_audio_master);
+
+  // Pause stops every clock; toggling again lets them run.
+  ctx.toggle_pause();
+  EXPECT_EQ(ctx.paused, 1);
+  EXPECT_TRUE(ctx.audio_clock_.paused());
+  ctx.step_to_next_frame();
+  EXPECT_EQ(ctx.paused, 0);
+  EXPECT_EQ(ctx.step, 1);
+  EXPECT_FALSE(ctx.external_clock_.paused());
+
+  // Error codes: the first one set stays.
+  EXPECT_EQ(compose_open_error(2002), -63534);
+  EXPECT_EQ(compose_open_error(7004), -58532);
+  EXPECT_EQ(static_cast<unsigned>(compose_audio_error(-3)), 0xFF034E27u);
+  ctx.set_error_code_once(-45534);
+  ctx.set_error_code_once(-45533);
+  EXPECT_EQ(ctx.error(), -45534);
+
+  std::ostringstream help, state;
+  EXPECT_EQ(ctx.dump({}, help), -22);
+  EXPECT_EQ(help.str(), "Available commands:\n\tdump source\n\tdump playctx\n\tdump ao\n\tdump vo\n\tdump shm\n");
+  EXPECT_EQ(ctx.dump({"playctx"}, state), 0);
+  EXPECT_NE(state.str().find("\tmute 0 dp 0\n"), std::string::npos);
+  EXPECT_NE(state.str().find("\trfps 0 0 0 0 0 \n"), std::string::npos);
+  std::ostringstream none;
+  EXPECT_EQ(ctx.dump({"source"}, none), -11);
+  EXPECT_EQ(none.str(), "\tsource unassigned");
+}
+
+TEST(PlayContext, AudioTargetReplacesAMismatchedLayout) {
+  recording_context ctx(quiet());
+  audio_params out;
+  AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+  EXPECT_EQ(ctx.audio_open_pre(&stereo, 2, 44100, nullptr), -22);
+  EXPECT_EQ(ctx.audio_open_pre(&stereo, 2, 44100, &out), 1024 * 2 * 2);
+  EXPECT_EQ(out.bytes_per_sec, 44100 * 4);
+  EXPECT_EQ(av_channel_layout_compare(&out.ch_layout, &stereo), 0);
+  // A layout that disagrees with the channel count gives the default one.
+  EXPECT_EQ(ctx.audio_open_pre(&stereo, 6, 48000, &out), 1024 * 6 * 2);
+  AVChannelLayout six{};
+  av_channel_layout_default(&six, 6);
+  EXPECT_EQ(av_channel_layout_compare(&out.ch_layout, &six), 0);
+  EXPECT_EQ(out.channels, 6);
+  EXPECT_EQ(ctx.audio_open_pre(nullptr, 0, 48000, &out), -1);
+}
+
+TEST(PlayContext, ExitNotificationWritesTheStatusLines) {
+  auto& log = *qel::common::Singleton<qel::common::Log_Manager>::instance();
+  const uint32_t targets = log.targets, mask = log.level_mask, prefix = log.prefix_flags;
+  log.targets = qel::common::LOG_MEMORY;
+  log.level_mask = qel::common::LM_STATUS;
+  log.prefix_flags = 0;
+  struct row {
+    int error;
+    const char* expected;
+  } rows[] = {{0, "ID_IQ: lo 0 hi 0\nID_EXIT=EOF\n"},
+              {play_error_timeout, "ID_IQ: lo 20003 hi -1\n"},
+              {compose_audio_error(-3), "ID_IQ: lo 20007 hi -253\n"}};
+  for (const auto& r : rows) {
+    recording_context ctx(quiet());
+    ctx.set_error_code_once(r.error);
+    const std::string before = log.memory_text();
+    ctx.notify_exit("test", 0);
+    EXPECT_EQ(log.memory_text().substr(before.size()), r.expected);
+    EXPECT_EQ(ctx.close_requests(), 1);
+  }
+  // An advertisement that ends normally leaves its window alone.
+  recording_context ad(quiet());
+  ad.ad_mode = 1;
+  ad.notify_exit("ad", 0);
+  EXPECT_EQ(ad.close_requests(), 0);
+  log.targets = targets;
+  log.level_mask = mask;
+  log.prefix_flags = prefix;
+}
+
+TEST(PlayContext, PictureControlsReachTheOutputOnTheRenderSide) {
+  recording_context ctx(quiet());
+  auto out = create_video_out("wingdi");
+  ASSERT_TRUE(out);
+  ctx.apply_picture_controls(*out);
+  EXPECT_EQ(out->contrast, 0);
+  EXPECT_EQ(ctx.set_contrast(40), 0);
+  EXPECT_EQ(ctx.set_brightness(-150), 0);  // clamped
+  EXPECT_EQ(ctx.set_saturation(10), 0);
+  EXPECT_EQ(ctx.set_aspect(16.0f / 9), 0);
+  EXPECT_EQ(ctx.window_flags & 1, 1);  // a repaint shows the change
+  EXPECT_EQ(out->contrast, 0);         // nothing touched the output yet
+  ctx.apply_picture_controls(*out);
+  EXPECT_EQ(out->contrast, 40);
+  EXPECT_EQ(out->brightness, -100);
+  EXPECT_EQ(out->saturation, 10);
+  EXPECT_EQ(ctx.picture_changes, 0);
+
+  // A new output gets the current values.
+  auto fresh = create_video_out("wingdi");
+  ctx.apply_picture_controls(*fresh);
+  EXPECT_EQ(fresh->contrast, 40);
+}
+
+TEST(PlayContext, ResolutionSwitchRestartsTheSourceWhereThePlayIs) {
+  auto& cfg = *config::instance();
+  const double saved_ss = cfg.ss;
+  recording_context ctx(quiet());
+  ASSERT_EQ(ctx.open(test_media::h264_aac_mp4(), 0), 0);
+  boost::shared_ptr<source> reader;
+  ASSERT_EQ(ctx.get_reader_source(reader), 0);
+  ctx.set_current_source(reader);
+  ctx.audio_position = 0.75;
+  EXPECT_EQ(ctx.switch_resolution(""), 0);  // the same type: nothing happens
+  EXPECT_EQ(ctx.source_interrupted, 0);
+  EXPECT_EQ(ctx.switch_resolution("hd2"), 0);
+  EXPECT_EQ(ctx.source_interrupted, 1);
+  EXPECT_EQ(reader->requested_stream_type(), "hd2");
+  EXPECT_DOUBLE_EQ(ctx.settings().ss, 0.75);
+  EXPECT_DOUBLE_EQ(cfg.ss, 0.75);  // later plays start there too
+  cfg.ss = saved_ss;
+}
+
+TEST(PlayContext, DemuxPassOpensSeeksAndFlushesTheQueues) {
+  recording_context ctx(quiet());
+  ASSERT_EQ(ctx.open(test_media::h264_aac_mp4(), 0), 0);
+  play_threads::demux_pass(ctx);  // opens
+  ASSERT_EQ(ctx.demux_state, 1);
+  ASSERT_TRUE(ctx.format_context(slot_demuxer));
+  while (play_threads::demux_pass(ctx)) {
+  }  // reads until the queues are satisfied
+  EXPECT_GT(ctx.video_packets.size(), 5);
+
+  struct row {
+    double position;
+    int64_t value;
+    int absolute;
+    int64_t target;
+  } rows[] = {{5.0, -10000000, 0, 0}, {0.2, 300000, 0, 500000}, {0.9, 400000, 2, 400000}};
+  for (const auto& r : rows) {
+    ctx.audio_position = r.position;
+    const int serial = ctx.video_packets.serial();
+    ASSERT_EQ(ctx.stream_seek(r.value, 0, 0, r.absolute), 0);
+    play_threads::demux_pass(ctx);
+    EXPECT_EQ(ctx.last_seek_pos, r.target) << r.position;
+    EXPECT_EQ(ctx.video_packets.serial(), serial + 1);
+    EXPECT_EQ(ctx.seek_req, 0);
+  }
+  // After the end of the input: one end marker per selected stream.
+  while (ctx.eof != 2) {
+    payload_ptr drop;
+    while (ctx.video_packets.pop(drop, 0) == 1) {
+    }
+    while (ctx.audio_packets.pop(drop, 0) == 1) {
+    }
+    play_threads::demux_pass(ctx);
+  }
+  payload_ptr end;
+  ASSERT_EQ(ctx.video_packets.pop(end, 0), 1);
+  EXPECT_EQ(static_cast<av_packet*>(end.get())->pkt->size, 0);
+  EXPECT_EQ(ctx.video_packets.pop(end, 0), 0);
+}
