@@ -10,10 +10,9 @@ namespace {
 
 bool is_scalar(char32_t c) { return c < 0xD800 || (c > 0xDFFF && c <= 0x10FFFF); }
 
-// Strict UTF-8 decoding (no overlong forms, surrogates or values past
-// U+10FFFF); calls put(code_point) per character. False on invalid input.
 // The UTF-8 character at s[i..len): its code point and length, or 0 when
-// the bytes there are not a valid sequence.
+// the bytes there are not a valid sequence (overlong forms, surrogates and
+// values past U+10FFFF are not).
 size_t next_utf8(const unsigned char* s, size_t i, size_t len, char32_t& out) {
   const unsigned char lead = s[i];
   if (lead < 0x80) {
@@ -43,41 +42,31 @@ size_t next_utf8(const unsigned char* s, size_t i, size_t len, char32_t& out) {
   return extra + 1;
 }
 
-template <class Put>
-bool decode_utf8(const char* text, size_t len, Put put) {
-  const auto* s = reinterpret_cast<const unsigned char*>(text);
-  for (size_t i = 0; i < len;) {
-    char32_t c;
-    const size_t n = next_utf8(s, i, len, c);
-    if (n == 0) return false;
-    put(c);
-    i += n;
-  }
-  return true;
-}
-
-// Linux file names are bytes, not always UTF-8. A byte that starts no valid
-// sequence becomes the lone surrogate U+DC80..U+DCFF, which no valid text
-// holds, and converts back to the same byte: every name survives the trip
-// through the wide form.
+// Linux file names are bytes, not always UTF-8. With `escape_bytes` a byte
+// that starts no valid sequence becomes the lone surrogate U+DC80..U+DCFF,
+// which no valid text holds, and converts back to the same byte: every name
+// survives the trip through the wide form.
 constexpr char32_t escaped_byte_base = 0xDC00;
 
 bool is_escaped_byte(char32_t c) { return c >= escaped_byte_base + 0x80 && c <= escaped_byte_base + 0xFF; }
 
+// Calls put(code_point) per character; false on invalid input unless its
+// bytes are escaped.
 template <class Put>
-void decode_utf8_escaping(const char* text, size_t len, Put put) {
+bool decode_utf8(const char* text, size_t len, Put put, bool escape_bytes = false) {
   const auto* s = reinterpret_cast<const unsigned char*>(text);
   for (size_t i = 0; i < len;) {
     char32_t c;
-    const size_t n = next_utf8(s, i, len, c);
+    size_t n = next_utf8(s, i, len, c);
     if (n == 0) {
-      put(escaped_byte_base + s[i]);
-      ++i;
-    } else {
-      put(c);
-      i += n;
+      if (!escape_bytes) return false;
+      c = escaped_byte_base + s[i];
+      n = 1;
     }
+    put(c);
+    i += n;
   }
+  return true;
 }
 
 void append_utf8(std::string& out, char32_t c) {
@@ -134,7 +123,7 @@ int utf8_to_wstring(const std::string& text, std::wstring* out) {
   if (text.empty()) return -1;
   std::wstring result;
   result.reserve(text.size());
-  decode_utf8_escaping(text.data(), text.size(), [&](char32_t c) { result += wchar_t(c); });
+  decode_utf8(text.data(), text.size(), [&](char32_t c) { result += wchar_t(c); }, true);
   *out = std::move(result);
   return 0;
 }
