@@ -156,7 +156,7 @@ int audio_out_dsound::init(int rate, int channels, int format, int) {
   if (channels > 6) {
     unload_dsound();
     PLATFORM_DEBUG("ao_dsound: 8 channel audio not yet supported\n");
-    return -3;
+    return ao_error_too_many_channels;
   }
   if ((code & af_format_special_mask) == af_format_ac3) code = af_format_ac3_le;
   if (code != af_format_u8 && code != af_format_s16_le && code != af_format_s24_le &&
@@ -458,6 +458,8 @@ void audio_out_dsound::uninit(int immediate) {
 
 int audio_out_dsound::dump(std::ostream& out) {
   priv& p = *priv_;
+  // Read from the console's thread: the render thread may close the buffers meanwhile.
+  std::lock_guard<std::mutex> lock(p.buffers_mutex);
   out << " delay " << get_delay() << "\tspace " << get_space() << "\tbs " << p.buffer_size << " woff "
       << p.write_offset << "roff " << (p.secondary ? play_cursor() : 0u) << "mfs " << p.min_free_space
       << "\tdn " << p.device_num << " di " << p.device_index << "\tvol " << p.volume << " mu " << p.mute
