@@ -5,6 +5,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <type_traits>
 
 namespace velor_test {
 
@@ -25,44 +26,31 @@ bool read_reply(const Json::Value& v, fake_reply& r, std::string& error) {
     error = "a reply is not an object";
     return false;
   }
-  auto number = [&](const char* key, auto& field) {
+  // Reads one member into `field` when present; a member of another type is an error.
+  auto member = [&](const char* key, auto& field) {
+    using type = std::decay_t<decltype(field)>;
     const Json::Value& x = v[key];
     if (x.isNull()) return true;
-    if (!x.isIntegral()) {
-      error = std::string("\"") + key + "\" is not an integer";
-      return false;
-    }
-    field = static_cast<std::decay_t<decltype(field)>>(x.asLargestInt());
-    return true;
-  };
-  auto flag = [&](const char* key, bool& field) {
-    const Json::Value& x = v[key];
-    if (x.isNull()) return true;
-    if (!x.isBool()) {
+    if constexpr (std::is_same_v<type, bool>) {
+      if (x.isBool()) return field = x.asBool(), true;
       error = std::string("\"") + key + "\" is not true or false";
-      return false;
-    }
-    field = x.asBool();
-    return true;
-  };
-  auto text = [&](const char* key, std::string& field) {
-    const Json::Value& x = v[key];
-    if (x.isNull()) return true;
-    if (!x.isString()) {
+    } else if constexpr (std::is_same_v<type, std::string>) {
+      if (x.isString()) return field = x.asString(), true;
       error = std::string("\"") + key + "\" is not a string";
-      return false;
+    } else {
+      if (x.isIntegral()) return field = static_cast<type>(x.asLargestInt()), true;
+      error = std::string("\"") + key + "\" is not an integer";
     }
-    field = x.asString();
-    return true;
+    return false;
   };
   std::string body_file;
-  if (!number("status", r.status) || !text("body", r.body) || !text("reason", r.reason) ||
-      !flag("length", r.length) || !number("chunked", r.chunked) || !text("head", r.head) ||
-      !number("delay_ms", r.delay_ms) || !number("body_delay_ms", r.body_delay_ms) ||
-      !flag("silent", r.silent) || !number("drip_bytes", r.drip_bytes) ||
-      !number("drip_ms", r.drip_ms) || !number("cut_after", r.cut_after) ||
-      !flag("reset", r.reset) || !flag("close", r.close) || !flag("ranges", r.ranges) ||
-      !text("body_file", body_file))
+  if (!member("status", r.status) || !member("body", r.body) || !member("reason", r.reason) ||
+      !member("length", r.length) || !member("chunked", r.chunked) || !member("head", r.head) ||
+      !member("delay_ms", r.delay_ms) || !member("body_delay_ms", r.body_delay_ms) ||
+      !member("silent", r.silent) || !member("drip_bytes", r.drip_bytes) ||
+      !member("drip_ms", r.drip_ms) || !member("cut_after", r.cut_after) ||
+      !member("reset", r.reset) || !member("close", r.close) || !member("ranges", r.ranges) ||
+      !member("body_file", body_file))
     return false;
   if (!read_headers(v["headers"], r.headers)) {
     error = "\"headers\" is not a list of [name, value] pairs";
@@ -71,7 +59,7 @@ bool read_reply(const Json::Value& v, fake_reply& r, std::string& error) {
   const Json::Value& filler = v["filler"];
   if (filler.isString() && filler.asString() == "endless") {
     r.filler = fake_endless;
-  } else if (!number("filler", r.filler)) {
+  } else if (!member("filler", r.filler)) {
     return false;
   }
   if (!body_file.empty()) {
