@@ -22,6 +22,7 @@ const std::map<std::string, std::string>& defaults() {
       {"area_host", "www.velor.example"},             // area lookup
       {"upgrade_host", "config.velor.example"},       // upgrade configuration
       {"site_url", "http://www.velor.example/"},      // named in crash reports
+      {"peer_id", "0123456789ABCDEF0123456789ABCDEF01234567"},  // the client's fixed identifier
       {"http_connect_timeout_ms", "60000"},           // the services' blocking HTTP clients
       {"http_receive_timeout_ms", "30000"},
   };
