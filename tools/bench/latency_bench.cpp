@@ -10,6 +10,8 @@
 // usage: latency_bench CLIP [runs]   (DISPLAY and PULSE_SERVER of a private
 // display and sound server; tools/bench/latency_bench.sh sets them up).
 // VELOR_ZORVI_OTHER=path adds another build of the front end to compare.
+#include "tests/support/x_client.h"
+
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -38,36 +40,28 @@ double ms_since(clock_type::time_point t) {
   return std::chrono::duration<double, std::milli>(clock_type::now() - t).count();
 }
 
-class x_display {
+// The display as the bench sees it: windows by name, pixels, keys.
+class x_display : public velor_test::x_client {
  public:
-  x_display() : c_(xcb_connect(nullptr, nullptr)) { root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root; }
-  ~x_display() { xcb_disconnect(c_); }
-  bool ok() const { return !xcb_connection_has_error(c_); }
-
   // A mapped top-level window whose name is `name`, or 0.
   xcb_window_t find(const std::string& name) {
     xcb_window_t found = 0;
-    auto* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, root_), nullptr);
+    auto* tree = xcb_query_tree_reply(c(), xcb_query_tree(c(), root()), nullptr);
     if (!tree) return 0;
     xcb_window_t* kids = xcb_query_tree_children(tree);
-    for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
-      auto* p = xcb_get_property_reply(
-          c_, xcb_get_property(c_, 0, kids[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
-      if (p && std::string(static_cast<const char*>(xcb_get_property_value(p)), xcb_get_property_value_length(p)) == name)
-        found = kids[i];
-      std::free(p);
-    }
+    for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i)
+      if (property_text(kids[i], XCB_ATOM_WM_NAME) == name) found = kids[i];
     std::free(tree);
     return found;
   }
 
   // Luma of the window's centre pixel, or -1 when it cannot be read.
   int centre_luma(xcb_window_t w) {
-    auto* g = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, w), nullptr);
+    auto* g = xcb_get_geometry_reply(c(), xcb_get_geometry(c(), w), nullptr);
     if (!g) return -1;
     const int x = g->width / 2, y = g->height / 2;
     std::free(g);
-    auto* img = xcb_get_image_reply(c_, xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, w, x, y, 1, 1, ~0u), nullptr);
+    auto* img = xcb_get_image_reply(c(), xcb_get_image(c(), XCB_IMAGE_FORMAT_Z_PIXMAP, w, x, y, 1, 1, ~0u), nullptr);
     if (!img || xcb_get_image_data_length(img) < 3) {
       std::free(img);
       return -1;
@@ -78,35 +72,8 @@ class x_display {
     return luma;
   }
 
-  void send_key(xcb_window_t to, uint32_t keysym) {
-    xcb_key_press_event_t ev{};
-    ev.response_type = XCB_KEY_PRESS;
-    ev.detail = keycode_of(keysym);
-    ev.root = root_;
-    ev.event = to;
-    ev.same_screen = 1;
-    xcb_send_event(c_, 0, to, XCB_EVENT_MASK_KEY_PRESS, reinterpret_cast<const char*>(&ev));
-    ev.response_type = XCB_KEY_RELEASE;
-    xcb_send_event(c_, 0, to, XCB_EVENT_MASK_KEY_RELEASE, reinterpret_cast<const char*>(&ev));
-    xcb_flush(c_);
-  }
-
  private:
-  uint8_t keycode_of(uint32_t keysym) {
-    const xcb_setup_t* s = xcb_get_setup(c_);
-    auto* r = xcb_get_keyboard_mapping_reply(
-        c_, xcb_get_keyboard_mapping(c_, s->min_keycode, s->max_keycode - s->min_keycode + 1), nullptr);
-    uint8_t code = 0;
-    if (!r) return 0;
-    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(r);
-    for (int k = 0; k <= s->max_keycode - s->min_keycode && !code; ++k)
-      if (syms[k * r->keysyms_per_keycode] == keysym) code = static_cast<uint8_t>(s->min_keycode + k);
-    std::free(r);
-    return code;
-  }
-
-  xcb_connection_t* c_;
-  xcb_window_t root_;
+  xcb_window_t root() { return xcb_setup_roots_iterator(xcb_get_setup(c())).data->root; }
 };
 
 struct player {
