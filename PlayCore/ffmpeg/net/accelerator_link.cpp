@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <initializer_list>
 #include <unistd.h>
+#include <utility>
 
 namespace zorvi {
 
@@ -32,13 +34,6 @@ uint8_t* writable_block() {
 uint8_t* writable_block_opened_on_demand() {
   open_accelerator_shm(get_accelerator_link(), accelerator_open_all);
   return writable_block();
-}
-
-// Low and high halves of a, then of b, as a four-part version.
-void put_version_halves(uint8_t* block, size_t offset, int a, int b) {
-  const uint16_t parts[4] = {static_cast<uint16_t>(a & 0xFFFF), static_cast<uint16_t>((a >> 16) & 0xFFFF),
-                             static_cast<uint16_t>(b & 0xFFFF), static_cast<uint16_t>((b >> 16) & 0xFFFF)};
-  ab::put_quad(block, offset, parts);
 }
 
 }  // namespace
@@ -167,33 +162,34 @@ int update_accelerator_bytes(int mode, uint32_t rate, int64_t total, int64_t dow
 
 namespace {
 
-int put_u32_field(size_t offset, uint32_t v) {
+// Writes each (offset, value) into the process block: 0, or -1 unless it is
+// open for writing.
+template <class T>
+int put_fields(std::initializer_list<std::pair<size_t, T>> fields) {
   uint8_t* block = writable_block();
   if (!block) return -1;
-  ab::put<uint32_t>(block, offset, v);
+  for (const auto& field : fields) ab::put<T>(block, field.first, field.second);
   return 0;
+}
+
+// Low and high halves of a, then of b, as a four-part version.
+int put_version(size_t offset, int a, int b) {
+  auto half = [](int v, int shift) { return static_cast<uint16_t>((static_cast<unsigned>(v) >> shift) & 0xFFFF); };
+  return put_fields<uint16_t>(
+      {{offset, half(a, 0)}, {offset + 2, half(a, 16)}, {offset + 4, half(b, 0)}, {offset + 6, half(b, 16)}});
 }
 
 }  // namespace
 
-int set_accelerator_upload_bitrate(uint32_t v) { return put_u32_field(ab::upload_bitrate, v); }
-int set_accelerator_net(uint32_t v) { return put_u32_field(ab::net, v); }
-int set_accelerator_method(uint32_t v) { return put_u32_field(ab::acc_method, v); }
+int set_accelerator_upload_bitrate(uint32_t v) { return put_fields<uint32_t>({{ab::upload_bitrate, v}}); }
+int set_accelerator_net(uint32_t v) { return put_fields<uint32_t>({{ab::net, v}}); }
+int set_accelerator_method(uint32_t v) { return put_fields<uint32_t>({{ab::acc_method, v}}); }
 
 int set_accelerator_ports(uint16_t port, uint16_t second) {
-  uint8_t* block = writable_block();
-  if (!block) return -1;
-  ab::put<uint16_t>(block, ab::acc_port, port);
-  ab::put<uint16_t>(block, ab::acc_port_second, second);
-  return 0;
+  return put_fields<uint16_t>({{ab::acc_port, port}, {ab::acc_port_second, second}});
 }
 
-int set_accelerator_version(int a, int b) {
-  uint8_t* block = writable_block();
-  if (!block) return -1;
-  put_version_halves(block, ab::acc_version, a, b);
-  return 0;
-}
+int set_accelerator_version(int a, int b) { return put_version(ab::acc_version, a, b); }
 
 int set_accelerator_local_ip(const char* text) {
   uint8_t* block = writable_block();
@@ -235,27 +231,13 @@ int get_accelerator_identity(uint8_t peer_id[20], accelerator_region* region, ui
   return 0;
 }
 
-int set_accelerator_cmc_timestamp(int64_t t) {
-  uint8_t* block = writable_block();
-  if (!block) return -1;
-  ab::put<int64_t>(block, ab::cmc_timestamp, t);
-  return 0;
-}
+int set_accelerator_cmc_timestamp(int64_t t) { return put_fields<int64_t>({{ab::cmc_timestamp, t}}); }
 
 int set_accelerator_cmc_ports(uint16_t port, uint16_t udp_port) {
-  uint8_t* block = writable_block();
-  if (!block) return -1;
-  ab::put<uint16_t>(block, ab::cmc_port, port);
-  ab::put<uint16_t>(block, ab::cmc_udp_port, udp_port);
-  return 0;
+  return put_fields<uint16_t>({{ab::cmc_port, port}, {ab::cmc_udp_port, udp_port}});
 }
 
-int set_accelerator_cmc_version(int a, int b) {
-  uint8_t* block = writable_block();
-  if (!block) return -1;
-  put_version_halves(block, ab::cmc_version, a, b);
-  return 0;
-}
+int set_accelerator_cmc_version(int a, int b) { return put_version(ab::cmc_version, a, b); }
 
 int set_accelerator_explicit_proxy(const char* ipv4, uint16_t port) {
   uint8_t* block = writable_block_opened_on_demand();
