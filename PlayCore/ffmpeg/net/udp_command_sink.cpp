@@ -61,7 +61,8 @@ int udp_command_sink::start() {
 
 int udp_command_sink::stop(int) {
   if (get_state() == RUNNING) set_state(STOPPING);
-  if (config::instance()->edbg != 0) close_socket();
+  // Whatever start opened, also when the channel was switched off since.
+  close_socket();
   set_state(STOPPED);
   return 0;
 }

@@ -49,7 +49,7 @@ class udp_command_sink : public qel::common::Module, public qel::common::Singlet
   // and receives (-1 when no port can be bound) and adds the commands
   // "subscribe" and "unsubscribe". 0.
   int start() override;
-  // Cancels the timer and closes the socket. 0.
+  // Cancels the timer and closes the socket, when open. 0.
   int stop(int flags = 0) override;
   int fini() override;
 
