@@ -155,14 +155,18 @@ TEST_F(ZorviPlay, FilesWithMoreThanSixChannelsAreMixedDownAndPlay) {
     zorvi_run run({path}, env("wav:" + wav));
     EXPECT_EQ(run.wait_exit(60s), 0) << r.name;
     EXPECT_EQ(last(run.lines()), "FINISHED 0") << r.name;
-    if (r.video) EXPECT_NE(run.errors().find("ID_PLAYING"), std::string::npos) << r.name;
+    if (r.video) {
+      EXPECT_NE(run.errors().find("ID_PLAYING"), std::string::npos) << r.name;
+    }
     wav_test::wav_data out;
     ASSERT_TRUE(wav_test::read_wav(wav, out)) << r.name;
     ASSERT_EQ(out.channels, 6) << r.name;
     for (int c = 0; c < 6; ++c) {
       const wav_test::tone_report tone = wav_test::analyse_tone(out, c, 0.05);
       EXPECT_EQ(tone.found, c == r.heard_on) << r.name << " channel " << c;
-      if (c == r.heard_on) EXPECT_NEAR(static_cast<double>(tone.length()) / out.rate, 1.0, 0.05) << r.name;
+      if (c == r.heard_on) {
+        EXPECT_NEAR(static_cast<double>(tone.length()) / out.rate, 1.0, 0.05) << r.name;
+      }
     }
   }
 }
