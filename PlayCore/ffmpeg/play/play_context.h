@@ -5,6 +5,7 @@
 #include "PlayCore/ffmpeg/play/av_clock.h"
 #include "PlayCore/ffmpeg/play/payload_queue.h"
 #include "PlayCore/ffmpeg/play/play_settings.h"
+#include "platform/sync/event.h"
 
 #include <boost/shared_ptr.hpp>
 
@@ -178,6 +179,9 @@ class play_context : public std::enable_shared_from_this<play_context> {
   void wake_demuxer();
   // The demux thread's pause between passes.
   void wait_demuxer(int ms);
+  // Ends the audio render thread's wait at once: pause, mute and stop take
+  // effect in the sound output without delay.
+  platform::event audio_render_wake{false, false};
 
   // ---- state shared by the threads ------------------------------------------
   uint64_t id = 0;
