@@ -117,6 +117,15 @@ boost::shared_ptr<buffer> http_parser::swap_out(boost::shared_ptr<buffer>& in) {
   return old;
 }
 
+boost::shared_ptr<buffer> http_parser::split_off(boost::shared_ptr<buffer>& in, int64_t count) {
+  if (static_cast<int64_t>(in->size()) <= count) return swap_out(in);
+  boost::shared_ptr<buffer> beyond(buffer::take_tail(*in, static_cast<unsigned>(count)).release());
+  if (!beyond) return nullptr;
+  boost::shared_ptr<buffer> piece = in;
+  in = beyond;
+  return piece;
+}
+
 boost::tribool http_parser::run(http_connection_flags& conn, boost::shared_ptr<buffer>& in) {
   if (!in || in->size() == 0) return false;
   boost::tribool result = boost::indeterminate;
@@ -338,15 +347,8 @@ boost::tribool http_parser::sized_body(http_connection_flags& conn, boost::share
       conn.body_ready = false;
       return boost::indeterminate;
     }
-    boost::shared_ptr<buffer> piece;
-    if (unread > rest) {
-      boost::shared_ptr<buffer> beyond(buffer::take_tail(*in, static_cast<unsigned>(rest)).release());
-      if (!beyond) return false;
-      piece = in;
-      in = beyond;
-    } else {
-      piece = swap_out(in);
-    }
+    boost::shared_ptr<buffer> piece = split_off(in, rest);
+    if (!piece) return false;
     body_received_ += static_cast<int64_t>(piece->size());
     hand_over(piece);
     conn.body_ready = true;
@@ -359,15 +361,8 @@ boost::tribool http_parser::sized_body(http_connection_flags& conn, boost::share
     body_received_ = unread;
     return boost::indeterminate;
   }
-  boost::shared_ptr<buffer> piece;
-  if (unread > length) {
-    boost::shared_ptr<buffer> beyond(buffer::take_tail(*in, static_cast<unsigned>(length)).release());
-    if (!beyond) return false;
-    piece = in;
-    in = beyond;
-  } else {
-    piece = swap_out(in);
-  }
+  boost::shared_ptr<buffer> piece = split_off(in, length);
+  if (!piece) return false;
   hand_over(piece);
   body_received_ = length;
   state_ = st::finished;

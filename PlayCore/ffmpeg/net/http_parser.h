@@ -122,6 +122,9 @@ class http_parser {
   void hand_over(boost::shared_ptr<buffer> piece);
   // Swaps a fresh buffer in for `in`; the old one is returned.
   static boost::shared_ptr<buffer> swap_out(boost::shared_ptr<buffer>& in);
+  // The first `count` unread bytes of `in` as a piece, without copying them;
+  // the bytes beyond move to a new receive buffer. Null when out of memory.
+  static boost::shared_ptr<buffer> split_off(boost::shared_ptr<buffer>& in, int64_t count);
 
   // Counts a digit of a bounded number field; false once it has too many.
   bool count_digit(int limit) { return ++digits_ <= limit; }
