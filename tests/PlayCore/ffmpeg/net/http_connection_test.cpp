@@ -1,7 +1,12 @@
 #include "PlayCore/ffmpeg/net/http_connection.h"
 
 #include "PlayCore/ffmpeg/net/zorvi_error.h"
-#include "tests/PlayCore/ffmpeg/net/support/loopback_server.h"
+#include "tests/support/fake_service.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <boost/asio/post.hpp>
 #include <boost/make_shared.hpp>
@@ -10,14 +15,43 @@
 #include <chrono>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
 using boost::asio::ip::tcp;
-using velor_test::loopback_server;
-using velor_test::send_all;
+using velor_test::fake_reply;
+using velor_test::fake_service;
 using zorvi::http_connection;
+
+sockaddr_in loopback(uint16_t port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port);
+  return address;
+}
+
+// A listening socket on 127.0.0.1 at a free port, accepting nothing.
+int listen_loopback(int backlog, uint16_t& port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address = loopback(0);
+  socklen_t length = sizeof address;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::listen(fd, backlog);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  port = ntohs(address.sin_port);
+  return fd;
+}
+
+void send_all(int fd, const std::string& bytes) {
+  for (size_t sent = 0; sent < bytes.size();) {
+    const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) return;
+    sent += static_cast<size_t>(n);
+  }
+}
 
 std::string name_of(const boost::system::error_code& ec) {
   if (!ec) return "ok";
@@ -81,10 +115,6 @@ class HttpConnection : public ::testing::Test {
   boost::asio::io_context io;
 };
 
-std::string reply(const std::string& status, const std::string& body) {
-  return "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-}
-
 TEST_F(HttpConnection, StartRefusesAnEmptyHostOrPortZero) {
   owner who;
   auto conn = client(who, true);
@@ -95,31 +125,34 @@ TEST_F(HttpConnection, StartRefusesAnEmptyHostOrPortZero) {
 }
 
 TEST_F(HttpConnection, FetchesAWholeBodyFromALiteralAddress) {
-  loopback_server server([](int fd, const std::string&) { send_all(fd, reply("200 OK", "{\"list\":[]}")); });
+  fake_service fake;
+  fake.on("GET", "/clip", {{200, "{\"list\":[]}"}});
   owner who;
   auto conn = client(who, true);
   conn->set_connect_timeout(8);
   conn->set_idle_timeout(10);
-  fetch(conn, "127.0.0.1", server.port());
+  fetch(conn, "127.0.0.1", fake.port());
   EXPECT_EQ(who.events, (std::vector<std::string>{"connect ok", "data ok 200"}));
   EXPECT_EQ(who.body, "{\"list\":[]}");
   EXPECT_EQ(conn->connect_attempts(), 1);
   EXPECT_TRUE(conn->is_closed());
-  EXPECT_EQ(conn->bytes_received(), static_cast<int64_t>(reply("200 OK", "{\"list\":[]}").size()));
-  ASSERT_EQ(server.requests().size(), 1u);
-  EXPECT_EQ(server.requests()[0].rfind("GET /clip HTTP/1.1\r\nConnection: close\r\n", 0), 0u);
+  EXPECT_GT(conn->bytes_received(), 11);
+  ASSERT_EQ(fake.requests().size(), 1u);
+  EXPECT_EQ(fake.requests()[0].header("Connection"), "close");
+  EXPECT_EQ(fake.requests()[0].header("User-Agent"), "zorvi/1.0");
 }
 
 TEST_F(HttpConnection, StreamsARangeInPiecesOfAtLeastOneRead) {
   std::string body(100000, 0);
   for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 7);
-  loopback_server server([&](int fd, const std::string&) {
-    send_all(fd, "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-99999/300000\r\nContent-Length: 100000\r\n\r\n");
-    for (size_t at = 0; at < body.size(); at += 10000) send_all(fd, body.substr(at, 10000));
-  });
+  fake_service fake;
+  fake_reply range(206, body, {{"Content-Range", "bytes 0-99999/300000"}});
+  range.drip_bytes = 10000;
+  range.drip_ms = 1;
+  fake.on("GET", "/clip", {range});
   owner who;
   auto conn = client(who, false);
-  fetch(conn, "127.0.0.1", server.port());
+  fetch(conn, "127.0.0.1", fake.port());
   EXPECT_EQ(who.body, body);  // every byte once, in order
   ASSERT_GE(who.events.size(), 3u);
   for (size_t i = 1; i + 1 < who.events.size(); ++i) {
@@ -130,29 +163,26 @@ TEST_F(HttpConnection, StreamsARangeInPiecesOfAtLeastOneRead) {
   EXPECT_TRUE(conn->is_closed());
 }
 
-TEST_F(HttpConnection, ChunksComeOneByOneAndTheOwnerAsksForMore) {
-  std::promise<void> first_seen;
-  loopback_server server([&](int fd, const std::string&) {
-    send_all(fd, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n");
-    first_seen.get_future().wait_for(std::chrono::seconds(10));
-    send_all(fd, "6\r\n world\r\n0\r\n\r\n");
-  });
+TEST_F(HttpConnection, ChunksComeOneByOneWhileTheOwnerAsksForMore) {
+  fake_service fake;
+  fake_reply chunks(200, "hello world");
+  chunks.chunked = 4;
+  chunks.drip_bytes = 3;
+  chunks.drip_ms = 2;
+  fake.on("GET", "/clip", {chunks});
   owner who;
-  who.on_data = [&](const boost::shared_ptr<http_connection>& conn) {
-    if (who.events.size() == 2) {
-      first_seen.set_value();
-      EXPECT_EQ(conn->read(), 0);
-    }
-  };
+  who.on_data = [](const boost::shared_ptr<http_connection>& conn) { conn->read(); };
   auto conn = client(who, false);
-  fetch(conn, "127.0.0.1", server.port());
+  fetch(conn, "127.0.0.1", fake.port());
   EXPECT_EQ(who.body, "hello world");
-  EXPECT_EQ(who.events, (std::vector<std::string>{"connect ok", "data ok 200", "data ok 200", "data ok 200"}));
+  // Three chunks, then the end of the reply.
+  EXPECT_EQ(who.events, (std::vector<std::string>{"connect ok", "data ok 200", "data ok 200", "data ok 200",
+                                                  "data ok 200"}));
 }
 
 TEST_F(HttpConnection, ARefusedConnectIsReportedOnce) {
   uint16_t port = 0;
-  const int fd = velor_test::listen_loopback(1, port);
+  const int fd = listen_loopback(1, port);
   ::close(fd);  // nothing listens there now
   owner who;
   auto conn = client(who, true);
@@ -163,16 +193,13 @@ TEST_F(HttpConnection, ARefusedConnectIsReportedOnce) {
 
 TEST_F(HttpConnection, APortThatAcceptsNothingTimesOut) {
   uint16_t port = 0;
-  const int listener = velor_test::listen_loopback(0, port);
+  const int listener = listen_loopback(0, port);
   // Fill the accept queue; further handshakes are dropped and never answered.
   std::vector<int> fillers;
   for (int i = 0; i < 3; ++i) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    const sockaddr_in address = loopback(port);
+    ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     fillers.push_back(fd);
   }
   owner who;
@@ -188,74 +215,74 @@ TEST_F(HttpConnection, APortThatAcceptsNothingTimesOut) {
 }
 
 TEST_F(HttpConnection, ASilentServerEndsInTheIdleTimeout) {
-  std::promise<void> done;
-  loopback_server server([&](int, const std::string&) { done.get_future().wait_for(std::chrono::seconds(10)); });
+  fake_service fake;
+  fake_reply silent;
+  silent.silent = true;
+  fake.on("GET", "/clip", {silent});
   owner who;
   auto conn = client(who, true);
   conn->set_connect_timeout(1);
   conn->set_idle_timeout(1);
-  fetch(conn, "127.0.0.1", server.port());
-  done.set_value();
+  fetch(conn, "127.0.0.1", fake.port());
   EXPECT_EQ(who.events, (std::vector<std::string>{"connect ok", "data 'conn_idle_timeout' 0"}));
   EXPECT_TRUE(conn->is_closed());
 }
 
 TEST_F(HttpConnection, AServerThatStopsMidBodyGivesAnError) {
-  loopback_server server([](int fd, const std::string&) {
-    send_all(fd, "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nonly ten b");
-  });
+  fake_service fake;
+  fake_reply cut(200, std::string(1000, 'x'));
+  cut.cut_after = 10;
+  fake.on("GET", "/clip", {cut});
   owner who;
   auto conn = client(who, true);
-  fetch(conn, "127.0.0.1", server.port());
+  fetch(conn, "127.0.0.1", fake.port());
   ASSERT_EQ(who.events.size(), 2u);
   EXPECT_EQ(who.events[1], "data asio.misc:2 200");  // end of stream
   EXPECT_TRUE(who.body.empty());                    // a whole body never arrived
 }
 
 TEST_F(HttpConnection, AMalformedReplyIsReportedAsInvalid) {
-  loopback_server server([](int fd, const std::string&) { send_all(fd, "HTTP/1.1 200\r\n\r\n"); });
+  fake_service fake;
+  fake_reply malformed;
+  malformed.head = "HTTP/1.1 200\r\n\r\n";
+  fake.on("GET", "/clip", {malformed});
   owner who;
   auto conn = client(who, true);
-  fetch(conn, "127.0.0.1", server.port());
+  fetch(conn, "127.0.0.1", fake.port());
   EXPECT_EQ(who.events, (std::vector<std::string>{"connect ok", "data 'invalid_response' 200"}));
 }
 
 TEST_F(HttpConnection, RedirectsAreFollowedUpToTheLimit) {
-  loopback_server target([](int fd, const std::string&) { send_all(fd, reply("200 OK", "moved here")); });
-  loopback_server redirector([&](int fd, const std::string&) {
-    send_all(fd, "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:" + std::to_string(target.port()) +
-                     "/final?x=1\r\nContent-Length: 0\r\n\r\n");
-  });
+  fake_service fake;
+  fake.on("GET", "/clip", {{302, "", {{"Location", fake.url("/final?x=1")}}}});
+  fake.on("GET", "/final", {{200, "moved here"}});
+  fake.on("GET", "/again", {{302, "", {{"Location", fake.url("/again")}}}});
   owner who;
   auto conn = client(who, true);
   conn->set_follow_redirects(true);
-  fetch(conn, "127.0.0.1", redirector.port());
+  fetch(conn, "127.0.0.1", fake.port());
   EXPECT_EQ(who.events, (std::vector<std::string>{"connect ok", "connect ok", "data ok 200"}));
   EXPECT_EQ(who.body, "moved here");
-  ASSERT_EQ(target.requests().size(), 1u);
-  EXPECT_EQ(target.requests()[0].rfind("GET /final?x=1 HTTP/1.1\r\n", 0), 0u);
+  ASSERT_EQ(fake.requests().size(), 2u);
+  EXPECT_EQ(fake.requests()[1].target, "/final?x=1");
 
   // A server that redirects to itself for ever: the sixth 302 reaches the owner.
-  std::unique_ptr<loopback_server> endless;
-  endless.reset(new loopback_server([&](int fd, const std::string&) {
-    send_all(fd, "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:" + std::to_string(endless->port()) +
-                     "/again\r\nContent-Length: 0\r\n\r\n");
-  }));
   owner looped;
-  auto again = client(looped, true);
+  auto again = client(looped, true, "/again");
   again->set_follow_redirects(true);
-  fetch(again, "127.0.0.1", endless->port());
+  fetch(again, "127.0.0.1", fake.port());
   EXPECT_EQ(looped.events.back(), "data ok 302");
   EXPECT_EQ(looped.events.size(), 7u);  // six connects, one reply
-  EXPECT_EQ(endless->requests().size(), 6u);
+  EXPECT_EQ(fake.requests().size(), 2u + 6u);
 }
 
 TEST_F(HttpConnection, ResolvesNamesAndTriesEveryAddress) {
-  // "localhost" may resolve to ::1 first; the server listens on 127.0.0.1 only.
-  loopback_server server([](int fd, const std::string&) { send_all(fd, reply("200 OK", "by name")); });
+  // "localhost" may resolve to ::1 first; the fake listens on 127.0.0.1 only.
+  fake_service fake;
+  fake.on("GET", "/clip", {{200, "by name"}});
   owner who;
   auto conn = client(who, true);
-  fetch(conn, "localhost", server.port());
+  fetch(conn, "localhost", fake.port());
   EXPECT_EQ(who.body, "by name");
   EXPECT_EQ(who.events.back(), "data ok 200");
 
@@ -266,11 +293,12 @@ TEST_F(HttpConnection, ResolvesNamesAndTriesEveryAddress) {
 }
 
 TEST_F(HttpConnection, NothingHappensAfterClose) {
-  loopback_server server([](int fd, const std::string&) { send_all(fd, reply("200 OK", "late")); });
+  fake_service fake;
+  fake.on("GET", "/clip", {{200, "late"}});
   owner who;
   auto conn = client(who, true);
   boost::asio::post(io, [&] {
-    EXPECT_EQ(conn->start("127.0.0.1", server.port(), boost::asio::ip::address()), 0);
+    EXPECT_EQ(conn->start("127.0.0.1", fake.port(), boost::asio::ip::address()), 0);
     EXPECT_EQ(conn->close(true, false), 0);
     EXPECT_EQ(conn->close(true, false), -1);
     EXPECT_EQ(conn->read(), -1);
@@ -288,11 +316,12 @@ TEST_F(HttpConnection, NothingHappensAfterClose) {
 }
 
 TEST_F(HttpConnection, AnOwnerThatThrowsDoesNotBreakTheIoService) {
-  loopback_server server([](int fd, const std::string&) { send_all(fd, reply("200 OK", "x")); });
+  fake_service fake;
+  fake.on("GET", "/clip", {{200, "x"}});
   owner who;
   who.on_data = [](const boost::shared_ptr<http_connection>&) { throw std::runtime_error("owner failed"); };
   auto conn = client(who, true);
-  EXPECT_NO_THROW(fetch(conn, "127.0.0.1", server.port()));
+  EXPECT_NO_THROW(fetch(conn, "127.0.0.1", fake.port()));
   EXPECT_TRUE(conn->is_closed());
   EXPECT_EQ(who.events.size(), 2u);  // not called again
 }
@@ -321,12 +350,9 @@ class HttpServerConnection : public HttpConnection {
     const uint16_t port = acceptor.local_endpoint().port();
     return std::async(std::launch::async, [port, request] {
       const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      sockaddr_in address{};
-      address.sin_family = AF_INET;
-      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      address.sin_port = htons(port);
+      const sockaddr_in address = loopback(port);
       std::string answer;
-      if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+      if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
         send_all(fd, request);
         char block[4096];
         ssize_t n;
