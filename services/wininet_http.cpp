@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "commons/maker_config.h"
+#include "commons/service_config.h"
 #include "commons/text_convert.h"
 #include "platform/window/window.h"
 
@@ -293,7 +293,7 @@ int32_t get_page_time_offset() {
   WinInet_Http http;
   http.SetTimeouts(5000, 5000, 5000);
   qel::common::Memory_Io page;
-  http.DownloadToFile(qel::utils::utf8_to_wstring(qel::utils::maker_value("site_url")), &page, 1048576);
+  http.DownloadToFile(qel::utils::utf8_to_wstring(qel::utils::service_value("site_url")), &page, 1048576);
   if (http.lastModified() == 0) return 0;
   return int32_t(http.lastModified() - int64_t(std::time(nullptr)));
 }
