@@ -275,6 +275,11 @@ class play_context : public std::enable_shared_from_this<play_context> {
   int audio_diff_avg_count = 0;
   payload_ptr audio_frame;
   std::atomic<double> audio_position{0.0};
+  // How a serial begins in step (av_sync_policy.h, serial_start): the
+  // serial whose first picture the video render holds, and the one whose
+  // sound the output audibly plays.
+  std::atomic<int> video_ready_serial{-1};
+  std::atomic<int> audio_heard_serial{-1};
 
   // Buffering and time-outs (milliseconds of the tick clock).
   std::atomic<int> buffering{0};
