@@ -13,6 +13,8 @@ trap cleanup EXIT INT TERM
 # Tests never touch the real user's folders.
 mkdir -p "$env_dir/home/data" "$env_dir/home/config"
 export XDG_DATA_HOME="$env_dir/home/data" XDG_CONFIG_HOME="$env_dir/home/config"
+# Clients reach the loopback fakes of the online services directly, never through a proxy.
+export no_proxy="127.0.0.1,localhost${no_proxy:+,$no_proxy}" NO_PROXY="127.0.0.1,localhost${NO_PROXY:+,$NO_PROXY}"
 
 # A private display and sound server, only when some test needs them.
 if ctest --test-dir build -N -L desktop 2>/dev/null | grep -q "Total Tests: [1-9]"; then

@@ -129,15 +129,19 @@ void CVLPlayCoreModel::PlayVideoInThread(play_job& job) {
   });
 
   zorvi::config& cfg = *zorvi::config::instance();
+  // Every way this thread ends posts WM_PLAY_FINISHED with a code (unless a
+  // stop asked for silence): a front end never waits for ever.
   std::string location;
-  if (!velor::location_for_option_list(qel::utils::wstring_to_utf8(job.location), location)) {
+  if (qel::utils::wstring_to_utf8(job.location, &location) != 0) {
     post_finished(job, play_error_bad_location);
     return;
   }
-  const std::string text = velor::engine_option_list(job.main_window, job.volume, job.mute, location);
-  qel::common::Quoted_Arg_List args(text.c_str());
+  qel::common::Arg_Vector args(velor::engine_option_args(job.main_window, job.volume, job.mute, location));
   std::vector<std::string> locations;
-  if (zorvi::parse_engine_options(cfg, args.argc, args.argv, locations) == 'h') return;
+  if (zorvi::parse_engine_options(cfg, args.argc, args.argv, locations) != 0) {
+    post_finished(job, play_error_bad_location);
+    return;
+  }
 
   zorvi::zorvi_gctx* gctx = zorvi::zorvi_gctx::instance();
   // Initialised on the first play, and again after a bridge stopped the
@@ -148,8 +152,13 @@ void CVLPlayCoreModel::PlayVideoInThread(play_job& job) {
   } else {
     gctx->set_state(qel::common::Module::INITIALIZED);
   }
-  for (std::string& l : locations) l = velor::strip_quotes(l);
-  if (locations.empty() && cfg.idle == 0) return;
+  for (std::string& l : locations) l = velor::unquote_location(l);
+  locations.erase(std::remove(locations.begin(), locations.end(), std::string()), locations.end());
+  // Without a location only an idle engine (waiting for a "loadfile") runs.
+  if (locations.empty() && cfg.idle == 0) {
+    post_finished(job, play_error_bad_location);
+    return;
+  }
 
   if (job.video_host == 0) {
     cfg.log_targets |= 0x10;

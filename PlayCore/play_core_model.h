@@ -23,7 +23,8 @@ class play_context;
 constexpr uint32_t WM_PLAY_FINISHED = 1030;
 // The error code of a play whose video window could not be made.
 constexpr int play_error_video_window = 20004;
-// The error code of a location the option list cannot carry.
+// The error code of a play request without a location to play (an empty
+// name, or a name that is not text).
 constexpr int play_error_bad_location = -22;
 
 struct play_job;

@@ -51,5 +51,11 @@ class Arg_List : public Arg_List_Base {
   int parse(const char* text);
 };
 
+// An argument vector of given elements, each kept exactly as it is.
+class Arg_Vector : public Arg_List_Base {
+ public:
+  explicit Arg_Vector(std::vector<std::string> elements) { assign(std::move(elements)); }
+};
+
 }  // namespace common
 }  // namespace qel

@@ -10,40 +10,61 @@ namespace {
 
 bool is_scalar(char32_t c) { return c < 0xD800 || (c > 0xDFFF && c <= 0x10FFFF); }
 
-// Strict UTF-8 decoding (no overlong forms, surrogates or values past
-// U+10FFFF); calls put(code_point) per character. False on invalid input.
+// The UTF-8 character at s[i..len): its code point and length, or 0 when
+// the bytes there are not a valid sequence (overlong forms, surrogates and
+// values past U+10FFFF are not).
+size_t next_utf8(const unsigned char* s, size_t i, size_t len, char32_t& out) {
+  const unsigned char lead = s[i];
+  if (lead < 0x80) {
+    out = lead;
+    return 1;
+  }
+  size_t extra;
+  char32_t c;
+  char32_t minimum;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    extra = 1, c = lead & 0x1F, minimum = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    extra = 2, c = lead & 0x0F, minimum = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    extra = 3, c = lead & 0x07, minimum = 0x10000;
+  } else {
+    return 0;
+  }
+  if (len - i <= extra) return 0;
+  for (size_t k = 1; k <= extra; ++k) {
+    const unsigned char next = s[i + k];
+    if ((next & 0xC0) != 0x80) return 0;
+    c = (c << 6) | (next & 0x3F);
+  }
+  if (c < minimum || !is_scalar(c)) return 0;
+  out = c;
+  return extra + 1;
+}
+
+// Linux file names are bytes, not always UTF-8. With `escape_bytes` a byte
+// that starts no valid sequence becomes the lone surrogate U+DC80..U+DCFF,
+// which no valid text holds, and converts back to the same byte: every name
+// survives the trip through the wide form.
+constexpr char32_t escaped_byte_base = 0xDC00;
+
+bool is_escaped_byte(char32_t c) { return c >= escaped_byte_base + 0x80 && c <= escaped_byte_base + 0xFF; }
+
+// Calls put(code_point) per character; false on invalid input unless its
+// bytes are escaped.
 template <class Put>
-bool decode_utf8(const char* text, size_t len, Put put) {
+bool decode_utf8(const char* text, size_t len, Put put, bool escape_bytes = false) {
   const auto* s = reinterpret_cast<const unsigned char*>(text);
-  size_t i = 0;
-  while (i < len) {
-    unsigned char lead = s[i];
-    if (lead < 0x80) {
-      put(char32_t(lead));
-      ++i;
-      continue;
-    }
-    size_t extra;
+  for (size_t i = 0; i < len;) {
     char32_t c;
-    char32_t minimum;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      extra = 1, c = lead & 0x1F, minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      extra = 2, c = lead & 0x0F, minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      extra = 3, c = lead & 0x07, minimum = 0x10000;
-    } else {
-      return false;
+    size_t n = next_utf8(s, i, len, c);
+    if (n == 0) {
+      if (!escape_bytes) return false;
+      c = escaped_byte_base + s[i];
+      n = 1;
     }
-    if (len - i <= extra) return false;
-    for (size_t k = 1; k <= extra; ++k) {
-      unsigned char next = s[i + k];
-      if ((next & 0xC0) != 0x80) return false;
-      c = (c << 6) | (next & 0x3F);
-    }
-    if (c < minimum || !is_scalar(c)) return false;
     put(c);
-    i += extra + 1;
+    i += n;
   }
   return true;
 }
@@ -76,10 +97,14 @@ void append_utf16(std::u16string& out, char32_t c) {
   }
 }
 
-bool encode_utf8(const wchar_t* text, size_t len, std::string& out) {
+bool encode_utf8(const wchar_t* text, size_t len, std::string& out, bool escaped_bytes = false) {
   out.reserve(len * 4);
   for (size_t i = 0; i < len; ++i) {
     char32_t c = static_cast<char32_t>(text[i]);
+    if (escaped_bytes && is_escaped_byte(c)) {
+      out += static_cast<char>(c - escaped_byte_base);
+      continue;
+    }
     if (!is_scalar(c)) return false;
     append_utf8(out, c);
   }
@@ -98,8 +123,7 @@ int utf8_to_wstring(const std::string& text, std::wstring* out) {
   if (text.empty()) return -1;
   std::wstring result;
   result.reserve(text.size());
-  if (!decode_utf8(text.data(), text.size(), [&](char32_t c) { result += wchar_t(c); }))
-    return -1;
+  decode_utf8(text.data(), text.size(), [&](char32_t c) { result += wchar_t(c); }, true);
   *out = std::move(result);
   return 0;
 }
@@ -113,7 +137,7 @@ std::string wstring_to_utf8(const std::wstring& text) {
 int wstring_to_utf8(const std::wstring& text, std::string* out) {
   if (text.empty()) return -1;
   std::string result;
-  if (!encode_utf8(text.data(), text.size(), result)) return -1;
+  if (!encode_utf8(text.data(), text.size(), result, true)) return -1;
   *out = std::move(result);
   return 0;
 }

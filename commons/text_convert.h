@@ -1,17 +1,24 @@
 #pragma once
 // Conversions between the program's text forms: UTF-8 std::string, wide
 // std::wstring (UTF-32 here) and UTF-16 std::u16string for wire and storage
-// forms. The "ANSI code page" is UTF-8 on this system. Invalid input never
-// converts halfway: the functions give their failure value instead.
+// forms. The "ANSI code page" is UTF-8 on this system.
+//
+// Between std::string and std::wstring every byte string survives the round
+// trip: a byte that is not part of valid UTF-8 (a Linux file name need not
+// be) becomes the lone surrogate U+DC80..U+DCFF and converts back to that
+// byte. The other conversions never convert invalid input halfway: they give
+// their failure value instead.
 #include <string>
 
 namespace qel {
 namespace utils {
 
-// Empty for empty or invalid input.
+// Empty for empty input.
 std::wstring utf8_to_wstring(const std::string& text);
-// 0, or -1 when nothing converts (empty or invalid input; `out` untouched).
+// 0, or -1 for empty input (`out` untouched).
 int utf8_to_wstring(const std::string& text, std::wstring* out);
+// Empty for empty input or a character that is neither a scalar value nor an
+// escaped byte.
 std::string wstring_to_utf8(const std::wstring& text);
 int wstring_to_utf8(const std::wstring& text, std::string* out);
 

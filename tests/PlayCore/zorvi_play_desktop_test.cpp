@@ -96,6 +96,38 @@ TEST_F(ZorviPlay, AudioOnlyAndVideoOnlyEndWithZero) {
   }
 }
 
+// Linux names are bytes: quotes, a leading '-', blanks and bytes that are not
+// UTF-8 all name a file that plays; a play without a name ends with a code.
+TEST_F(ZorviPlay, EveryFileNamePlaysAndEveryPlayEnds) {
+  const std::string tone = clip("tone.m4a", "-f lavfi -i sine=frequency=440:sample_rate=44100 -t 0.3 -c:a aac");
+  for (const std::string name : {"caf\xE9.m4a", "-dash.m4a", "say \"hi\".m4a", "\"begins.m4a", "a  b.m4a"}) {
+    const std::string path = dir_ / name;
+    ASSERT_EQ(std::rename(tone.c_str(), path.c_str()), 0) << name;
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--", path},
+                                                  std::vector<std::string>{"--", name}}) {
+      zorvi_run run(args, env("null"), dir_.path());
+      EXPECT_EQ(run.wait_exit(60s), 0) << args.back();
+      EXPECT_EQ(last(run.lines()), "FINISHED 0") << args.back();
+    }
+    ASSERT_EQ(std::rename(path.c_str(), tone.c_str()), 0);
+  }
+  zorvi_run empty({""}, env("null"));
+  EXPECT_EQ(empty.wait_exit(60s), 1);
+  EXPECT_EQ(last(empty.lines()), "FINISHED -22");
+}
+
+TEST_F(ZorviPlay, ABadCommandLinePrintsTheUsageAndFails) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--bogus", "a.mp4"},
+                                                std::vector<std::string>{"-dash.mp4"},
+                                                std::vector<std::string>{"--volume"},
+                                                std::vector<std::string>{"a.mp4", "b.mp4"}}) {
+    zorvi_run run(args, env("null"));
+    EXPECT_EQ(run.wait_exit(60s), 2) << args.front();
+    EXPECT_NE(run.errors().find("usage: VelorZorvi"), std::string::npos) << args.front();
+    EXPECT_TRUE(run.lines().empty()) << args.front();
+  }
+}
+
 TEST_F(ZorviPlay, MissingFileEndsWithTheOpenError) {
   zorvi_run run({dir_ / "missing.mp4"}, env("null"));
   EXPECT_EQ(run.wait_exit(60s), 1);

@@ -29,22 +29,36 @@ TEST(TextConvertTest, EmptyAndInvalidInputGiveTheFailureValue) {
   EXPECT_EQ(utf8_to_wstring(""), L"");
   EXPECT_EQ(wstring_to_utf8(L""), "");
   const char* invalid[] = {"\xFF", "ab\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xE6\x92", "\xF4\x90\x80\x80", "a\x80"};
-  for (const char* text : invalid) {
-    EXPECT_EQ(utf8_to_wstring(text), L"") << text;
-    EXPECT_TRUE(utf8_to_utf16(text).empty()) << text;
-  }
+  for (const char* text : invalid) EXPECT_TRUE(utf8_to_utf16(text).empty()) << text;
   std::wstring out = L"kept";
-  EXPECT_EQ(utf8_to_wstring(std::string("\xFF"), &out), -1);
   EXPECT_EQ(utf8_to_wstring(std::string(), &out), -1);
   EXPECT_EQ(out, L"kept");
   EXPECT_EQ(utf8_to_wstring(kUtf8, &out), 0);
   EXPECT_EQ(out, kWide);
   std::string narrow;
-  EXPECT_EQ(wstring_to_utf8(std::wstring(1, wchar_t(0xD800)), &narrow), -1);
+  // Lone surrogates other than escaped bytes, and values past U+10FFFF.
+  for (wchar_t bad : {wchar_t(0xD800), wchar_t(0xDC7F), wchar_t(0xDD00), wchar_t(0x110000)})
+    EXPECT_EQ(wstring_to_utf8(std::wstring(1, bad), &narrow), -1) << std::hex << bad;
   EXPECT_EQ(wstring_to_utf8(kWide, &narrow), 0);
   EXPECT_EQ(narrow, kUtf8);
   EXPECT_TRUE(utf16_to_utf8(std::u16string(1, char16_t(0xDC00))).empty());
   EXPECT_TRUE(utf16_to_wstring(u"a\xD800").empty());
+}
+
+// File names on Linux are bytes: "caf\xe9.mp4" (Latin-1) must reach the file
+// system unchanged after the trip through the wide form.
+TEST(TextConvertTest, BytesThatAreNotUtf8SurviveTheWideRoundTrip) {
+  const char* names[] = {"caf\xE9.mp4", "\xFF", "ab\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xE6\x92",
+                         "\xF4\x90\x80\x80", "a\x80", "\xE6\x92\xAD\xE6", "\x80\xE6\x92\xAD"};
+  for (const char* name : names) {
+    const std::wstring wide = utf8_to_wstring(name);
+    ASSERT_FALSE(wide.empty()) << name;
+    EXPECT_EQ(wstring_to_utf8(wide), name);
+    EXPECT_EQ(wide_to_ansi(ansi_to_wide(name)), name);
+  }
+  // The valid part stays readable text; each stray byte is one lone surrogate.
+  EXPECT_EQ(utf8_to_wstring("caf\xE9.mp4"), std::wstring(L"caf") + wchar_t(0xDCE9) + L".mp4");
+  EXPECT_EQ(utf8_to_wstring("\xE6\x92\xAD\xE6"), std::wstring(L"\u64AD") + wchar_t(0xDCE6));
 }
 
 TEST(TextConvertTest, CallerBuffersAreTerminatedAndNeverOverrun) {

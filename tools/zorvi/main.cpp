@@ -18,7 +18,7 @@
 namespace {
 
 void usage() {
-  std::fprintf(stderr, "usage: VelorZorvi [engine options] FILE\n");
+  std::fprintf(stderr, "usage: VelorZorvi [engine options] [--] FILE\n");
 }
 
 }  // namespace
@@ -28,11 +28,12 @@ int main(int argc, char** argv) {
   // option list (volume, mute, the file) is parsed over them.
   zorvi::config& cfg = *zorvi::config::instance();
   std::vector<std::string> locations;
-  if (zorvi::parse_engine_options(cfg, argc, argv, locations) == 'h') {
+  const int parsed = zorvi::parse_engine_options(cfg, argc, argv, locations);
+  if (parsed == 'h') {
     usage();
     return 0;
   }
-  if (locations.size() != 1) {
+  if (parsed != 0 || locations.size() != 1) {
     usage();
     return 2;
   }

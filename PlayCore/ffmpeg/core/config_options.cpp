@@ -87,19 +87,22 @@ void apply(config& c, const char* name, const char* arg) {
 int parse_engine_options(config& c, int argc, char** argv, std::vector<std::string>& locations) {
   const std::vector<qel::common::option> table = make_option_table(c);
   qel::common::optind = 1;
+  int result = 0;
   for (;;) {
     int index = -1;
     int r = qel::common::getopt_long(argc, argv, engine_short_options, table.data(), &index);
     if (r == -1) break;
-    if (r == 'h') return 'h';
-    if (r == 'f') {
+    if (r == 'h') return result != 0 ? result : 'h';  // a bad option before it still counts
+    if (r == '?' || r == ':') {
+      result = '?';
+    } else if (r == 'f') {
       if (qel::common::optarg) locations.emplace_back(qel::common::optarg);
     } else if (r == 0 && index >= 0 && !table[index].flag) {
       apply(c, table[index].name, qel::common::optarg);
     }
   }
   for (int i = qel::common::optind; i < argc; ++i) locations.emplace_back(argv[i]);
-  return 0;
+  return result;
 }
 
 }  // namespace zorvi

@@ -17,9 +17,10 @@ std::vector<qel::common::option> make_option_table(config& c);
 
 // Parses argv (argv[0] is the program name) into c from the first element on.
 // Locations ("-f"/"--file" arguments, then the operands after the options)
-// are appended to `locations` unchanged. Returns 'h' when help was asked for
-// (parsing stops there), else 0: unknown options and missing arguments are
-// reported by the option parser and skipped.
+// are appended to `locations` unchanged; after "--" every element is a
+// location. Returns '?' when an option was unknown or lacked its argument
+// (the parser reports it and parsing goes on), else 'h' when help was asked
+// for (parsing stops there), else 0.
 int parse_engine_options(config& c, int argc, char** argv, std::vector<std::string>& locations);
 
 }  // namespace zorvi

@@ -18,6 +18,11 @@ enum audio_out_control {
   ao_control_get_mute = 7,    // arg: int
 };
 
+// The volume range: 0 silent, 100 as recorded, above that amplified in
+// software (saturating) up to ten times.
+constexpr int ao_volume_min = 0;
+constexpr int ao_volume_max = 1000;
+
 class audio_out : public play_context_closure {
  public:
   ~audio_out() override = default;

@@ -57,14 +57,16 @@ const uint32_t kCooperativeExclusive = 3;
 
 // Copies len bytes of 16-bit samples amplified by volume / 100 into out.
 void amplify_s16(const unsigned char* in, int len, int volume, unsigned char* out) {
-  double factor = volume / 100.0;
-  int mult = static_cast<int>(factor * 255);
+  // The volume is clamped to its range by control(); the product is
+  // computed wide and saturated, so no gain overflows.
+  const double factor = std::clamp(volume, ao_volume_min, ao_volume_max) / 100.0;
+  const int64_t mult = static_cast<int64_t>(factor * 255);
   int i = 0;
   for (; i + 1 < len; i += 2) {
     int16_t s;
     std::memcpy(&s, in + i, 2);
-    int v = (s * mult) >> 8;
-    s = static_cast<int16_t>(std::clamp(v, -32768, 32767));
+    const int64_t v = (s * mult) >> 8;
+    s = static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767));
     std::memcpy(out + i, &s, 2);
   }
   if (i < len) out[i] = in[i];
@@ -235,7 +237,7 @@ int audio_out_dsound::control(int cmd, void* arg) {
       return 0;
     }
     case ao_control_set_volume: {
-      p.volume = static_cast<int*>(arg)[0];
+      p.volume = std::clamp(static_cast<int*>(arg)[0], ao_volume_min, ao_volume_max);
       std::lock_guard<std::mutex> lock(p.buffers_mutex);
       if (!p.mute) apply_volume();
       return 0;

@@ -14,6 +14,7 @@ namespace zorvi {
 
 int play_context::set_volume(int value, int) {
   play_log(log_info, "volume set to %d", value);
+  value = std::clamp(value, ao_volume_min, ao_volume_max);
   // The audio render thread may end the output meanwhile.
   std::shared_ptr<audio_out> out = std::atomic_load(&audio_out_);
   if (!out) {

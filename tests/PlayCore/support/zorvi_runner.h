@@ -24,8 +24,10 @@ namespace zorvi_test {
 
 class zorvi_run {
  public:
-  // Starts VelorZorvi with `args`; `env` pairs are set in the child only.
-  zorvi_run(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env) {
+  // Starts VelorZorvi with `args`; `env` pairs are set in the child only,
+  // which runs in `cwd` when one is given.
+  zorvi_run(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env,
+            const std::string& cwd = std::string()) {
     int fds[2], err[2], in[2];
     if (pipe(fds) != 0 || pipe2(err, O_CLOEXEC) != 0 || socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) != 0) return;
     pid_ = fork();
@@ -35,6 +37,7 @@ class zorvi_run {
       dup2(in[1], 0);
       for (int fd : {fds[0], fds[1], err[0], err[1]}) close(fd);
       for (const auto& e : env) setenv(e.first.c_str(), e.second.c_str(), 1);
+      if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
       const std::string exe = std::string(VELOR_BIN_DIR) + "/VelorZorvi";
       std::vector<char*> argv;
       argv.push_back(const_cast<char*>(exe.c_str()));

@@ -135,15 +135,22 @@ TEST(EngineConfig, OddOptionLists) {
          EXPECT_TRUE(p.locations.empty());
        }},
       {"--help", [](auto&, auto& p) { EXPECT_EQ(p.result, 'h'); }},
-      {"--bogus --volume 7 a.mp4",
+      {"--volume 9 -- -dash.mp4 --mute",
        [](auto& c, auto& p) {
          EXPECT_EQ(p.result, 0);
+         EXPECT_EQ(c.volume, 9);
+         EXPECT_EQ(c.mute, 0);
+         EXPECT_EQ(p.locations, (std::vector<std::string>{"-dash.mp4", "--mute"}));
+       }},
+      {"--bogus --volume 7 a.mp4",
+       [](auto& c, auto& p) {
+         EXPECT_EQ(p.result, '?');  // reported, and parsing goes on
          EXPECT_EQ(c.volume, 7);
          EXPECT_EQ(p.locations, std::vector<std::string>{"a.mp4"});
        }},
       {"--mute 1 --volume",
        [](auto& c, auto& p) {
-         EXPECT_EQ(p.result, 0);
+         EXPECT_EQ(p.result, '?');
          EXPECT_EQ(c.mute, 1);
          EXPECT_EQ(c.volume, 100);
          EXPECT_TRUE(p.locations.empty());

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <thread>
@@ -248,6 +249,23 @@ TEST(AudioOutDsound, VolumeFiftyHalvesAndAboveHundredAmplifiesInTheOutput) {
   wav_test::tone_report loud = record_tone(tmp.file("v150.wav"), 150, 0.5);
   ASSERT_TRUE(loud.found);
   EXPECT_NEAR(loud.peak, 0.5 * 382 / 256, 0.01);
+  // Extreme volumes are clamped to 0..1000: the loudest saturates, nothing wraps.
+  wav_test::tone_report top = record_tone(tmp.file("vmax.wav"), 2147483647, 0.5);
+  ASSERT_TRUE(top.found);
+  EXPECT_NEAR(top.peak, 1.0, 0.01);
+  EXPECT_FALSE(record_tone(tmp.file("vmin.wav"), -2147483647 - 1, 0.5).found);
+}
+
+TEST(AudioOutDsound, VolumeIsKeptInItsRange) {
+  auto out = open_output("null", 44100, 2);
+  ASSERT_NE(out, nullptr);
+  for (int asked : {-2147483647 - 1, -1, 0, 1000, 1001, 2147483647}) {
+    int set[2] = {asked, asked};
+    out->control(zorvi::ao_control_set_volume, set);
+    int got[2] = {-7, -7};
+    out->control(zorvi::ao_control_get_volume, got);
+    EXPECT_EQ(got[0], std::clamp(asked, 0, 1000)) << asked;
+  }
 }
 
 TEST(AudioOutDsound, SixChannelsKeepTheirOrder) {
