@@ -9,6 +9,7 @@
 #include "commons/arg_list.h"
 #include "commons/module_manager.h"
 #include "commons/text_convert.h"
+#include "services/catch_exception.h"
 
 #include "platform/debug/debug_output.h"
 #include "platform/sync/event.h"
@@ -60,7 +61,8 @@ CVLPlayCoreModel& CVLPlayCoreModel::instance() {
   return model;
 }
 
-CVLPlayCoreModel::CVLPlayCoreModel() = default;
+// The engine installs the services' crash reporter while it runs.
+CVLPlayCoreModel::CVLPlayCoreModel() { platform::set_crash_reporter(zorvi::engine_crash_reporter()); }
 
 CVLPlayCoreModel::~CVLPlayCoreModel() {
   if (job_) {

@@ -1,21 +1,39 @@
-# velor_library(NAME DIR [RECURSE] [LINK libs...])
+# velor_layer_root(NAME OUT FOLDERS...)
+# A folder of the build tree that shows only FOLDERS of the source tree (as
+# symbolic links under their own paths), so that "commons/x.h" is found there
+# and a folder a layer may not use is not found at all. OUT receives its path.
+function(velor_layer_root name out)
+  set(root ${CMAKE_BINARY_DIR}/layers/${name})
+  foreach(folder ${ARGN})
+    get_filename_component(parent ${root}/${folder} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
+  endforeach()
+  set(${out} ${root} PARENT_SCOPE)
+endfunction()
+
+# velor_library(NAME DIR [RECURSE] SEES folders... [LINK libs...])
 # One static library per subsystem from the sources of one folder. Sources are
-# globbed so that adding a component needs no edit here.
+# globbed so that adding a component needs no edit here. The library and its
+# users include from the folders it SEES (its own among them) and from no
+# other: the layers below it, never those above (tools/check_layers.sh checks
+# the rules the include path cannot express).
 function(velor_library name dir)
-  cmake_parse_arguments(ARG "RECURSE" "" "LINK" ${ARGN})
+  cmake_parse_arguments(ARG "RECURSE" "" "SEES;LINK" ${ARGN})
   if(ARG_RECURSE)
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
   else()
     file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
   endif()
+  velor_layer_root(${name} root ${ARG_SEES})
   if(srcs)
     add_library(${name} STATIC ${srcs})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_include_directories(${name} PUBLIC ${root})
     target_link_libraries(${name} PUBLIC ${ARG_LINK})
   else()
     # Nothing built here yet: an interface library keeps dependants linking.
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_include_directories(${name} INTERFACE ${root})
     target_link_libraries(${name} INTERFACE ${ARG_LINK})
   endif()
 endfunction()

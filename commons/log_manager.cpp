@@ -9,8 +9,8 @@
 #include <future>
 #include <memory>
 
-#include "common/time_text.h"
 #include "commons/files.h"
+#include "commons/time_text.h"
 
 namespace qel {
 namespace common {
@@ -40,7 +40,7 @@ std::string prefix_for(unsigned level, unsigned flags) {
     prefix += part;
   };
   if (flags & LOG_PREFIX_LEVEL) add(level_name(level));
-  if (flags & LOG_PREFIX_TIME) add(p2p::time_to_string(int64_t(std::time(nullptr))));
+  if (flags & LOG_PREFIX_TIME) add(qel::utils::local_time_text(int64_t(std::time(nullptr))));
   if (flags & LOG_PREFIX_THREAD) add(std::to_string(thread_id()));
   return prefix + "] ";
 }

@@ -18,6 +18,15 @@ bool local_time(int64_t t, struct tm& out) {
 
 }  // namespace
 
+std::string local_time_text(int64_t seconds) {
+  struct tm local;
+  if (!local_time(seconds, local)) return std::string();
+  char text[64];
+  const int n = std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900,
+                              local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  return n > 0 && size_t(n) < sizeof text ? std::string(text, size_t(n)) : std::string();
+}
+
 std::string format_time(int64_t t) {
   struct tm local;
   if (!local_time(t, local)) return "0000-00-00 00:00:00";

@@ -6,6 +6,9 @@
 namespace qel {
 namespace utils {
 
+// Local time as "%04d-%02d-%02d %02d:%02d:%02d" (the logger's line prefix);
+// empty when the time cannot be converted.
+std::string local_time_text(int64_t seconds);
 // Local time as "%4d-%02d-%02d %02d:%02d"; "0000-00-00 00:00:00" when the
 // time cannot be converted.
 std::string format_time(int64_t t);

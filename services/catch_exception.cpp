@@ -306,4 +306,11 @@ bool module_name_for_address(uintptr_t address, char* path, size_t capacity) {
   return platform::module_for_address(address, path, capacity, nullptr);
 }
 
+platform::crash_reporter engine_crash_reporter() {
+  platform::crash_reporter reporter;
+  reporter.install = [](const char* product_id) { return CCatchException::Instance()->Install(0, product_id, nullptr); };
+  reporter.uninstall = [] { return CCatchException::Instance()->Uninstall(); };
+  return reporter;
+}
+
 }  // namespace zorvi

@@ -8,6 +8,7 @@
 // nothing and takes no lock.
 #include "commons/locker.h"
 #include "platform/crash/crash_dispatcher.h"
+#include "platform/crash/crash_reporter.h"
 #include "platform/crash/safe_text.h"
 #include "services/stack_walker.h"
 
@@ -72,6 +73,10 @@ class CCatchException {
   char os_version_[512] = "";
   char site_url_[256] = "";
 };
+
+// The engine's crash reporter for platform::set_crash_reporter: Install of
+// the instance with no callback, and its Uninstall.
+platform::crash_reporter engine_crash_reporter();
 
 // The filter Install puts in place.
 long unhandled_exception_filter(platform::exception_info* info);

@@ -6,8 +6,8 @@
 #include "PlayCore/ffmpeg/core/log_manager.h"
 #include "PlayCore/ffmpeg/play/play_context.h"
 #include "commons/log_manager.h"
+#include "platform/crash/crash_reporter.h"
 #include "platform/window/message_queue.h"
-#include "services/catch_exception.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -72,7 +72,7 @@ int zorvi_gctx::init(std::vector<std::string>& args) {
   arm_timer(timer_period_ms);
 
   int log_result = log_.init(args);
-  CCatchException::Instance()->Install(0, "zorvi", nullptr);
+  platform::install_crash_reporter("zorvi");
   if (log_result < 0) {
     logger().log(qel::common::LM_ERROR,
                  "zorvi::init initialize modules error [module = %s, code = %d ]\n", "log_manager",
@@ -123,7 +123,7 @@ int zorvi_gctx::stop(int) {
     if (timer) timer->cancel();
   }
   set_state(STOPPING);
-  CCatchException::Instance()->Uninstall();
+  platform::uninstall_crash_reporter();
   cfg_.stop(0);
   log_.stop(0);
   mpms.stop(zvcommon::iosm::stop_join);

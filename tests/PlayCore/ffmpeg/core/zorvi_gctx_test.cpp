@@ -6,7 +6,7 @@
 #include "PlayCore/ffmpeg/core/zorvi_gctx.h"
 #include "commons/log_manager.h"
 #include "platform/window/message_queue.h"
-#include "services/catch_exception.h"
+#include "platform/crash/crash_reporter.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -65,9 +65,23 @@ class GlobalContext : public ::testing::Test {
   std::vector<std::string> no_args;
 };
 
+// The crash reporter the engine installs while it runs.
+struct reporter_calls {
+  static inline std::string installed_as;
+  static inline int uninstalls = 0;
+};
+
 }  // namespace
 
 TEST_F(GlobalContext, LifeCycleGuardsEveryStep) {
+  platform::crash_reporter reporter;
+  reporter.install = [](const char* id) {
+    reporter_calls::installed_as = id;
+    return 0;
+  };
+  reporter.uninstall = [] { return ++reporter_calls::uninstalls, 0; };
+  platform::set_crash_reporter(reporter);
+
   EXPECT_EQ(gctx.start(), -1);  // before init
   EXPECT_EQ(gctx.run(), -1);
   EXPECT_EQ(gctx.stop(0), -1);  // FINISHED
@@ -75,6 +89,7 @@ TEST_F(GlobalContext, LifeCycleGuardsEveryStep) {
   EXPECT_STREQ(gctx.get_name(), "zorvi_gctx");
   EXPECT_EQ(cfg.get_state(), qel::common::Module::INITIALIZED);
   EXPECT_EQ(log.get_state(), qel::common::Module::INITIALIZED);
+  EXPECT_EQ(reporter_calls::installed_as, "zorvi");
   EXPECT_EQ(gctx.init(no_args), -1);  // twice
   EXPECT_EQ(gctx.fini(), -1);         // without stop
   ASSERT_EQ(gctx.start(), 0);
@@ -89,8 +104,10 @@ TEST_F(GlobalContext, LifeCycleGuardsEveryStep) {
   EXPECT_EQ(cfg.get_state(), qel::common::Module::STOPPED);
 
   EXPECT_EQ(gctx.stop(0), 0);
+  EXPECT_EQ(reporter_calls::uninstalls, 1);
   EXPECT_EQ(gctx.stop(0), -1);  // twice
   EXPECT_EQ(gctx.fini(), 0);
+  platform::set_crash_reporter({});
   EXPECT_EQ(log.get_state(), qel::common::Module::FINISHED);
   EXPECT_EQ(gctx.fini(), -1);
   EXPECT_STREQ(gctx.version(), "Zorvi 0.9.0.1070 (build: 130328)");
@@ -181,5 +198,4 @@ TEST(GlobalContextExit, DestroyingARunningContextEndsItsPoolFirst) {
     ASSERT_TRUE(ticks.changed.wait_for(lock, 20s, [&] { return !ticks.ticks.empty(); }));
   }  // destroyed without stop or fini, as at process exit: the pool is joined
   EXPECT_EQ(held.use_count(), 1);  // the map let go of it
-  zorvi::CCatchException::Instance()->Uninstall();
 }

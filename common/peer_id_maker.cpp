@@ -1,4 +1,4 @@
-#include "commons/peer_id_maker.h"
+#include "common/peer_id_maker.h"
 
 #include "commons/system_helpers.h"
 #include "platform/time/clock.h"
