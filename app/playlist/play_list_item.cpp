@@ -121,6 +121,14 @@ void CVLPlayListItem::SetPath(const QString& path) {
   ShowElidedName();
 }
 
+void CVLPlayListItem::Reuse(const QString& path) {
+  m_bExist = QFile::exists(path);
+  SetPath(path);
+  SetState(StateNone);
+  SetError(false);
+  SetHover(false);
+}
+
 void CVLPlayListItem::enterEvent(QEvent* event) {
   QWidget::enterEvent(event);
   SetHover(true);

@@ -31,6 +31,9 @@ class CVLPlayListItem : public QWidget {
   // Whether the file existed when the row was built (or was found missing
   // when it started to play).
   bool IsExist() const { return m_bExist; }
+  // Makes the widget the newly built row of another path, so that a list
+  // reuses the widgets of rows scrolled away.
+  void Reuse(const QString& path);
 
  signals:
   void delete_item(QString);

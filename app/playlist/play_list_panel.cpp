@@ -28,19 +28,35 @@ CVLPlayListPanel* g_pPlayListPanel = nullptr;
 
 namespace {
 
-// What each row keeps, whether or not it has a row widget now.
-constexpr int path_role = Qt::UserRole;
-constexpr int error_role = Qt::UserRole + 1;
-constexpr int state_role = Qt::UserRole + 2;
-
 constexpr int row_height = 35;
+
+// One row of the list: what it keeps whether or not it has a row widget now.
+// Plain members, not item data: a long list is filled and read quickly.
+class play_list_row : public QListWidgetItem {
+ public:
+  explicit play_list_row(const QString& row_path, bool row_error) : path(row_path), error(row_error) {}
+
+  QVariant data(int role) const override {
+    // Every row is as high as its widget; the text is the widget's to show.
+    if (role == Qt::SizeHintRole) return QSize(0, row_height);
+    return QListWidgetItem::data(role);
+  }
+
+  const QString path;  // with '/' separators
+  bool error;
+  int state = CVLPlayListItem::StateNone;
+};
+
+play_list_row* row_of(QListWidgetItem* item) { return static_cast<play_list_row*>(item); }
+const play_list_row* row_of(const QListWidgetItem* item) { return static_cast<const play_list_row*>(item); }
 // Row widgets are built for the rows on screen and this many around them,
 // and dropped beyond twice as many.
 constexpr int rows_built_around = 3;
+constexpr size_t max_spare_rows = 8;
 
 const char* const play_mode_texts[] = {"顺序播放", "循环播放", "随机播放", "单个播放", "单个循环"};
 
-QString item_path(const QListWidgetItem* item) { return item->data(path_role).toString(); }
+const QString& item_path(const QListWidgetItem* item) { return row_of(item)->path; }
 
 // Seeded once from the time in seconds, as the random mode's draws are.
 unsigned random_draw() {
@@ -192,14 +208,7 @@ bool CVLPlayListPanel::AddItem(const QString& path, bool error) {
   const QString stored = QDir::fromNativeSeparators(path);
   const QString folded = stored.toCaseFolded();
   if (m_foldedPaths.contains(folded)) return true;
-  auto* item = new QListWidgetItem();
-  item->setData(path_role, stored);
-  item->setData(error_role, error);
-  item->setData(state_role, int(CVLPlayListItem::StateNone));
-  // Width 0, not -1: the view caches one valid size for all rows; rows take
-  // the view's width either way.
-  item->setSizeHint(QSize(0, row_height));
-  m_pListWidget->addItem(item);
+  m_pListWidget->addItem(new play_list_row(stored, error));
   m_foldedPaths.insert(folded);
   return true;
 }
@@ -210,8 +219,8 @@ bool CVLPlayListPanel::Contains(const QString& path) const {
 
 void CVLPlayListPanel::ClearList() {
   if (!m_pListWidget) return;
-  for (QListWidgetItem* item : qAsConst(m_rowsWithWidget)) DropRowWidget(item);
-  m_rowsWithWidget.clear();
+  for (CVLPlayListItem* row : qAsConst(m_rowWidgets)) DropRowWidget(row);
+  m_rowWidgets.clear();
   m_pListWidget->clear();
   m_foldedPaths.clear();
 }
@@ -283,9 +292,9 @@ void CVLPlayListPanel::UpdateItemStates(int play_state) {
 }
 
 void CVLPlayListPanel::SetItemState(QListWidgetItem* item, int state) {
-  if (item->data(state_role).toInt() == state && state == CVLPlayListItem::StateNone) return;
-  item->setData(state_role, state);
-  if (auto* row = static_cast<CVLPlayListItem*>(m_pListWidget->itemWidget(item))) row->SetState(state);
+  if (row_of(item)->state == state && state == CVLPlayListItem::StateNone) return;
+  row_of(item)->state = state;
+  if (CVLPlayListItem* row = m_rowWidgets.value(item)) row->SetState(state);
 }
 
 void CVLPlayListPanel::SetItemError(const QString& path, bool error) {
@@ -299,24 +308,24 @@ void CVLPlayListPanel::SetItemError(const QString& path, bool error) {
   for (int i = 0; i < m_pListWidget->count(); ++i) {
     QListWidgetItem* item = m_pListWidget->item(i);
     if (item_path(item) != path) continue;
-    item->setData(error_role, error);
-    if (auto* row = static_cast<CVLPlayListItem*>(m_pListWidget->itemWidget(item))) row->SetError(error);
+    row_of(item)->error = error;
+    if (CVLPlayListItem* row = m_rowWidgets.value(item)) row->SetError(error);
   }
 }
 
 bool CVLPlayListPanel::IsItemError(int index) const {
   if (!m_pListWidget || index < 0 || index >= GetCount()) return false;
-  return m_pListWidget->item(index)->data(error_role).toBool();
+  return row_of(m_pListWidget->item(index))->error;
 }
 
 int CVLPlayListPanel::GetItemState(int index) const {
   if (!m_pListWidget || index < 0 || index >= GetCount()) return CVLPlayListItem::StateNone;
-  return m_pListWidget->item(index)->data(state_role).toInt();
+  return row_of(m_pListWidget->item(index))->state;
 }
 
 CVLPlayListItem* CVLPlayListPanel::GetItemWidget(int index) const {
   if (!m_pListWidget || index < 0 || index >= GetCount()) return nullptr;
-  return static_cast<CVLPlayListItem*>(m_pListWidget->itemWidget(m_pListWidget->item(index)));
+  return m_rowWidgets.value(m_pListWidget->item(index));
 }
 
 QListWidgetItem* CVLPlayListPanel::FindItem(const QString& path) const {
@@ -326,7 +335,7 @@ QListWidgetItem* CVLPlayListPanel::FindItem(const QString& path) const {
 }
 
 void CVLPlayListPanel::RemoveItem(QListWidgetItem* item) {
-  if (m_rowsWithWidget.remove(item)) DropRowWidget(item);
+  if (CVLPlayListItem* row = m_rowWidgets.take(item)) DropRowWidget(row);
   m_foldedPaths.remove(item_path(item).toCaseFolded());
   delete item;
 }
@@ -345,47 +354,60 @@ void CVLPlayListPanel::UpdateRowWidgets() {
   if (count == 0) return;
   // The row rectangles settle the view's pending layout before indexAt.
   const int height = std::max(1, m_pListWidget->visualItemRect(m_pListWidget->item(0)).height());
-  const QRect view = m_pListWidget->viewport()->rect();
   const QModelIndex top = m_pListWidget->indexAt(QPoint(1, 1));
   const int first = top.isValid() ? top.row() : 0;
-  const int last = std::min(count - 1, first + view.height() / height + 1);
+  const int last = std::min(count - 1, first + m_pListWidget->viewport()->height() / height + 1);
   const int build_from = std::max(0, first - rows_built_around);
   const int build_to = std::min(count - 1, last + rows_built_around);
 
   const int keep_from = build_from - 2 * rows_built_around;
   const int keep_to = build_to + 2 * rows_built_around;
-  for (auto it = m_rowsWithWidget.begin(); it != m_rowsWithWidget.end();) {
-    const int row = m_pListWidget->row(*it);
+  for (auto it = m_rowWidgets.begin(); it != m_rowWidgets.end();) {
+    const int row = m_pListWidget->row(it.key());
     if (row >= keep_from && row <= keep_to) {
+      it.value()->setGeometry(m_pListWidget->visualItemRect(it.key()));
       ++it;
       continue;
     }
-    DropRowWidget(*it);
-    it = m_rowsWithWidget.erase(it);
+    DropRowWidget(it.value());
+    it = m_rowWidgets.erase(it);
   }
   for (int row = build_from; row <= build_to; ++row) {
     QListWidgetItem* item = m_pListWidget->item(row);
-    if (!m_rowsWithWidget.contains(item)) BuildRowWidget(item);
+    if (!m_rowWidgets.contains(item)) m_rowWidgets.insert(item, BuildRowWidget(item));
   }
 }
 
-void CVLPlayListPanel::DropRowWidget(QListWidgetItem* item) {
-  // The view lets go of a row widget without destroying it. Later, as it may
-  // be the sender of the signal being handled (its delete button).
-  if (QWidget* row = m_pListWidget->itemWidget(item)) {
-    m_pListWidget->removeItemWidget(item);
-    row->hide();
-    row->deleteLater();
+void CVLPlayListPanel::DropRowWidget(CVLPlayListItem* row) {
+  row->hide();
+  // A few are kept for rows coming on screen; every child of the viewport
+  // moves with each scroll step, so not many.
+  if (m_spareRows.size() < max_spare_rows) {
+    m_spareRows.push_back(row);
+    return;
   }
+  // Later: it may be the sender of the signal being handled (its delete
+  // button).
+  row->deleteLater();
 }
 
+// The row widget lies over its row in the list's viewport. It is not the
+// view's index widget: the view would lay out every row again for each row
+// added while index widgets exist.
 CVLPlayListItem* CVLPlayListPanel::BuildRowWidget(QListWidgetItem* item) {
-  auto* row = new CVLPlayListItem(item_path(item));
-  row->SetError(item->data(error_role).toBool());
-  row->SetState(item->data(state_role).toInt());
-  connect(row, &CVLPlayListItem::delete_item, this, &CVLPlayListPanel::OnBnClickedBtnDelItem);
-  m_pListWidget->setItemWidget(item, row);
-  m_rowsWithWidget.insert(item);
+  CVLPlayListItem* row = nullptr;
+  if (!m_spareRows.empty()) {
+    row = m_spareRows.back();
+    m_spareRows.pop_back();
+    row->Reuse(item_path(item));
+  } else {
+    row = new CVLPlayListItem(item_path(item), m_pListWidget->viewport());
+    connect(row, &CVLPlayListItem::delete_item, this, &CVLPlayListPanel::OnBnClickedBtnDelItem);
+  }
+  row->SetError(row_of(item)->error);
+  row->SetState(row_of(item)->state);
+  row->setGeometry(m_pListWidget->visualItemRect(item));
+  row->show();
   return row;
 }
 
@@ -445,7 +467,7 @@ void CVLPlayListPanel::OnBnClickedBtnPlaymodel() {
 void CVLPlayListPanel::OnPlayListItemClicked(QListWidgetItem*) {}
 
 void CVLPlayListPanel::OnPlayListItemDoubleClicked(QListWidgetItem* pItem) {
-  if (pItem && m_pListWidget->itemWidget(pItem)) play_file(item_path(pItem));
+  if (pItem && m_rowWidgets.contains(pItem)) play_file(item_path(pItem));
 }
 
 void CVLPlayListPanel::OnBnClickedBtnDelItem(QString szPath) {
@@ -488,7 +510,7 @@ void CVLPlayListPanel::SavePlayList() {
   entries.reserve(size_t(GetCount()));
   for (int i = 0; i < GetCount(); ++i) {
     const QListWidgetItem* item = m_pListWidget->item(i);
-    entries.push_back({item_path(item), item->data(error_role).toBool()});
+    entries.push_back({item_path(item), row_of(item)->error});
   }
   write_play_list_file(play_list_file_path(), entries);
 }

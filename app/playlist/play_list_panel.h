@@ -5,13 +5,16 @@
 // file.
 //
 // Each row is a QListWidgetItem that keeps the row's path, error mark and
-// state; the row widget (CVLPlayListItem) is built only while the row is on
-// screen, so a list of tens of thousands of rows stays light and quick.
+// state; the row widget (CVLPlayListItem) over it is built only while the row
+// is on screen, so a list of tens of thousands of rows stays light and quick.
 #include "app/controls/un_dot_line_style.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QWidget>
+
+#include <vector>
 
 class CVLListCtrlWidget;
 class CVLPlayListItem;
@@ -95,7 +98,7 @@ class CVLPlayListPanel : public QWidget {
   void UpdateRowWidgets();
   void ScheduleRowWidgets();
   CVLPlayListItem* BuildRowWidget(QListWidgetItem* item);
-  void DropRowWidget(QListWidgetItem* item);
+  void DropRowWidget(CVLPlayListItem* row);
 
   QVBoxLayout* verticalLayout;
   CVLListCtrlWidget* PlayListPanel_ListWidget;
@@ -113,8 +116,10 @@ class CVLPlayListPanel : public QWidget {
   QSet<QString> m_foldedPaths;
   // Paths whose play failed since the last play that opened.
   QSet<QString> m_failedPaths;
-  // Rows that have a row widget now.
-  QSet<QListWidgetItem*> m_rowsWithWidget;
+  // The rows that have a row widget now, and their widgets.
+  QHash<QListWidgetItem*, CVLPlayListItem*> m_rowWidgets;
+  // Hidden row widgets of rows that left the screen, for the next to come.
+  std::vector<CVLPlayListItem*> m_spareRows;
   bool m_bRowWidgetsPending = false;
 };
 
