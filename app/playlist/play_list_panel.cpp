@@ -1,5 +1,7 @@
 #include "app/playlist/play_list_panel.h"
 
+#include "app/frame/main_float_layer.h"
+#include "app/frame/main_frame.h"
 #include "app/playlist/list_ctrl_widget.h"
 #include "app/playlist/play_list_file.h"
 #include "app/playlist/play_list_item.h"
@@ -86,8 +88,10 @@ void set_last_open_dir(const QString& dir) { g_last_dir = dir; }
 QString g_current_media_path_for_tests;
 namespace {
 QString current_media_path() { return g_current_media_path_for_tests; }
-void play_file(const QString&) {}
-QWidget* file_dialog_parent() { return nullptr; }
+void play_file(const QString& path) {
+  if (g_pMainFrame) g_pMainFrame->PlayFile(path);
+}
+QWidget* file_dialog_parent() { return g_pMainFloatLayer; }
 }  // namespace
 // ----
 
@@ -100,6 +104,11 @@ CVLPlayListPanel::CVLPlayListPanel(QWidget* parent) : QWidget(parent) {
 
 CVLPlayListPanel::~CVLPlayListPanel() {
   if (g_pPlayListPanel == this) g_pPlayListPanel = nullptr;
+  // The list dies after this part of the panel: its last signals and events
+  // must not reach it.
+  m_pListWidget->viewport()->removeEventFilter(this);
+  m_pListWidget->model()->disconnect(this);
+  m_pListWidget->verticalScrollBar()->disconnect(this);
 }
 
 void CVLPlayListPanel::SetupUi() {
