@@ -4,22 +4,19 @@
 #include "platform/window/hot_key.h"
 #include "platform/window/message_sink.h"
 #include "tests/platform/window/window_test_support.h"
+#include "tests/support/keyboard.h"
 #include "tests/support/x_client.h"
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 namespace {
 
 using window_test::recorder;
 
-// The keyboard as a person uses it.
-void press(const std::string& keys) {
-  ASSERT_EQ(std::system(("xdotool key --clearmodifiers " + keys).c_str()), 0) << keys;
-}
+void press(const std::string& keys) { ASSERT_TRUE(velor_test::press_keys(keys)) << keys; }
 
 class HotKey : public ::testing::Test {
  protected:
