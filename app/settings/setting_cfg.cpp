@@ -1,8 +1,9 @@
 #include "app/settings/setting_cfg.h"
 
-#include "app/settings/maker_values.h"
+#include "commons/maker_config.h"
 #include "platform/folders/folders.h"
 #include "services/reg_edit.h"
+#include "services/system_info.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,15 +13,17 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
-#include <sys/utsname.h>
-
-#include <cstring>
-
 const char kSupportedFilePatterns[] =
     "*.flv;*.mp4;*.vlx;*.3gp;*.avi;*.mp3;*.rmvb;*.rm;*.mkv;*.wmv;*.vob;*.mov;*.ts;*.acc;*.bik;*.webm;*.swf;*.m2t;"
     "*.qt;*.mpeg;*.mpg;*.asf;*.f4v;*.aac;*.rm;*.mka;*.ogg;*.ac3;";
 
 namespace {
+
+constexpr char kPlayerVersion[] = "0.9.0.1070";
+// The partner when the installer recorded none.
+constexpr char kDefaultPartner[] = "VelorPlayer";
+// The main window's title names the autostart entry.
+constexpr char kMainWindowTitle[] = "VelorTesmo播放器";
 
 // A settings file is a few hundred bytes; anything far larger is not ours.
 constexpr qint64 kMaxFileBytes = 1 << 20;
@@ -77,13 +80,6 @@ const setting_field kFields[] = {
 
 std::wstring wide(const char* utf8) { return QString::fromUtf8(utf8).toStdWString(); }
 
-// "64" on a 64-bit system, else "32".
-std::string os_bits() {
-  utsname u{};
-  if (uname(&u) == 0 && std::strstr(u.machine, "64")) return "64";
-  return "32";
-}
-
 }  // namespace
 
 CVLSettingCfg& CVLSettingCfg::instance() {
@@ -94,14 +90,14 @@ CVLSettingCfg& CVLSettingCfg::instance() {
 CVLSettingCfg::CVLSettingCfg() {
   SetDefaultHotKeys();
   Load();
-  PeerId = QString::fromLatin1(velor::kPlayerPeerId);
-  Version = QString::fromLatin1(velor::kPlayerVersion);
+  PeerId = QString::fromStdString(qel::utils::maker_value("peer_id"));
+  Version = QString::fromLatin1(kPlayerVersion);
   SupportedFiles = QString::fromLatin1(kSupportedFilePatterns).split(';', Qt::SkipEmptyParts);
-  const char* uninstall_key = os_bits() == "32"
+  const char* uninstall_key = SystemInfo::Instance().GetOsBits() == "32"
                                   ? "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VelorPlayer"
                                   : "Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VelorPlayer";
   const std::wstring partner = ReadRegEdit(platform::reg_local_machine, wide(uninstall_key)).GetString(L"Partner");
-  Partner = partner.empty() ? QString::fromLatin1(velor::kDefaultPartner) : QString::fromStdWString(partner);
+  Partner = partner.empty() ? QString::fromLatin1(kDefaultPartner) : QString::fromStdWString(partner);
 }
 
 CVLSettingCfg::~CVLSettingCfg() { Save(); }
@@ -131,7 +127,7 @@ bool CVLSettingCfg::Load() {
   }
   // The registry knows better than the file.
   const std::wstring run = ReadRegEdit(platform::reg_current_user, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run")
-                               .GetString(wide(velor::kMainWindowTitle));
+                               .GetString(wide(kMainWindowTitle));
   AutoRun = !run.empty();
   ReadAssociationState();
   return true;
