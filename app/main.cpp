@@ -11,6 +11,9 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
+  // The player draws no OpenGL: without this Qt loads GLX (Mesa and its
+  // compiler) at start-up, a third of the start's CPU time.
+  if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
   // The video panel is native; its siblings need not be.
   QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
   QApplication app(argc, argv);
@@ -23,7 +26,7 @@ int main(int argc, char** argv) {
     exit_code = code == 0 ? 0 : 1;
     QCoreApplication::quit();
   });
-  window.show();
+  // The play starts as soon as the windows exist and runs while they are shown.
   if (!window.Open()) {
     std::fprintf(stderr, "VelorPlayer: cannot receive the engine's messages\n");
     return 2;
@@ -33,6 +36,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "VelorPlayer: cannot start the play thread\n");
     return 1;
   }
+  window.show();
   QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, &QCoreApplication::quit);
   app.exec();
 

@@ -25,6 +25,9 @@ PlayerWindow::PlayerWindow(std::function<void(int)> on_finished)
 PlayerWindow::~PlayerWindow() = default;
 
 bool PlayerWindow::Open() {
+  // Laid out before the native windows are made: the engine may make its
+  // window inside the panel before this window is shown.
+  layout()->activate();
   const platform::window_id self = winId();
   if (!sink_.Open(this, self)) return false;
   CVLSettingCfg::instance().RegisterHotKeys(self);

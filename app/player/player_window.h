@@ -21,7 +21,8 @@ class PlayerWindow : public QWidget {
   explicit PlayerWindow(std::function<void(int)> on_finished);
   ~PlayerWindow() override;
 
-  // Registers for the engine's messages and the boss key; call once, shown.
+  // Makes the native windows and registers them for the engine's messages
+  // and the boss key; call once, before or after showing the window.
   bool Open();
   // Starts the play of a file (its name as the file system has it).
   bool Play(const std::wstring& path);
