@@ -2,6 +2,7 @@
 #include "commons/string_helpers.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -30,6 +31,30 @@ std::string settings_file() {
 
 std::string trimmed(const std::string& text) { return trim_set(" \t\r", text); }
 
+// The maker's values. Hosts are placeholders under a reserved domain: the
+// real services are the maker's, and tests point these keys at their fakes.
+const std::map<std::string, std::string>& defaults() {
+  static const std::map<std::string, std::string> table = {
+      {"statistics_host", "stat.velor.example"},  // start, exit, install, uninstall and play reports
+      {"area_host", "www.velor.example"},         // area lookup
+      {"upgrade_host", "config.velor.example"},   // upgrade configuration
+      {"site_url", "http://www.velor.example/"},  // named in crash reports; its page dates the clock offset
+      {"http_connect_timeout_ms", "60000"},       // the services' blocking HTTP clients
+      {"http_receive_timeout_ms", "30000"},
+  };
+  return table;
+}
+
+bool parse_number(const std::string& text, int64_t& out) {
+  if (text.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  const long long n = std::strtoll(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0') return false;
+  out = n;
+  return true;
+}
+
 std::map<std::string, std::string> read_settings() {
   std::map<std::string, std::string> settings;
   const std::string path = settings_file();
@@ -55,6 +80,18 @@ std::string service_setting(const std::string& key, const std::string& fallback)
   static const std::map<std::string, std::string> settings = read_settings();
   auto it = settings.find(key);
   return it != settings.end() ? it->second : fallback;
+}
+
+std::string service_value(const std::string& key) {
+  const auto known = defaults().find(key);
+  return known == defaults().end() ? std::string() : service_setting(key, known->second);
+}
+
+int64_t service_number(const std::string& key) {
+  int64_t n = 0;
+  if (parse_number(service_value(key), n)) return n;
+  const auto known = defaults().find(key);
+  return known != defaults().end() && parse_number(known->second, n) ? n : 0;
 }
 
 }  // namespace utils

@@ -2,6 +2,7 @@
 // The program's configuration texts (service hosts and the like): read once,
 // on first use, from a "key = value" file, each key overridable from the
 // environment so that tests can point the services at loopback fakes.
+#include <cstdint>
 #include <string>
 
 namespace qel {
@@ -14,6 +15,13 @@ namespace utils {
 // file, blank lines and lines starting with '#' are skipped and blanks around
 // keys and values are dropped.
 std::string service_setting(const std::string& key, const std::string& fallback);
+
+// The same lookup with the fallback from the one table of the maker's values
+// (service hosts, keys, time-outs) in service_config.cpp; put new values
+// there. Empty for a key the table lacks.
+std::string service_value(const std::string& key);
+// service_value read as a decimal integer; the table's value when it is not one.
+int64_t service_number(const std::string& key);
 
 }  // namespace utils
 }  // namespace qel

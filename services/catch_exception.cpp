@@ -1,7 +1,7 @@
 #include "services/catch_exception.h"
 
 #include "commons/files.h"
-#include "commons/maker_config.h"
+#include "commons/service_config.h"
 #include "commons/paths.h"
 #include "commons/singleton.h"
 #include "platform/crash/crash_clock.h"
@@ -123,7 +123,7 @@ void CCatchException::PrepareTexts() {
   os.add("OS-Version: ").add_dec(parts[0]).add(".").add_dec(parts[1]).add(".").add_dec(parts[2]);
   os.add(".0 ( ").add(system.sysname).add(" ").add(system.release).add(" )\r\n");
 
-  platform::safe_copy(site_url_, sizeof site_url_, qel::utils::maker_value("site_url").c_str());
+  platform::safe_copy(site_url_, sizeof site_url_, qel::utils::service_value("site_url").c_str());
 }
 
 int CCatchException::Install(int, const char* product_id, crash_callback callback) {

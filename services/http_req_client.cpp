@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "commons/maker_config.h"
+#include "commons/service_config.h"
 
 CHttpReqClient::CHttpReqClient() = default;
 
@@ -40,8 +40,8 @@ platform::inet_settings CHttpReqClient::Settings(bool reload) const {
   platform::inet_settings s;
   s.agent = "EZO";
   s.reload = reload;
-  s.connect_timeout_ms = uint32_t(qel::utils::maker_number("http_connect_timeout_ms"));
-  s.receive_timeout_ms = uint32_t(qel::utils::maker_number("http_receive_timeout_ms"));
+  s.connect_timeout_ms = uint32_t(qel::utils::service_number("http_connect_timeout_ms"));
+  s.receive_timeout_ms = uint32_t(qel::utils::service_number("http_receive_timeout_ms"));
   s.send_timeout_ms = s.receive_timeout_ms;
   s.cancel = cancel_;
   return s;

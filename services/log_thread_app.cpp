@@ -10,7 +10,7 @@
 #include <mutex>
 #include <optional>
 
-#include "commons/maker_config.h"
+#include "commons/service_config.h"
 #include "platform/inet/inet_request.h"
 #include "platform/time/clock.h"
 #include "services/http_req_client.h"
@@ -105,7 +105,7 @@ bool area_of_answer(const std::string& answer, int32_t& area) {
 void query_area(state& s, const cancel_ptr& cancel) {
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   const int r = std::rand() % 1000;
-  const std::string url = "http://" + qel::utils::maker_value("area_host") + "/location?rand=" + std::to_string(r);
+  const std::string url = "http://" + qel::utils::service_value("area_host") + "/location?rand=" + std::to_string(r);
   std::string answer;
   CHttpReqClient(cancel).HttpGet(url, answer, 1024);
   int32_t area = 0;
@@ -113,7 +113,7 @@ void query_area(state& s, const cancel_ptr& cancel) {
 }
 
 void check_upgrade(state& s, const cancel_ptr& cancel) {
-  const std::string url = "http://" + qel::utils::maker_value("upgrade_host") + "/onlineconfig/lumaro-upgrade";
+  const std::string url = "http://" + qel::utils::service_value("upgrade_host") + "/onlineconfig/lumaro-upgrade";
   CHttpReqClient client(cancel);
   std::string answer;
   for (int attempt = 0; attempt < 4 && answer.empty(); ++attempt) {

@@ -5,12 +5,10 @@
 #include <cstdio>
 #include <fstream>
 
-#include "commons/maker_config.h"
+#include "commons/service_config.h"
 #include "commons/system_helpers.h"
 #include "platform/window/system_metrics.h"
 #include "services/system_info.h"
-
-ReportIdentity::ReportIdentity() : peerid(qel::utils::maker_value("peer_id")) {}
 
 MachineFacts MachineFacts::Read() {
   MachineFacts m;
@@ -78,7 +76,7 @@ std::string PlayReportQuery(const ReportIdentity& id, const MachineFacts& m, int
 }
 
 std::string StatisticsEndpoint(const char* path) {
-  return "http://" + qel::utils::maker_value("statistics_host") + path;
+  return "http://" + qel::utils::service_value("statistics_host") + path;
 }
 
 std::string ReportUrl(const std::string& endpoint, const std::string& query) {

@@ -7,12 +7,12 @@
 
 #include "services/report_item.h"
 
-// The client's identity from the settings store.
+// The client's identity: the settings store's texts, which the player hands
+// to CLogThreadApp::SetIdentity before any report.
 struct ReportIdentity {
-  std::string pid = "VelorPlayer";  // partner identifier
-  std::string peerid;               // 40 decimal digits and capital hexadecimal letters
-  std::string ver = "0.9.0.1070";
-  ReportIdentity();                 // peerid: the maker's value "peer_id"
+  std::string pid;     // partner identifier
+  std::string peerid;  // 40 decimal digits and capital hexadecimal letters
+  std::string ver;     // the player's version
 };
 
 // The machine as the reports describe it, read anew for each report.

@@ -1,6 +1,5 @@
 #include "app/settings/setting_cfg.h"
 
-#include "commons/maker_config.h"
 #include "platform/folders/folders.h"
 #include "services/reg_edit.h"
 #include "services/system_info.h"
@@ -20,6 +19,8 @@ const char kSupportedFilePatterns[] =
 namespace {
 
 constexpr char kPlayerVersion[] = "0.9.0.1070";
+// The peer identifier of every installation (reports, feedback).
+constexpr char kPlayerPeerId[] = "5645AB1C0D9E47F2B3816C04D2E97A5F10C3B8E6";
 // The partner when the installer recorded none.
 constexpr char kDefaultPartner[] = "VelorPlayer";
 // The main window's title names the autostart entry.
@@ -90,7 +91,7 @@ CVLSettingCfg& CVLSettingCfg::instance() {
 CVLSettingCfg::CVLSettingCfg() {
   SetDefaultHotKeys();
   Load();
-  PeerId = QString::fromStdString(qel::utils::maker_value("peer_id"));
+  PeerId = QString::fromLatin1(kPlayerPeerId);
   Version = QString::fromLatin1(kPlayerVersion);
   SupportedFiles = QString::fromLatin1(kSupportedFilePatterns).split(';', Qt::SkipEmptyParts);
   const char* uninstall_key = SystemInfo::Instance().GetOsBits() == "32"

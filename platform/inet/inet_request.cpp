@@ -360,4 +360,11 @@ bool inet_set_cookie(const std::string& host, const std::string& path, const std
   return ok;
 }
 
+bool inet_time_to_seconds(const std::string& text, int64_t& seconds) {
+  const time_t t = curl_getdate(text.c_str(), nullptr);
+  if (t == -1) return false;
+  seconds = int64_t(t);
+  return true;
+}
+
 }  // namespace platform

@@ -104,4 +104,8 @@ class inet_request {
 bool inet_set_cookie(const std::string& host, const std::string& path, const std::string& name_value,
                      int64_t expires);
 
+// An HTTP date (RFC 1123 and the older forms) as seconds since 1970 UTC
+// (stands for InternetTimeToSystemTime). False when it is not a date.
+bool inet_time_to_seconds(const std::string& text, int64_t& seconds);
+
 }  // namespace platform

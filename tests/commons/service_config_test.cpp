@@ -31,4 +31,19 @@ TEST(ServiceConfig, EnvironmentOverFileOverFallback) {
   EXPECT_EQ(qel::utils::service_setting("report_host", "x.example"), "127.0.0.1:8080");
 }
 
+// The maker's values: the table's fallback, overridden like any setting.
+TEST(ServiceConfig, TableValuesAndNumbers) {
+  EXPECT_EQ(qel::utils::service_value("statistics_host"), "stat.velor.example");
+  EXPECT_EQ(qel::utils::service_value("no_such_key"), "");
+  {
+    velor_test::Scoped_Env env("VELOR_STATISTICS_HOST", "127.0.0.1:9");
+    EXPECT_EQ(qel::utils::service_value("statistics_host"), "127.0.0.1:9");
+  }
+  EXPECT_EQ(qel::utils::service_number("http_receive_timeout_ms"), 30000);
+  velor_test::Scoped_Env shorter("VELOR_HTTP_RECEIVE_TIMEOUT_MS", "250");
+  EXPECT_EQ(qel::utils::service_number("http_receive_timeout_ms"), 250);
+  velor_test::Scoped_Env broken("VELOR_HTTP_CONNECT_TIMEOUT_MS", "5s");
+  EXPECT_EQ(qel::utils::service_number("http_connect_timeout_ms"), 60000);
+}
+
 }  // namespace

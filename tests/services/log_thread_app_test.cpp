@@ -58,6 +58,7 @@ TEST(ReportThread, UpgradeCheckThenAreaThenQueuedItemsInOrder) {
   s.fake.on("GET", "/onlineconfig/lumaro-upgrade", {fake_reply(200, upgrade_document())});
   s.fake.on("GET", "/location", {fake_reply(200, R"({"area": 31})")});
   CLogThreadApp app(quick());
+  app.SetIdentity({"VelorPlayer", "0123456789ABCDEF0123456789ABCDEF01234567", "0.9.0.1070"});
   app.Start();
   app.PostReport(2, 0, 0, "", 0, 0);
   app.PostReport(7, 0, 0, "", 0, 0);  // unknown work: dropped

@@ -13,6 +13,7 @@ ReportIdentity identity() {
   ReportIdentity id;
   id.pid = "VelorPlayer";
   id.peerid = "0123456789ABCDEF0123456789ABCDEF01234567";
+  id.ver = "0.9.0.1070";
   return id;
 }
 
