@@ -2,11 +2,13 @@
 
 #include "app/frame/main_float_layer.h"
 #include "app/frame/main_frame.h"
+#include "app/media/media_info_data.h"
 #include "app/playlist/list_ctrl_widget.h"
 #include "app/playlist/play_list_file.h"
 #include "app/playlist/play_list_item.h"
 #include "app/playlist/play_order.h"
 #include "app/controls/style_sheet_paint.h"
+#include "app/settings/setting_cfg.h"
 #include "services/folder_scan.h"
 
 #include <QAction>
@@ -75,25 +77,13 @@ QString open_file_filter() {
 
 }  // namespace
 
-// ---- links to the settings store, the media record and the main window
-// (stand-ins until those land)
-int g_play_mode_for_tests = 0;
 namespace {
-QString g_last_dir;
-int video_play_mode() { return g_play_mode_for_tests; }
-void set_video_play_mode(int mode) { g_play_mode_for_tests = mode; }
-QString last_open_dir() { return g_last_dir; }
-void set_last_open_dir(const QString& dir) { g_last_dir = dir; }
-}  // namespace
-QString g_current_media_path_for_tests;
-namespace {
-QString current_media_path() { return g_current_media_path_for_tests; }
+int video_play_mode() { return CVLSettingCfg::instance().VideoPlayMode; }
+QString current_media_path() { return CMediaInfoData::instance().path; }
 void play_file(const QString& path) {
   if (g_pMainFrame) g_pMainFrame->PlayFile(path);
 }
-QWidget* file_dialog_parent() { return g_pMainFloatLayer; }
 }  // namespace
-// ----
 
 CVLPlayListPanel::CVLPlayListPanel(QWidget* parent) : QWidget(parent) {
   setWindowFlags(Qt::SubWindow | Qt::FramelessWindowHint);
@@ -428,7 +418,7 @@ void CVLPlayListPanel::UpdatePlayModeText() {
 }
 
 void CVLPlayListPanel::SetPlayMode(int mode) {
-  set_video_play_mode(mode);
+  CVLSettingCfg::instance().VideoPlayMode = mode;
   BTN_Playmodel->setText(play_mode_texts[mode]);
 }
 
@@ -463,9 +453,10 @@ void CVLPlayListPanel::OnShowContextMenu() {
 
 void CVLPlayListPanel::OnBnClickedBtnAddFile() {
   const QStringList files =
-      QFileDialog::getOpenFileNames(file_dialog_parent(), "打开视频文件", last_open_dir(), open_file_filter());
+      QFileDialog::getOpenFileNames(g_pMainFloatLayer, "打开视频文件", CVLSettingCfg::instance().LastOpenDir,
+                                    open_file_filter());
   if (files.isEmpty()) return;
-  set_last_open_dir(QFileInfo(files.first()).absolutePath());
+  CVLSettingCfg::instance().LastOpenDir = QFileInfo(files.first()).absolutePath();
   for (const QString& file : files) AddItem(file, false);
 }
 

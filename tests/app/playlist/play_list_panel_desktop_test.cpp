@@ -1,10 +1,12 @@
 // The play list panel on the test display: adding, the rows' marks and
 // states, the next item by play mode, the play-mode menu, deleting and
 // reordering rows with the mouse, and the play-list file.
+#include "app/media/media_info_data.h"
 #include "app/playlist/list_ctrl_widget.h"
 #include "app/playlist/play_list_file.h"
 #include "app/playlist/play_list_item.h"
 #include "app/playlist/play_list_panel.h"
+#include "app/settings/setting_cfg.h"
 #include "tests/app/support/qt_app.h"
 #include "tests/app/support/qt_input.h"
 #include "tests/support/temp_folder.h"
@@ -23,8 +25,6 @@
 
 #include <memory>
 
-extern QString g_current_media_path_for_tests;
-extern int g_play_mode_for_tests;
 
 namespace {
 
@@ -32,6 +32,9 @@ using velor_test::qt_eventually;
 
 class PlayListPanelTest : public testing::Test {
  protected:
+  // The settings store lives (and is saved at exit) in the data folder of
+  // the whole run, not in one test's folder.
+  static void SetUpTestSuite() { CVLSettingCfg::instance(); }
   void SetUp() override {
     velor_test::qt_widget_app();
     set_mode(0);
@@ -49,8 +52,8 @@ class PlayListPanelTest : public testing::Test {
     }
     return *panel_;
   }
-  static void set_mode(int mode) { g_play_mode_for_tests = mode; }
-  static void set_current(const QString& path) { g_current_media_path_for_tests = path; }
+  static void set_mode(int mode) { CVLSettingCfg::instance().VideoPlayMode = mode; }
+  static void set_current(const QString& path) { CMediaInfoData::instance().path = path; }
 
   // A media file that exists.
   QString media(const std::string& name) {
@@ -328,7 +331,7 @@ TEST_F(PlayListPanelTest, ThePlayModeMenuSetsTheModeAndTheButtonText) {
   });
   poll.start(5);
   ASSERT_TRUE(velor_test::click_at(button->mapToGlobal(button->rect().center())));
-  ASSERT_TRUE(qt_eventually([&] { return g_play_mode_for_tests == 2; }));
+  ASSERT_TRUE(qt_eventually([&] { return CVLSettingCfg::instance().VideoPlayMode == 2; }));
   EXPECT_EQ(button->text(), "随机播放");
   EXPECT_FALSE(panel().IsPlayModeMenuVisible());
 
