@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and starts the newest runnable program:
-# the player when it exists, else the engine front end on FILE (or on a short
-# demo clip made with ffmpeg when no FILE is given).
+# the engine front end on FILE (or on a short demo clip made with ffmpeg when
+# no FILE is given); the player's window does not play yet.
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 cd "$root"
@@ -9,9 +9,6 @@ tools/setup/deps.sh
 tools/setup/build.sh
 
 bin="$root/build/bin"
-if [ -x "$bin/VelorPlayer" ]; then
-  exec "$bin/VelorPlayer" "$@"
-fi
 if [ -x "$bin/VelorZorvi" ]; then
   if [ $# -eq 0 ]; then
     demo="$root/build/demo.mp4"

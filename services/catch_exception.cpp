@@ -1,6 +1,7 @@
 #include "services/catch_exception.h"
 
 #include "commons/files.h"
+#include "commons/service_config.h"
 #include "commons/paths.h"
 #include "commons/singleton.h"
 #include "platform/crash/crash_clock.h"
@@ -25,7 +26,6 @@ namespace {
 std::atomic<platform::top_level_filter> replaced_filter{nullptr};
 
 // The maker's site in the crash text's header; a configuration value.
-constexpr const char* default_site_url = "http://www.velor.example/";
 
 struct code_name {
   uint32_t code;
@@ -123,8 +123,7 @@ void CCatchException::PrepareTexts() {
   os.add("OS-Version: ").add_dec(parts[0]).add(".").add_dec(parts[1]).add(".").add_dec(parts[2]);
   os.add(".0 ( ").add(system.sysname).add(" ").add(system.release).add(" )\r\n");
 
-  const char* site = getenv("VELOR_SITE_URL");
-  platform::safe_copy(site_url_, sizeof site_url_, site && *site ? site : default_site_url);
+  platform::safe_copy(site_url_, sizeof site_url_, qel::utils::service_value("site_url").c_str());
 }
 
 int CCatchException::Install(int, const char* product_id, crash_callback callback) {

@@ -3,7 +3,9 @@
 #   platform <- commons <- common <- engine (PlayCore/ffmpeg) <- bridge (PlayCore) <- app
 #   services beside the engine; tests and tools over all.
 # Inside the engine, the network layer (net/) reaches the play side only
-# through the source interface. Qt belongs to the player (app/) and to what
+# through the source interface and never includes the online sources
+# (online/), which sit on the network layer and the play context, never on
+# the demuxer, the decoders or the outputs. Qt belongs to the player (app/) and to what
 # tests and tools build for it.
 # usage: tools/check_layers.sh [ROOT]   prints each violation; exits 1 when there is one.
 set -uo pipefail
@@ -16,6 +18,7 @@ rules=(
   "commons/|platform/ commons/"
   "common/|platform/ commons/ common/"
   "PlayCore/ffmpeg/net/|platform/ commons/ common/ PlayCore/ffmpeg/net/ PlayCore/ffmpeg/core/ PlayCore/ffmpeg/console/ PlayCore/ffmpeg/source/"
+  "PlayCore/ffmpeg/online/|platform/ commons/ common/ PlayCore/ffmpeg/online/ PlayCore/ffmpeg/net/ PlayCore/ffmpeg/core/ PlayCore/ffmpeg/console/ PlayCore/ffmpeg/source/ PlayCore/ffmpeg/play/"
   "PlayCore/ffmpeg/|platform/ commons/ common/ PlayCore/ffmpeg/"
   "services/|platform/ commons/ common/ services/"
   "PlayCore/|platform/ commons/ common/ services/ PlayCore/"

@@ -5,6 +5,7 @@ set -euo pipefail
 
 VELOR_PACKAGES=(
   g++ cmake ninja-build pkg-config
+  clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev
   qtbase5-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libavfilter-dev
@@ -13,7 +14,8 @@ VELOR_PACKAGES=(
   libjsoncpp-dev libcurl4-openssl-dev libunwind-dev libzip-dev
   libx11-dev libxcb1-dev libxcb-shm0-dev libxcb-screensaver0-dev libxext-dev libxss-dev
   libpulse-dev libasound2-dev
-  xvfb xauth pulseaudio pulseaudio-utils ffmpeg sox curl fonts-wqy-microhei
+  xvfb xauth xdotool pulseaudio pulseaudio-utils ffmpeg sox curl fonts-wqy-microhei
+  clang
 )
 
 missing=()

@@ -1,11 +1,13 @@
 // VelorZorvi [engine options] FILE: plays FILE through the play-core bridge
 // in the engine's own top-level window, prints every status text the engine
 // posts on its own line and, last, "FINISHED <error code>"; runs the text
-// commands read from standard input. Exits 0 when the play ended with code 0,
-// else 1 (2 for a wrong command line).
+// commands read from standard input and those sent to the local control
+// servers. Exits 0 when the play ended with code 0, else 1 (2 for a wrong
+// command line).
 #include "PlayCore/ffmpeg/core/config.h"
 #include "PlayCore/ffmpeg/core/config_options.h"
 #include "PlayCore/ffmpeg/console/console_session.h"
+#include "PlayCore/ffmpeg/net/control_session.h"
 #include "PlayCore/play_core_model.h"
 #include "commons/text_convert.h"
 #include "tools/zorvi/status_printer.h"
@@ -56,6 +58,11 @@ int main(int argc, char** argv) {
   // Text commands typed on standard input ("pause", "seek 10 0", "quit", ...)
   // act on the play; replies go to standard error.
   zorvi::console_session console;
+  // The same commands over the local control servers, unless --edbg 0.
+  zorvi::control_session control;
+  if (control.http_port() != 0 || control.udp_port() != 0)
+    std::fprintf(stderr, "VelorZorvi: control http 127.0.0.1:%u udp 127.0.0.1:%u\n", control.http_port(),
+                 control.udp_port());
   CVLPlayCoreModel& model = CVLPlayCoreModel::instance();
   model.SetHostWindows(main_window, 0);
   if (!model.Play(qel::utils::utf8_to_wstring(locations.front()), cfg.volume, cfg.mute != 0)) {

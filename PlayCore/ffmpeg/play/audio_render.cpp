@@ -44,6 +44,7 @@ class audio_renderer {
   std::shared_ptr<audio_out>& out_;
   const play_settings& cfg_ = ctx_.settings();
   audio_sync_state sync_;
+  bool silence_ = false;  // the buffer holds silence for a frame that did not convert
 };
 
 void audio_renderer::run() {
@@ -100,7 +101,7 @@ void audio_renderer::finish() {
       ctx_.audio_clock_.set(ctx_.audio_clock, ctx_.audio_clock_serial);
     }
   }
-  ctx_.notify_exit("ar play eof", 0);
+  ctx_.end_of_media("ar play eof");
 }
 
 void audio_renderer::write_buffered() {
@@ -109,6 +110,7 @@ void audio_renderer::write_buffered() {
     const int n = out_->play(ctx_.audio_buf + ctx_.audio_buf_index,
                              std::min(static_cast<int>(ctx_.audio_buf_size) - ctx_.audio_buf_index, free), 0);
     if (n <= 0) break;
+    if (!silence_) ctx_.played_something = true;
     ctx_.audio_buf_index += n;
     free -= n;
   }
@@ -130,9 +132,10 @@ bool audio_renderer::take_next() {
   const int ret = ctx_.audio_frames.pop(p, 10);
   if (ret < 0) return false;
   if (ret == 0) {
-    // Short of sound mid-stream: wait until enough is buffered again. At the
-    // end of the input the rest plays out instead.
-    if (out_ && ctx_.eof == eof_reading && !out_->is_buffered()) out_->pause();
+    // Short of sound mid-stream: the output plays on while it has sound, and
+    // pauses only once it ran dry, until enough is buffered again (it
+    // starts at 21 percent). At the end of the input the rest plays out.
+    if (out_ && ctx_.eof == eof_reading && out_->is_empty()) out_->pause();
     return true;
   }
   switch (p->kind) {
@@ -161,6 +164,7 @@ bool audio_renderer::take_next() {
   }
   ctx_.audio_frame = p;
   const int n = decode_frame(*f);
+  silence_ = n < 0;
   if (n < 0) {
     // Silence of one block, in whole sample frames, keeps the time going.
     const int frame_size = ctx_.audio_target.frame_size > 0 ? ctx_.audio_target.frame_size : 1;

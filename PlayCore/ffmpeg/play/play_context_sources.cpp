@@ -1,6 +1,8 @@
 // The play context's locations and byte sources, its segment switch, the
 // timer step (buffering and time-outs), the resolution switch and the dump.
 #include "PlayCore/ffmpeg/demux/demuxer.h"
+#include "PlayCore/ffmpeg/net/accelerator_link.h"
+#include "PlayCore/ffmpeg/output/audio_out.h"
 #include "PlayCore/ffmpeg/play/play_context.h"
 #include "PlayCore/ffmpeg/play/play_log.h"
 #include "PlayCore/ffmpeg/source/source.h"
@@ -249,7 +251,9 @@ int play_context::dump(const std::vector<std::string>& args, std::ostream& out) 
     return src->dump(out, static_cast<int>(args.size()));
   }
   if (what == "shm") {
-    out << "Shm info is not acquired successfully";
+    open_accelerator_shm(get_accelerator_link(), accelerator_open_all);
+    const std::string status = dump_accelerator_status();
+    out << (status.empty() ? "Shm info is not acquired successfully" : status);
     return 0;
   }
   if (what == "vo") {
@@ -262,8 +266,12 @@ int play_context::dump(const std::vector<std::string>& args, std::ostream& out) 
     return 0;
   }
   if (what == "ao") {
-    out << "\tao unassigned";
-    return -11;
+    std::shared_ptr<audio_out> ao = std::atomic_load(&audio_out_);
+    if (!ao) {
+      out << "\tao unassigned";
+      return -11;
+    }
+    return ao->dump(out);
   }
   if (what == "playctx") {
     out << "\tao " << ao_index << " vo " << vo_index << "\n";

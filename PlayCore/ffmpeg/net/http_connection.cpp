@@ -1,0 +1,508 @@
+#include "PlayCore/ffmpeg/net/http_connection.h"
+
+#include "PlayCore/ffmpeg/core/engine_util.h"
+#include "PlayCore/ffmpeg/net/dns_resolver.h"
+#include "PlayCore/ffmpeg/net/net_log.h"
+#include "PlayCore/ffmpeg/net/zorvi_error.h"
+#include "commons/log_manager.h"
+#include "platform/debug/debug_output.h"
+
+#include <boost/asio/post.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/system/system_error.hpp>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <utility>
+#include <vector>
+
+namespace zorvi {
+
+namespace pt = boost::posix_time;
+using boost::asio::ip::tcp;
+using boost::system::error_code;
+using qel::common::LM_DEBUG;
+using qel::common::LM_ERROR;
+using qel::common::LM_INFO;
+
+namespace {
+
+pt::ptime now() { return pt::microsec_clock::universal_time(); }
+
+pt::time_duration timeout_from_seconds(int seconds) {
+  return seconds < 0 ? pt::time_duration(pt::pos_infin) : pt::seconds(seconds);
+}
+
+// Expires: finite and at least one whole second. "None" (infinite) is in
+// force too but never expires, so nothing needs arming for it.
+bool expires(const pt::time_duration& timeout) { return !timeout.is_special() && timeout.total_seconds() > 0; }
+
+bool passed(const pt::ptime& since, const pt::time_duration& timeout, const pt::ptime& at) {
+  return !since.is_special() && expires(timeout) && since + timeout <= at;
+}
+
+unsigned long socket_tag(const void* socket) { return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(socket)); }
+
+}  // namespace
+
+http_connection::http_connection(boost::asio::io_context& io, bool whole_body, callback_type on_connect,
+                                 callback_type on_data, boost::shared_ptr<http_parser> parser)
+    : io_(&io),
+      receive_(new buffer()),
+      parser_(std::move(parser)),
+      on_data_(std::move(on_data)),
+      on_connect_(std::move(on_connect)),
+      timer_(io),
+      resolver_(io),
+      connect_started_(pt::pos_infin),
+      last_activity_(pt::pos_infin),
+      idle_timeout_(pt::seconds(0)),
+      connect_timeout_(pt::seconds(0)) {
+  flags_.whole_body = whole_body;
+  flags_.read_size = default_read_size;
+}
+
+http_connection::http_connection(boost::asio::io_context& io, callback_type on_data, sent_callback_type on_sent,
+                                 boost::shared_ptr<http_parser> parser, bool whole_body)
+    : http_connection(io, whole_body, callback_type(), std::move(on_data), std::move(parser)) {
+  on_sent_ = std::move(on_sent);
+  server_side_ = true;
+  socket_.reset(new tcp::socket(io));
+  // A client that connects and says nothing must not hold the server's
+  // connection for ever.
+  idle_timeout_ = pt::seconds(server_idle_timeout_seconds);
+}
+
+http_connection::~http_connection() = default;
+
+int http_connection::enqueue(const http_output& buffers) {
+  if (buffers.empty()) return -1;
+  pending_.insert(pending_.end(), buffers.begin(), buffers.end());
+  return 0;
+}
+
+void http_connection::set_connect_timeout(int seconds) { connect_timeout_ = timeout_from_seconds(seconds); }
+
+void http_connection::set_idle_timeout(int seconds) { idle_timeout_ = timeout_from_seconds(seconds); }
+
+tcp::socket& http_connection::socket() {
+  if (!socket_) socket_.reset(new tcp::socket(*io_));
+  return *socket_;
+}
+
+template <class Body>
+void http_connection::guarded(const char* where, Body&& body) {
+  try {
+    body();
+  } catch (const boost::system::system_error& e) {
+    fail_on_exception(where, e.code(), e.what());
+  } catch (const std::bad_alloc& e) {
+    fail_on_exception(where, boost::system::errc::make_error_code(boost::system::errc::not_enough_memory), e.what());
+  } catch (const std::exception& e) {
+    fail_on_exception(where, boost::system::errc::make_error_code(boost::system::errc::io_error), e.what());
+  } catch (...) {
+    fail_on_exception(where, boost::system::errc::make_error_code(boost::system::errc::io_error), "unknown");
+  }
+}
+
+void http_connection::fail_on_exception(const char* where, const error_code& ec, const char* what) {
+  net_log(LM_ERROR, "http_connection::%s: exception: %s\n", where, what);
+  if (closed_) return;
+  flags_.closing = true;
+  // An owner callback that threw is not called again.
+  if (!in_callback_) {
+    try {
+      callback(ec);
+    } catch (...) {
+      net_log(LM_ERROR, "http_connection::%s: the owner's callback threw\n", where);
+    }
+  }
+  in_callback_ = false;
+  if (!closed_) close(true, false);
+}
+
+int http_connection::start(const std::string& host, uint16_t port, const boost::asio::ip::address& local) {
+  if (host.empty() || port == 0) return -1;
+  host_ = host;
+  port_ = port;
+  local_ = local;
+  auto self = shared_from_this();
+  if (!local.is_unspecified()) {
+    error_code ec;
+    socket_.reset(new tcp::socket(*io_));
+    socket_->open(local.is_v4() ? tcp::v4() : tcp::v6(), ec);
+    if (!ec) socket_->bind(tcp::endpoint(local, 0), ec);
+    if (ec) {
+      flags_.closing = true;
+      boost::asio::post(*io_, [self, ec] { self->guarded("callback", [&] { self->callback(ec); }); });
+      return -1;
+    }
+  }
+  endpoints_.clear();
+  error_code literal_error;
+  const boost::asio::ip::address literal = boost::asio::ip::make_address(host, literal_error);
+  if (!literal_error) {
+    endpoints_.emplace_back(literal, port);
+    next_endpoint_ = 0;
+    boost::asio::post(*io_, [self] {
+      if (!self->closed_) self->guarded("connect_next", [&] { self->connect_or_fail(); });
+    });
+    return 0;
+  }
+  async_resolve_host(resolver_, host, port, [self](const error_code& ec, tcp::resolver::results_type results) {
+    self->guarded("resolve", [&] { self->resolve(ec, std::move(results)); });
+  });
+  return 0;
+}
+
+void http_connection::resolve(const error_code& ec, tcp::resolver::results_type results) {
+  if (closed_) return;
+  if (!ec) {
+    for (const auto& entry : results) endpoints_.push_back(entry.endpoint());
+  }
+  if (ec || endpoints_.empty()) {
+    flags_.closing = true;
+    callback(make_zorvi_error(zorvi_errc::could_not_resolve));
+    return;
+  }
+  next_endpoint_ = 0;
+  std::string line = "'" + host_ + "' resolved as:";
+  for (const auto& endpoint : endpoints_)
+    line += " " + endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
+  net_log(LM_INFO, "%s\n", line.c_str());
+  connect_or_fail();
+}
+
+int http_connection::connect_next() {
+  if (endpoints_.empty()) return -1;
+  const tcp::endpoint endpoint = endpoints_[next_endpoint_];
+  next_endpoint_ = (next_endpoint_ + 1) % endpoints_.size();
+  return connect(endpoint);
+}
+
+void http_connection::connect_or_fail() {
+  if (connect_next() == 0) return;
+  flags_.closing = true;
+  callback(make_zorvi_error(zorvi_errc::could_not_connect));
+}
+
+int http_connection::connect(const tcp::endpoint& endpoint) {
+  if (endpoint.port() == 0 || endpoint.address().is_unspecified()) return -1;
+  error_code ignored;
+  if (socket_ && socket_->is_open()) {
+    socket_->shutdown(tcp::socket::shutdown_both, ignored);
+    socket_->close(ignored);
+  }
+  // Each attempt gets a new socket of the endpoint's own family.
+  boost::shared_ptr<tcp::socket> attempt(new tcp::socket(*io_));
+  socket_ = attempt;
+  error_code ec;
+  attempt->open(endpoint.protocol(), ec);
+  if (!ec && !local_.is_unspecified()) attempt->bind(tcp::endpoint(local_, 0), ec);
+  auto self = shared_from_this();
+  auto done = [self, attempt](const error_code& result) {
+    self->guarded("handle_connect", [&] { self->handle_connect(result, attempt); });
+  };
+  if (ec)
+    boost::asio::post(*io_, [done, ec] { done(ec); });
+  else
+    attempt->async_connect(endpoint, done);
+  connect_started_ = now();
+  last_activity_ = pt::pos_infin;
+  net_log(LM_INFO, "[0x%08lx]Connect to %s:%u nth %d\n", socket_tag(attempt.get()),
+          endpoint.address().to_string().c_str(), endpoint.port(), connect_attempts_);
+  if (expires(connect_timeout_)) arm_timer(connect_timeout_, 1000);
+  ++connect_attempts_;
+  return 0;
+}
+
+void http_connection::handle_connect(const error_code& ec, boost::shared_ptr<tcp::socket> socket) {
+  if (closed_) return;
+  if (socket && socket != socket_) return;  // an attempt that was given up
+  PLATFORM_DEBUGF("ec=%s", ec.message().c_str());
+  net_log(LM_INFO, "http_connection::handle_connect [0x%08lx] ec %d %s\n", socket_tag(socket_.get()), ec.value(),
+          ec.message().c_str());
+  if (ec) {
+    // Every resolved address gets its attempt before the failure is reported.
+    const size_t attempts_allowed = std::max<size_t>(connect_attempt_limit_, endpoints_.size());
+    if (static_cast<size_t>(connect_attempts_) < attempts_allowed) {
+      connect_or_fail();
+      return;
+    }
+    flags_.closing = true;
+    callback(make_zorvi_error(zorvi_errc::could_not_connect));
+    return;
+  }
+  connect_started_ = pt::pos_infin;
+  error_code option_error;
+  socket_->non_blocking(false, option_error);
+  if (!option_error) socket_->set_option(tcp::no_delay(true), option_error);
+  if (!option_error) socket_->set_option(boost::asio::socket_base::linger(false, 0), option_error);
+  if (on_connect_) {
+    callback_type connected = on_connect_;
+    in_callback_ = true;
+    connected(ec, shared_from_this());
+    in_callback_ = false;
+    if (closed_) return;
+  }
+  write_all(false);
+}
+
+void http_connection::write_all(bool server_reply) {
+  std::vector<boost::asio::const_buffer> gather;
+  gather.reserve(pending_.size());
+  for (const auto& piece : pending_) gather.push_back(piece->data());
+  auto self = shared_from_this();
+  // The pending buffers stay queued (and alive) while they are written.
+  boost::asio::async_write(*socket_, gather, [self, server_reply](const error_code& ec, size_t bytes) {
+    if (server_reply)
+      self->guarded("handle_write_completed", [&] { self->handle_write_completed(ec, bytes); });
+    else
+      self->guarded("handle_write", [&] { self->handle_write(ec, bytes); });
+  });
+}
+
+void http_connection::handle_write(const error_code& ec, size_t bytes) {
+  net_log(LM_DEBUG, "http_connection::handle_write err %d msg %s bytes_transferred %zu bytes\n", ec.value(),
+          ec.message().c_str(), bytes);
+  if (ec == boost::asio::error::operation_aborted || closed_) return;
+  if (ec) {
+    net_log(LM_INFO, "http_connection::handle_write: error=%s\n", ec.message().c_str());
+    flags_.closing = true;
+    callback(ec);
+    return;
+  }
+  last_activity_ = now();
+  for (const auto& piece : pending_) {
+    const auto text = piece->data();
+    net_log(LM_INFO, "handle_write: %.*s", static_cast<int>(std::min<size_t>(text.size(), 1024)),
+            static_cast<const char*>(text.data()));
+  }
+  if (!make_receive_buffer()) return;
+  start_read();
+}
+
+bool http_connection::make_receive_buffer() {
+  if (receive_) return true;
+  receive_.reset(new (std::nothrow) buffer());
+  return static_cast<bool>(receive_);
+}
+
+void http_connection::start_read() {
+  // An owner may ask for more (read) while the connection reads on by itself.
+  if (reading_) return;
+  reading_ = true;
+  auto self = shared_from_this();
+  socket_->async_read_some(receive_->prepare(static_cast<size_t>(flags_.read_size)),
+                           [self](const error_code& ec, size_t bytes) {
+                             self->guarded("handle_read", [&] { self->handle_read(ec, bytes); });
+                           });
+}
+
+int http_connection::read() {
+  if (closed_) return -1;
+  try {
+    last_activity_ = now();
+    if (!make_receive_buffer()) return -1;
+    start_read();
+    if (expires(idle_timeout_)) arm_timer(idle_timeout_, 1000);
+  } catch (const std::exception& e) {
+    net_log(LM_ERROR, "http_connection::read: exception: %s\n", e.what());
+    return -1;
+  }
+  return 0;
+}
+
+void http_connection::handle_read(const error_code& ec, size_t bytes) {
+  reading_ = false;
+  net_log(LM_DEBUG, "http_connection::handle_read err %d msg %s bytes_transferred %zu bytes\n", ec.value(),
+          ec.message().c_str(), bytes);
+  if (!ec && !closed_) receive_->commit(bytes);
+  if (bytes_received_ == 0 && bytes > 0 && !ec && !closed_) {
+    const auto unread = receive_->data();
+    const std::string text(static_cast<const char*>(unread.data()) + unread.size() - bytes, bytes);
+    size_t end = text.find("\n\n");
+    if (end == std::string::npos) end = text.find("\r\n\r\n");
+    net_log(LM_INFO, "http_connection: response(%s header) %s\n", end != std::string::npos ? "full" : "partial",
+            text.substr(0, end).c_str());
+  }
+  bytes_received_ += static_cast<int64_t>(bytes);
+  if (bytes_received_ <= 262144)
+    net_log(LM_INFO, "http_connection: recv bytes %zu, total bytes %lld\n", bytes,
+            static_cast<long long>(bytes_received_));
+  retry_allowed_ = false;
+  if (ec == boost::asio::error::operation_aborted || closed_) return;
+  if (ec) {
+    if (ec != boost::asio::error::eof && ec != boost::asio::error::shut_down)
+      net_log(LM_INFO, "http_connection::handle_read: err=%s\n", ec.message().c_str());
+    flags_.closing = true;
+    callback(ec);
+    return;
+  }
+  last_activity_ = now();
+  for (;;) {
+    const boost::tribool result = parser_->consume(flags_, receive_);
+    if (result) {
+      if (redirect()) return;
+      callback(error_code());
+      if (closed_) return;
+      // A server answers one request per connection.
+      if (server_side_) {
+        write_pending();
+        return;
+      }
+      if (receive_->size() > 0) continue;
+      return;
+    }
+    if (!result) {
+      flags_.closing = true;
+      callback(make_zorvi_error(zorvi_errc::invalid_response));
+      return;
+    }
+    if (!flags_.whole_body && flags_.body_ready && !parser_->body().empty()) {
+      callback(error_code());
+      if (closed_) return;
+    }
+    if (!flags_.closing) start_read();
+    return;
+  }
+}
+
+void http_connection::write_pending() {
+  if (pending_.empty() || closed_ || flags_.closing || writing_) return;
+  writing_ = true;
+  write_all(true);
+}
+
+void http_connection::handle_write_completed(const error_code& ec, size_t bytes) {
+  writing_ = false;
+  if (ec == boost::asio::error::operation_aborted || closed_) return;
+  if (ec) {
+    net_log(LM_INFO, "http_connection::handle_write_completed: error=%s\n", ec.message().c_str());
+    flags_.closing = true;
+    callback(ec);
+    return;
+  }
+  last_activity_ = now();
+  pending_.clear();
+  if (on_sent_) {
+    sent_callback_type sent = on_sent_;
+    in_callback_ = true;
+    sent(ec, bytes, shared_from_this());
+    in_callback_ = false;
+  }
+  flags_.closing = true;
+  net_log(LM_INFO, "http_connection::handle_write_completed\n");
+  close(true, false);
+}
+
+void http_connection::callback(const error_code& ec) {
+  net_log(LM_DEBUG, "http_connection::callback err %d msg %s\n", ec.value(), ec.message().c_str());
+  const bool connect_outcome = ec.category() == get_zorvi_error_category() && ec.value() >= 1 && ec.value() <= 3;
+  callback_type owner = connect_outcome && !server_side_ ? on_connect_ : on_data_;
+  if (owner) {
+    in_callback_ = true;
+    owner(ec, shared_from_this());
+    in_callback_ = false;
+  }
+  if (flags_.closing && !closed_) {
+    net_log(LM_INFO, "http_connection::callback close\n");
+    close(true, false);
+  }
+}
+
+int http_connection::close(bool force, bool async) {
+  if (closed_) return -1;
+  net_log(LM_DEBUG, "http_connection::close force %d async %d\n", force, async);
+  if (async) {
+    auto self = shared_from_this();
+    boost::asio::post(*io_, [self, force] { self->close(force, false); });
+    return 0;
+  }
+  net_log(LM_INFO, "http_connection::close force %d async %d\n", force, 0);
+  closed_ = true;
+  idle_timeout_ = pt::seconds(0);
+  connect_timeout_ = pt::seconds(0);
+  last_activity_ = pt::pos_infin;
+  connect_started_ = pt::pos_infin;
+  error_code ignored;
+  timer_.cancel(ignored);
+  resolver_.cancel();
+  on_data_ = nullptr;
+  on_connect_ = nullptr;
+  on_sent_ = nullptr;
+  if (socket_) socket_->close(ignored);
+  return 0;
+}
+
+void http_connection::reset() {
+  if (socket_ && socket_->is_open()) socket_->close();  // a failure is raised to the caller
+  host_.clear();
+  port_ = 0;
+  endpoints_.clear();
+  next_endpoint_ = 0;
+  closed_ = false;
+  connect_attempts_ = 0;
+  flags_.body_ready = false;
+  flags_.closing = false;
+  flags_.keep_alive = false;
+  retry_allowed_ = true;
+  if (parser_) parser_->reset();
+  pending_.clear();
+  receive_.reset(new buffer());
+  last_activity_ = pt::pos_infin;
+  connect_started_ = pt::pos_infin;
+  bytes_received_ = 0;
+}
+
+bool http_connection::redirect() {
+  if (!follow_redirects_ || server_side_ || !parser_) return false;
+  http_response_parser* reply = parser_->as_response_parser();
+  if (!reply || !reply->header_done()) return false;
+  if (reply->status_code() != 301 && reply->status_code() != 302) return false;
+  error_code ec;
+  const host_port target = parse_host_port(reply->get_header("Location"), ec);
+  if (ec || target.host.empty() || target.port == 0) return false;
+  if (++redirect_count_ > redirect_limit) return false;
+  http_output request;
+  http_headers headers;
+  const std::string path = target.path.empty() ? "/" : target.path;
+  if (http_write_request(request, "GET", path, target.host, target.port, headers, false, nullptr) != 0) return false;
+  net_log(LM_INFO, "http_connection::redirect to %s:%u%s\n", target.host.c_str(), target.port, path.c_str());
+  reset();
+  enqueue(request);
+  return start(target.host, target.port, boost::asio::ip::address()) == 0;
+}
+
+void http_connection::arm_timer(const pt::time_duration& after, int period_ms) {
+  timer_.expires_from_now(after);
+  auto self = shared_from_this();
+  timer_.async_wait([self, period_ms](const error_code& ec) {
+    self->guarded("handle_timer", [&] { self->handle_timer(ec, period_ms); });
+  });
+}
+
+void http_connection::handle_timer(const error_code& ec, int period_ms) {
+  // A wait replaced by a newer one ends here; the newer one supervises.
+  if (ec == boost::asio::error::operation_aborted) return;
+  if (closed_ || flags_.closing) return;
+  const pt::ptime at = now();
+  if (passed(connect_started_, connect_timeout_, at)) handle_connect(make_zorvi_error(zorvi_errc::conn_timeout), nullptr);
+  if (closed_ || flags_.closing) return;
+  if (passed(last_activity_, idle_timeout_, at)) handle_connection_idle_timeout();
+  if (period_ms > 0 && !flags_.closing && !closed_) arm_timer(pt::milliseconds(period_ms), period_ms);
+}
+
+void http_connection::handle_connection_idle_timeout() {
+  if (!server_side_ && retry_allowed_ && connect_attempts_ < connect_attempt_limit_) {
+    net_log(LM_INFO, "http_connection::handle_connection_idle_timeout invoke handle_connect\n");
+    handle_connect(make_zorvi_error(zorvi_errc::conn_idle_timeout), nullptr);
+    return;
+  }
+  net_log(LM_INFO, "http_connection::handle_connection_idle_timeout invoke callback\n");
+  flags_.closing = true;
+  callback(make_zorvi_error(zorvi_errc::conn_idle_timeout));
+}
+
+}  // namespace zorvi

@@ -1,0 +1,29 @@
+#include "app/frame/title_bar_panel.h"
+
+CVLTitleBarPanel::CVLTitleBarPanel(QWidget* parent) : QWidget(parent) {}
+
+CVLTitleBarPanel::~CVLTitleBarPanel() = default;
+
+void CVLTitleBarPanel::OnBnClickedBtnClose() {}
+
+void CVLTitleBarPanel::OnBnClickedBtnMaxNormal() {}
+
+void CVLTitleBarPanel::OnBnClickedBtnMin() {}
+
+void CVLTitleBarPanel::OnBnClickedBtnProMenu() {}
+
+void CVLTitleBarPanel::OnBnClickedBtnSearch() {}
+
+void CVLTitleBarPanel::OnMenuOpenFile() {}
+
+void CVLTitleBarPanel::OnMenuOpenFolder() {}
+
+void CVLTitleBarPanel::OnMenuOnlineUpGrade() {}
+
+void CVLTitleBarPanel::OnMenuFeedBack() {}
+
+void CVLTitleBarPanel::OnMenuSet() {}
+
+void CVLTitleBarPanel::OnMenuAbort() {}
+
+void CVLTitleBarPanel::OnMenuExit() {}

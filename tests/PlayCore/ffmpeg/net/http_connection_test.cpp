@@ -1,0 +1,406 @@
+#include "PlayCore/ffmpeg/net/http_connection.h"
+
+#include "PlayCore/ffmpeg/net/zorvi_error.h"
+#include "tests/support/fake_service.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <boost/asio/post.hpp>
+#include <boost/make_shared.hpp>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using boost::asio::ip::tcp;
+using velor_test::fake_reply;
+using velor_test::fake_service;
+using zorvi::http_connection;
+
+sockaddr_in loopback(uint16_t port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port);
+  return address;
+}
+
+// A listening socket on 127.0.0.1 at a free port, accepting nothing.
+int listen_loopback(int backlog, uint16_t& port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address = loopback(0);
+  socklen_t length = sizeof address;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::listen(fd, backlog);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  port = ntohs(address.sin_port);
+  return fd;
+}
+
+void send_all(int fd, const std::string& bytes) {
+  for (size_t sent = 0; sent < bytes.size();) {
+    const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) return;
+    sent += static_cast<size_t>(n);
+  }
+}
+
+std::string name_of(const boost::system::error_code& ec) {
+  if (!ec) return "ok";
+  if (ec.category() == zorvi::get_zorvi_error_category()) return ec.message();
+  return ec.category().name() + std::string(":") + std::to_string(ec.value());
+}
+
+// What the owner of a client connection saw.
+struct owner {
+  std::vector<std::string> events;  // "connect <error>" or "data <error> <status> +<bytes>"
+  std::string body;
+  std::vector<size_t> pieces;  // bytes taken at each event (none at a connect)
+  std::function<void(const boost::shared_ptr<http_connection>&)> on_data;  // extra step of a test
+
+  http_connection::callback_type connect_callback() {
+    return [this](const boost::system::error_code& ec, boost::shared_ptr<http_connection>) {
+      pieces.push_back(0);
+      events.push_back("connect " + name_of(ec));
+    };
+  }
+  http_connection::callback_type data_callback() {
+    return [this](const boost::system::error_code& ec, boost::shared_ptr<http_connection> conn) {
+      size_t taken = 0;
+      for (const auto& piece : conn->parser()->body()) {
+        const auto data = piece->data();
+        body.append(static_cast<const char*>(data.data()), data.size());
+        taken += data.size();
+      }
+      conn->parser()->body().clear();
+      pieces.push_back(taken);
+      events.push_back("data " + name_of(ec) + " " + std::to_string(conn->parser()->as_response_parser()->status_code()));
+      if (on_data) on_data(conn);
+    };
+  }
+};
+
+class HttpConnection : public ::testing::Test {
+ protected:
+  // A client connection with a GET of `path` queued, as the online sources make it.
+  boost::shared_ptr<http_connection> client(owner& who, bool whole_body, const std::string& path = "/clip") {
+    auto conn = boost::make_shared<http_connection>(io, whole_body, who.connect_callback(), who.data_callback(),
+                                                    boost::make_shared<zorvi::http_response_parser>());
+    zorvi::http_output request;
+    zorvi::http_headers headers;
+    EXPECT_EQ(zorvi::http_write_request(request, "GET", path, "127.0.0.1", 80, headers, false, nullptr), 0);
+    EXPECT_EQ(conn->enqueue(request), 0);
+    return conn;
+  }
+
+  // Starts on the I/O service and runs it until the connection has finished.
+  void fetch(const boost::shared_ptr<http_connection>& conn, const std::string& host, uint16_t port) {
+    boost::asio::post(io, [=] { EXPECT_EQ(conn->start(host, port, boost::asio::ip::address()), 0); });
+    run();
+  }
+  void run() {
+    io.restart();
+    io.run_for(std::chrono::seconds(20));
+    EXPECT_TRUE(io.stopped()) << "handlers still pending";
+  }
+
+  boost::asio::io_context io;
+};
+
+TEST_F(HttpConnection, StartRefusesAnEmptyHostOrPortZero) {
+  owner who;
+  auto conn = client(who, true);
+  EXPECT_EQ(conn->start("", 80, boost::asio::ip::address()), -1);
+  EXPECT_EQ(conn->start("127.0.0.1", 0, boost::asio::ip::address()), -1);
+  run();
+  EXPECT_TRUE(who.events.empty());
+}
+
+TEST_F(HttpConnection, FetchesAWholeBodyFromALiteralAddress) {
+  fake_service fake;
+  fake.on("GET", "/clip", {{200, "{\"list\":[]}"}});
+  owner who;
+  auto conn = client(who, true);
+  conn->set_connect_timeout(8);
+  conn->set_idle_timeout(10);
+  fetch(conn, "127.0.0.1", fake.port());
+  EXPECT_EQ(who.events, (std::vector<std::string>{"connect ok", "data ok 200"}));
+  EXPECT_EQ(who.body, "{\"list\":[]}");
+  EXPECT_EQ(conn->connect_attempts(), 1);
+  EXPECT_TRUE(conn->is_closed());
+  EXPECT_GT(conn->bytes_received(), 11);
+  ASSERT_EQ(fake.requests().size(), 1u);
+  EXPECT_EQ(fake.requests()[0].header("Connection"), "close");
+  EXPECT_EQ(fake.requests()[0].header("User-Agent"), "zorvi/1.0");
+}
+
+TEST_F(HttpConnection, StreamsARangeInPiecesOfAtLeastOneRead) {
+  std::string body(100000, 0);
+  for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 7);
+  fake_service fake;
+  fake_reply range(206, body, {{"Content-Range", "bytes 0-99999/300000"}});
+  range.drip_bytes = 10000;
+  range.drip_ms = 1;
+  fake.on("GET", "/clip", {range});
+  owner who;
+  auto conn = client(who, false);
+  fetch(conn, "127.0.0.1", fake.port());
+  EXPECT_EQ(who.body, body);  // every byte once, in order
+  ASSERT_GE(who.events.size(), 3u);
+  for (size_t i = 1; i + 1 < who.events.size(); ++i) {
+    EXPECT_EQ(who.events[i], "data ok 206");
+    EXPECT_GE(who.pieces[i], 32768u);
+  }
+  EXPECT_EQ(who.events.back(), "data ok 206");
+  EXPECT_TRUE(conn->is_closed());
+}
+
+TEST_F(HttpConnection, ChunksComeOneByOneWhileTheOwnerAsksForMore) {
+  fake_service fake;
+  fake_reply chunks(200, "hello world");
+  chunks.chunked = 4;
+  chunks.drip_bytes = 3;
+  chunks.drip_ms = 2;
+  fake.on("GET", "/clip", {chunks});
+  owner who;
+  who.on_data = [](const boost::shared_ptr<http_connection>& conn) { conn->read(); };
+  auto conn = client(who, false);
+  fetch(conn, "127.0.0.1", fake.port());
+  EXPECT_EQ(who.body, "hello world");
+  // Three chunks, then the end of the reply.
+  EXPECT_EQ(who.events, (std::vector<std::string>{"connect ok", "data ok 200", "data ok 200", "data ok 200",
+                                                  "data ok 200"}));
+}
+
+TEST_F(HttpConnection, ARefusedConnectIsReportedOnce) {
+  uint16_t port = 0;
+  const int fd = listen_loopback(1, port);
+  ::close(fd);  // nothing listens there now
+  owner who;
+  auto conn = client(who, true);
+  fetch(conn, "127.0.0.1", port);
+  EXPECT_EQ(who.events, (std::vector<std::string>{"connect 'could_not_connect'"}));
+  EXPECT_TRUE(conn->is_closed());
+}
+
+TEST_F(HttpConnection, APortThatAcceptsNothingTimesOut) {
+  uint16_t port = 0;
+  const int listener = listen_loopback(0, port);
+  // Fill the accept queue; further handshakes are dropped and never answered.
+  std::vector<int> fillers;
+  for (int i = 0; i < 3; ++i) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const sockaddr_in address = loopback(port);
+    ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    fillers.push_back(fd);
+  }
+  owner who;
+  auto conn = client(who, true);
+  conn->set_connect_timeout(1);
+  const auto began = std::chrono::steady_clock::now();
+  fetch(conn, "127.0.0.1", port);
+  const auto waited = std::chrono::steady_clock::now() - began;
+  EXPECT_EQ(who.events, (std::vector<std::string>{"connect 'could_not_connect'"}));
+  EXPECT_GE(waited, std::chrono::milliseconds(1000));
+  for (int fd : fillers) ::close(fd);
+  ::close(listener);
+}
+
+TEST_F(HttpConnection, ASilentServerEndsInTheIdleTimeout) {
+  fake_service fake;
+  fake_reply silent;
+  silent.silent = true;
+  fake.on("GET", "/clip", {silent});
+  owner who;
+  auto conn = client(who, true);
+  conn->set_connect_timeout(1);
+  conn->set_idle_timeout(1);
+  fetch(conn, "127.0.0.1", fake.port());
+  EXPECT_EQ(who.events, (std::vector<std::string>{"connect ok", "data 'conn_idle_timeout' 0"}));
+  EXPECT_TRUE(conn->is_closed());
+}
+
+TEST_F(HttpConnection, AServerThatStopsMidBodyGivesAnError) {
+  fake_service fake;
+  fake_reply cut(200, std::string(1000, 'x'));
+  cut.cut_after = 10;
+  fake.on("GET", "/clip", {cut});
+  owner who;
+  auto conn = client(who, true);
+  fetch(conn, "127.0.0.1", fake.port());
+  ASSERT_EQ(who.events.size(), 2u);
+  EXPECT_EQ(who.events[1], "data asio.misc:2 200");  // end of stream
+  EXPECT_TRUE(who.body.empty());                    // a whole body never arrived
+}
+
+TEST_F(HttpConnection, AMalformedReplyIsReportedAsInvalid) {
+  fake_service fake;
+  fake_reply malformed;
+  malformed.head = "HTTP/1.1 200\r\n\r\n";
+  fake.on("GET", "/clip", {malformed});
+  owner who;
+  auto conn = client(who, true);
+  fetch(conn, "127.0.0.1", fake.port());
+  EXPECT_EQ(who.events, (std::vector<std::string>{"connect ok", "data 'invalid_response' 200"}));
+}
+
+TEST_F(HttpConnection, RedirectsAreFollowedUpToTheLimit) {
+  fake_service fake;
+  fake.on("GET", "/clip", {{302, "", {{"Location", fake.url("/final?x=1")}}}});
+  fake.on("GET", "/final", {{200, "moved here"}});
+  fake.on("GET", "/again", {{302, "", {{"Location", fake.url("/again")}}}});
+  owner who;
+  auto conn = client(who, true);
+  conn->set_follow_redirects(true);
+  fetch(conn, "127.0.0.1", fake.port());
+  EXPECT_EQ(who.events, (std::vector<std::string>{"connect ok", "connect ok", "data ok 200"}));
+  EXPECT_EQ(who.body, "moved here");
+  ASSERT_EQ(fake.requests().size(), 2u);
+  EXPECT_EQ(fake.requests()[1].target, "/final?x=1");
+
+  // A server that redirects to itself for ever: the sixth 302 reaches the owner.
+  owner looped;
+  auto again = client(looped, true, "/again");
+  again->set_follow_redirects(true);
+  fetch(again, "127.0.0.1", fake.port());
+  EXPECT_EQ(looped.events.back(), "data ok 302");
+  EXPECT_EQ(looped.events.size(), 7u);  // six connects, one reply
+  EXPECT_EQ(fake.requests().size(), 2u + 6u);
+}
+
+TEST_F(HttpConnection, ResolvesNamesAndTriesEveryAddress) {
+  // "localhost" may resolve to ::1 first; the fake listens on 127.0.0.1 only.
+  fake_service fake;
+  fake.on("GET", "/clip", {{200, "by name"}});
+  owner who;
+  auto conn = client(who, true);
+  fetch(conn, "localhost", fake.port());
+  EXPECT_EQ(who.body, "by name");
+  EXPECT_EQ(who.events.back(), "data ok 200");
+
+  owner nobody;
+  auto missing = client(nobody, true);
+  fetch(missing, "name.invalid", 80);
+  EXPECT_EQ(nobody.events, (std::vector<std::string>{"connect 'could_not_resolve'"}));
+}
+
+TEST_F(HttpConnection, NothingHappensAfterClose) {
+  fake_service fake;
+  fake.on("GET", "/clip", {{200, "late"}});
+  owner who;
+  auto conn = client(who, true);
+  boost::asio::post(io, [&] {
+    EXPECT_EQ(conn->start("127.0.0.1", fake.port(), boost::asio::ip::address()), 0);
+    EXPECT_EQ(conn->close(true, false), 0);
+    EXPECT_EQ(conn->close(true, false), -1);
+    EXPECT_EQ(conn->read(), -1);
+  });
+  run();
+  EXPECT_TRUE(who.events.empty());
+
+  // close from another thread goes through the I/O service.
+  owner other;
+  auto remote = client(other, true);
+  std::thread closer([&] { EXPECT_EQ(remote->close(false, true), 0); });
+  closer.join();
+  run();
+  EXPECT_TRUE(remote->is_closed());
+}
+
+TEST_F(HttpConnection, AnOwnerThatThrowsDoesNotBreakTheIoService) {
+  fake_service fake;
+  fake.on("GET", "/clip", {{200, "x"}});
+  owner who;
+  who.on_data = [](const boost::shared_ptr<http_connection>&) { throw std::runtime_error("owner failed"); };
+  auto conn = client(who, true);
+  EXPECT_NO_THROW(fetch(conn, "127.0.0.1", fake.port()));
+  EXPECT_TRUE(conn->is_closed());
+  EXPECT_EQ(who.events.size(), 2u);  // not called again
+}
+
+// The server side: one request read, answered by the owner's reply, closed.
+class HttpServerConnection : public HttpConnection {
+ protected:
+  void SetUp() override {
+    acceptor.open(tcp::v4());
+    acceptor.bind(tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
+    acceptor.listen();
+  }
+
+  boost::shared_ptr<http_connection> accept_one(http_connection::callback_type on_data,
+                                                http_connection::sent_callback_type on_sent) {
+    auto conn = boost::make_shared<http_connection>(io, on_data, on_sent,
+                                                    boost::make_shared<zorvi::http_request_parser>(), true);
+    acceptor.async_accept(conn->socket(), [conn](const boost::system::error_code& ec) {
+      if (!ec) EXPECT_EQ(conn->read(), 0);
+    });
+    return conn;
+  }
+
+  // A plain client on its own thread: sends `request`, returns all it read.
+  std::future<std::string> raw_client(const std::string& request) {
+    const uint16_t port = acceptor.local_endpoint().port();
+    return std::async(std::launch::async, [port, request] {
+      const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      const sockaddr_in address = loopback(port);
+      std::string answer;
+      if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+        send_all(fd, request);
+        char block[4096];
+        ssize_t n;
+        while ((n = ::recv(fd, block, sizeof block, 0)) > 0) answer.append(block, static_cast<size_t>(n));
+      }
+      ::close(fd);
+      return answer;
+    });
+  }
+
+  tcp::acceptor acceptor{io};
+};
+
+TEST_F(HttpServerConnection, AnswersOneRequestAndCloses) {
+  std::string seen;
+  size_t sent_bytes = 0;
+  auto conn = accept_one(
+      [&](const boost::system::error_code& ec, boost::shared_ptr<http_connection> c) {
+        ASSERT_FALSE(ec);
+        auto* request = c->parser()->as_request_parser();
+        seen = request->method() + " " + request->uri();
+        zorvi::http_reply answer;
+        answer.content.reset(new boost::asio::streambuf());
+        std::ostream(answer.content.get()) << "done\n";
+        zorvi::http_output out;
+        zorvi::http_write_response(out, 200, answer);
+        c->enqueue(out);
+      },
+      [&](const boost::system::error_code&, size_t bytes, boost::shared_ptr<http_connection>) { sent_bytes = bytes; });
+  EXPECT_EQ(conn->idle_timeout(), boost::posix_time::seconds(10));
+  auto answer = raw_client("GET /help HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\nGET /second HTTP/1.1\r\n\r\n");
+  run();
+  EXPECT_EQ(seen, "GET /help");
+  EXPECT_EQ(answer.get(), "HTTP/1.0 200 OK\r\nConnection: close\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n\r\ndone\n");
+  EXPECT_EQ(sent_bytes, 88u);
+  EXPECT_TRUE(conn->is_closed());
+}
+
+TEST_F(HttpServerConnection, ASilentClientIsClosedByTheIdleTimeout) {
+  std::vector<std::string> errors;
+  auto conn = accept_one(
+      [&](const boost::system::error_code& ec, boost::shared_ptr<http_connection>) { errors.push_back(name_of(ec)); },
+      nullptr);
+  conn->set_idle_timeout(1);  // 10 s unless changed
+  auto answer = raw_client("GET /he");
+  run();
+  EXPECT_EQ(errors, (std::vector<std::string>{"'conn_idle_timeout'"}));
+  EXPECT_EQ(answer.get(), "");
+}
+
+}  // namespace
