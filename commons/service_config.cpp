@@ -39,6 +39,7 @@ const std::map<std::string, std::string>& defaults() {
       {"area_host", "www.velor.example"},         // area lookup
       {"upgrade_host", "config.velor.example"},   // upgrade configuration
       {"site_url", "http://www.velor.example/"},  // named in crash reports; its page dates the clock offset
+      {"download_url", "http://www.velor.example/download/"},  // the page the program menu's upgrade entry opens
       {"http_connect_timeout_ms", "60000"},       // the services' blocking HTTP clients
       {"http_receive_timeout_ms", "30000"},
   };
