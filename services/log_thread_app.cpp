@@ -1,7 +1,5 @@
 #include "services/log_thread_app.h"
 
-#include <json/json.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -13,6 +11,7 @@
 #include "commons/service_config.h"
 #include "platform/inet/inet_request.h"
 #include "platform/time/clock.h"
+#include "services/area_answer.h"
 #include "services/http_req_client.h"
 
 namespace report_detail {
@@ -86,22 +85,6 @@ void report_play(const state& s, const ReportItem& item, const cancel_ptr& cance
               cancel);
 }
 
-// The area of a lookup answer, read as Qt's JSON reader would: a strict
-// document whose root is an object; "area" counts only as a whole number in
-// the int range, else 0. False when the answer is not such a document.
-bool area_of_answer(const std::string& answer, int32_t& area) {
-  Json::CharReaderBuilder builder;
-  Json::CharReaderBuilder::strictMode(&builder.settings_);
-  builder["rejectDupKeys"] = false;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  Json::Value root;
-  if (!reader->parse(answer.data(), answer.data() + answer.size(), &root, nullptr) || !root.isObject())
-    return false;
-  const Json::Value& value = root["area"];
-  area = value.isInt() ? value.asInt() : 0;
-  return true;
-}
-
 void query_area(state& s, const cancel_ptr& cancel) {
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   const int r = std::rand() % 1000;
@@ -109,7 +92,7 @@ void query_area(state& s, const cancel_ptr& cancel) {
   std::string answer;
   CHttpReqClient(cancel).HttpGet(url, answer, 1024);
   int32_t area = 0;
-  if (!answer.empty() && area_of_answer(answer, area)) s.area = area;
+  if (!answer.empty() && ParseAreaAnswer(answer, area)) s.area = area;
 }
 
 void check_upgrade(state& s, const cancel_ptr& cancel) {

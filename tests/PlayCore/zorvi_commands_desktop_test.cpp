@@ -44,13 +44,6 @@ std::vector<double> dumped_positions(const std::string& errors) {
   return out;
 }
 
-// Peak magnitude of channel 0 over frames [from, to).
-double peak(const wav_test::wav_data& w, size_t from, size_t to) {
-  double p = 0;
-  for (size_t i = from; i < to && i < w.frames(); ++i) p = std::max(p, std::fabs(w.sample(i, 0)));
-  return p;
-}
-
 class ZorviCommands : public front_end_test {
  protected:
   std::string av_clip(int seconds) {
@@ -172,11 +165,9 @@ TEST_F(ZorviCommands, VolumeHalvesTheAmplitudeAndMuteSilences) {
   // Mute: a second or more of silence inside the sound.
   EXPECT_GE(tone.longest_gap, static_cast<size_t>(wav.rate)) << "mute did not silence the play";
   // The first half second at full volume, the last half second at half.
-  const size_t half_second = static_cast<size_t>(wav.rate / 2);
-  const double full = peak(wav, tone.first + wav.rate / 10, tone.first + wav.rate / 10 + half_second);
-  const double halved = peak(wav, tone.last - half_second, tone.last - wav.rate / 20);
-  ASSERT_GT(full, 0.05);
-  EXPECT_NEAR(halved / full, 0.5, 0.05) << "full " << full << " after volume 50: " << halved;
+  const wav_test::tone_levels levels = wav_test::start_and_end_levels(wav, tone);
+  ASSERT_GT(levels.start, 0.05);
+  EXPECT_NEAR(levels.end / levels.start, 0.5, 0.05) << "full " << levels.start << " after volume 50: " << levels.end;
 }
 
 TEST_F(ZorviCommands, PauseHideHidesAndShowsTheEngineWindow) {

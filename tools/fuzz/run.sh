@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
 # Runs fuzz targets for a while each: tools/fuzz/run.sh [TARGET|all] [SECONDS]
 # (default: all, 30 s). Builds them with clang into build-fuzz/ first. Fixed
-# seed; the corpus starts from tools/fuzz/seeds/TARGET and grows in
-# build-fuzz/corpus/TARGET. A crash leaves its input in build-fuzz/ and fails.
+# seed; the corpus starts from tools/fuzz/seeds/TARGET (with the dictionary
+# tools/fuzz/dict/TARGET.dict when there is one) and grows in
+# build-fuzz/corpus/TARGET. Prints executions per second; a crash leaves its
+# input in build-fuzz/artifacts/ (make it a regression test) and fails.
+#
+# Adding a target: TARGET.cpp here with LLVMFuzzerTestOneInput, a
+# velor_fuzz_target(TARGET sources...) line in CMakeLists.txt naming only the
+# sources it exercises, seeds as text files in seeds/TARGET/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${VELOR_FUZZ_BUILD_DIR:-$root/build-fuzz}
@@ -14,14 +20,22 @@ else
   targets=$which
 fi
 if [ ! -f "$build/build.ninja" ]; then
-  CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELOR_FUZZ=ON >/dev/null
+  launcher=()
+  command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELOR_FUZZ=ON \
+    "${launcher[@]}" >/dev/null
 fi
 # shellcheck disable=SC2086
-cmake --build "$build" -j "${VELOR_JOBS:-$(nproc)}" --target $targets
+cmake --build "$build" -j "${VELOR_JOBS:-$(nproc)}" --target $targets >"$build/fuzz-build.log" 2>&1 ||
+  { tail -40 "$build/fuzz-build.log"; exit 1; }
+mkdir -p "$build/artifacts"
 for t in $targets; do
   mkdir -p "$build/corpus/$t"
-  echo "fuzz $t for ${seconds}s"
-  (cd "$build" && "$build/fuzz/$t" -seed=1 -max_total_time="$seconds" -print_final_stats=1 \
-    "$build/corpus/$t" "$root/tools/fuzz/seeds/$t" 2>"$build/$t.log") || { tail -40 "$build/$t.log"; exit 1; }
-  grep -E '^stat::number_of_executed_units|^stat::peak_rss_mb' "$build/$t.log" | sed "s/^/  /"
+  args=(-seed=1 -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$build/artifacts/$t-")
+  [ -f "$root/tools/fuzz/dict/$t.dict" ] && args+=(-dict="$root/tools/fuzz/dict/$t.dict")
+  (cd "$build" && "$build/fuzz/$t" "${args[@]}" "$build/corpus/$t" "$root/tools/fuzz/seeds/$t" 2>"$build/$t.log") ||
+    { tail -40 "$build/$t.log"; exit 1; }
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$build/$t.log")
+  rss=$(sed -n 's/^stat::peak_rss_mb: *//p' "$build/$t.log")
+  echo "$t: clean for ${seconds} s, ${runs} executions ($((runs / seconds)) exec/s), peak RSS ${rss} MB"
 done

@@ -5,6 +5,7 @@ set -euo pipefail
 
 VELOR_PACKAGES=(
   g++ cmake ninja-build pkg-config
+  clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev
   qtbase5-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libavfilter-dev

@@ -60,7 +60,9 @@ int main(int argc, char** argv) {
   zorvi::console_session console;
   // The same commands over the local control servers, unless --edbg 0.
   zorvi::control_session control;
-  if (control.udp_port() != 0) std::fprintf(stderr, "VelorZorvi: control udp 127.0.0.1:%u\n", control.udp_port());
+  if (control.http_port() != 0 || control.udp_port() != 0)
+    std::fprintf(stderr, "VelorZorvi: control http 127.0.0.1:%u udp 127.0.0.1:%u\n", control.http_port(),
+                 control.udp_port());
   CVLPlayCoreModel& model = CVLPlayCoreModel::instance();
   model.SetHostWindows(main_window, 0);
   if (!model.Play(qel::utils::utf8_to_wstring(locations.front()), cfg.volume, cfg.mute != 0)) {

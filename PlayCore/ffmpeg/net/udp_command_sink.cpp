@@ -80,9 +80,10 @@ int udp_command_sink::subscribe(std::vector<std::string>& tokens, std::ostringst
 int udp_command_sink::open() {
   if (!pool || !pool->get_io_service(0)) return -1;
   close_socket();
-  io = pool->get_io_service(0);
-  socket = std::make_unique<ip::udp::socket>(*io);
-  timer = std::make_unique<boost::asio::steady_timer>(*io, std::chrono::milliseconds(keepalive_ms));
+  boost::asio::io_context& service = *pool->get_io_service(0);
+  io = &service;
+  socket = std::make_unique<ip::udp::socket>(service);
+  timer = std::make_unique<boost::asio::steady_timer>(service, std::chrono::milliseconds(keepalive_ms));
   timer->async_wait([this](const boost::system::error_code& e) { on_keepalive_timer(e, keepalive_ms); });
 
   const uint16_t first = config::instance()->command_port;
@@ -108,7 +109,7 @@ int udp_command_sink::open() {
     }
     bound_port = static_cast<uint16_t>(port);
     // The socket is used on its service's thread only from here on.
-    boost::asio::post(*io, [this] {
+    boost::asio::post(service, [this] {
       receive_next();
       announce_all();
     });
@@ -119,15 +120,17 @@ int udp_command_sink::open() {
 }
 
 void udp_command_sink::close_socket() {
-  if (!io) return;
+  boost::asio::io_context* service = io;
+  if (!service) return;
   // Handlers still queued see operation_aborted or no socket.
-  call_on_io_thread(*io, [this] {
+  call_on_io_thread(*service, [this] {
     boost::system::error_code ignored;
     if (timer) timer->cancel();
     if (socket) socket->close(ignored);
     timer.reset();
     socket.reset();
   });
+  io = nullptr;  // the pool may go once the sink stopped
   bound_port = 0;
 }
 
@@ -155,9 +158,10 @@ void udp_command_sink::handle_receive(const boost::system::error_code& error, si
 }
 
 void udp_command_sink::send_to(const ip::udp::endpoint& to, std::shared_ptr<const std::string> bytes) {
-  if (!io) return;
+  boost::asio::io_context* service = io;
+  if (!service) return;
   // The bytes live until their send completes.
-  boost::asio::dispatch(*io, [this, to, bytes] {
+  boost::asio::dispatch(*service, [this, to, bytes] {
     if (socket) socket->async_send_to(boost::asio::buffer(*bytes), to, [bytes](const boost::system::error_code&, size_t) {});
   });
 }

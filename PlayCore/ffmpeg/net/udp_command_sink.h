@@ -17,6 +17,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/streambuf.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -82,7 +83,8 @@ class udp_command_sink : public qel::common::Module, public qel::common::Singlet
   void on_keepalive_timer(const boost::system::error_code& error, int period_ms);
   void send_to(const boost::asio::ip::udp::endpoint& to, std::shared_ptr<const std::string> bytes);
 
-  boost::asio::io_context* io = nullptr;  // the pool's service number 0, once opened
+  // The pool's service number 0 while open.
+  std::atomic<boost::asio::io_context*> io{nullptr};
   // Made by open, used and destroyed on io's thread.
   std::unique_ptr<boost::asio::ip::udp::socket> socket;
   boost::asio::ip::udp::endpoint sender;

@@ -112,4 +112,23 @@ inline tone_report analyse_tone(const wav_data& w, int channel = 0, double quiet
   return r;
 }
 
+// Peak magnitude of a channel over frames [from, to).
+inline double peak(const wav_data& w, size_t from, size_t to, int channel = 0) {
+  double p = 0;
+  for (size_t i = from; i < to && i < w.frames(); ++i) p = std::fmax(p, std::fabs(w.sample(i, channel)));
+  return p;
+}
+
+// Levels of a tone's start and end: the peaks of half a second from a tenth
+// of a second after its first frame, and of the half second before its last
+// twentieth of a second (a volume change in between shows as their ratio).
+struct tone_levels {
+  double start = 0, end = 0;
+};
+inline tone_levels start_and_end_levels(const wav_data& w, const tone_report& tone, int channel = 0) {
+  const size_t half_second = w.rate / 2;
+  return {peak(w, tone.first + w.rate / 10, tone.first + w.rate / 10 + half_second, channel),
+          peak(w, tone.last - half_second, tone.last - w.rate / 20, channel)};
+}
+
 }  // namespace wav_test

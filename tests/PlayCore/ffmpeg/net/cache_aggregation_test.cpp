@@ -162,9 +162,14 @@ TEST(CacheRead, BlockedReaderWakesOnACompletedDownload) {
   c.max_offset(99);
   unsigned char buf[10];
   auto reader = blocked_read(c, 50, buf);
-  ASSERT_EQ(0, put(c, data(45, 54)));
   EXPECT_EQ(0, c.complete_range(0, 44, 0));  // not the reader's range
-  EXPECT_EQ(1, c.complete_range(45, 54, 0));
+  ASSERT_EQ(0, put(c, data(45, 54)));
+  // The reader may still be looking after the probe's wake-up, and find the
+  // bytes itself; otherwise only this completion releases it.
+  c.complete_range(45, 54, 0);
+  const bool released = reader.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  c.abort = 1;  // so that a failure does not hang on the reader
+  ASSERT_TRUE(released) << "the reader stayed blocked";
   EXPECT_EQ(std::make_pair(1, 5), reader.get());
   EXPECT_EQ(pattern(50, 1), buf[0]);
 }

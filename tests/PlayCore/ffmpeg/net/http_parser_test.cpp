@@ -106,8 +106,9 @@ const std::vector<message_case>& messages() {
        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n", {"  body [abc]", "at finished closed"}},
       {"http_1_0_reply_runs_to_the_end_of_stream", false, false, "HTTP/1.0 200 OK\r\nServer: x\r\n\r\nstream of bytes",
        {"at body unread [stream of bytes]"}},
-      {"http_1_1_reply_without_length", false, true, "HTTP/1.1 302 Found\r\nLocation: http://h/x\r\n\r\n",
-       {"response 302 Found HTTP/1.1 at finished length 0", "  Location=http://h/x\n"}},
+      {"http_1_1_reply_without_length_ends_at_its_head", false, true,
+       "HTTP/1.1 302 Found\r\nLocation: http://h/x\r\n\r\nmoved",
+       {"response 302 Found HTTP/1.1 at finished length 0", "  Location=http://h/x\n  body []"}},
       {"interim_reply_is_malformed", false, true, "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\n\r\n",
        {"malformed in erroneous"}},
   };

@@ -11,21 +11,7 @@ namespace {
 using velor_test::interpreter_output;
 using velor_test::udp_client;
 
-class UdpCommandSink : public velor_test::control_fixture {
- protected:
-  void SetUp() override {
-    control_fixture::SetUp();
-    sink.pool = &pool;
-    ASSERT_EQ(0, sink.init());
-  }
-  void TearDown() override {
-    sink.stop();
-    sink.fini();
-    control_fixture::TearDown();
-  }
-  // The process-wide sink: the interpreter keeps its commands for good.
-  udp_command_sink& sink = *udp_command_sink::instance();
-};
+using UdpCommandSink = velor_test::sink_fixture<udp_command_sink>;
 
 TEST_F(UdpCommandSink, AnswersTheFirstLineOfEachDatagramToItsSender) {
   ASSERT_EQ(0, sink.start());
@@ -117,31 +103,6 @@ TEST_F(UdpCommandSink, BusyPortIsSkippedAndSubscribersLearnThePortInUse) {
   EXPECT_EQ("news", subscriber.receive());
   EXPECT_EQ(0, sink.remove_subscriber(subscriber.endpoint()));
   EXPECT_EQ(-1, sink.remove_subscriber(subscriber.endpoint()));
-}
-
-TEST_F(UdpCommandSink, ClosedChannelOpensNothingAndStopCloses) {
-  cfg().edbg = 0;
-  EXPECT_EQ(0, sink.start());
-  EXPECT_EQ(qel::common::Module::STARTED, sink.get_state());
-  EXPECT_EQ(0, sink.port());
-  EXPECT_EQ(0, sink.start());  // only from INITIALIZED
-  sink.stop();
-  sink.fini();
-
-  cfg().edbg = 1;
-  ASSERT_EQ(0, sink.init());
-  ASSERT_EQ(0, sink.start());
-  const uint16_t port = sink.port();
-  ASSERT_NE(0, port);
-  sink.stop();
-  EXPECT_EQ(qel::common::Module::STOPPED, sink.get_state());
-  EXPECT_EQ(0, sink.port());
-  // The port is free again.
-  boost::asio::io_context io;
-  boost::asio::ip::udp::socket probe(io, boost::asio::ip::udp::v4());
-  boost::system::error_code ec;
-  probe.bind(boost::asio::ip::udp::endpoint(boost::asio::ip::address_v4::loopback(), port), ec);
-  EXPECT_FALSE(ec) << ec.message();
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include "commons/iosm.h"
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ip/udp.hpp>
+#include <boost/asio/write.hpp>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +47,24 @@ class control_fixture : public ::testing::Test {
   int saved_edbg = 0;
 };
 
+// One of the control servers, on the fixture's pool; the process-wide one,
+// as the interpreter keeps the commands a server adds for good.
+template <class Sink>
+class sink_fixture : public control_fixture {
+ protected:
+  void SetUp() override {
+    control_fixture::SetUp();
+    sink.pool = &pool;
+    ASSERT_EQ(0, sink.init());
+  }
+  void TearDown() override {
+    sink.stop();
+    sink.fini();
+    control_fixture::TearDown();
+  }
+  Sink& sink = *Sink::instance();
+};
+
 // A datagram client on 127.0.0.1.
 class udp_client {
  public:
@@ -69,6 +89,33 @@ class udp_client {
   boost::asio::io_context io;
   boost::asio::ip::udp::socket socket;
 };
+
+// Sends a raw request to 127.0.0.1:port and reads until the server closes:
+// the whole answer, empty when it closed without one.
+inline std::string http_exchange(uint16_t port, const std::string& request) {
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::socket socket(io);
+  boost::system::error_code ec;
+  socket.connect(boost::asio::ip::tcp::endpoint(boost::asio::ip::address_v4::loopback(), port), ec);
+  if (ec) return "connect failed: " + ec.message();
+  boost::asio::write(socket, boost::asio::buffer(request), ec);
+  std::string answer;
+  char bytes[4096];
+  for (;;) {
+    // The server answers or closes at once: a wait this long is a hang.
+    struct pollfd p = {socket.native_handle(), POLLIN, 0};
+    if (poll(&p, 1, 10000) != 1) return answer + "<no close>";
+    const size_t n = socket.read_some(boost::asio::buffer(bytes), ec);
+    if (ec) break;
+    answer.append(bytes, n);
+  }
+  return answer;
+}
+
+inline std::string http_get(uint16_t port, const std::string& path, const std::string& headers = "") {
+  return http_exchange(port, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n" +
+                                 headers + "\r\n");
+}
 
 // The interpreter's answer to a command line, as the servers send it.
 inline std::string interpreter_output(const std::string& line) {

@@ -1,0 +1,156 @@
+#include "PlayCore/ffmpeg/net/http_command_sink.h"
+
+#include "PlayCore/ffmpeg/console/command_render.h"
+#include "PlayCore/ffmpeg/core/config.h"
+#include "PlayCore/ffmpeg/net/http_writer.h"
+#include "PlayCore/ffmpeg/net/io_thread_call.h"
+#include "PlayCore/ffmpeg/net/net_log.h"
+#include "commons/log_manager.h"
+#include "commons/percent_coding.h"
+
+#include <boost/asio/post.hpp>
+#include <boost/make_shared.hpp>
+
+#include <sstream>
+#include <strings.h>
+
+namespace zorvi {
+
+namespace {
+
+namespace ip = boost::asio::ip;
+
+bool same_name(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+
+}  // namespace
+
+bool http_command_sink::from_local_program(const http_parser::header_map& headers, uint16_t port) {
+  const std::string suffix = ":" + std::to_string(port);
+  for (const auto& header : headers) {
+    // Header names are kept as sent: a page must not slip past in another case.
+    if (same_name(header.first, "Origin")) return false;
+    if (same_name(header.first, "Sec-Fetch-Site") && header.second != "none") return false;
+    if (same_name(header.first, "Host") && header.second != "127.0.0.1" + suffix &&
+        header.second != "localhost" + suffix)
+      return false;
+  }
+  return true;
+}
+
+int http_command_sink::init() {
+  if (get_state() != FINISHED) return -1;
+  set_state(INITIALIZING);
+  set_name("http_cmd_sink");
+  set_state(INITIALIZED);
+  return 0;
+}
+
+int http_command_sink::start() {
+  if (get_state() != INITIALIZED) return 0;
+  set_state(STARTING);
+  if (config::instance()->edbg != 0 && listen() != 0) return -1;
+  set_state(STARTED);
+  return 0;
+}
+
+int http_command_sink::stop(int) {
+  if (get_state() == RUNNING) set_state(STOPPING);
+  // Whatever start opened, also when the channel was switched off since.
+  close_acceptor();
+  set_state(STOPPED);
+  return 0;
+}
+
+int http_command_sink::fini() {
+  set_state(FINISHING);
+  set_state(FINISHED);
+  return 0;
+}
+
+int http_command_sink::listen() {
+  if (!pool || !pool->get_io_service(0)) return -1;
+  close_acceptor();
+  boost::asio::io_context& service = *pool->get_io_service(0);
+  io = &service;
+  acceptor = std::make_unique<ip::tcp::acceptor>(service);
+  const uint16_t first = config::instance()->command_port;
+  for (uint32_t port = first; first != 0 && port <= 65535; ++port) {
+    boost::system::error_code ec;
+    endpoint = ip::tcp::endpoint(ip::address_v4::loopback(), static_cast<uint16_t>(port));
+    acceptor->open(ip::tcp::v4(), ec);
+    if (!ec) acceptor->set_option(boost::asio::socket_base::reuse_address(true), ec);
+    if (!ec) acceptor->bind(endpoint, ec);
+    if (!ec) acceptor->listen(boost::asio::socket_base::max_listen_connections, ec);
+    if (ec) {
+      boost::system::error_code ignored;
+      acceptor->close(ignored);
+      continue;
+    }
+    listening_port = static_cast<uint16_t>(port);
+    // The acceptor is used on its service's thread only from here on.
+    boost::asio::post(service, [this] { accept_next(); });
+    return 0;
+  }
+  acceptor.reset();
+  io = nullptr;
+  return -1;
+}
+
+void http_command_sink::close_acceptor() {
+  boost::asio::io_context* service = io;
+  if (!service) return;
+  // A handler still queued sees operation_aborted or no acceptor.
+  call_on_io_thread(*service, [this] {
+    boost::system::error_code ignored;
+    if (acceptor) acceptor->close(ignored);
+    acceptor.reset();
+  });
+  io = nullptr;
+  listening_port = 0;
+}
+
+void http_command_sink::accept_next() {
+  if (!acceptor) return;
+  auto connection = boost::make_shared<http_connection>(
+      static_cast<boost::asio::io_context&>(acceptor->get_executor().context()),
+      [this](const boost::system::error_code& e, http_connection::pointer c) { handle_request(e, c); },
+      [this](const boost::system::error_code& e, size_t n, http_connection::pointer c) { on_sent(e, n, c); },
+      boost::make_shared<http_request_parser>(), true);
+  acceptor->async_accept(connection->socket(),
+                         [this, connection](const boost::system::error_code& e) { handle_accept(connection, e); });
+}
+
+void http_command_sink::handle_accept(http_connection::pointer connection, const boost::system::error_code& error) {
+  if (error == boost::asio::error::operation_aborted || !acceptor) return;
+  if (!error) connection->read();
+  accept_next();
+}
+
+void http_command_sink::handle_request(const boost::system::error_code& error, http_connection::pointer connection) {
+  if (error) return;  // the connection closes itself
+  http_request_parser* request = connection->parser() ? connection->parser()->as_request_parser() : nullptr;
+  if (!request || request->method() != "GET" || !from_local_program(request->headers(), listening_port)) {
+    net_log(qel::common::LM_INFO, "http_command_sink: request not answered\n");
+    connection->close(true, false);
+    return;
+  }
+  const std::string& uri = request->uri();
+  const std::string command = qel::utils::url_decode(uri.compare(0, 1, "/") == 0 ? uri.substr(1) : uri, true);
+
+  http_reply reply;
+  int status = 404;
+  if (command != "favicon.ico") {
+    std::ostringstream out;
+    command_render::instance()->execute(command, out);
+    reply.content = boost::make_shared<boost::asio::streambuf>();
+    std::ostream(reply.content.get()) << out.str();
+    status = 200;
+  }
+  http_output output;
+  http_write_response(output, status, reply);
+  connection->enqueue(output);
+}
+
+void http_command_sink::on_sent(const boost::system::error_code&, size_t, http_connection::pointer) {}
+
+}  // namespace zorvi

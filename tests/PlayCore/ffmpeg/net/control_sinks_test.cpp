@@ -1,0 +1,77 @@
+// What both control servers share: the module life cycle, the switch of the
+// control channel, and the port they free when they stop.
+#include "PlayCore/ffmpeg/net/http_command_sink.h"
+#include "PlayCore/ffmpeg/net/udp_command_sink.h"
+
+#include "tests/PlayCore/ffmpeg/net/support/control_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace zorvi {
+namespace {
+
+namespace ip = boost::asio::ip;
+
+// Whether another program could take the port now.
+bool port_is_free(const http_command_sink&, uint16_t port) {
+  boost::asio::io_context io;
+  ip::tcp::acceptor probe(io, ip::tcp::v4());
+  boost::system::error_code ec;
+  probe.bind(ip::tcp::endpoint(ip::address_v4::loopback(), port), ec);
+  return !ec;
+}
+
+bool port_is_free(const udp_command_sink&, uint16_t port) {
+  boost::asio::io_context io;
+  ip::udp::socket probe(io, ip::udp::v4());
+  boost::system::error_code ec;
+  probe.bind(ip::udp::endpoint(ip::address_v4::loopback(), port), ec);
+  return !ec;
+}
+
+template <class Sink>
+using ControlSinks = velor_test::sink_fixture<Sink>;
+using sinks = ::testing::Types<http_command_sink, udp_command_sink>;
+TYPED_TEST_SUITE(ControlSinks, sinks);
+
+TYPED_TEST(ControlSinks, ClosedChannelOpensNothingAndStopFreesThePort) {
+  auto& sink = this->sink;
+  this->cfg().edbg = 0;
+  EXPECT_EQ(0, sink.start());
+  EXPECT_EQ(qel::common::Module::STARTED, sink.get_state());
+  EXPECT_EQ(0, sink.port());
+  EXPECT_EQ(0, sink.start());  // acts only from INITIALIZED
+  sink.stop();
+  sink.fini();
+  EXPECT_EQ(qel::common::Module::FINISHED, sink.get_state());
+
+  this->cfg().edbg = 1;
+  ASSERT_EQ(0, sink.init());
+  EXPECT_EQ(-1, sink.init());  // only from FINISHED
+  ASSERT_EQ(0, sink.start());
+  const uint16_t port = sink.port();
+  ASSERT_NE(0, port);
+  EXPECT_FALSE(port_is_free(sink, port));
+  // Switched off meanwhile (the player's option list does that): stop still closes.
+  this->cfg().edbg = 0;
+  sink.stop();
+  EXPECT_EQ(qel::common::Module::STOPPED, sink.get_state());
+  EXPECT_EQ(0, sink.port());
+  EXPECT_TRUE(port_is_free(sink, port));
+}
+
+TYPED_TEST(ControlSinks, NoPoolNoPort) {
+  auto& sink = this->sink;
+  sink.pool = nullptr;
+  EXPECT_EQ(-1, sink.start());
+  EXPECT_EQ(qel::common::Module::STARTING, sink.get_state());
+  this->cfg().command_port = 0;
+  sink.stop();
+  sink.fini();
+  sink.pool = &this->pool;
+  ASSERT_EQ(0, sink.init());
+  EXPECT_EQ(-1, sink.start());
+}
+
+}  // namespace
+}  // namespace zorvi

@@ -1,0 +1,6 @@
+// Requests as the HTTP control server receives them.
+#include "tools/fuzz/http_parser_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return velor_fuzz::fuzz_one<zorvi::http_request_parser>(data, size);
+}

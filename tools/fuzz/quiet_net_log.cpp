@@ -1,0 +1,8 @@
+// The network layer's log seam for targets built without the process logger.
+#include "PlayCore/ffmpeg/net/net_log.h"
+
+namespace zorvi {
+
+void net_log(unsigned, const char*, ...) {}
+
+}  // namespace zorvi
