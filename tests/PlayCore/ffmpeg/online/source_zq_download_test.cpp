@@ -4,6 +4,7 @@
 #include "tests/PlayCore/ffmpeg/online/support/fake_online_source.h"
 
 #include "PlayCore/ffmpeg/core/config.h"
+#include "PlayCore/ffmpeg/play/play_context.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fake_service.h"
 
@@ -119,6 +120,7 @@ class OnlineDownload : public ::testing::Test {
   }
 
   velor_test::fake_service fake;
+  zorvi::play_context ctx;  // outlives the I/O thread that runs the source's work
   velor_test::io_pool_fixture io;
   std::vector<std::string> bodies;
   std::vector<bool> custom;
@@ -129,6 +131,7 @@ class OnlineDownload : public ::testing::Test {
 
 TEST_F(OnlineDownload, ReadsEverySegmentWhileTheWindowFollowsTheReader) {
   make_source({pattern(150000, 1), pattern(90001, 2), pattern(200000, 3), pattern(5000, 4)});
+  src->set_play_context(&ctx);
   start_ticking();
   open();
   for (int n = 0; n < 4; ++n) EXPECT_EQ(read_segment(n), bodies[n]) << "segment " << n;
@@ -141,6 +144,8 @@ TEST_F(OnlineDownload, ReadsEverySegmentWhileTheWindowFollowsTheReader) {
   EXPECT_TRUE(velor_test::eventually([&] { return src->writer_segment() == 4; }));
   EXPECT_EQ(src->download_position(), src->total_size());
   for (int n = 0; n < 4; ++n) EXPECT_EQ(ranges_asked("/seg/" + std::to_string(n)).size(), 1u) << n;
+  // Arriving bytes hold off the play context's buffering time-out.
+  EXPECT_NE(ctx.last_progress, -1);
 }
 
 TEST_F(OnlineDownload, ASegmentThatFailsIsFetchedAgainFromWhereItStopped) {

@@ -116,6 +116,7 @@ TEST_F(OnlineSourceBase, SeekMovesTheReaderAndHandsTheWriterOverUnlessByBytes) {
   EXPECT_EQ(pos, -1);  // only way 0 reports the position
   EXPECT_EQ(src->read_offset(), 700);
   EXPECT_TRUE(velor_test::eventually([&] { return src->writer_offset() == 700; }));
+  zorvi::call_on_io_thread(src->io_service(), [] {});  // the hand-over's tick is over
 
   zorvi::play_context ctx;
   src->set_play_context(&ctx);
@@ -129,6 +130,7 @@ TEST_F(OnlineSourceBase, SeekMovesTheReaderAndHandsTheWriterOverUnlessByBytes) {
   EXPECT_EQ(src->seek(pos, 900, 0), 0);
   EXPECT_TRUE(velor_test::eventually([&] { return src->writer_offset() == 900; }));
   EXPECT_EQ(src->seek(pos, -1, 0), -11);
+  zorvi::call_on_io_thread(src->io_service(), [] {});  // the hand-over's tick is over
   src->set_play_context(nullptr);
 
   // The hand-over itself: nothing to do at the segment's end or beyond it.
