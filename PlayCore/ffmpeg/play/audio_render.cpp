@@ -24,7 +24,8 @@ namespace zorvi {
 
 namespace {
 
-void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+// The pass interval while paused; a change wakes the thread at once.
+constexpr std::chrono::milliseconds paused_wait{250};
 
 class audio_renderer {
  public:
@@ -43,10 +44,12 @@ class audio_renderer {
   std::shared_ptr<audio_out>& out_;
   const play_settings& cfg_ = ctx_.settings();
   audio_sync_state sync_;
+  bool silence_ = false;  // the buffer holds silence for a frame that did not convert
 };
 
 void audio_renderer::run() {
   while (!ctx_.audio_frames.aborted()) {
+    const uint64_t seen = ctx_.change_count();
     // The block taken last is written out before the end counts.
     if (check_end(ctx_) && (!out_ || ctx_.audio_buf_index >= static_cast<int>(ctx_.audio_buf_size))) {
       finish();
@@ -59,13 +62,14 @@ void audio_renderer::run() {
     if (!ctx_.paused && (!out_ || out_->get_space() > 0)) {
       if (ctx_.audio_buf_index < static_cast<int>(ctx_.audio_buf_size)) {
         if (out_) write_buffered();
-        else sleep_ms(10);  // nothing to write into yet
+        else ctx_.wait_change(seen, std::chrono::milliseconds(10));  // nothing to write into yet
       } else if (!take_next()) {
         break;
       }
       continue;
     }
-    int wait_ms = 10;
+    // Paused, or the output is full. A change (pause, mute, stop) ends the wait at once.
+    auto wait = paused_wait;
     if (out_) {
       if (ctx_.paused) {
         out_->pause();
@@ -73,10 +77,12 @@ void audio_renderer::run() {
         out_->resume();
         // The output is full: wait while it holds well over a quarter second.
         const double held = out_->get_delay();
-        if (held > 0.3) wait_ms = std::min(50, static_cast<int>((held - 0.25) * 1000));
+        wait = std::chrono::milliseconds(held > 0.3 ? std::min(50, static_cast<int>((held - 0.25) * 1000)) : 10);
       }
+    } else if (!ctx_.paused) {
+      wait = std::chrono::milliseconds(10);
     }
-    sleep_ms(wait_ms);
+    ctx_.wait_change(seen, wait);
   }
   if (out_) {
     out_->uninit(1);
@@ -95,7 +101,7 @@ void audio_renderer::finish() {
       ctx_.audio_clock_.set(ctx_.audio_clock, ctx_.audio_clock_serial);
     }
   }
-  ctx_.notify_exit("ar play eof", 0);
+  ctx_.end_of_media("ar play eof");
 }
 
 void audio_renderer::write_buffered() {
@@ -104,6 +110,7 @@ void audio_renderer::write_buffered() {
     const int n = out_->play(ctx_.audio_buf + ctx_.audio_buf_index,
                              std::min(static_cast<int>(ctx_.audio_buf_size) - ctx_.audio_buf_index, free), 0);
     if (n <= 0) break;
+    if (!silence_) ctx_.played_something = true;
     ctx_.audio_buf_index += n;
     free -= n;
   }
@@ -120,13 +127,15 @@ void audio_renderer::write_buffered() {
 
 bool audio_renderer::take_next() {
   payload_ptr p;
-  const int ret = ctx_.audio_frames.pop(p, 5);
+  // Waits for the next frame; the time-out keeps the end test and the
+  // output's state going while none comes.
+  const int ret = ctx_.audio_frames.pop(p, 10);
   if (ret < 0) return false;
   if (ret == 0) {
-    // Short of sound mid-stream: wait until enough is buffered again. At the
-    // end of the input the rest plays out instead.
-    if (out_ && !ctx_.eof && !out_->is_buffered()) out_->pause();
-    sleep_ms(10);
+    // Short of sound mid-stream: the output plays on while it has sound, and
+    // pauses only once it ran dry, until enough is buffered again (it
+    // starts at 21 percent). At the end of the input the rest plays out.
+    if (out_ && ctx_.eof == eof_reading && out_->is_empty()) out_->pause();
     return true;
   }
   switch (p->kind) {
@@ -155,6 +164,7 @@ bool audio_renderer::take_next() {
   }
   ctx_.audio_frame = p;
   const int n = decode_frame(*f);
+  silence_ = n < 0;
   if (n < 0) {
     // Silence of one block, in whole sample frames, keeps the time going.
     const int frame_size = ctx_.audio_target.frame_size > 0 ? ctx_.audio_target.frame_size : 1;

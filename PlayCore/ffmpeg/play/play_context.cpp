@@ -37,6 +37,9 @@ play_context::play_context(const play_settings& settings) : settings_(settings) 
   picture_brightness = std::clamp(settings_.brightness, -100, 100);
   picture_saturation = std::clamp(settings_.saturation, -100, 100);
   creator_thread = std::this_thread::get_id();
+  // A decoder that takes its queue down to the demux thread's mark wakes it.
+  for (payload_queue* q : {&video_packets, &audio_packets, &subtitle_packets})
+    q->set_low_water(settings_.min_frames, [this] { wake_demuxer(); });
   audio_clock_.init(audio_packets.serial_ptr());
   video_clock_.init(video_packets.serial_ptr());
   external_clock_.init(nullptr);
@@ -260,6 +263,20 @@ void play_context::notify_exit(const char* reason, int code) {
   if (err == 0) play_log(log_status, "ID_EXIT=EOF\n");
 }
 
+void play_context::end_of_media(const char* reason) {
+  if (end_noted.exchange(true)) return;
+  if (!played_something) set_error_code_once(play_error_nothing_played);
+  notify_exit(reason, 0);
+}
+
+bool play_context::nothing_left_to_decode() const {
+  const int failed = failed_decoders;
+  for (int type : {stream_video, stream_audio}) {
+    if (get_stream_index(slot_demuxer, type) >= 0 && !(failed & (1 << type))) return false;
+  }
+  return true;
+}
+
 void play_context::post_close(int code) {
   const uint64_t w = video_window;
   if (w) post_message(w, WM_PLAY_VIDEO_CLOSE, 0, code);
@@ -308,6 +325,29 @@ void play_context::wait_demuxer(int ms) {
   std::unique_lock<std::mutex> guard(read_mutex_);
   continue_read_.wait_for(guard, std::chrono::milliseconds(ms), [this] { return wake_pending_; });
   wake_pending_ = false;
+}
+
+void play_context::set_demux_hold(int v) {
+  demux_hold = v;
+  wake_demuxer();
+}
+
+void play_context::notify_change() {
+  {
+    std::lock_guard<std::mutex> guard(change_mutex_);
+    ++change_seq_;
+  }
+  change_cond_.notify_all();
+}
+
+void play_context::wait_change(uint64_t seen, std::chrono::microseconds timeout) {
+  std::unique_lock<std::mutex> guard(change_mutex_);
+  change_cond_.wait_for(guard, timeout, [&] { return change_seq_.load() != seen; });
+}
+
+void play_context::request_window_update(int flags) {
+  window_flags |= flags;
+  notify_change();
 }
 
 }  // namespace zorvi

@@ -2,6 +2,7 @@
 // timer step (buffering and time-outs), the resolution switch and the dump.
 #include "PlayCore/ffmpeg/demux/demuxer.h"
 #include "PlayCore/ffmpeg/net/accelerator_link.h"
+#include "PlayCore/ffmpeg/output/audio_out.h"
 #include "PlayCore/ffmpeg/play/play_context.h"
 #include "PlayCore/ffmpeg/play/play_log.h"
 #include "PlayCore/ffmpeg/source/source.h"
@@ -36,7 +37,10 @@ int play_context::open(const std::vector<std::string>& urls, int keep) {
     urls_.push_back(url);
     sources_.push_back(src);
   }
-  if (!keep) reopen_request = 1;
+  if (!keep) {
+    reopen_request = 1;
+    wake_demuxer();
+  }
   return 0;
 }
 
@@ -54,7 +58,7 @@ std::string play_context::url() const {
 
 bool play_context::has_next_source() const {
   std::lock_guard<std::recursive_mutex> guard(lock);
-  return demux_state != 1 && reader_index_ < static_cast<int>(sources_.size());
+  return demux_state != demux_opened && reader_index_ < static_cast<int>(sources_.size());
 }
 
 void play_context::request_abort(int abort_source) {
@@ -168,6 +172,7 @@ int play_context::switch_resolution(const std::string& type) {
     store_start_position(settings_.ss);
     source_interrupted = 1;
     src->abort();
+    wake_demuxer();
   }
   return 0;
 }
@@ -261,8 +266,12 @@ int play_context::dump(const std::vector<std::string>& args, std::ostream& out) 
     return 0;
   }
   if (what == "ao") {
-    out << "\tao unassigned";
-    return -11;
+    std::shared_ptr<audio_out> ao = std::atomic_load(&audio_out_);
+    if (!ao) {
+      out << "\tao unassigned";
+      return -11;
+    }
+    return ao->dump(out);
   }
   if (what == "playctx") {
     out << "\tao " << ao_index << " vo " << vo_index << "\n";
