@@ -15,7 +15,6 @@ int ffmpeg_codec::open(play_context* ctx, int stream, const std::string& forced_
   if (!ic || stream < 0 || stream >= static_cast<int>(ic->nb_streams)) return -1;
   AVStream* st = ic->streams[stream];
   if (st->codecpar->codec_type != media_type_) return -1;
-  ctx->last_stream[type_] = stream;
   const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
   if (!forced_name.empty()) codec = avcodec_find_decoder_by_name(forced_name.c_str());
   if (!codec) return -1;

@@ -94,7 +94,6 @@ int video_decoder_ffmpeg::decode_packet(payload* p) {
         return;
       }
     }
-    ctx->last_decoded_time = clock_now();
     auto out = std::make_unique<av_frame>();
     out->pts = dpts;
     out->duration = frame_rate.num && frame_rate.den ? av_q2d(AVRational{frame_rate.den, frame_rate.num}) : 0.0;

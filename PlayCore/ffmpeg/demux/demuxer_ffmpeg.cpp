@@ -69,6 +69,7 @@ class demuxer_ffmpeg : public demuxer {
   void fail_first_open(const boost::shared_ptr<source>& src);
 
   double last_dts_ = -1.0;
+  std::string product_name_;  // the configured name, or the first title with the location
 };
 
 int demuxer_ffmpeg::read_packet_func(void* opaque, uint8_t* buf, int size) {
@@ -186,8 +187,8 @@ void demuxer_ffmpeg::apply_format_rules(AVFormatContext* ic) {
   play_context* ctx = play_context_;
   if (ic->pb) ic->pb->eof_reached = 0;
   const bool discontinuous = ic->iformat && (ic->iformat->flags & AVFMT_TS_DISCONT);
-  if (ctx->settings().seek_by_bytes < 0)
-    ctx->settings().seek_by_bytes = discontinuous && std::string(ic->iformat->name) != "ogg" ? 1 : 0;
+  if (ctx->seek_by_bytes < 0)
+    ctx->seek_by_bytes = discontinuous && std::string(ic->iformat->name) != "ogg" ? 1 : 0;
   ctx->max_frame_duration = discontinuous ? 10.0 : 3600.0;
 }
 
@@ -260,9 +261,10 @@ int demuxer_ffmpeg::open() {
   for (payload_queue* q : {&ctx->audio_packets, &ctx->video_packets, &ctx->subtitle_packets}) q->start();
 
   apply_format_rules(ic);
-  play_settings& cfg = ctx->settings();
+  const play_settings& cfg = ctx->settings();
+  if (product_name_.empty()) product_name_ = cfg.product_name;
   AVDictionaryEntry* title = av_dict_get(ic->metadata, "title", nullptr, 0);
-  if (cfg.product_name.empty() && title) cfg.product_name = std::string(title->value) + "-" + ctx->url();
+  if (product_name_.empty() && title) product_name_ = std::string(title->value) + "-" + ctx->url();
 
   for (unsigned i = 0; i < ic->nb_streams; ++i) ic->streams[i]->discard = AVDISCARD_ALL;
   int audio = -1, video = -1, subtitle = -1;
@@ -282,7 +284,7 @@ int demuxer_ffmpeg::open() {
   int video_opened = -1;
   if (video >= 0) video_opened = ctx->open_stream(video);
   if (subtitle >= 0) ctx->open_stream(subtitle);
-  if (cfg.show_mode == -1) cfg.show_mode = video_opened == 0 ? 0 : 2;
+  if (ctx->show_mode == -1) ctx->show_mode = video_opened == 0 ? 0 : 2;
   return 0;
 }
 

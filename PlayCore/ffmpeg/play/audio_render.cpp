@@ -35,6 +35,8 @@ class audio_renderer {
  private:
   // False when the thread ends.
   bool take_next();
+  // The audio decoder's open, handed over with its marker.
+  void take_setup(const audio_setup& setup);
   void write_buffered();
   int decode_frame(av_frame& f);
   int synchronize(int count);
@@ -125,6 +127,17 @@ void audio_renderer::write_buffered() {
   }
 }
 
+void audio_renderer::take_setup(const audio_setup& setup) {
+  ctx_.audio_target = setup.target;
+  ctx_.audio_src = setup.target;
+  ctx_.audio_hw_buf_size = setup.hw_buf_size;
+  ctx_.audio_diff_avg_coef = setup.diff_avg_coef;
+  ctx_.audio_diff_threshold = setup.diff_threshold;
+  ctx_.audio_diff_avg_count = 0;
+  ctx_.audio_buf_size = 0;
+  ctx_.audio_buf_index = 0;
+}
+
 bool audio_renderer::take_next() {
   payload_ptr p;
   // Waits for the next frame; the time-out keeps the end test and the
@@ -140,6 +153,7 @@ bool audio_renderer::take_next() {
   }
   switch (p->kind) {
     case kind_audio_open: {
+      take_setup(static_cast<audio_open_marker&>(*p).setup);
       const int r = ctx_.audio_open();
       if (r < 0) {
         ctx_.set_error_code_once(compose_audio_error(r));

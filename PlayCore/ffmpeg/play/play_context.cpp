@@ -33,6 +33,10 @@ play_context::play_context(const play_settings& settings) : settings_(settings) 
   for (auto& table : stream_table_)
     for (auto& index : table) index = -1;
   mute = settings_.mute;
+  volume = settings_.volume;
+  seek_by_bytes = settings_.seek_by_bytes;
+  show_mode = settings_.show_mode;
+  start_position = settings_.ss;
   picture_contrast = std::clamp(settings_.contrast, -100, 100);
   picture_brightness = std::clamp(settings_.brightness, -100, 100);
   picture_saturation = std::clamp(settings_.saturation, -100, 100);

@@ -18,7 +18,7 @@ int play_context::set_volume(int value, int) {
   // The audio render thread may end the output meanwhile.
   std::shared_ptr<audio_out> out = std::atomic_load(&audio_out_);
   if (!out) {
-    settings_.volume = value;
+    volume = value;
     return 0;
   }
   int volume[2] = {value, value};
@@ -37,8 +37,7 @@ namespace {
 
 // One picture control: the value a new output starts with, the clamped value
 // the render side applies, and the flags that make it look again.
-int set_picture_control(play_context& ctx, int v, int& setting, std::atomic<int>& current) {
-  setting = v;
+int set_picture_control(play_context& ctx, int v, std::atomic<int>& current) {
   current = std::clamp(v, -100, 100);
   ctx.picture_changes |= 1;
   ctx.request_window_update(window_repaint);
@@ -48,26 +47,37 @@ int set_picture_control(play_context& ctx, int v, int& setting, std::atomic<int>
 }  // namespace
 
 int play_context::set_contrast(int v) {
-  return set_picture_control(*this, v, settings_.contrast, picture_contrast);
+  return set_picture_control(*this, v, picture_contrast);
 }
 
 int play_context::set_brightness(int v) {
-  return set_picture_control(*this, v, settings_.brightness, picture_brightness);
+  return set_picture_control(*this, v, picture_brightness);
 }
 
 int play_context::set_saturation(int v) {
-  return set_picture_control(*this, v, settings_.saturation, picture_saturation);
+  return set_picture_control(*this, v, picture_saturation);
 }
 
-void play_context::apply_picture_controls(video_out& out) {
+bool play_context::apply_picture_controls(video_out& out) {
   const int changes = picture_changes.exchange(0);
+  bool applied = false;
   if ((changes & 1) || out.contrast != picture_contrast || out.brightness != picture_brightness ||
       out.saturation != picture_saturation) {
     out.set_contrast(picture_contrast);
     out.set_brightness(picture_brightness);
     out.set_saturation(picture_saturation);
+    applied = true;
   }
-  if (changes & 2) out.set_aspect(picture_aspect);
+  if (changes & 2) {
+    out.set_aspect(picture_aspect);
+    applied = true;
+  }
+  return applied;
+}
+
+void play_context::publish_video_out_state(const std::string& text) {
+  std::lock_guard<std::mutex> guard(video_out_state_lock_);
+  video_out_state_ = text;
 }
 
 int play_context::audio_open() {
@@ -95,8 +105,8 @@ int play_context::audio_open() {
     if (r != ao_error_too_many_channels) break;
   }
   if (r < 0) return r;
-  int volume[2] = {settings_.volume, settings_.volume};
-  out->control(ao_control_set_volume, volume);
+  int volumes[2] = {volume, volume};
+  out->control(ao_control_set_volume, volumes);
   ao_index = 0;
   int muted = mute;
   out->control(ao_control_set_mute, &muted);

@@ -168,8 +168,8 @@ int play_context::switch_resolution(const std::string& type) {
   if (!src) return -11;
   if (type != src->requested_stream_type()) {
     src->set_stream_type(type);
-    settings_.ss = get_position();
-    store_start_position(settings_.ss);
+    start_position = get_position();
+    store_start_position(start_position);
     source_interrupted = 1;
     src->abort();
     wake_demuxer();
@@ -257,12 +257,12 @@ int play_context::dump(const std::vector<std::string>& args, std::ostream& out) 
     return 0;
   }
   if (what == "vo") {
-    std::shared_ptr<video_out> vo = std::atomic_load(&video_out_);
-    if (!vo) {
+    if (!std::atomic_load(&video_out_)) {
       out << "\tvo unassigned";
       return -11;
     }
-    vo->dump(out);
+    std::lock_guard<std::mutex> guard(video_out_state_lock_);
+    out << video_out_state_;
     return 0;
   }
   if (what == "ao") {

@@ -124,7 +124,8 @@ play_threads::demux_step play_threads::demux_pass(play_context& ctx) {
     }
     ctx.demux_state = demux_opened;
     ctx.eof = eof_reading;
-    if (ctx.settings().ss != -1.0) dmx->seek(static_cast<int64_t>(ctx.settings().ss * 1000000.0));
+    const double ss = ctx.start_position;
+    if (ss != -1.0) dmx->seek(static_cast<int64_t>(ss * 1000000.0));
   }
 
   format_context_ptr ic = ctx.format_context(slot_demuxer);
