@@ -2,7 +2,7 @@
 // frame queue; opening a stream prepares the play context's audio target.
 #include "PlayCore/ffmpeg/decode/decoder.h"
 #include "PlayCore/ffmpeg/decode/decoder_ffmpeg_common.h"
-#include "PlayCore/ffmpeg/play/play_log.h"
+#include "PlayCore/ffmpeg/core/engine_log.h"
 
 #include <cmath>
 
@@ -89,7 +89,7 @@ int audio_decoder_ffmpeg::decode(payload* p) {
     ctx->audio_frames.push(std::move(out), 0);
   });
   if (drain) ctx->audio_finished_serial = p->serial;
-  if (ret < 0) play_log(log_debug, "audio decoder: packet dropped ret %d", ret);
+  if (ret < 0) ENGINE_LOG(log_debug, "audio decoder: packet dropped ret %d", ret);
   return 0;
 }
 

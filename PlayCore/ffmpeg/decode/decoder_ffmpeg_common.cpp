@@ -1,6 +1,6 @@
 #include "PlayCore/ffmpeg/decode/decoder_ffmpeg_common.h"
 
-#include "PlayCore/ffmpeg/play/play_log.h"
+#include "PlayCore/ffmpeg/core/engine_log.h"
 
 extern "C" {
 #include <libavutil/dict.h>
@@ -38,7 +38,7 @@ int ffmpeg_codec::open(play_context* ctx, int stream, const std::string& forced_
   ret = avcodec_open2(codec_, codec, &opts);
   av_dict_free(&opts);
   if (ret < 0) {
-    play_log(log_info, "decoder: avcodec_open2 failed for stream %d ret %d", stream, ret);
+    ENGINE_LOG(log_info, "decoder: avcodec_open2 failed for stream %d ret %d", stream, ret);
     free_context();
     return ret;
   }

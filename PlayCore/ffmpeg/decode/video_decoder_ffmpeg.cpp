@@ -2,7 +2,7 @@
 // aspect on the video frame queue; pictures already too late are dropped.
 #include "PlayCore/ffmpeg/decode/decoder.h"
 #include "PlayCore/ffmpeg/decode/decoder_ffmpeg_common.h"
-#include "PlayCore/ffmpeg/play/play_log.h"
+#include "PlayCore/ffmpeg/core/engine_log.h"
 #include "PlayCore/ffmpeg/core/stat_vars.h"
 #include "PlayCore/ffmpeg/play/video_timing.h"
 
@@ -105,7 +105,7 @@ int video_decoder_ffmpeg::decode_packet(payload* p) {
     out->serial = p->serial;
     int r = out->share_picture(f);
     if (r < 0) {
-      PLATFORM_DEBUGF("copy_video_picture failed: %d", r);
+      ENGINE_LOG(log_debug | log_debug_channel, "copy_video_picture failed: %d", r);
       return;
     }
     ++pictures;

@@ -4,9 +4,10 @@
 // written into the output as far as it has room, and the audio clock is set
 // from what the output has not played yet.
 #include "PlayCore/ffmpeg/output/audio_out.h"
+#include "PlayCore/ffmpeg/core/engine_errors.h"
 #include "PlayCore/ffmpeg/play/av_sync_policy.h"
 #include "PlayCore/ffmpeg/play/play_context.h"
-#include "PlayCore/ffmpeg/play/play_log.h"
+#include "PlayCore/ffmpeg/core/engine_log.h"
 #include "PlayCore/ffmpeg/play/render_threads.h"
 #include "PlayCore/ffmpeg/play/video_timing.h"
 
@@ -211,9 +212,9 @@ int audio_renderer::synchronize(int count) {
 
 int audio_renderer::decode_frame(av_frame& payload) {
   AVFrame* frame = payload.frame;
-  if (!frame || ctx_.get_stream(slot_audio_render, stream_audio, nullptr) == nullptr) return -22;
+  if (!frame || ctx_.get_stream(slot_audio_render, stream_audio, nullptr) == nullptr) return err_bad_argument;
   const int rate = frame->sample_rate;
-  if (rate <= 0 || frame->nb_samples <= 0) return -22;
+  if (rate <= 0 || frame->nb_samples <= 0) return err_bad_argument;
 
   // The frame's time in samples. Its pts is in the stream's time base.
   int64_t pts = AV_NOPTS_VALUE;
@@ -239,14 +240,14 @@ int audio_renderer::decode_frame(av_frame& payload) {
     swr_free(&ctx_.swr);
     int r = swr_alloc_set_opts2(&ctx_.swr, &dst.ch_layout, dst.fmt, dst.freq, &layout, fmt, rate, 0, nullptr);
     if (r < 0 || !ctx_.swr || swr_init(ctx_.swr) < 0) {
-      play_log(log_status,
+      ENGINE_LOG(log_status,
                "Cannot create sample rate converter for conversion of %d Hz %s %d channels to %d Hz %s %d "
                "channels!\n",
                rate, av_get_sample_fmt_name(fmt), layout.nb_channels, dst.freq, av_get_sample_fmt_name(dst.fmt),
                dst.channels);
       swr_free(&ctx_.swr);
       av_channel_layout_uninit(&layout);
-      return -12;
+      return err_no_memory;
     }
     src.fmt = fmt;
     src.freq = rate;
@@ -261,24 +262,24 @@ int audio_renderer::decode_frame(av_frame& payload) {
     const int out_count = static_cast<int>(static_cast<int64_t>(wanted) * dst.freq / rate + 256);
     const int out_size = av_samples_get_buffer_size(nullptr, dst.channels, out_count, dst.fmt, 0);
     if (out_size < 0) {
-      play_log(log_status, "av_samples_get_buffer_size() failed\n");
+      ENGINE_LOG(log_status, "av_samples_get_buffer_size() failed\n");
       return out_size;
     }
     if (wanted != frame->nb_samples &&
         swr_set_compensation(ctx_.swr, (wanted - frame->nb_samples) * dst.freq / rate, wanted * dst.freq / rate) <
             0)
-      play_log(log_status, "swr_set_compensation() failed\n");
+      ENGINE_LOG(log_status, "swr_set_compensation() failed\n");
     av_fast_malloc(&ctx_.audio_buf1, &ctx_.audio_buf1_size, static_cast<size_t>(out_size));
-    if (!ctx_.audio_buf1) return -12;
+    if (!ctx_.audio_buf1) return err_no_memory;
     uint8_t* out_planes[] = {ctx_.audio_buf1};
     const int converted = swr_convert(ctx_.swr, out_planes, out_count,
                                       const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
     if (converted < 0) {
-      play_log(log_status, "swr_convert() failed\n");
+      ENGINE_LOG(log_status, "swr_convert() failed\n");
       return converted;
     }
     if (converted == out_count) {
-      play_log(log_status, "audio buffer is probably too small\n");
+      ENGINE_LOG(log_status, "audio buffer is probably too small\n");
       if (swr_init(ctx_.swr) < 0) swr_free(&ctx_.swr);
     }
     ctx_.audio_buf = ctx_.audio_buf1;

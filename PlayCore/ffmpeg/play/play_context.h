@@ -404,7 +404,17 @@ class play_context : public std::enable_shared_from_this<play_context> {
   std::mutex change_mutex_;
   std::condition_variable change_cond_;
   std::atomic<uint64_t> change_seq_{0};
-  std::thread threads_[6];
+  // The six threads, in the order start() starts them.
+  enum play_thread : int {
+    thread_demux,
+    thread_audio_render,
+    thread_video_render,
+    thread_video_decoder,
+    thread_audio_decoder,
+    thread_subtitle_decoder,
+    thread_count,
+  };
+  std::thread threads_[thread_count];
 
   friend class play_threads;
 };

@@ -1,7 +1,8 @@
 // The play context's picture and sound controls, and the platform seams.
 #include "PlayCore/ffmpeg/output/audio_out.h"
+#include "PlayCore/ffmpeg/core/engine_errors.h"
 #include "PlayCore/ffmpeg/play/play_context.h"
-#include "PlayCore/ffmpeg/play/play_log.h"
+#include "PlayCore/ffmpeg/core/engine_log.h"
 #include "PlayCore/ffmpeg/output/video_out.h"
 
 #include <algorithm>
@@ -13,7 +14,7 @@
 namespace zorvi {
 
 int play_context::set_volume(int value, int) {
-  play_log(log_info, "volume set to %d", value);
+  ENGINE_LOG(log_info, "volume set to %d", value);
   value = std::clamp(value, ao_volume_min, ao_volume_max);
   // The audio render thread may end the output meanwhile.
   std::shared_ptr<audio_out> out = std::atomic_load(&audio_out_);
@@ -91,7 +92,7 @@ int play_context::audio_open() {
       AVChannelLayout layout{};
       av_channel_layout_from_mask(&layout, fallback);
       if (layout.nb_channels >= audio_target.channels) continue;
-      play_log(log_info, "audio output takes no %d channels: mixed down to %d", audio_target.channels,
+      ENGINE_LOG(log_info, "audio output takes no %d channels: mixed down to %d", audio_target.channels,
                layout.nb_channels);
       audio_open_pre(&layout, layout.nb_channels, audio_target.freq, &audio_target);
       av_channel_layout_uninit(&layout);
@@ -99,7 +100,7 @@ int play_context::audio_open() {
       audio_src.fmt = AV_SAMPLE_FMT_NONE;
     }
     out = create_audio_out("dsound");
-    if (!out) return -100;
+    if (!out) return err_no_audio_out;
     out->set_play_context(this);
     r = out->init(audio_target.freq, audio_target.channels, audio_target.fmt, 0);
     if (r != ao_error_too_many_channels) break;

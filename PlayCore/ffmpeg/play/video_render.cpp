@@ -4,7 +4,7 @@
 // window.
 #include "PlayCore/ffmpeg/play/av_sync_policy.h"
 #include "PlayCore/ffmpeg/play/play_context.h"
-#include "PlayCore/ffmpeg/play/play_log.h"
+#include "PlayCore/ffmpeg/core/engine_log.h"
 #include "PlayCore/ffmpeg/play/render_threads.h"
 #include "PlayCore/ffmpeg/source/source.h"
 #include "PlayCore/ffmpeg/core/stat_vars.h"
@@ -251,7 +251,7 @@ void video_renderer::display(const payload_ptr& p) {
     boost::shared_ptr<source> src = ctx_.current_source();
     const auto started = stats.time_2.load();
     const long ibt = stat_vars::is_set(started) ? static_cast<long>((now - started).total_milliseconds()) : 0;
-    play_log(log_status, "ID_PLAYING: evid %s seg %d ibt %d ms\n", src ? src->evid().c_str() : "",
+    ENGINE_LOG(log_status, "ID_PLAYING: evid %s seg %d ibt %d ms\n", src ? src->evid().c_str() : "",
              src ? src->current_segment() : 0, static_cast<int>(ibt));
   }
   configure_output(*f);
@@ -308,7 +308,7 @@ void video_renderer::print_stats() {
   static std::atomic<bool> first_time_written{false};
   if (!first_time_reported_ && !std::isnan(ctx_.get_master_clock())) {
     first_time_reported_ = true;
-    if (!first_time_written.exchange(true)) play_log(log_status, "ID_FIRSTTIME: %.2f seconds\n", position);
+    if (!first_time_written.exchange(true)) ENGINE_LOG(log_status, "ID_FIRSTTIME: %.2f seconds\n", position);
   }
   boost::shared_ptr<source> src = ctx_.current_source();
   const double ca = src ? src->download_position() / 1024.0 / 1024.0 : 0.0;

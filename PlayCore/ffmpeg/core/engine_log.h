@@ -1,0 +1,31 @@
+#pragma once
+// The engine's one logging path. Every engine diagnostic is a line to the
+// process logger at a level. The diagnostics that the system also sends to
+// the toolkit's debug message channel carry log_debug_channel and go there
+// too, with the source file, line and function that wrote them.
+#include "platform/debug/debug_output.h"
+
+#include <cstdarg>
+
+namespace zorvi {
+
+enum engine_log_level : unsigned {
+  log_debug = 1,
+  log_info = 2,
+  log_warn = 4,
+  log_error = 8,
+  log_status = 0x20,  // "ID_..." status lines and FFmpeg's messages
+};
+// OR-ed into a level: the text also goes to the debug message channel.
+constexpr unsigned log_debug_channel = 0x10000;
+// OR-ed into a level: the text goes as it is, without a line end added
+// (FFmpeg writes some lines in pieces).
+constexpr unsigned log_as_is = 0x20000;
+
+void engine_log(const platform::debug_origin& origin, unsigned level, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+void engine_vlog(const platform::debug_origin& origin, unsigned level, const char* format, va_list args);
+
+}  // namespace zorvi
+
+#define ENGINE_LOG(level, ...) ::zorvi::engine_log(PLATFORM_DEBUG_ORIGIN, (level), __VA_ARGS__)
