@@ -3,19 +3,20 @@
 // process logger at a level. The diagnostics that the system also sends to
 // the toolkit's debug message channel carry log_debug_channel and go there
 // too, with the source file, line and function that wrote them.
+#include "commons/log_manager.h"
 #include "platform/debug/debug_output.h"
 
 #include <cstdarg>
 
 namespace zorvi {
 
-enum engine_log_level : unsigned {
-  log_debug = 1,
-  log_info = 2,
-  log_warn = 4,
-  log_error = 8,
-  log_status = 0x20,  // "ID_..." status lines and FFmpeg's messages
-};
+// The logger's levels; log_status carries the "ID_..." status lines and
+// FFmpeg's messages.
+constexpr unsigned log_debug = qel::common::LM_DEBUG;
+constexpr unsigned log_info = qel::common::LM_INFO;
+constexpr unsigned log_warn = qel::common::LM_WARNING;
+constexpr unsigned log_error = qel::common::LM_ERROR;
+constexpr unsigned log_status = qel::common::LM_STATUS;
 // OR-ed into a level: the text also goes to the debug message channel.
 constexpr unsigned log_debug_channel = 0x10000;
 // OR-ed into a level: the text goes as it is, without a line end added
