@@ -6,7 +6,6 @@
 #include "PlayCore/ffmpeg/console/console_line_reader.h"
 #include "commons/console.h"
 #include "commons/log_manager.h"
-#include "platform/debug/debug_output.h"
 
 #include <chrono>
 #include <poll.h>

@@ -4,7 +4,6 @@
 #include "PlayCore/ffmpeg/core/config.h"
 #include "PlayCore/ffmpeg/play/play_context.h"
 #include "PlayCore/ffmpeg/core/engine_log.h"
-#include "platform/debug/debug_output.h"
 #include "platform/window/window.h"
 
 namespace zorvi {

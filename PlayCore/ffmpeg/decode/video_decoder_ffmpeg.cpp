@@ -6,7 +6,6 @@
 #include "PlayCore/ffmpeg/core/stat_vars.h"
 #include "PlayCore/ffmpeg/play/video_timing.h"
 
-#include "platform/debug/debug_output.h"
 
 #include <atomic>
 #include <cmath>

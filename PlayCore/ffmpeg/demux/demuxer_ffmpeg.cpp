@@ -7,7 +7,6 @@
 #include "PlayCore/ffmpeg/core/engine_log.h"
 #include "PlayCore/ffmpeg/source/source.h"
 
-#include "platform/debug/debug_output.h"
 
 #include <cinttypes>
 #include <cstdio>

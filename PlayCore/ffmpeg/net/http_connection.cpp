@@ -6,7 +6,6 @@
 #include "PlayCore/ffmpeg/net/net_log.h"
 #include "PlayCore/ffmpeg/net/zorvi_error.h"
 #include "commons/log_manager.h"
-#include "platform/debug/debug_output.h"
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>

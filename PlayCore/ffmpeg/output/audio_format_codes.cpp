@@ -1,7 +1,6 @@
 #include "PlayCore/ffmpeg/output/audio_format_codes.h"
 #include "PlayCore/ffmpeg/core/engine_log.h"
 
-#include "platform/debug/debug_output.h"
 
 #include <cmath>
 

@@ -2,7 +2,6 @@
 #include "PlayCore/ffmpeg/core/engine_log.h"
 
 #include "PlayCore/ffmpeg/output/audio_format_codes.h"
-#include "platform/debug/debug_output.h"
 #include "platform/sound/dsound.h"
 #include "platform/sync/event.h"
 

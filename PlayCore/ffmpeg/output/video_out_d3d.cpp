@@ -1,7 +1,6 @@
 #include "PlayCore/ffmpeg/output/video_out_d3d.h"
 #include "PlayCore/ffmpeg/core/engine_log.h"
 
-#include "platform/debug/debug_output.h"
 
 extern "C" {
 #include <libavutil/common.h>

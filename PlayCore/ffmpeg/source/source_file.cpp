@@ -2,7 +2,6 @@
 #include "PlayCore/ffmpeg/core/engine_log.h"
 
 #include "commons/text_convert.h"
-#include "platform/debug/debug_output.h"
 
 #include <boost/filesystem.hpp>
 
