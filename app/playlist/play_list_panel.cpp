@@ -1,5 +1,6 @@
 #include "app/playlist/play_list_panel.h"
 
+#include "app/controls/style_sheet_paint.h"
 #include "app/frame/main_float_layer.h"
 #include "app/frame/main_frame.h"
 #include "app/media/media_info_data.h"
@@ -7,7 +8,6 @@
 #include "app/playlist/play_list_file.h"
 #include "app/playlist/play_list_item.h"
 #include "app/playlist/play_order.h"
-#include "app/controls/style_sheet_paint.h"
 #include "app/settings/setting_cfg.h"
 #include "services/folder_scan.h"
 
@@ -33,6 +33,12 @@ CVLPlayListPanel* g_pPlayListPanel = nullptr;
 namespace {
 
 constexpr int row_height = 35;
+// Row widgets are built for the rows on screen and this many around them,
+// and dropped beyond twice as many.
+constexpr int rows_built_around = 3;
+constexpr size_t max_spare_rows = 8;
+
+const char* const play_mode_texts[] = {"顺序播放", "循环播放", "随机播放", "单个播放", "单个循环"};
 
 // One row of the list: what it keeps whether or not it has a row widget now.
 // Plain members, not item data: a long list is filled and read quickly.
@@ -53,13 +59,6 @@ class play_list_row : public QListWidgetItem {
 
 play_list_row* row_of(QListWidgetItem* item) { return static_cast<play_list_row*>(item); }
 const play_list_row* row_of(const QListWidgetItem* item) { return static_cast<const play_list_row*>(item); }
-// Row widgets are built for the rows on screen and this many around them,
-// and dropped beyond twice as many.
-constexpr int rows_built_around = 3;
-constexpr size_t max_spare_rows = 8;
-
-const char* const play_mode_texts[] = {"顺序播放", "循环播放", "随机播放", "单个播放", "单个循环"};
-
 const QString& item_path(const QListWidgetItem* item) { return row_of(item)->path; }
 
 // Seeded once from the time in seconds, as the random mode's draws are.
@@ -75,14 +74,11 @@ QString open_file_filter() {
   return "All video formats(" + patterns + ");;所有文件(*.*)";
 }
 
-}  // namespace
-
-namespace {
+// The play mode lives in the settings store, the current path in the media
+// record; the panel keeps no copy of either.
 int video_play_mode() { return CVLSettingCfg::instance().VideoPlayMode; }
 QString current_media_path() { return CMediaInfoData::instance().path; }
-void play_file(const QString& path) {
-  if (g_pMainFrame) g_pMainFrame->PlayFile(path);
-}
+
 }  // namespace
 
 CVLPlayListPanel::CVLPlayListPanel(QWidget* parent) : QWidget(parent) {
@@ -467,7 +463,7 @@ void CVLPlayListPanel::OnBnClickedBtnPlaymodel() {
 void CVLPlayListPanel::OnPlayListItemClicked(QListWidgetItem*) {}
 
 void CVLPlayListPanel::OnPlayListItemDoubleClicked(QListWidgetItem* pItem) {
-  if (pItem && m_rowWidgets.contains(pItem)) play_file(item_path(pItem));
+  if (pItem && m_rowWidgets.contains(pItem) && g_pMainFrame) g_pMainFrame->PlayFile(item_path(pItem));
 }
 
 void CVLPlayListPanel::OnBnClickedBtnDelItem(QString szPath) {
