@@ -1,6 +1,7 @@
 #include "app/playlist/play_list_panel.h"
 
 #include "app/controls/style_sheet_paint.h"
+#include "app/dialogs/open_media_files.h"
 #include "app/frame/main_float_layer.h"
 #include "app/frame/main_frame.h"
 #include "app/media/media_info_data.h"
@@ -9,14 +10,11 @@
 #include "app/playlist/play_list_item.h"
 #include "app/playlist/play_order.h"
 #include "app/settings/setting_cfg.h"
-#include "services/folder_scan.h"
 
 #include <QAction>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QListWidgetItem>
 #include <QMenu>
@@ -65,13 +63,6 @@ const QString& item_path(const QListWidgetItem* item) { return row_of(item)->pat
 unsigned random_draw() {
   static std::minstd_rand generator(static_cast<unsigned>(std::time(nullptr)));
   return static_cast<unsigned>(generator());
-}
-
-// The add-file dialog's filter: Qt separates patterns by blanks, so the
-// list's ';' become blanks, or the filter would match nothing.
-QString open_file_filter() {
-  const QString patterns = QString::fromWCharArray(media_file_patterns).replace(';', ' ').trimmed();
-  return "All video formats(" + patterns + ");;所有文件(*.*)";
 }
 
 // The play mode lives in the settings store, the current path in the media
@@ -448,12 +439,8 @@ void CVLPlayListPanel::OnShowContextMenu() {
 }
 
 void CVLPlayListPanel::OnBnClickedBtnAddFile() {
-  const QStringList files =
-      QFileDialog::getOpenFileNames(g_pMainFloatLayer, "打开视频文件", CVLSettingCfg::instance().LastOpenDir,
-                                    open_file_filter());
-  if (files.isEmpty()) return;
-  CVLSettingCfg::instance().LastOpenDir = QFileInfo(files.first()).absolutePath();
-  for (const QString& file : files) AddItem(file, false);
+  // Added in the dialog's order; nothing is played.
+  for (const QString& file : choose_media_files(g_pMainFloatLayer)) AddItem(file, false);
 }
 
 void CVLPlayListPanel::OnBnClickedBtnPlaymodel() {
