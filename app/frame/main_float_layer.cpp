@@ -1,5 +1,7 @@
 #include "app/frame/main_float_layer.h"
 
+CVLMainFloatLayer* g_pMainFloatLayer = nullptr;
+
 CVLMainFloatLayer::CVLMainFloatLayer(QWidget* parent) : QDialog(parent) {}
 
 CVLMainFloatLayer::~CVLMainFloatLayer() = default;

@@ -17,3 +17,6 @@ class CVLMainFloatLayer : public QDialog {
   void CtrlPanelAnimationstateChanged(QAbstractAnimation::State newState, QAbstractAnimation::State oldState);
   void ListPanelAnimationstateChanged(QAbstractAnimation::State newState, QAbstractAnimation::State oldState);
 };
+
+// The one floating layer, set while it exists.
+extern CVLMainFloatLayer* g_pMainFloatLayer;

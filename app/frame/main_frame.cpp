@@ -1,8 +1,12 @@
 #include "app/frame/main_frame.h"
 
+CVLMainFrame* g_pMainFrame = nullptr;
+
 CVLMainFrame::CVLMainFrame(QWidget* parent) : QDialog(parent) {}
 
 CVLMainFrame::~CVLMainFrame() = default;
+
+void CVLMainFrame::PlayFile(const QString& /*path*/) {}
 
 void CVLMainFrame::OnMenuOpenFile() {}
 

@@ -1,6 +1,7 @@
 #pragma once
 // The player's main window.
 #include <QDialog>
+#include <QString>
 #include <QSystemTrayIcon>
 
 class CVLMainFrame : public QDialog {
@@ -9,6 +10,9 @@ class CVLMainFrame : public QDialog {
  public:
   explicit CVLMainFrame(QWidget* parent = nullptr);
   ~CVLMainFrame() override;
+
+  // The one play operation every way of starting play ends in.
+  void PlayFile(const QString& path);
 
  private slots:
   void OnMenuOpenFile();
@@ -31,3 +35,6 @@ class CVLMainFrame : public QDialog {
   void OnBnClickedBtnErrorReturn();
   void iconIsActived(QSystemTrayIcon::ActivationReason reason);
 };
+
+// The one main window, set while it exists.
+extern CVLMainFrame* g_pMainFrame;
