@@ -5,6 +5,7 @@
 #include "app/settings/setting_cfg.h"
 #include "app/video/video_play_panel.h"
 #include "PlayCore/play_core_model.h"
+#include "platform/window/hot_key.h"
 
 #include <QVBoxLayout>
 
@@ -22,7 +23,12 @@ PlayerWindow::PlayerWindow(std::function<void(int)> on_finished)
   layout->addWidget(panel_);
 }
 
-PlayerWindow::~PlayerWindow() = default;
+PlayerWindow::~PlayerWindow() {
+  // The engine's window lives inside the panel: the play ends before the panel goes.
+  Stop();
+  // The grab would otherwise keep the keys from every other program.
+  if (sink_.window()) platform::unregister_hot_key(sink_.window(), CVLSettingCfg::instance().HotKeyBossValue);
+}
 
 bool PlayerWindow::Open() {
   // Laid out before the native windows are made: the engine may make its

@@ -6,6 +6,7 @@
 #include "app/player/player_window.h"
 #include "app/video/video_play_panel.h"
 #include "PlayCore/play_core_model.h"
+#include "platform/window/hot_key.h"
 #include "tests/PlayCore/support/zorvi_runner.h"
 #include "tests/app/support/qt_app.h"
 #include "tests/support/eventually.h"
@@ -178,6 +179,20 @@ TEST_F(PlayerWindowDesktop, StopsAtAnyMomentWithoutAStaleEnd) {
   QCoreApplication::processEvents();
   EXPECT_EQ(codes_, std::vector<int>{0});
   EXPECT_EQ(spy_.serials, std::vector<uint32_t>{CVLPlayCoreModel::instance().PlaySerial()});
+}
+
+TEST(PlayerWindowBossKey, TheWindowsEndReleasesTheKeys) {
+  velor_test::qt_widget_app();
+  velor_test::Temp_Folder dir;
+  velor_test::Scoped_Env data("XDG_DATA_HOME", dir.path());
+  {
+    velor::PlayerWindow window(nullptr);
+    ASSERT_TRUE(window.Open());
+    EXPECT_FALSE(platform::register_hot_key(window.winId() + 1, 1, platform::mod_alt, 'A')) << "held by the window";
+  }
+  const platform::window_id other = (platform::window_id{0x5F} << 48) | 1;
+  EXPECT_TRUE(platform::register_hot_key(other, 1, platform::mod_alt, 'A')) << "released with the window";
+  platform::unregister_hot_key(other, 1);
 }
 
 }  // namespace
