@@ -3,6 +3,7 @@
 #include "commons/text_convert.h"
 #include "platform/folders/folders.h"
 #include "platform/registry/registry.h"
+#include "platform/registry/registry_text.h"
 #include "platform/shell/shell_notify.h"
 #include "services/reg_edit.h"
 
@@ -30,18 +31,13 @@ bool equal_ignoring_case(const std::wstring& a, const std::wstring& b) { return 
 
 // Whether the key's default value contains the ProgID (case-sensitive).
 bool names_prog_id(const RegEdit& key, const std::wstring& prog_id) {
-  if (!key.IsOpen()) return false;
-  uint8_t bytes[kNamesBufferBytes] = {};
-  uint32_t type = 0, size = sizeof bytes;
-  // RegEdit's own reads take 1000 bytes; this one needs the raw key.
-  if (platform::reg_query_value(key.Handle(), "", &type, bytes, &size) != platform::reg_success) return false;
-  std::u16string text;
-  for (uint32_t i = 0; i + 1 < size; i += 2) {
-    const char16_t unit = static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
-    if (!unit) break;
-    text.push_back(unit);
-  }
-  return qel::utils::utf16_to_wstring(text).find(prog_id) != std::wstring::npos;
+  uint32_t type = 0, size = 0;
+  if (!key.IsOpen() || platform::reg_query_value(key.Handle(), "", &type, nullptr, &size) != platform::reg_success ||
+      size > kNamesBufferBytes)
+    return false;
+  std::string text;
+  return platform::reg_query_text(key.Handle(), "", &text) &&
+         qel::utils::utf8_to_wstring(text).find(prog_id) != std::wstring::npos;
 }
 
 void notify_association_change() {

@@ -83,10 +83,7 @@ void CVLAboutWnd::SetupUi() {
 void CVLAboutWnd::OnBnClickedBtnClose() { close(); }
 
 void CVLAboutWnd::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && !isFullScreen()) {
-    start_window_drag(this, event);
-    event->ignore();
-  }
+  if (!isFullScreen()) drag_on_left_press(this, event);
   QDialog::mousePressEvent(event);
 }
 

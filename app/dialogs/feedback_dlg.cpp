@@ -157,10 +157,7 @@ void CVLFeedbackDlg::done(int result) {
 }
 
 void CVLFeedbackDlg::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) {
-    start_window_drag(this, event);
-    event->ignore();
-  }
+  drag_on_left_press(this, event);
   QDialog::mousePressEvent(event);
 }
 

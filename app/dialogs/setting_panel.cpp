@@ -373,8 +373,9 @@ void CVLSettingPanel::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
     return;
   }
-  const QString text =
-      HotKeyCaptureText(event->modifiers(), static_cast<int>(platform::virtual_key_from_keysym(event->nativeVirtualKey())));
+  // The key as the keyboard has it, unshifted: Shift+1 is Shift and 1.
+  const int virtual_key = static_cast<int>(platform::virtual_key_from_keycode(static_cast<uint8_t>(event->nativeScanCode())));
+  const QString text = HotKeyCaptureText(event->modifiers(), virtual_key);
   QStringList texts{text};
   for (const hot_key_row& row : HotKeyEdit::rows())
     if (this->*row.edit != edit) texts << (this->*row.edit)->text();
@@ -394,10 +395,7 @@ void CVLSettingPanel::keyPressEvent(QKeyEvent* event) {
 }
 
 void CVLSettingPanel::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) {
-    start_window_drag(this, event);
-    event->ignore();
-  }
+  drag_on_left_press(this, event);
   QDialog::mousePressEvent(event);
 }
 

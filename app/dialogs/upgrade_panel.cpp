@@ -113,10 +113,7 @@ void CVLUpgradePanel::OnBnClickedBtnUpgrade() {
 }
 
 void CVLUpgradePanel::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) {
-    start_window_drag(this, event);
-    event->ignore();
-  }
+  drag_on_left_press(this, event);
   QDialog::mousePressEvent(event);
 }
 

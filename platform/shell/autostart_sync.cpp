@@ -5,7 +5,6 @@
 #include "platform/shell/desktop_files.h"
 
 #include <dirent.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -39,23 +38,13 @@ std::map<std::string, std::string> run_values() {
   return values;
 }
 
-long make_folder(const std::string& folder) {
-  for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-    const std::string part = folder.substr(0, slash);
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return errno;
-    if (slash == std::string::npos) break;
-  }
-  struct stat st {};
-  return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-}
-
 }  // namespace
 
 long sync_autostart_entries() {
   const std::string config = special_folder(special_folder_kind::user_config);
   if (config.empty()) return ENOENT;
   const std::string folder = config + "/autostart";
-  if (const long error = make_folder(folder)) return error;
+  if (const long error = make_folders(folder)) return error;
 
   const std::map<std::string, std::string> values = run_values();
   std::map<std::string, std::string> wanted;  // file name -> content

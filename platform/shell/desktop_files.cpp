@@ -36,14 +36,6 @@ std::string percent_doubled(const std::string& text) {
   return out;
 }
 
-bool make_parents(const std::string& path) {
-  for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
-    const std::string folder = path.substr(0, slash);
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::vector<std::string> split_command_line(const std::string& command) {
@@ -114,6 +106,16 @@ std::string desktop_entry_value(const std::string& text, const std::string& key)
   return std::string();
 }
 
+int make_folders(const std::string& folder) {
+  for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+    const std::string part = folder.substr(0, slash);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+    if (slash == std::string::npos) break;
+  }
+  struct stat st {};
+  return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
+
 bool read_text_file(const std::string& path, std::string* out) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
@@ -126,7 +128,7 @@ bool read_text_file(const std::string& path, std::string* out) {
 bool replace_text_file(const std::string& path, const std::string& content) {
   std::string old;
   if (read_text_file(path, &old) && old == content) return true;
-  if (!make_parents(path)) return false;
+  if (make_folders(path.substr(0, path.rfind('/'))) != 0) return false;
   const std::string temporary = path + ".tmp-" + std::to_string(getpid());
   const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;

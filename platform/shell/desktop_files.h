@@ -25,6 +25,10 @@ std::string desktop_string_value(const std::string& text);
 // left as they are; empty when missing.
 std::string desktop_entry_value(const std::string& text, const std::string& key);
 
+// Makes a folder and its missing parents (mode 0700); 0, or the errno of
+// the part that could not be made (ENOTDIR when a file stands in the way).
+int make_folders(const std::string& folder);
+
 // The whole file; false when it cannot be read.
 bool read_text_file(const std::string& path, std::string* out);
 

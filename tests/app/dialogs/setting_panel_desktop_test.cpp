@@ -144,10 +144,11 @@ TEST_F(SettingPanel, HotKeysAreCapturedInTheirEditsAndConflictsRefused) {
   EXPECT_EQ(forward->text(), "Shift+Ctrl+F5");
   EXPECT_TRUE(notice_shown());
 
-  // Alt alone records nothing.
+  // Alt alone records nothing; a shifted digit is still its key.
   ASSERT_TRUE(keys("alt"));
-  ASSERT_TRUE(keys("F6"));
-  ASSERT_TRUE(qt_eventually([&] { return cfg.HotKeyForward == "117"; }));
+  ASSERT_TRUE(keys("shift+1"));
+  ASSERT_TRUE(qt_eventually([&] { return cfg.HotKeyForward == "16+49"; }));
+  EXPECT_EQ(forward->text(), "Shift+1");
 
   // Space is the pause key: the conflict message, and nothing changes.
   QString message;
@@ -168,8 +169,8 @@ TEST_F(SettingPanel, HotKeysAreCapturedInTheirEditsAndConflictsRefused) {
   ASSERT_TRUE(qt_eventually([&] { return !message.isEmpty() && !clicking; }));
   watcher.stop();
   EXPECT_EQ(message, "快捷键有冲突，请修改!");
-  EXPECT_EQ(forward->text(), "F6");
-  EXPECT_EQ(cfg.HotKeyForward, "117");
+  EXPECT_EQ(forward->text(), "Shift+1");
+  EXPECT_EQ(cfg.HotKeyForward, "16+49");
   EXPECT_EQ(cfg.HotKeyPause, "32");
 
   // An arrow reaches the capture although the edit is read-only.
