@@ -1,8 +1,446 @@
 #include "app/frame/main_frame.h"
 
-CVLMainFrame::CVLMainFrame(QWidget* parent) : QDialog(parent) {}
+#include "app/frame/frame_zones.h"
+#include "app/frame/main_float_layer.h"
+#include "app/frame/play_ctrl_panel.h"
+#include "app/frame/play_error.h"
+#include "app/frame/title_bar_panel.h"
+#include "app/frame/window_drag.h"
+#include "app/messages/window_message_event.h"
+#include "app/playlist/play_list_panel.h"
+#include "app/skin/skin.h"
+#include "app/video/video_play_panel.h"
+#include "PlayCore/play_core_model.h"
+#include "platform/window/pointer.h"
+#include "platform/window/window.h"
 
-CVLMainFrame::~CVLMainFrame() = default;
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpacerItem>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
+
+CVLMainFrame* g_pMainFrame = nullptr;
+
+namespace {
+
+// The window the player's second instance looks for.
+const char kProductTitle[] = "VelorTesmo播放器";
+
+QPushButton* MakeFlatButton(QWidget* parent, const char* name, const QSize& size) {
+  auto* button = new QPushButton(parent);
+  button->setObjectName(QLatin1String(name));
+  button->setFixedSize(size);
+  button->setFlat(true);
+  return button;
+}
+
+QVBoxLayout* MakePage(const char* name, QWidget* top, QWidget* bottom) {
+  auto* page = new QVBoxLayout;
+  page->setObjectName(QLatin1String(name));
+  page->setSpacing(0);
+  page->setContentsMargins(0, 0, 0, 0);
+  page->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
+  page->addWidget(top, 0, Qt::AlignHCenter);
+  page->addWidget(bottom, 0, Qt::AlignHCenter);
+  page->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
+  return page;
+}
+
+}  // namespace
+
+CVLMainFrame::CVLMainFrame(QWidget* parent) : QDialog(parent) {
+  g_pMainFrame = this;
+  setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
+  SetupUi();
+  RetranslateUi();
+  InitSkin();
+  Init();
+  ConnectSignals();
+}
+
+CVLMainFrame::~CVLMainFrame() {
+  // The widgets go after the members: give back the style they borrow.
+  for (QWidget* w : {static_cast<QWidget*>(m_pVideoPanel), static_cast<QWidget*>(BTN_OpenFile),
+                     static_cast<QWidget*>(BTN_OpenFolder), static_cast<QWidget*>(Label_PlayError),
+                     static_cast<QWidget*>(BTN_ErrorReturn)})
+    w->setStyle(nullptr);
+  m_sink.Close();
+  delete m_pFloatLayer;
+  if (g_pMainFrame == this) g_pMainFrame = nullptr;
+}
+
+void CVLMainFrame::SetupUi() {
+  setObjectName(QStringLiteral("ZUDereziMainDlg"));
+  resize(kDefaultWidth, kDefaultHeight);
+  setMinimumSize(492, 332);
+  verticalLayout = new QVBoxLayout(this);
+  verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+  verticalLayout->setSpacing(0);
+  verticalLayout->setContentsMargins(1, 1, 1, 1);
+
+  m_pVideoPanel = new CVideoPlayPanel(this);
+  m_pVideoPanel->setObjectName(QStringLiteral("VideoPlayPanel_Widget"));
+  verticalLayout->addWidget(m_pVideoPanel);
+
+  BTN_OpenFile = MakeFlatButton(m_pVideoPanel, "BTN_OpenFile", QSize(173, 88));
+  BTN_OpenFolder = MakeFlatButton(m_pVideoPanel, "BTN_OpenFolder", QSize(173, 85));
+  Label_PlayError = new QLabel(m_pVideoPanel);
+  Label_PlayError->setObjectName(QStringLiteral("Label_PlayError"));
+  Label_PlayError->setFixedSize(200, 40);
+  Label_PlayError->setWordWrap(true);
+  Label_PlayError->setAlignment(Qt::AlignCenter);
+  BTN_ErrorReturn = MakeFlatButton(m_pVideoPanel, "BTN_ErrorReturn", QSize(80, 30));
+
+  m_pPagesLayout = new QHBoxLayout(m_pVideoPanel);
+  m_pPagesLayout->setSpacing(0);
+  m_pPagesLayout->setContentsMargins(0, 0, 0, 0);
+  m_pPagesLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+  m_pPagesLayout->addLayout(MakePage("StartPanel_VerLayout", BTN_OpenFile, BTN_OpenFolder));
+  m_pPagesLayout->addLayout(MakePage("ErrorPanel_VerLayout", Label_PlayError, BTN_ErrorReturn));
+  m_pPagesLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+}
+
+void CVLMainFrame::RetranslateUi() {
+  setWindowTitle(QCoreApplication::translate("ZUDereziMainDlg", "ZUDerezi"));
+  BTN_ErrorReturn->setText(QStringLiteral("返回"));
+}
+
+void CVLMainFrame::InitSkin() {
+  velor::skin::RegisterResources();
+  velor::skin::SubstituteFonts();
+  qApp->setStyleSheet(velor::skin::JoinSheets(velor::skin::SheetPaths()));
+}
+
+void CVLMainFrame::Init() {
+  setWindowTitle(QString::fromUtf8(kProductTitle));
+  setMouseTracking(true);
+  for (QWidget* w : {static_cast<QWidget*>(m_pVideoPanel), static_cast<QWidget*>(BTN_OpenFile),
+                     static_cast<QWidget*>(BTN_OpenFolder), static_cast<QWidget*>(Label_PlayError),
+                     static_cast<QWidget*>(BTN_ErrorReturn)}) {
+    w->setMouseTracking(true);
+    w->setStyle(&m_lineStyle);
+  }
+  // The layer lies over the window's inside; it shows and hides with the
+  // window (see showEvent), so a window started hidden shows no bars.
+  m_pFloatLayer = new CVLMainFloatLayer(this);
+  g_pMainFloatLayer = m_pFloatLayer;
+  m_pFloatLayer->setMouseTracking(true);
+  m_pFloatLayer->setModal(false);
+  UpdateFloatLayerGeometry();
+
+  m_pPauseClickTimer = new QTimer(this);
+  connect(m_pPauseClickTimer, &QTimer::timeout, this, &CVLMainFrame::OnPauseClickTimer);
+
+  ShowPage(kPageIdle);
+  setFocus();
+  setAcceptDrops(true);
+  // The engine and the play thread post to the window's native id.
+  m_sink.Open(this, winId());
+}
+
+void CVLMainFrame::ConnectSignals() {
+  connect(BTN_OpenFile, &QPushButton::clicked, this, &CVLMainFrame::OnMenuOpenFile);
+  connect(BTN_OpenFolder, &QPushButton::clicked, this, &CVLMainFrame::OnMenuOpenFolder);
+  connect(BTN_ErrorReturn, &QPushButton::clicked, this, &CVLMainFrame::OnBnClickedBtnErrorReturn);
+}
+
+// ---- play ----------------------------------------------------------------
+
+bool CVLMainFrame::PlayFile(const QString& path) {
+  CVLPlayCoreModel& core = CVLPlayCoreModel::instance();
+  if (path.isEmpty() || !QFileInfo::exists(path)) {
+    // Takes the road of a failed play.
+    platform::post_message(winId(), WM_PLAY_FINISHED, static_cast<uintptr_t>(static_cast<intptr_t>(-62635)),
+                           static_cast<intptr_t>(core.PlaySerial()));
+    return false;
+  }
+  core.SetHostWindows(winId(), m_pVideoPanel->winId());
+  core.Play(path.toStdWString(), 50, false);
+  m_pVideoPanel->update();
+  ShowPage(kPagePlaying);
+  return true;
+}
+
+void CVLMainFrame::StopPlay() {
+  CVLPlayCoreModel::instance().Stop();
+  ShowPage(kPageIdle);
+}
+
+void CVLMainFrame::HandleWindowMessage(uint32_t id, uintptr_t wparam, intptr_t lparam) {
+  if (id == WM_PLAY_FINISHED) {
+    // A late end of an earlier play must not end this one.
+    if (static_cast<uint32_t>(lparam) != CVLPlayCoreModel::instance().PlaySerial()) return;
+    StopPlay();
+    if (isFullScreen()) {
+      ToggleFullScreen();
+      TellCtrlPanelFullScreen();
+    }
+  }
+  (void)wparam;
+}
+
+bool CVLMainFrame::event(QEvent* event) {
+  if (event->type() == velor::WindowMessageEvent::EventType()) {
+    const auto* m = static_cast<const velor::WindowMessageEvent*>(event);
+    HandleWindowMessage(m->id(), m->wparam(), m->lparam());
+    return true;
+  }
+  return QDialog::event(event);
+}
+
+// ---- pages -----------------------------------------------------------------
+
+void CVLMainFrame::ShowPage(int page) {
+  BTN_OpenFile->setVisible(page == kPageIdle);
+  BTN_OpenFolder->setVisible(page == kPageIdle);
+  Label_PlayError->setVisible(page == kPageError);
+  BTN_ErrorReturn->setVisible(page == kPageError);
+}
+
+int CVLMainFrame::CurrentPage() const {
+  if (!BTN_OpenFile->isHidden()) return kPageIdle;
+  if (!Label_PlayError->isHidden()) return kPageError;
+  return kPagePlaying;
+}
+
+void CVLMainFrame::ShowPlayError(int code) {
+  ShowPage(kPageError);
+  const QString text = velor::PlayErrorText(code);
+  // Sized to the whole text, message and code line, so the code always shows.
+  const QRect bounds = Label_PlayError->fontMetrics().boundingRect(QRect(0, 0, 4096, 4096), Qt::AlignCenter, text);
+  Label_PlayError->setFixedSize(bounds.size());
+  Label_PlayError->setText(text);
+}
+
+void CVLMainFrame::OnBnClickedBtnErrorReturn() { ShowPage(kPageIdle); }
+
+// ---- window states ---------------------------------------------------------
+
+bool CVLMainFrame::ToggleFullScreen() {
+  SetFullScreen(!isFullScreen());
+  return isFullScreen();
+}
+
+void CVLMainFrame::SetFullScreen(bool on) {
+  // Without a window manager nobody acts on the full-screen state: the
+  // window then takes the screen itself and goes back to where it was.
+  const bool managed = platform::window_manager_running();
+  if (on) {
+    m_normalGeometry = geometry();
+    showFullScreen();
+    if (!managed) {
+      m_bManualFullScreen = true;
+      setGeometry(screen()->geometry());
+      raise();
+    }
+  } else {
+    showNormal();
+    if (m_bManualFullScreen) {
+      m_bManualFullScreen = false;
+      setGeometry(m_normalGeometry);
+    }
+  }
+}
+
+bool CVLMainFrame::ToggleMaximized() {
+  if (isFullScreen()) {
+    SetFullScreen(false);
+    if (g_pPlayCtrlPanel) g_pPlayCtrlPanel->SetFullScreenState(false);
+  }
+  if (!isMaximized())
+    showMaximized();
+  else
+    showNormal();
+  return isMaximized();
+}
+
+void CVLMainFrame::TellCtrlPanelFullScreen() {
+  if (g_pPlayCtrlPanel) g_pPlayCtrlPanel->SetFullScreenState(isFullScreen());
+}
+
+void CVLMainFrame::OnMenuFullScreen() {
+  if (CVLPlayCoreModel::instance().GetPlayState() == 0) return;
+  ToggleFullScreen();
+  TellCtrlPanelFullScreen();
+}
+
+void CVLMainFrame::OnMenuDefaultWin() {
+  if (isFullScreen()) {
+    SetFullScreen(false);
+    TellCtrlPanelFullScreen();
+  }
+  resize(kDefaultWidth, kDefaultHeight);
+  m_bDefaultSize = true;
+}
+
+void CVLMainFrame::OnMenuWinTopmost() {
+  const bool topmost = !property("Topmost").toBool();
+  setProperty("Topmost", topmost);
+  // Through the native windows' flags: changing the widget's flags would
+  // hide and re-create the window (and the engine's window inside it).
+  for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(m_pFloatLayer)}) {
+    if (QWindow* handle = w ? w->windowHandle() : nullptr)
+      handle->setFlags(topmost ? handle->flags() | Qt::WindowStaysOnTopHint : handle->flags() & ~Qt::WindowStaysOnTopHint);
+  }
+}
+
+void CVLMainFrame::UpdateFloatLayerGeometry() {
+  if (!m_pFloatLayer) return;
+  m_pFloatLayer->resize(width() - 2, height() - 2);
+  m_pFloatLayer->move(mapToGlobal(QPoint(1, 1)));
+}
+
+bool CVLMainFrame::IsFloatLayerVisible() const { return m_pFloatLayer && m_pFloatLayer->isVisible(); }
+
+void CVLMainFrame::CloseModalChildren(QWidget* widget) {
+  for (QObject* child : widget->children()) {
+    auto* w = qobject_cast<QWidget*>(child);
+    if (!w) continue;
+    CloseModalChildren(w);
+    if (w->isModal()) w->close();
+  }
+}
+
+bool CVLMainFrame::IsMouseOverPanels() const {
+  return (g_pPlayListPanel && g_pPlayListPanel->IsMouseIn()) ||
+         (g_pPlayCtrlPanel && g_pPlayCtrlPanel->IsMouseInside()) ||
+         (g_pTitleBarPanel && g_pTitleBarPanel->IsMouseInside());
+}
+
+bool CVLMainFrame::IsContextMenuVisible() const { return false; }
+
+// ---- window events ---------------------------------------------------------
+
+void CVLMainFrame::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  UpdateFloatLayerGeometry();
+  CVLPlayCoreModel::instance().ResizeVideoWindow();
+  if (g_pPlayCtrlPanel) g_pPlayCtrlPanel->ShowSideButtons(width() > 378);
+  m_bDefaultSize = width() == kDefaultWidth && height() == kDefaultHeight;
+  ApplyFrameStyle();
+}
+
+void CVLMainFrame::ApplyFrameStyle() {
+  setStyleSheet(isFullScreen()
+                    ? QStringLiteral("QDialog#ZUDereziMainDlg{border:none; padding:0; margin:0; background:black;}")
+                    : QStringLiteral("QDialog#ZUDereziMainDlg{border:none; padding:0; margin:1px; background:#373737;}"));
+  style()->unpolish(this);
+  style()->polish(this);
+}
+
+void CVLMainFrame::moveEvent(QMoveEvent* event) {
+  QDialog::moveEvent(event);
+  if (m_pPauseClickTimer->isActive()) m_pPauseClickTimer->stop();
+  UpdateFloatLayerGeometry();
+}
+
+void CVLMainFrame::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  UpdateFloatLayerGeometry();
+  m_pFloatLayer->show();
+  m_pFloatLayer->raise();
+}
+
+void CVLMainFrame::hideEvent(QHideEvent* event) {
+  QDialog::hideEvent(event);
+  if (!event->spontaneous()) m_pFloatLayer->hide();
+}
+
+void CVLMainFrame::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  // The layer is its own top-level window: it keeps to the window's state.
+  if (event->type() == QEvent::WindowStateChange && isVisible()) {
+    if (isMinimized()) {
+      m_pFloatLayer->hide();
+    } else if (!m_pFloatLayer->isVisible()) {
+      UpdateFloatLayerGeometry();
+      m_pFloatLayer->show();
+    }
+    m_pFloatLayer->raise();
+  }
+}
+
+bool CVLMainFrame::CanResizeByBorder() const { return !isMaximized() && !isFullScreen(); }
+
+void CVLMainFrame::mousePressEvent(QMouseEvent* event) {
+  const bool left = event->button() == Qt::LeftButton;
+  // The border: the window manager's resize (the Windows hit test's role).
+  const velor::FrameZone zone = velor::FrameZoneAt(event->pos(), size());
+  if (left && CanResizeByBorder() && zone != velor::kZoneInside) {
+    velor::StartWindowResize(this, this, event->globalPos(), velor::FrameZoneEdges(zone));
+    return;
+  }
+  const bool on_video = m_pVideoPanel->geometry().contains(event->pos());
+  if (left && on_video && CVLPlayCoreModel::instance().GetPlayState() != 0) SetPauseClickTimer(true);
+  if (left && !isFullScreen()) {
+    // Dragged from anywhere.
+    velor::StartWindowMove(this, this, event->globalPos());
+    event->ignore();
+    return;
+  }
+  QDialog::mousePressEvent(event);
+}
+
+void CVLMainFrame::mouseMoveEvent(QMouseEvent* event) {
+  // The pointer shows the resize direction over the border (the blank
+  // pointer of a resting video stays).
+  if (cursor().shape() != Qt::BlankCursor) {
+    const velor::FrameZone zone = CanResizeByBorder() ? velor::FrameZoneAt(event->pos(), size()) : velor::kZoneInside;
+    const Qt::CursorShape shape = velor::FrameZoneCursor(zone);
+    if (cursor().shape() != shape) setCursor(shape);
+  }
+  QDialog::mouseMoveEvent(event);
+}
+
+void CVLMainFrame::SetPauseClickTimer(bool start) {
+  if (start) {
+    if (!m_pPauseClickTimer->isActive())
+      m_pPauseClickTimer->start(QApplication::doubleClickInterval());
+    else
+      m_pPauseClickTimer->stop();
+  } else if (m_pPauseClickTimer->isActive()) {
+    m_pPauseClickTimer->stop();
+  }
+}
+
+bool CVLMainFrame::IsPauseClickPending() const { return m_pPauseClickTimer->isActive(); }
+
+void CVLMainFrame::OnPauseClickTimer() {
+  // No second click came in time: a single click pauses or resumes.
+  if (g_pPlayCtrlPanel) QMetaObject::invokeMethod(g_pPlayCtrlPanel, "OnBnClickedBtnPlayPause");
+  m_pPauseClickTimer->stop();
+}
+
+void CVLMainFrame::mouseDoubleClickEvent(QMouseEvent* event) {
+  SetPauseClickTimer(false);
+  if (event->button() == Qt::LeftButton && m_pVideoPanel->geometry().contains(event->pos())) {
+    if (!isFullScreen() && CVLPlayCoreModel::instance().GetPlayState() == 0) {
+      ToggleMaximized();
+    } else {
+      ToggleFullScreen();
+      TellCtrlPanelFullScreen();
+    }
+  }
+}
+
+// ---- drag and drop ---------------------------------------------------------
+
+void CVLMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->proposedAction() == Qt::CopyAction) event->acceptProposedAction();
+}
+
+void CVLMainFrame::dropEvent(QDropEvent* event) { (void)event; }
+
+// ---- menu slots (the menus themselves come with the tray and the context menu) ----
 
 void CVLMainFrame::OnMenuOpenFile() {}
 
@@ -10,15 +448,11 @@ void CVLMainFrame::OnMenuOpenFolder() {}
 
 void CVLMainFrame::OnMenuExit() {}
 
-void CVLMainFrame::OnMenuSet() {}
+void CVLMainFrame::OnMenuSet() {
+  if (m_pFloatLayer) m_pFloatLayer->ShowSettingPanel();
+}
 
 void CVLMainFrame::OnMenuAbort() {}
-
-void CVLMainFrame::OnMenuFullScreen() {}
-
-void CVLMainFrame::OnMenuDefaultWin() {}
-
-void CVLMainFrame::OnMenuWinTopmost() {}
 
 void CVLMainFrame::OnMenuOrderPlay() {}
 
@@ -35,9 +469,5 @@ void CVLMainFrame::OnMenuLeftRevolve() {}
 void CVLMainFrame::OnMenuRightRevolve() {}
 
 void CVLMainFrame::OnMenuShowMainWnd() {}
-
-void CVLMainFrame::OnPauseClickTimer() {}
-
-void CVLMainFrame::OnBnClickedBtnErrorReturn() {}
 
 void CVLMainFrame::iconIsActived(QSystemTrayIcon::ActivationReason /*reason*/) {}

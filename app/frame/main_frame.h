@@ -1,14 +1,79 @@
 #pragma once
-// The player's main window.
+// The player's main window: a frameless dialog holding the video panel with
+// the start page and the error page over it, and the floating layer kept
+// exactly over it. It is moved from anywhere in it and resized by its 5-pixel
+// border; a single click on the video pauses once the double-click interval
+// has passed, a double click toggles full screen; files and folders dropped
+// on it are added to the play list and the first one plays.
+#include "app/controls/un_dot_line_style.h"
+#include "app/messages/window_message_sink.h"
+
 #include <QDialog>
+#include <QString>
 #include <QSystemTrayIcon>
+
+class QLabel;
+class QPushButton;
+class QTimer;
+class QVBoxLayout;
+class QHBoxLayout;
+class CVideoPlayPanel;
+class CVLMainFloatLayer;
 
 class CVLMainFrame : public QDialog {
   Q_OBJECT
 
  public:
+  static constexpr int kDefaultWidth = 680;
+  static constexpr int kDefaultHeight = 380;
+  // Pages: the start page, the error page, or neither while playing.
+  static constexpr int kPageIdle = 1;
+  static constexpr int kPageError = 2;
+  static constexpr int kPagePlaying = 0;
+
   explicit CVLMainFrame(QWidget* parent = nullptr);
   ~CVLMainFrame() override;
+
+  // The play operation every way of starting play ends in; false when the
+  // file does not exist (the play then ends as a failed one).
+  bool PlayFile(const QString& path);
+  // Ends the play; nothing is posted for it.
+  void StopPlay();
+  // The error page with the message and key of a play error code.
+  void ShowPlayError(int code);
+
+  bool ToggleFullScreen();
+  bool ToggleMaximized();
+  void UpdateFloatLayerGeometry();
+  bool IsFloatLayerVisible() const;
+  static void CloseModalChildren(QWidget* widget);
+  void ShowPage(int page);
+  void SetPauseClickTimer(bool start);
+  bool IsMouseOverPanels() const;
+  // The video's context menu is open (the floating layer keeps its bars).
+  bool IsContextMenuVisible() const;
+
+  CVLMainFloatLayer* FloatLayer() const { return m_pFloatLayer; }
+  CVideoPlayPanel* VideoPanel() const { return m_pVideoPanel; }
+  bool IsDefaultSize() const { return m_bDefaultSize; }
+  bool IsPauseClickPending() const;
+  // The page that shows (kPageIdle, kPageError or kPagePlaying).
+  int CurrentPage() const;
+
+ protected:
+  bool event(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  // Esc must not hide the main window.
+  void reject() override {}
 
  private slots:
   void OnMenuOpenFile();
@@ -30,4 +95,37 @@ class CVLMainFrame : public QDialog {
   void OnPauseClickTimer();
   void OnBnClickedBtnErrorReturn();
   void iconIsActived(QSystemTrayIcon::ActivationReason reason);
+
+ private:
+  void SetupUi();
+  void RetranslateUi();
+  void InitSkin();
+  void Init();
+  void ConnectSignals();
+  void HandleWindowMessage(uint32_t id, uintptr_t wparam, intptr_t lparam);
+  bool CanResizeByBorder() const;
+  void SetFullScreen(bool on);
+  void TellCtrlPanelFullScreen();
+  void ApplyFrameStyle();
+
+  // The form.
+  QVBoxLayout* verticalLayout = nullptr;
+  CVideoPlayPanel* m_pVideoPanel = nullptr;
+  QHBoxLayout* m_pPagesLayout = nullptr;
+  QPushButton* BTN_OpenFile = nullptr;
+  QPushButton* BTN_OpenFolder = nullptr;
+  QLabel* Label_PlayError = nullptr;
+  QPushButton* BTN_ErrorReturn = nullptr;
+
+  CVLMainFloatLayer* m_pFloatLayer = nullptr;
+  QTimer* m_pPauseClickTimer = nullptr;
+  QSystemTrayIcon* m_pTrayIcon = nullptr;
+  bool m_bDefaultSize = true;
+  CVLUnDotLineStyle m_lineStyle;
+  velor::WindowMessageSink m_sink;
+  QRect m_normalGeometry;  // kept while full screen without a window manager
+  bool m_bManualFullScreen = false;
 };
+
+// The one main window, set while it exists.
+extern CVLMainFrame* g_pMainFrame;

@@ -1,5 +1,7 @@
 #include "app/frame/play_ctrl_panel.h"
 
+CVLPlayCtrlPanel* g_pPlayCtrlPanel = nullptr;
+
 CVLPlayCtrlPanel::CVLPlayCtrlPanel(QWidget* parent) : QWidget(parent) {}
 
 CVLPlayCtrlPanel::~CVLPlayCtrlPanel() = default;

@@ -9,6 +9,12 @@ class CVLPlayCtrlPanel : public QWidget {
   explicit CVLPlayCtrlPanel(QWidget* parent = nullptr);
   ~CVLPlayCtrlPanel() override;
 
+  // Stand-ins until the panel is built (p3-controls): the main window and the
+  // floating layer call these.
+  bool IsMouseInside() const { return false; }
+  void SetFullScreenState(bool /*on*/) {}
+  void ShowSideButtons(bool /*visible*/) {}
+
  private slots:
   void OnBnClickedBtnPlayPause();
   void OnBnClickedBtnStop();
@@ -18,3 +24,6 @@ class CVLPlayCtrlPanel : public QWidget {
   void OnBnClickedBtnFullScreen();
   void OnBnClickedBtnPlaylist();
 };
+
+// The one control bar, set by the floating layer that makes it.
+extern CVLPlayCtrlPanel* g_pPlayCtrlPanel;

@@ -1,5 +1,7 @@
 #include "app/frame/title_bar_panel.h"
 
+CVLTitleBarPanel* g_pTitleBarPanel = nullptr;
+
 CVLTitleBarPanel::CVLTitleBarPanel(QWidget* parent) : QWidget(parent) {}
 
 CVLTitleBarPanel::~CVLTitleBarPanel() = default;

@@ -9,6 +9,11 @@ class CVLTitleBarPanel : public QWidget {
   explicit CVLTitleBarPanel(QWidget* parent = nullptr);
   ~CVLTitleBarPanel() override;
 
+  // Stand-ins until the panel is built (p3-controls).
+  bool IsMouseInside() const { return false; }
+  bool IsMenuVisible() const { return false; }
+  bool IsCursorOnSearchButton() const { return false; }
+
  private slots:
   void OnBnClickedBtnClose();
   void OnBnClickedBtnMaxNormal();
@@ -23,3 +28,6 @@ class CVLTitleBarPanel : public QWidget {
   void OnMenuAbort();
   void OnMenuExit();
 };
+
+// The one title bar, set by the floating layer that makes it.
+extern CVLTitleBarPanel* g_pTitleBarPanel;

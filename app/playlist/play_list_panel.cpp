@@ -1,5 +1,7 @@
 #include "app/playlist/play_list_panel.h"
 
+CVLPlayListPanel* g_pPlayListPanel = nullptr;
+
 CVLPlayListPanel::CVLPlayListPanel(QWidget* parent) : QWidget(parent) {}
 
 CVLPlayListPanel::~CVLPlayListPanel() = default;

@@ -12,6 +12,10 @@ class CVLPlayListPanel : public QWidget {
   explicit CVLPlayListPanel(QWidget* parent = nullptr);
   ~CVLPlayListPanel() override;
 
+  // Stand-ins until the panel is built (p2-playlist).
+  bool IsMouseIn() const { return false; }
+  bool IsPlayModeMenuVisible() const { return false; }
+
  private slots:
   void OnShowContextMenu();
   void OnBnClickedBtnAddFile();
@@ -25,3 +29,6 @@ class CVLPlayListPanel : public QWidget {
   void OnMenuSinglePlay();
   void OnMenuSingleLoop();
 };
+
+// The one play list, set while it exists.
+extern CVLPlayListPanel* g_pPlayListPanel;

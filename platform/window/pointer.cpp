@@ -1,0 +1,88 @@
+#include "platform/window/pointer.h"
+
+#include "platform/window/x_connection.h"
+
+#include <cstdlib>
+
+namespace platform {
+
+using window_detail::x_connection;
+
+namespace {
+
+template <typename T>
+struct reply_ptr {
+  T* p;
+  explicit reply_ptr(T* reply) : p(reply) {}
+  ~reply_ptr() { std::free(p); }
+  T* operator->() const { return p; }
+  explicit operator bool() const { return p != nullptr; }
+};
+
+// A request's error comes back here rather than to the connection's event
+// thread (a window that is gone is an answer, not a fault).
+struct error_slot {
+  xcb_generic_error_t* e = nullptr;
+  ~error_slot() { std::free(e); }
+  xcb_generic_error_t** out() { return &e; }
+};
+
+}  // namespace
+
+bool get_cursor_pos(int& x, int& y) {
+  auto xc = x_connection::get();
+  if (!xc) return false;
+  reply_ptr<xcb_query_pointer_reply_t> r(
+      xcb_query_pointer_reply(xc->raw(), xcb_query_pointer(xc->raw(), xc->screen()->root), nullptr));
+  if (!r) return false;
+  x = r->root_x;
+  y = r->root_y;
+  return true;
+}
+
+window_id top_level_at_cursor() {
+  auto xc = x_connection::get();
+  if (!xc) return 0;
+  reply_ptr<xcb_query_pointer_reply_t> r(
+      xcb_query_pointer_reply(xc->raw(), xcb_query_pointer(xc->raw(), xc->screen()->root), nullptr));
+  return r ? r->child : 0;
+}
+
+window_id top_level_of(window_id window) {
+  auto xc = x_connection::get();
+  if (!xc || window == 0) return 0;
+  const xcb_window_t root = xc->screen()->root;
+  auto current = static_cast<xcb_window_t>(window);
+  // A window manager nests a client a level or two deep; the bound is a guard.
+  for (int depth = 0; depth < 64; ++depth) {
+    error_slot error;
+    reply_ptr<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(xc->raw(), xcb_query_tree(xc->raw(), current), error.out()));
+    if (!tree) return 0;
+    if (tree->parent == root || tree->parent == XCB_NONE) return current;
+    current = tree->parent;
+  }
+  return 0;
+}
+
+}  // namespace platform
+
+namespace platform {
+
+bool window_manager_running() {
+  auto xc = x_connection::get();
+  if (!xc) return false;
+  xcb_connection_t* c = xc->raw();
+  reply_ptr<xcb_intern_atom_reply_t> atom(
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, 24, "_NET_SUPPORTING_WM_CHECK"), nullptr));
+  if (!atom || atom->atom == XCB_NONE) return false;
+  reply_ptr<xcb_get_property_reply_t> prop(xcb_get_property_reply(
+      c, xcb_get_property(c, 0, xc->screen()->root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr));
+  if (!prop || xcb_get_property_value_length(prop.p) < 4) return false;
+  const xcb_window_t check = *static_cast<xcb_window_t*>(xcb_get_property_value(prop.p));
+  error_slot error;
+  // A manager that went away leaves the property naming a window that is gone.
+  reply_ptr<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, check), error.out()));
+  return static_cast<bool>(geometry);
+}
+
+}  // namespace platform
