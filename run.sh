@@ -1,24 +1,19 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the newest runnable program:
-# the engine front end on FILE (or on a short demo clip made with ffmpeg when
-# no FILE is given); the player's window does not play yet.
+# Installs what is missing, builds, and starts the player on FILE (or on a
+# short demo clip made with ffmpeg when no FILE is given).
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 cd "$root"
 tools/setup/deps.sh
 tools/setup/build.sh
 
-bin="$root/build/bin"
-if [ -x "$bin/VelorZorvi" ]; then
-  if [ $# -eq 0 ]; then
-    demo="$root/build/demo.mp4"
-    if [ ! -s "$demo" ]; then
-      ffmpeg -v error -y -f lavfi -i testsrc2=size=1280x720:rate=30 \
-        -f lavfi -i sine=frequency=1000:sample_rate=48000 -t 10 \
-        -c:v libx264 -pix_fmt yuv420p -c:a aac -metadata title=demo "$demo"
-    fi
-    set -- "$demo"
+if [ $# -eq 0 ]; then
+  demo="$root/build/demo.mp4"
+  if [ ! -s "$demo" ]; then
+    ffmpeg -v error -y -f lavfi -i testsrc2=size=1280x720:rate=30 \
+      -f lavfi -i sine=frequency=1000:sample_rate=48000 -t 10 \
+      -c:v libx264 -pix_fmt yuv420p -c:a aac -metadata title=demo "$demo"
   fi
-  exec "$bin/VelorZorvi" "$@"
+  set -- "$demo"
 fi
-echo "Built the libraries in build/; no program is runnable yet." >&2
+exec "$root/build/bin/VelorPlayer" "$@"

@@ -10,10 +10,9 @@ void clock_pacer::start(int rate, int lead_frames) {
   origin_ = clock::now();
 }
 
-void clock_pacer::pause_at(int64_t limit) {
-  if (!paused_) paused_played_ = played_frames();
-  if (limit < paused_played_) paused_played_ = limit;
-  handed_ = paused_played_;
+void clock_pacer::pause() {
+  if (paused_) return;
+  paused_played_ = played_frames();
   paused_ = true;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Paces a device without hardware by the monotonic clock: frames count as
 // played at the sample rate, but never beyond what was handed over (a starved
-// device waits instead of skipping ahead).
+// device waits instead of skipping ahead) and not while paused.
 #include <chrono>
 #include <cstdint>
 
@@ -15,9 +15,8 @@ class clock_pacer {
   void handed(int64_t frames) { handed_ += frames; }
   int64_t handed_frames() const { return handed_; }
   int64_t played_frames();
-  // Holds the count still at no more than `limit` frames and forgets what
-  // was handed beyond; resume goes on from there.
-  void pause_at(int64_t limit);
+  // Holds the count where it is; resume goes on from there.
+  void pause();
   void resume();
 
  private:

@@ -9,9 +9,10 @@
 namespace platform {
 namespace {
 
-const auto kPumpPeriod = std::chrono::milliseconds(20);
-// How long a stopped run stays ready to go on before the sink is paused.
-const auto kStopGrace = std::chrono::milliseconds(20);
+// How often the pump looks at a sink that does not call for sound, and at
+// one that does (in case a call went astray).
+const auto kPollPeriod = std::chrono::milliseconds(10);
+const auto kWakePeriod = std::chrono::milliseconds(50);
 const uint32_t kNotifyOnStop = 0xFFFFFFFFu;  // DSBPN_OFFSETSTOP
 const uint32_t kMaxBufferBytes = 0x0FFFFFFF;
 
@@ -59,17 +60,20 @@ dsound_ring::dsound_ring(const dsound_buffer_desc& desc, std::unique_ptr<sound_s
       sample_bits_(sink_format_of(*desc.format).bits),
       ring_(desc.buffer_bytes, 0),
       sink_(std::move(sink)) {
+  sink_wakes_ = sink_->set_wakeup([this] { wake_pump(); });
   pump_thread_ = std::thread([this] { pump(); });
 }
 
 dsound_ring::~dsound_ring() {
+  sink_->set_wakeup(nullptr);  // waits for a wake-up under way
   {
     std::lock_guard<std::mutex> lock(mutex_);
     quit_ = true;
-    if (state_ != run_state::idle) drop_run();
   }
   wake_.notify_all();
   pump_thread_.join();
+  std::lock_guard<std::mutex> sink_lock(sink_mutex_);
+  if (state_ != run_state::idle) sink_->stop();
   sink_->close();
 }
 
@@ -87,16 +91,6 @@ ds_result dsound_ring::lock(uint32_t offset, uint32_t bytes, void** region1, uin
                             void** region2, uint32_t* bytes2) {
   if (!region1 || !bytes1 || offset >= size_ || bytes == 0 || bytes > size_)
     return dserr_invalidparam;
-  {
-    // Writing over sound a stopped run's sink already holds: that run
-    // cannot go on.
-    std::lock_guard<std::mutex> state(mutex_);
-    if (state_ == run_state::stopping || state_ == run_state::paused) {
-      uint64_t held = static_cast<uint64_t>(run_handed_ - run_played_) * frame_;
-      uint64_t ahead = (static_cast<uint64_t>(offset) + size_ - run_cursor()) % size_;
-      if (held > 0 && (ahead < held || ahead + bytes > size_)) dirty_ = true;
-    }
-  }
   data_mutex_.lock();
   uint32_t first = std::min(bytes, size_ - offset);
   *region1 = ring_.data() + offset;
@@ -108,72 +102,98 @@ ds_result dsound_ring::lock(uint32_t offset, uint32_t bytes, void** region1, uin
   return ds_ok;
 }
 
-ds_result dsound_ring::unlock(void*, uint32_t, void*, uint32_t) {
+ds_result dsound_ring::unlock(void* region1, uint32_t bytes1, void*, uint32_t bytes2) {
+  const auto start = static_cast<uint32_t>(static_cast<uint8_t*>(region1) - ring_.data());
   data_mutex_.unlock();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const int64_t from = run_position_of(start);
+    const int64_t to = from + bytes1 + bytes2;
+    // A paused sink holds sound that was written again: stale now.
+    if (state_ == run_state::paused && from < run_handed_ * frame_) dirty_ = true;
+    // Written sound counts when it follows what was written before.
+    if (from <= run_written_ * frame_) {
+      const int64_t ring_frames = size_ / frame_;
+      run_written_ = std::min(std::max(run_written_, to / frame_), run_played_ + ring_frames);
+    }
+  }
+  wake_pump();
   return ds_ok;
 }
 
 ds_result dsound_ring::play(uint32_t, uint32_t, uint32_t flags) {
-  bool looping = (flags & dsbplay_looping) != 0;
-  ds_result rc = ds_ok;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    advance();
-    if (state_ == run_state::running) {
-      looping_ = looping;
-    } else if (!resume_run(looping)) {
-      rc = start_run(looping);
+  const bool looping = (flags & dsbplay_looping) != 0;
+  std::lock_guard<std::mutex> sink_lock(sink_mutex_);
+  std::unique_lock<std::mutex> lock = catch_up();
+  looping_ = looping;
+  if (state_ == run_state::running) return ds_ok;
+  if (state_ == run_state::paused && !dirty_) {
+    state_ = run_state::running;
+    lock.unlock();
+    if (sink_->resume()) {
+      wake_pump();
+      return ds_ok;
     }
+    lock.lock();
   }
-  wake_.notify_all();
-  return rc;
+  if (state_ != run_state::idle) {
+    // The sink cannot go on with what it holds: a new run from the cursor.
+    end_run();
+    lock.unlock();
+    sink_->stop();
+    lock.lock();
+  }
+  return start_sink_run(lock);
 }
 
 ds_result dsound_ring::stop() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  advance();
-  if (state_ == run_state::running) {
-    position_ = run_cursor();
-    stop_frames_ = run_played_;
-    state_ = run_state::stopping;
-    dirty_ = false;
-    stop_time_ = std::chrono::steady_clock::now();
-    fire_on_stop();
-  }
+  std::lock_guard<std::mutex> sink_lock(sink_mutex_);
+  std::unique_lock<std::mutex> lock = catch_up();
+  if (state_ != run_state::running) return ds_ok;
+  state_ = run_state::paused;
+  dirty_ = false;
+  fire_on_stop();
+  lock.unlock();
+  if (sink_->pause()) return ds_ok;
+  lock.lock();
+  end_run();
+  lock.unlock();
+  sink_->stop();
   return ds_ok;
 }
 
 ds_result dsound_ring::get_status(uint32_t& status) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  advance();
-  bool playing = state_ == run_state::running;
+  std::lock_guard<std::mutex> sink_lock(sink_mutex_);
+  std::unique_lock<std::mutex> lock = catch_up();
+  const bool playing = state_ == run_state::running;
   status = playing ? (dsbstatus_playing | (looping_ ? dsbstatus_looping : 0)) : 0;
   return ds_ok;
 }
 
 ds_result dsound_ring::get_current_position(uint32_t* play, uint32_t* write) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  advance();
-  uint32_t cursor = play_cursor();
-  if (play) *play = cursor;
-  if (write) {
-    *write = state_ == run_state::running
-                 ? static_cast<uint32_t>((run_start_ + static_cast<uint64_t>(run_handed_) * frame_) % size_)
-                 : cursor;
-  }
+  std::lock_guard<std::mutex> sink_lock(sink_mutex_);
+  std::unique_lock<std::mutex> lock = catch_up();
+  if (play) *play = ring_offset(run_played_);
+  if (write) *write = ring_offset(run_handed_);
   return ds_ok;
 }
 
 ds_result dsound_ring::set_current_position(uint32_t offset) {
   if (offset >= size_) return dserr_invalidparam;
   offset -= offset % frame_;
-  std::lock_guard<std::mutex> lock(mutex_);
-  advance();
-  bool was_running = state_ == run_state::running;
-  bool looping = looping_;
-  if (state_ != run_state::idle) drop_run();
-  position_ = offset;
-  return was_running ? start_run(looping) : ds_ok;
+  std::lock_guard<std::mutex> sink_lock(sink_mutex_);
+  std::unique_lock<std::mutex> lock = catch_up();
+  const run_state was = state_;
+  if (was != run_state::idle) {
+    end_run();
+    lock.unlock();
+    sink_->stop();
+    lock.lock();
+  }
+  // Nothing is known to be written at the new place yet.
+  run_start_ = offset;
+  run_written_ = 0;
+  return was == run_state::running ? start_sink_run(lock) : ds_ok;
 }
 
 ds_result dsound_ring::set_volume(int32_t volume) {
@@ -200,12 +220,12 @@ ds_result dsound_ring::set_notification_positions(const std::vector<dsound_posit
   return ds_ok;
 }
 
-uint32_t dsound_ring::run_cursor() const {
-  return static_cast<uint32_t>((run_start_ + static_cast<uint64_t>(run_played_) * frame_) % size_);
+uint32_t dsound_ring::ring_offset(int64_t run_frames) const {
+  return static_cast<uint32_t>((run_start_ + static_cast<uint64_t>(run_frames) * frame_) % size_);
 }
 
-uint32_t dsound_ring::play_cursor() const {
-  return state_ == run_state::running ? run_cursor() : position_;
+int64_t dsound_ring::run_position_of(uint32_t offset) const {
+  return run_played_ * frame_ + (static_cast<int64_t>(offset) + size_ - ring_offset(run_played_)) % size_;
 }
 
 void dsound_ring::fire_passed(uint32_t from, uint64_t distance) {
@@ -222,118 +242,119 @@ void dsound_ring::fire_on_stop() {
   }
 }
 
-void dsound_ring::advance() {
-  // A stopping run still plays (the reported cursor stays put); a paused or
-  // idle one does not.
-  if (state_ != run_state::running && state_ != run_state::stopping) return;
-  int64_t played = std::max(sink_->played_frames(), run_played_);
-  played = std::min(played, run_handed_);
+bool dsound_ring::advance(int64_t sink_played) {
+  if (state_ == run_state::idle) return false;
+  int64_t played = std::min(std::max(sink_played, run_played_), run_handed_);
   bool finished = false;
   if (!looping_) {
-    int64_t to_end = (size_ - run_start_) / frame_;
+    const int64_t to_end = (size_ - run_start_) / frame_;
     if (played >= to_end) {
       played = to_end;
-      finished = true;
+      finished = state_ == run_state::running;
     }
   }
-  uint32_t from = run_cursor();
-  uint64_t moved = static_cast<uint64_t>(played - run_played_) * frame_;
+  const uint32_t from = ring_offset(run_played_);
+  const uint64_t moved = static_cast<uint64_t>(played - run_played_) * frame_;
   run_played_ = played;
-  if (state_ != run_state::running) {
-    if (finished) drop_run();
-    return;
-  }
   if (moved) fire_passed(from, moved);
-  if (finished) {
-    position_ = run_cursor();
-    drop_run();
-    fire_on_stop();
-  }
-}
-
-ds_result dsound_ring::start_run(bool looping) {
-  if (!sink_->start()) return dserr_generic;
-  run_start_ = position_;
-  run_played_ = 0;
-  run_handed_ = 0;
-  ++run_id_;
-  looping_ = looping;
-  state_ = run_state::running;
-  return ds_ok;
-}
-
-bool dsound_ring::resume_run(bool looping) {
-  if (state_ == run_state::idle) return false;
-  if (dirty_ || (state_ == run_state::paused && !sink_->resume())) {
-    drop_run();
-    return false;
-  }
-  // The sink played on a little while the cursor was held: it catches up.
-  uint32_t held_at = position_;
-  state_ = run_state::running;
-  looping_ = looping;
-  fire_passed(held_at, (run_cursor() + size_ - held_at) % size_);
+  if (!finished) return false;
+  end_run();
+  fire_on_stop();
   return true;
 }
 
-void dsound_ring::settle_stop() {
-  advance();
-  if (state_ != run_state::stopping) return;
-  int64_t keep = stop_frames_;
-  if (dirty_ || !sink_->pause(keep)) {
-    drop_run();
-    return;
+std::unique_lock<std::mutex> dsound_ring::catch_up() {
+  const int64_t played = sink_->played_frames();
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (advance(played)) {
+    lock.unlock();
+    sink_->stop();
+    lock.lock();
   }
-  state_ = run_state::paused;
-  if (keep < run_handed_) {
-    // The sink took back what it played after the stop and dropped its queue.
-    run_handed_ = keep;
-    run_played_ = std::min(run_played_, keep);
-    ++run_id_;
-  }
+  return lock;
 }
 
-void dsound_ring::drop_run() {
+void dsound_ring::end_run() {
+  // What was written and not played is kept for the next run.
+  const int64_t left = run_written_ - run_played_;
+  run_start_ = ring_offset(run_played_);
+  run_played_ = 0;
+  run_handed_ = 0;
+  run_written_ = std::max<int64_t>(left, 0);
   state_ = run_state::idle;
   dirty_ = false;
-  ++run_id_;
-  sink_->stop();
+}
+
+ds_result dsound_ring::start_sink_run(std::unique_lock<std::mutex>& lock) {
+  run_played_ = 0;
+  run_handed_ = 0;
+  state_ = run_state::running;
+  lock.unlock();
+  const bool started = sink_->start();
+  lock.lock();
+  if (!started) {
+    state_ = run_state::idle;
+    return dserr_generic;
+  }
+  lock.unlock();
+  wake_pump();
+  lock.lock();
+  return ds_ok;
+}
+
+void dsound_ring::wake_pump() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    wake_pending_ = true;
+  }
+  wake_.notify_one();
+}
+
+void dsound_ring::feed() {
+  const size_t writable = sink_->writable_bytes();
+  std::unique_lock<std::mutex> lock = catch_up();
+  if (state_ != run_state::running) return;
+  int64_t limit = run_written_;
+  if (!looping_) limit = std::min<int64_t>(limit, (size_ - run_start_) / frame_);
+  const int64_t frames = std::min<int64_t>({limit - run_handed_, static_cast<int64_t>(writable / frame_),
+                                            static_cast<int64_t>(size_ / frame_)});
+  if (frames <= 0) return;
+  const size_t n = static_cast<size_t>(frames) * frame_;
+  const uint32_t offset = ring_offset(run_handed_);
+  const double gain = gain_;
+  lock.unlock();
+
+  scratch_.resize(n);
+  {
+    std::lock_guard<std::mutex> data_lock(data_mutex_);
+    const size_t first = std::min<size_t>(n, size_ - offset);
+    std::memcpy(scratch_.data(), ring_.data() + offset, first);
+    std::memcpy(scratch_.data() + first, ring_.data(), n - first);
+  }
+  apply_sample_gain(scratch_.data(), n, sample_bits_, gain);
+  const size_t taken = sink_->write(scratch_.data(), n);
+  lock.lock();
+  run_handed_ += static_cast<int64_t>(taken / frame_);
+  const bool all_handed = run_handed_ >= limit;
+  lock.unlock();
+  // All that was written is with the sink: it plays it without waiting for more.
+  if (all_handed) sink_->play_queued();
 }
 
 void dsound_ring::pump() {
   install_thread_alt_stack();
-  std::unique_lock<std::mutex> lock(mutex_);
-  while (!quit_) {
-    wake_.wait_for(lock, kPumpPeriod);
-    if (quit_) break;
-    if (state_ == run_state::stopping && std::chrono::steady_clock::now() - stop_time_ >= kStopGrace)
-      settle_stop();
-    advance();
-    if (state_ != run_state::running && state_ != run_state::stopping) continue;
-    uint64_t handed_bytes = static_cast<uint64_t>(run_handed_) * frame_;
-    size_t n = sink_->writable_bytes();
-    if (!looping_) n = std::min<uint64_t>(n, size_ - run_start_ - handed_bytes);
-    n = std::min<size_t>(n, size_);
-    n -= n % frame_;
-    if (n == 0) continue;
-    uint32_t offset = static_cast<uint32_t>((run_start_ + handed_bytes) % size_);
-    uint64_t run = run_id_;
-    double gain = gain_;
-    lock.unlock();
-
-    scratch_.resize(n);
+  // A sink that calls for sound is still looked at now and then; others
+  // are polled.
+  const auto period = sink_wakes_ ? kWakePeriod : kPollPeriod;
+  for (;;) {
     {
-      std::lock_guard<std::mutex> data_lock(data_mutex_);
-      size_t first = std::min<size_t>(n, size_ - offset);
-      std::memcpy(scratch_.data(), ring_.data() + offset, first);
-      std::memcpy(scratch_.data() + first, ring_.data(), n - first);
+      std::unique_lock<std::mutex> lock(mutex_);
+      wake_.wait_for(lock, period, [this] { return quit_ || wake_pending_; });
+      if (quit_) break;
+      wake_pending_ = false;
     }
-    apply_sample_gain(scratch_.data(), n, sample_bits_, gain);
-
-    lock.lock();
-    if (run != run_id_ || state_ == run_state::idle) continue;
-    size_t taken = sink_->write(scratch_.data(), n);
-    run_handed_ += static_cast<int64_t>(taken / frame_);
+    std::lock_guard<std::mutex> sink_lock(sink_mutex_);
+    feed();
   }
 }
 

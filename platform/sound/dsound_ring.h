@@ -1,11 +1,16 @@
 #pragma once
 // A secondary DirectSound buffer: a looping ring of bytes that a pump thread
-// hands, block by block from the play cursor, to a sound sink.
+// hands, from the play cursor on, to a sound sink.
+//
+// Unlike DirectSound, the ring never hands the sink sound that was not
+// written since it last played: when the writer falls behind, the cursor
+// waits at the end of what was written (where DirectSound would play the old
+// sound again), and after the end of a stream nothing but what was written
+// follows it. Stop pauses the sink at once, keeping what it holds, so that
+// Play goes on without a gap.
 #include "platform/sound/dsound.h"
 #include "platform/sound/sound_sink.h"
 
-#include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -42,22 +47,33 @@ class dsound_ring : public dsound_buffer, public dsound_notify,
   const char* sink_name() const { return sink_->name(); }
 
  private:
-  // The life of a run (one Play to the sink). A Stop first only freezes the
-  // reported cursor while the sink plays on for a moment, so that a Play that
-  // follows at once goes on without a gap; then the sink is paused.
-  enum class run_state { idle, running, stopping, paused };
+  // A run is the sound played from one start of the sink: from the ring
+  // offset run_start_ on, counted in frames. Paused keeps the run (the sink
+  // holds its queue); idle has none.
+  enum class run_state { idle, running, paused };
 
-  // All below run with mutex_ held.
-  void advance();
-  uint32_t run_cursor() const;
-  uint32_t play_cursor() const;
-  ds_result start_run(bool looping);
-  void drop_run();
-  void settle_stop();
-  bool resume_run(bool looping);
+  // Lock order: sink_mutex_, then mutex_. The sink is called only with
+  // sink_mutex_ held and mutex_ free, so the writer and the pump never wait
+  // for a server behind the ring's own lock.
+  //
+  // With mutex_ held:
+  // Follows the sink to `sink_played` frames of the run; true when a run
+  // without looping reached the end of the ring (its sink must stop).
+  bool advance(int64_t sink_played);
+  uint32_t ring_offset(int64_t run_frames) const;
+  // The run position in bytes of ring offset `offset`, counted from the
+  // cursor on.
+  int64_t run_position_of(uint32_t offset) const;
+  void end_run();
   void fire_passed(uint32_t from, uint64_t distance);
   void fire_on_stop();
+  // With sink_mutex_ held: the ring lock, after following the sink.
+  std::unique_lock<std::mutex> catch_up();
+  // With sink_mutex_ held and `lock` holding mutex_: a new run from the cursor.
+  ds_result start_sink_run(std::unique_lock<std::mutex>& lock);
+  void feed();
   void pump();
+  void wake_pump();
 
   const uint32_t flags_;
   const wave_format format_;
@@ -67,26 +83,28 @@ class dsound_ring : public dsound_buffer, public dsound_notify,
   std::vector<uint8_t> ring_;
   std::mutex data_mutex_;  // held from lock to unlock, and while the pump copies
 
+  std::mutex sink_mutex_;
+  std::unique_ptr<sound_sink> sink_;
+  bool sink_wakes_ = false;  // the sink calls wake_pump when it wants sound
+
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::unique_ptr<sound_sink> sink_;
+  bool wake_pending_ = false;
   run_state state_ = run_state::idle;
-  // Sound the sink holds was written again while stopped: the run cannot
-  // go on, it starts afresh from the cursor.
-  bool dirty_ = false;
-  std::chrono::steady_clock::time_point stop_time_;
-  int64_t stop_frames_ = 0;  // frames of the run played when Stop came
   bool looping_ = false;
-  uint32_t position_ = 0;    // play cursor while stopped
-  uint32_t run_start_ = 0;   // ring offset where the current run began
+  // Sound the paused sink holds was written again: the run cannot go on,
+  // it starts afresh from the cursor.
+  bool dirty_ = false;
+  uint32_t run_start_ = 0;   // ring offset where the run (or the next one) begins
   int64_t run_played_ = 0;   // frames of the run that have been played
   int64_t run_handed_ = 0;   // frames of the run handed to the sink
-  uint64_t run_id_ = 0;
+  int64_t run_written_ = 0;  // frames of the run written since they last played
   int32_t volume_ = 0;
   double gain_ = 1.0;
   std::vector<dsound_position_notify> notify_;
-  std::vector<uint8_t> scratch_;
   bool quit_ = false;
+
+  std::vector<uint8_t> scratch_;  // the pump's
   std::thread pump_thread_;
 };
 

@@ -54,6 +54,14 @@ void sink_alsa::stop() {
   if (pcm_) snd_pcm_drop(pcm_);
 }
 
+bool sink_alsa::pause() { return pcm_ && snd_pcm_pause(pcm_, 1) == 0; }
+
+bool sink_alsa::resume() { return pcm_ && snd_pcm_pause(pcm_, 0) == 0; }
+
+void sink_alsa::play_queued() {
+  if (pcm_ && snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED) snd_pcm_start(pcm_);
+}
+
 size_t sink_alsa::writable_bytes() {
   if (!pcm_) return 0;
   snd_pcm_sframes_t n = snd_pcm_avail_update(pcm_);

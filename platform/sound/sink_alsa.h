@@ -14,6 +14,10 @@ class sink_alsa : public sound_sink {
   bool open(const sound_format& format) override;
   bool start() override;
   void stop() override;
+  // snd_pcm_pause where the device has it.
+  bool pause() override;
+  bool resume() override;
+  void play_queued() override;
   size_t writable_bytes() override;
   size_t write(const uint8_t* data, size_t bytes) override;
   int64_t played_frames() override;

@@ -11,9 +11,8 @@ class sink_null : public sound_sink {
   bool open(const sound_format& format) override;
   bool start() override;
   void stop() override {}
-  bool pause(int64_t& keep) override {
-    pacer_.pause_at(keep);
-    keep = pacer_.handed_frames();
+  bool pause() override {
+    pacer_.pause();
     return true;
   }
   bool resume() override {

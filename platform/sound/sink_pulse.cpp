@@ -8,8 +8,13 @@ namespace platform {
 namespace {
 
 const int kConnectTimeoutMs = 3000;
-const int kTargetLatencyMs = 200;
-const int kRequestMs = 25;
+// Sound queued in the server: enough to ride out a busy machine; pause and
+// stop never wait for it to play out (cork, flush).
+const int kTargetLatencyMs = 300;
+// The server asks for more every kRequestMs; playing starts (and restarts
+// after a starved moment) once kStartMs are queued.
+const int kRequestMs = 20;
+const int kStartMs = 20;
 
 bool sample_format_for(int bits, pa_sample_format_t& out) {
   switch (bits) {
@@ -30,6 +35,8 @@ void on_context_state(pa_context*, void* loop) {
 void on_stream_state(pa_stream*, void* loop) {
   signal_loop(static_cast<pa_threaded_mainloop*>(loop));
 }
+
+void on_done(pa_stream*, int, void* loop) { signal_loop(static_cast<pa_threaded_mainloop*>(loop)); }
 
 }  // namespace
 
@@ -78,9 +85,7 @@ bool sink_pulse::open(const sound_format& format) {
   return ready;
 }
 
-bool sink_pulse::start() {
-  if (!context_) return false;
-  stop();
+bool sink_pulse::connect_stream() {
   pa_sample_spec sample_spec;
   sample_format_for(format_.bits, sample_spec.format);
   sample_spec.rate = static_cast<uint32_t>(format_.rate);
@@ -88,30 +93,75 @@ bool sink_pulse::start() {
   pa_channel_map map;
   pa_channel_map_init_extend(&map, sample_spec.channels, PA_CHANNEL_MAP_WAVEEX);
 
-  uint32_t frame = static_cast<uint32_t>(format_.frame_bytes());
+  const uint32_t frame = static_cast<uint32_t>(format_.frame_bytes());
+  const auto bytes_of_ms = [&](int ms) { return static_cast<uint32_t>(format_.rate * ms / 1000) * frame; };
   pa_buffer_attr attr;
   attr.maxlength = static_cast<uint32_t>(-1);
-  attr.tlength = static_cast<uint32_t>(format_.rate * kTargetLatencyMs / 1000) * frame;
-  attr.prebuf = static_cast<uint32_t>(-1);
-  attr.minreq = static_cast<uint32_t>(format_.rate * kRequestMs / 1000) * frame;
+  attr.tlength = bytes_of_ms(kTargetLatencyMs);
+  attr.prebuf = bytes_of_ms(kStartMs);
+  attr.minreq = bytes_of_ms(kRequestMs);
   attr.fragsize = static_cast<uint32_t>(-1);
 
-  pa_threaded_mainloop_lock(loop_);
   stream_ = pa_stream_new(context_, "velor playback", &sample_spec, &map);
-  bool ok = stream_ != nullptr;
-  if (ok) {
-    pa_stream_set_state_callback(stream_, on_stream_state, loop_);
-    auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING |
-                                                PA_STREAM_AUTO_TIMING_UPDATE |
-                                                PA_STREAM_ADJUST_LATENCY);
-    ok = pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) == 0 &&
-         wait_ready(true);
+  if (!stream_) return false;
+  pa_stream_set_state_callback(stream_, on_stream_state, loop_);
+  pa_stream_set_write_callback(stream_, on_writable, this);
+  auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
+                                              PA_STREAM_ADJUST_LATENCY);
+  return pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) == 0 && wait_ready(true);
+}
+
+bool sink_pulse::start() {
+  if (!context_) return false;
+  pa_threaded_mainloop_lock(loop_);
+  bool ok = true;
+  if (!stream_) {
+    ok = connect_stream();
+  } else {
+    // Nothing of an earlier run stays queued.
+    for (pa_operation* op : {pa_stream_flush(stream_, nullptr, nullptr), pa_stream_cork(stream_, 0, nullptr, nullptr)}) {
+      ok = ok && op != nullptr;
+      if (op) pa_operation_unref(op);
+    }
   }
+  // The run's clock starts from the server's own answer, not a guess.
+  if (ok) wait_for(pa_stream_update_timing_info(stream_, on_done, loop_));
   pa_threaded_mainloop_unlock(loop_);
-  handed_bytes_ = 0;
+  if (!ok) {
+    close_stream();
+    return false;
+  }
   played_ = 0;
-  if (!ok) stop();
-  return ok;
+  run_base_known_ = stream_time(run_base_usec_);
+  return true;
+}
+
+void sink_pulse::wait_for(pa_operation* op) {
+  // Called with the loop locked; on_done wakes us.
+  if (!op) return;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kConnectTimeoutMs);
+  while (pa_operation_get_state(op) == PA_OPERATION_RUNNING && std::chrono::steady_clock::now() < deadline)
+    pa_threaded_mainloop_wait(loop_);
+  pa_operation_unref(op);
+}
+
+void sink_pulse::stop() {
+  if (!stream_) return;
+  pa_threaded_mainloop_lock(loop_);
+  for (pa_operation* op : {pa_stream_cork(stream_, 1, nullptr, nullptr), pa_stream_flush(stream_, nullptr, nullptr)})
+    if (op) pa_operation_unref(op);
+  pa_threaded_mainloop_unlock(loop_);
+}
+
+void sink_pulse::close_stream() {
+  if (!stream_) return;
+  pa_threaded_mainloop_lock(loop_);
+  pa_stream_set_state_callback(stream_, nullptr, nullptr);
+  pa_stream_set_write_callback(stream_, nullptr, nullptr);
+  pa_stream_disconnect(stream_);
+  pa_stream_unref(stream_);
+  stream_ = nullptr;
+  pa_threaded_mainloop_unlock(loop_);
 }
 
 bool sink_pulse::cork(bool on) {
@@ -123,14 +173,16 @@ bool sink_pulse::cork(bool on) {
   return op != nullptr;
 }
 
-void sink_pulse::stop() {
-  if (!stream_) return;
-  pa_threaded_mainloop_lock(loop_);
-  pa_stream_set_state_callback(stream_, nullptr, nullptr);
-  pa_stream_disconnect(stream_);
-  pa_stream_unref(stream_);
-  stream_ = nullptr;
-  pa_threaded_mainloop_unlock(loop_);
+bool sink_pulse::set_wakeup(std::function<void()> wake) {
+  std::lock_guard<std::mutex> guard(wake_mutex_);
+  wake_ = std::move(wake);
+  return true;
+}
+
+void sink_pulse::on_writable(pa_stream*, size_t, void* self) {
+  auto* sink = static_cast<sink_pulse*>(self);
+  std::lock_guard<std::mutex> guard(sink->wake_mutex_);
+  if (sink->wake_) sink->wake_();
 }
 
 size_t sink_pulse::writable_bytes() {
@@ -149,28 +201,45 @@ size_t sink_pulse::write(const uint8_t* data, size_t bytes) {
   pa_threaded_mainloop_lock(loop_);
   int rc = pa_stream_write(stream_, data, bytes, nullptr, 0, PA_SEEK_RELATIVE);
   pa_threaded_mainloop_unlock(loop_);
-  if (rc < 0) return 0;
-  handed_bytes_ += static_cast<int64_t>(bytes);
-  return bytes;
+  return rc < 0 ? 0 : bytes;
+}
+
+void sink_pulse::play_queued() {
+  if (!stream_) return;
+  pa_threaded_mainloop_lock(loop_);
+  pa_operation* op = pa_stream_trigger(stream_, nullptr, nullptr);
+  if (op) pa_operation_unref(op);
+  pa_threaded_mainloop_unlock(loop_);
+}
+
+bool sink_pulse::stream_time(uint64_t& usec) {
+  if (!stream_) return false;
+  pa_usec_t t = 0;
+  pa_threaded_mainloop_lock(loop_);
+  const int rc = pa_stream_get_time(stream_, &t);
+  pa_threaded_mainloop_unlock(loop_);
+  usec = t;
+  return rc == 0;
 }
 
 int64_t sink_pulse::played_frames() {
-  if (!stream_) return played_;
-  pa_usec_t latency = 0;
-  int negative = 0;
-  pa_threaded_mainloop_lock(loop_);
-  int rc = pa_stream_get_latency(stream_, &latency, &negative);
-  pa_threaded_mainloop_unlock(loop_);
-  if (rc < 0) return played_;  // no timing information yet
-  int64_t latency_frames = static_cast<int64_t>(latency * static_cast<uint64_t>(format_.rate) / 1000000);
-  if (negative) latency_frames = 0;
-  int64_t played = handed_bytes_ / format_.frame_bytes() - latency_frames;
+  uint64_t now = 0;
+  if (!stream_time(now)) return played_;  // no timing information yet
+  if (!run_base_known_) {
+    // The server had not answered when the run started: nothing was
+    // played before its first answer.
+    run_base_usec_ = now;
+    run_base_known_ = true;
+  }
+  const int64_t played =
+      now > run_base_usec_ ? static_cast<int64_t>((now - run_base_usec_) * static_cast<uint64_t>(format_.rate) / 1000000)
+                           : 0;
   if (played > played_) played_ = played;
   return played_;
 }
 
 void sink_pulse::close() {
-  stop();
+  close_stream();
   if (loop_) pa_threaded_mainloop_stop(loop_);
   if (context_) {
     pa_context_set_state_callback(context_, nullptr, nullptr);
@@ -185,3 +254,4 @@ void sink_pulse::close() {
 }
 
 }  // namespace platform
+

@@ -1,10 +1,17 @@
 #pragma once
 // Plays through the user's PulseAudio server (asynchronous API on a threaded
-// main loop). Played frames = frames handed minus the stream's interpolated
-// latency.
+// main loop). One playback stream lives from the first start to close: a
+// stop corks and flushes it, a pause corks it, so both are silent at once
+// and nothing reconnects. Played frames come from the stream's own clock
+// (what the server has read, less its sink's latency, interpolated), which
+// stands still while corked or starved and is untouched by a flush.
 #include "platform/sound/sound_sink.h"
 
+#include <functional>
+#include <mutex>
+
 struct pa_context;
+struct pa_operation;
 struct pa_stream;
 struct pa_threaded_mainloop;
 
@@ -17,27 +24,34 @@ class sink_pulse : public sound_sink {
   bool open(const sound_format& format) override;
   bool start() override;
   void stop() override;
-  // What reached the server plays on; the queue is kept for resume.
-  bool pause(int64_t& keep) override {
-    keep = handed_bytes_ / format_.frame_bytes();
-    return cork(true);
-  }
+  bool pause() override { return cork(true); }
   bool resume() override { return cork(false); }
   size_t writable_bytes() override;
   size_t write(const uint8_t* data, size_t bytes) override;
+  void play_queued() override;
   int64_t played_frames() override;
   void close() override;
+  bool set_wakeup(std::function<void()> wake) override;
 
  private:
   bool wait_ready(bool for_stream);
+  bool connect_stream();
+  void close_stream();
+  void wait_for(pa_operation* op);
   bool cork(bool on);
+  // The stream's clock in microseconds; false before the server answered.
+  bool stream_time(uint64_t& usec);
+  static void on_writable(pa_stream*, size_t, void* self);
 
   sound_format format_;
   pa_threaded_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
   pa_stream* stream_ = nullptr;
-  int64_t handed_bytes_ = 0;
+  uint64_t run_base_usec_ = 0;  // the stream's clock when the run started
+  bool run_base_known_ = false;
   int64_t played_ = 0;
+  std::mutex wake_mutex_;  // the wake-up is read on the main loop's thread
+  std::function<void()> wake_;
 };
 
 }  // namespace platform

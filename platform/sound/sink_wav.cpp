@@ -70,13 +70,6 @@ void sink_wav::truncate_run(int64_t frames) {
   write_header();
 }
 
-bool sink_wav::pause(int64_t& keep) {
-  pacer_.pause_at(keep);
-  keep = pacer_.handed_frames();
-  if (file_) truncate_run(keep);
-  return true;
-}
-
 void sink_wav::stop() {
   if (file_) truncate_run(pacer_.played_frames());
 }

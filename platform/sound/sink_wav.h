@@ -1,6 +1,7 @@
 #pragma once
 // A device paced by the clock that records what it plays into a WAV file
-// (PCM, the buffer's format), for tests.
+// (PCM, the buffer's format), for tests. Sound is written as it is handed
+// over; what a stop drops unplayed is cut off again.
 #include "platform/sound/clock_pacer.h"
 #include "platform/sound/sound_sink.h"
 
@@ -17,7 +18,10 @@ class sink_wav : public sound_sink {
   bool open(const sound_format& format) override;
   bool start() override;
   void stop() override;
-  bool pause(int64_t& keep) override;
+  bool pause() override {
+    pacer_.pause();
+    return true;
+  }
   bool resume() override {
     pacer_.resume();
     return true;

@@ -1,9 +1,12 @@
 #pragma once
 // A device that consumes interleaved PCM in real time. The emulated DirectSound
 // buffer feeds one of these from its pump thread and derives its play cursor
-// from what the device reports as played. Calls come from one thread at a time.
+// from what the device reports as played. Calls come from one thread at a
+// time (the buffer serializes them); only the wake-up runs on the device's
+// own thread.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,24 +25,28 @@ class sound_sink {
   virtual const char* name() const = 0;
   // Prepares the device for the format; false when it cannot play it.
   virtual bool open(const sound_format& format) = 0;
-  // Starts a run: played_frames counts from 0 again.
+  // Starts a run with nothing queued: played_frames counts from 0 again.
   virtual bool start() = 0;
-  // Ends the run and drops what the device has not played yet.
+  // Ends the run at once and drops what the device has not played yet.
   virtual void stop() = 0;
-  // Halts playing but keeps what is queued, so that resume goes on without a
-  // gap; false when the device cannot (the caller then stops). `keep` holds
-  // the frames of the run that should have been played: a device that can
-  // takes back what it played beyond them and drops its queue; on return
-  // `keep` holds the frames of the run the device has taken in all.
-  virtual bool pause(int64_t& /*keep*/) { return false; }
-  virtual bool resume() { return false; }
+  // Halts playing at once and keeps what is queued, so that resume goes on
+  // without a gap; false when the device cannot (the caller then stops).
+  virtual bool pause() = 0;
+  virtual bool resume() = 0;
   // Bytes the device takes now without waiting (whole frames).
   virtual size_t writable_bytes() = 0;
   // Hands whole frames to the device; returns the bytes it took.
   virtual size_t write(const uint8_t* data, size_t bytes) = 0;
-  // Frames of this run that have left the speaker; never decreases.
+  // Starts playing what is queued even when it is less than the device
+  // waits for before it starts: no more is coming for now.
+  virtual void play_queued() {}
+  // Frames of this run that have left the speaker; never decreases, and
+  // stands still while paused or starved.
   virtual int64_t played_frames() = 0;
   virtual void close() = 0;
+  // `wake` is called from the device's own thread whenever it wants more
+  // sound. False for a device without such a thread: it is polled.
+  virtual bool set_wakeup(std::function<void()> /*wake*/) { return false; }
 };
 
 // Makes the sink named by a VELOR_AUDIO_SINK value: "pulse", "alsa", "null"

@@ -30,6 +30,7 @@ constexpr uint32_t nc_create = 129;    // lparam: the creation parameter
 constexpr uint32_t key_down = 256;     // wparam: virtual-key code
 constexpr uint32_t sys_command = 274;
 constexpr uint32_t timer = 275;        // wparam: the timer id
+constexpr uint32_t hot_key = 786;      // wparam: the hot key's id; lparam: modifiers | virtual key << 16
 constexpr uint32_t user = 1024;
 }  // namespace wm
 

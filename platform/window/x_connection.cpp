@@ -1,5 +1,6 @@
 #include "platform/window/x_connection.h"
 
+#include "platform/window/hot_key_table.h"
 #include "platform/window/virtual_key.h"
 #include "platform/window/window_table.h"
 
@@ -113,6 +114,17 @@ uint32_t x_connection::keysym(uint8_t keycode) {
   return index < keysyms_.size() ? keysyms_[index] : 0;
 }
 
+std::vector<uint8_t> x_connection::keycodes(uint32_t sym) {
+  std::lock_guard<std::mutex> lock(keymap_mutex_);
+  std::vector<uint8_t> codes;
+  if (keysyms_per_code_ <= 0 || sym == 0) return codes;
+  for (size_t i = 0; i < keysyms_.size(); ++i) {
+    const auto code = static_cast<uint8_t>(min_keycode_ + i / keysyms_per_code_);
+    if (keysyms_[i] == sym && (codes.empty() || codes.back() != code)) codes.push_back(code);
+  }
+  return codes;
+}
+
 void x_connection::run_events() {
   install_thread_alt_stack();
   while (xcb_generic_event_t* e = xcb_wait_for_event(c_)) {
@@ -137,6 +149,10 @@ void x_connection::handle(const xcb_generic_event_t* e) {
     }
     case XCB_KEY_PRESS: {
       auto* ev = reinterpret_cast<const xcb_key_press_event_t*>(e);
+      if (ev->event == screen_->root) {  // a key we grabbed as a hot key
+        on_x_hot_key(ev->detail, ev->state);
+        break;
+      }
       uint32_t vk = virtual_key_from_keysym(keysym(ev->detail));
       if (vk) on_x_key(ev->event, vk, ev->detail);
       break;

@@ -38,6 +38,8 @@ class x_connection {
 
   // The unshifted keysym of a key code (0 when unknown).
   uint32_t keysym(uint8_t keycode);
+  // Every key code that produces the keysym, at any shift level.
+  std::vector<uint8_t> keycodes(uint32_t keysym);
 
  private:
   x_connection(xcb_connection_t* c, xcb_screen_t* screen);

@@ -208,6 +208,8 @@ TEST_F(ZorviCommands, HostileLinesGetTheirRepliesAndThePlayGoesOn) {
   ASSERT_TRUE(replied(run, "volume <value> <absolute>\n", 2));
   EXPECT_TRUE(replied(run, "mute <boolean value>\n"));
   EXPECT_TRUE(replied(run, "loadfile <file_or_url> <append>\n"));
+  // Extreme volumes are clamped, never overflow the gain.
+  ASSERT_TRUE(run.send("volume 2147483647 1\nvolume -2147483648 1\nvolume 99999999999 1\n"));
   ASSERT_TRUE(run.send("contrast x\nvolume abc def\npause 99999999999999999999\n"));
   EXPECT_TRUE(replied(run, "ID_PAUSED"));
   ASSERT_TRUE(run.send("pause 0\n"));
@@ -219,6 +221,31 @@ TEST_F(ZorviCommands, HostileLinesGetTheirRepliesAndThePlayGoesOn) {
   EXPECT_EQ(count_of(run.errors(), unknown_reply), 6u);
   quit(run);
   EXPECT_FALSE(std::ifstream(marker).good());
+}
+
+// "dump ao" answers with the output's own state while there is one, and the
+// status line counts the decoder's faulty time stamps: a clip whose time
+// stamps run backwards twice (three copies of one MPEG-TS file in a row).
+TEST_F(ZorviCommands, TheDumpAndTheStatusLineReportLiveValues) {
+  const std::string one = clip("one.ts", "-f lavfi -i testsrc2=size=160x120:rate=25 -f lavfi -i "
+                                         "sine=frequency=1000:sample_rate=48000 -t 1 -c:v mpeg4 -c:a mp2");
+  const std::string path = dir_ / "thrice.ts";
+  {
+    std::ifstream in(one, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(path, std::ios::binary) << bytes << bytes << bytes;
+  }
+  zorvi_run run({path}, env("null"));
+  ASSERT_TRUE(reaches(run, 0.2));
+  ASSERT_TRUE(run.send("dump ao\n"));
+  ASSERT_TRUE(replied(run, " delay "));
+  EXPECT_EQ(run.errors().find("\tao unassigned"), std::string::npos);
+  EXPECT_EQ(run.wait_exit(60s), 0);
+  const std::vector<std::string> lines = run.lines();
+  ASSERT_GE(lines.size(), 2u);
+  const std::string& status = lines[lines.size() - 2];
+  const size_t at = status.find(" f=2/2");
+  EXPECT_TRUE(at != std::string::npos && (at + 6 == status.size() || status[at + 6] == ' ')) << status;
 }
 
 TEST_F(ZorviCommands, ThePlayEndsByItselfWithTheConsoleOpenOrAtItsEnd) {

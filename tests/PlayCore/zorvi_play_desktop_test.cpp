@@ -1,6 +1,7 @@
 // The engine front end plays generated clips end to end on the private X
 // display and PulseAudio null sink: what it prints, what the null sink's
 // monitor recorded, what the engine window shows, and how plays end.
+#include "PlayCore/ffmpeg/play/play_context.h"
 #include "support/zorvi_fixture.h"
 #include "tests/platform/support/monitor_recorder.h"
 #include "tests/platform/support/wav_analysis.h"
@@ -11,6 +12,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <fstream>
 #include <set>
 
 using namespace zorvi_test;
@@ -125,6 +127,87 @@ TEST_F(ZorviPlay, ABadCommandLinePrintsTheUsageAndFails) {
     EXPECT_EQ(run.wait_exit(60s), 2) << args.front();
     EXPECT_NE(run.errors().find("usage: VelorZorvi"), std::string::npos) << args.front();
     EXPECT_TRUE(run.lines().empty()) << args.front();
+  }
+}
+
+// The output takes six channels at most: more are mixed down to 5.1 (its
+// order FL FR FC LFE BL BR), and the file plays, its picture included.
+TEST_F(ZorviPlay, FilesWithMoreThanSixChannelsAreMixedDownAndPlay) {
+  // One tone on one channel of the file, silence on the others.
+  auto tone_on = [](int channels, const char* layout, int channel) {
+    std::string exprs;
+    for (int c = 0; c < channels; ++c) exprs += std::string(c ? "|" : "") + (c == channel ? "0.5*sin(1000*2*PI*t)" : "0");
+    return "-f lavfi -i 'aevalsrc=" + exprs + ":s=48000:c=" + layout + "' -t 1 ";
+  };
+  struct row {
+    std::string name, args;
+    int heard_on;  // the output channel the tone must come out of
+    bool video;
+  } rows[] = {
+      {"7.1.mp4", "-f lavfi -i testsrc2=size=160x120:rate=25 " + tone_on(8, "7.1", 6) +
+                      "-t 1 -c:v libx264 -pix_fmt yuv420p -c:a aac", 4, true},  // side left -> back left
+      {"8ch.flac", tone_on(8, "7.1", 1) + "-c:a flac", 1, false},
+      {"16ch.wav", tone_on(16, "hexadecagonal", 0) + "-c:a pcm_s16le", 0, false},
+  };
+  for (const row& r : rows) {
+    const std::string path = clip(r.name, r.args);
+    const std::string wav = dir_ / (r.name + ".out.wav");
+    zorvi_run run({path}, env("wav:" + wav));
+    EXPECT_EQ(run.wait_exit(60s), 0) << r.name;
+    EXPECT_EQ(last(run.lines()), "FINISHED 0") << r.name;
+    if (r.video) {
+      EXPECT_NE(run.errors().find("ID_PLAYING"), std::string::npos) << r.name;
+    }
+    wav_test::wav_data out;
+    ASSERT_TRUE(wav_test::read_wav(wav, out)) << r.name;
+    ASSERT_EQ(out.channels, 6) << r.name;
+    for (int c = 0; c < 6; ++c) {
+      const wav_test::tone_report tone = wav_test::analyse_tone(out, c, 0.05);
+      EXPECT_EQ(tone.found, c == r.heard_on) << r.name << " channel " << c;
+      if (c == r.heard_on) {
+        EXPECT_NEAR(static_cast<double>(tone.length()) / out.rate, 1.0, 0.05) << r.name;
+      }
+    }
+  }
+}
+
+// A WAV file: 48 kHz mono 16-bit with the given format tag and `bytes` of noise.
+std::string wav_file(uint16_t format_tag, uint32_t bytes) {
+  auto le = [](uint32_t v, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+    return s;
+  };
+  std::string w = "RIFF" + le(36 + bytes, 4) + "WAVEfmt " + le(16, 4) + le(format_tag, 2) + le(1, 2) + le(48000, 4) +
+                  le(96000, 4) + le(2, 2) + le(16, 2) + "data" + le(bytes, 4);
+  for (uint32_t i = 0; i < bytes; ++i) w += static_cast<char>((i * 2654435761u) >> 24);
+  return w;
+}
+
+// Success means something was shown or heard: a file with nothing the engine
+// can play ends with an error code, at once.
+TEST_F(ZorviPlay, AFileWithNothingToPlayEndsWithAnErrorCode) {
+  const std::string subtitles = dir_ / "subs.srt";
+  {
+    std::ofstream(subtitles) << "1\n00:00:00,000 --> 00:00:01,000\nhello\n";
+  }
+  struct row {
+    std::string name, content;
+    int code;
+  } rows[] = {
+      {"subs.srt", "", zorvi::play_error_nothing_played},                         // no audio or video stream
+      {"subs.mkv", "", zorvi::play_error_nothing_played},
+      {"unknown_codec.wav", wav_file(0x5555, 48000), zorvi::play_error_nothing_played},  // no decoder opens
+      {"no_samples.wav", wav_file(1, 0), zorvi::play_error_nothing_played},             // no frame decodes
+      {"empty.mp4", "", zorvi::compose_open_error(2902)},
+  };
+  ASSERT_TRUE(make_clip(dir_ / "subs.mkv", "-i " + subtitles + " -c:s srt"));
+  for (const row& r : rows) {
+    const std::string path = dir_ / r.name;
+    if (!r.content.empty() || r.name == "empty.mp4") std::ofstream(path, std::ios::binary) << r.content;
+    zorvi_run run({path}, env("null"));
+    EXPECT_EQ(run.wait_exit(20s), 1) << r.name;
+    EXPECT_EQ(last(run.lines()), "FINISHED " + std::to_string(r.code)) << r.name;
   }
 }
 

@@ -126,7 +126,19 @@ TEST(DsoundRing, VolumeAttenuatesWhatThePumpHandsOver) {
   EXPECT_NEAR(r.peak, 0.4, 0.01);
 }
 
-TEST(DsoundRing, CursorMovesForwardInWholeFramesAndNotifies) {
+// Writes `bytes` of silence at `offset`.
+void write_silence(platform::dsound_buffer& buffer, uint32_t offset, uint32_t bytes) {
+  void *r1, *r2;
+  uint32_t b1, b2;
+  ASSERT_EQ(buffer.lock(offset, bytes, &r1, &b1, &r2, &b2), platform::ds_ok);
+  std::memset(r1, 0, b1);
+  if (b2) std::memset(r2, 0, b2);
+  buffer.unlock(r1, b1, r2, b2);
+}
+
+// The cursor moves in whole frames, fires notifications as it passes them,
+// and waits where the written sound ends: nothing old is played again.
+TEST(DsoundRing, CursorMovesForwardNotifiesAndWaitsAtTheEndOfTheWrittenSound) {
   platform::wave_format f = wav_test::pcm16(48000, 2);
   sound_device d = open_device("null", f);
   ASSERT_NE(d.buffer, nullptr);
@@ -135,6 +147,8 @@ TEST(DsoundRing, CursorMovesForwardInWholeFramesAndNotifies) {
   ASSERT_NE(notify, nullptr);
   ASSERT_EQ(notify->set_notification_positions({{d.size / 4, &quarter}, {0xFFFFFFFFu, &stopped}}),
             platform::ds_ok);
+  const uint32_t written = d.size / 2;  // 0.5 s
+  write_silence(*d.buffer, 0, written);
 
   ASSERT_EQ(d.buffer->play(0, 0, platform::dsbplay_looping), platform::ds_ok);
   uint32_t status = 0;
@@ -142,24 +156,34 @@ TEST(DsoundRing, CursorMovesForwardInWholeFramesAndNotifies) {
   EXPECT_EQ(status, platform::dsbstatus_playing | platform::dsbstatus_looping);
 
   uint32_t last = 0;
-  uint64_t travelled = 0;
   auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (travelled < d.size + d.size / 2 && std::chrono::steady_clock::now() < deadline) {
+  while (last < written && std::chrono::steady_clock::now() < deadline) {
     uint32_t play = 0, write = 0;
     d.buffer->get_current_position(&play, &write);
     EXPECT_EQ(play % f.block_align, 0u);
-    uint32_t step = (play + d.size - last) % d.size;
-    EXPECT_LT(step, d.size / 2) << "cursor ran backwards";
-    travelled += step;
+    EXPECT_GE(play, last) << "cursor ran backwards";
+    EXPECT_LE(write, written) << "sound that was never written went to the sink";
     last = play;
     std::this_thread::sleep_for(1ms);
   }
-  EXPECT_GE(travelled, d.size + d.size / 2) << "the cursor wrapped around the ring";
+  EXPECT_EQ(last, written);
   EXPECT_TRUE(quarter.wait_for(0ms));
+  // A starved ring keeps its cursor where the sound ended.
+  std::this_thread::sleep_for(30ms);
+  uint32_t play = 0;
+  d.buffer->get_current_position(&play, nullptr);
+  EXPECT_EQ(play, written);
+  // More sound moves it on, across the end of the ring.
+  write_silence(*d.buffer, written, d.size - f.block_align);
+  while (play >= written && std::chrono::steady_clock::now() < deadline) {
+    d.buffer->get_current_position(&play, nullptr);
+    std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_LT(play, written) << "the cursor did not wrap";
+
   EXPECT_FALSE(stopped.is_set());
   d.buffer->stop();
   EXPECT_TRUE(stopped.wait_for(0ms));
-
   // Stopped: the cursor stays; Play resumes from it.
   uint32_t a = 0, b = 0;
   d.buffer->get_current_position(&a, nullptr);
@@ -173,6 +197,7 @@ TEST(DsoundRing, PlayWithoutLoopingStopsAtTheEndOfTheBuffer) {
   sound_device d = open_device("null", f);
   ASSERT_NE(d.buffer, nullptr);
   ASSERT_EQ(d.buffer->set_current_position(d.size - d.size / 10), platform::ds_ok);
+  write_silence(*d.buffer, d.size - d.size / 10, d.size / 5);  // also past the end, which is not played
   ASSERT_EQ(d.buffer->play(0, 0, 0), platform::ds_ok);
   uint32_t status = platform::dsbstatus_playing;
   auto deadline = std::chrono::steady_clock::now() + 10s;

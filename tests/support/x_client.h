@@ -104,6 +104,11 @@ class x_client {
     std::free(r);
     return text;
   }
+  // Takes a key combination on the root window, as another program's hot key.
+  void grab_key(uint32_t keysym, uint16_t modifiers) {
+    xcb_grab_key(c_, 0, screen_->root, modifiers, keycode_of(keysym), XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    sync();
+  }
   // A round trip: everything sent before has been processed by the server.
   void sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
 

@@ -3,6 +3,7 @@
 // factories of the FFmpeg decoders.
 #include "PlayCore/ffmpeg/play/play_context_closure.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace zorvi {
@@ -29,6 +30,9 @@ class video_decoder : public decoder {
  public:
   // The demux thread hands over its seek target here.
   virtual void set_pair(int first, int second) = 0;
+  // The decoder's counts of faulty decoding and presentation time stamps,
+  // readable from any thread.
+  virtual void faulty_timestamps(int64_t& dts, int64_t& pts) const = 0;
 };
 
 class subtitle_decoder : public decoder {};

@@ -8,6 +8,7 @@
 
 #include "platform/debug/debug_output.h"
 
+#include <atomic>
 #include <cmath>
 
 namespace zorvi {
@@ -23,11 +24,18 @@ class video_decoder_ffmpeg : public ffmpeg_decoder<video_decoder> {
     pair_[0] = first;
     pair_[1] = second;
   }
+  void faulty_timestamps(int64_t& dts, int64_t& pts) const override {
+    dts = faulty_dts_;
+    pts = faulty_pts_;
+  }
 
  private:
   int decode_packet(payload* p);
 
   int pair_[2] = {0, 0};
+  // Copies of the codec context's counters for the statistics line.
+  std::atomic<int64_t> faulty_dts_{0};
+  std::atomic<int64_t> faulty_pts_{0};
 };
 
 int video_decoder_ffmpeg::open(int stream) {
@@ -105,6 +113,8 @@ int video_decoder_ffmpeg::decode_packet(payload* p) {
     ctx->video_frames.push(std::move(out), 0);
   });
   if (drain) ctx->video_finished_serial = p->serial;
+  faulty_dts_ = c->pts_correction_num_faulty_dts;
+  faulty_pts_ = c->pts_correction_num_faulty_pts;
   if (ret < 0) return ret;
   return pictures > 0 ? 1 : 0;
 }

@@ -102,6 +102,10 @@ void put_utf16(uint8_t* block, size_t offset, size_t bytes, const std::u16string
 // A byte text up to its NUL or the field's end.
 std::string get_text(const uint8_t* block, size_t offset, size_t bytes);
 
+// The block as text, one "label value" line per field in a fixed order, each
+// ended by "\r\n". Any bytes give a text: the block comes from another process.
+std::string status_text(const uint8_t* block);
+
 // Fills the fields that come from the accelerator's registry values (its key
 // under the current user, the sister program's path under the local
 // machine). Missing values and values of another type leave their fields.

@@ -86,6 +86,12 @@ int close_accelerator_shm(accelerator_link& link) {
   return 0;
 }
 
+std::string dump_accelerator_status() {
+  accelerator_link& link = get_accelerator_link();
+  std::lock_guard<std::mutex> guard(link.lock);
+  return link.memory.is_open() ? ab::status_text(link.memory.data()) : std::string();
+}
+
 bool accelerator_stamp_fresh(int64_t now, int64_t stamp, int64_t limit) {
   // Unsigned, so that a stamp in the future is far from fresh.
   return static_cast<uint64_t>(now) - static_cast<uint64_t>(stamp) < static_cast<uint64_t>(limit);

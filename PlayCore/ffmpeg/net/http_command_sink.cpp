@@ -9,6 +9,7 @@
 #include "commons/percent_coding.h"
 
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/make_shared.hpp>
 
 #include <sstream>
@@ -19,6 +20,8 @@ namespace zorvi {
 namespace {
 
 namespace ip = boost::asio::ip;
+
+constexpr std::chrono::milliseconds accept_retry_delay{100};
 
 bool same_name(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
@@ -73,6 +76,7 @@ int http_command_sink::listen() {
   boost::asio::io_context& service = *pool->get_io_service(0);
   io = &service;
   acceptor = std::make_unique<ip::tcp::acceptor>(service);
+  retry_timer = std::make_unique<boost::asio::steady_timer>(service);
   const uint16_t first = config::instance()->command_port;
   for (uint32_t port = first; first != 0 && port <= 65535; ++port) {
     boost::system::error_code ec;
@@ -92,6 +96,7 @@ int http_command_sink::listen() {
     return 0;
   }
   acceptor.reset();
+  retry_timer.reset();
   io = nullptr;
   return -1;
 }
@@ -103,7 +108,9 @@ void http_command_sink::close_acceptor() {
   call_on_io_thread(*service, [this] {
     boost::system::error_code ignored;
     if (acceptor) acceptor->close(ignored);
+    if (retry_timer) retry_timer->cancel();
     acceptor.reset();
+    retry_timer.reset();
   });
   io = nullptr;
   listening_port = 0;
@@ -122,8 +129,18 @@ void http_command_sink::accept_next() {
 
 void http_command_sink::handle_accept(http_connection::pointer connection, const boost::system::error_code& error) {
   if (error == boost::asio::error::operation_aborted || !acceptor) return;
-  if (!error) connection->read();
-  accept_next();
+  if (!error) {
+    connection->read();
+    accept_next();
+    return;
+  }
+  // Accepting goes on after a failure, but not at once: a failure such as
+  // running out of descriptors would repeat at once, and spin.
+  net_log(qel::common::LM_INFO, "http_command_sink::handle_accept: %s\n", error.message().c_str());
+  retry_timer->expires_after(accept_retry_delay);
+  retry_timer->async_wait([this](const boost::system::error_code& e) {
+    if (!e) accept_next();
+  });
 }
 
 void http_command_sink::handle_request(const boost::system::error_code& error, http_connection::pointer connection) {

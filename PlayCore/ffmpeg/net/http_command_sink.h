@@ -15,6 +15,7 @@
 #include "commons/singleton.h"
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 #include <atomic>
 #include <cstdint>
@@ -62,6 +63,7 @@ class http_command_sink : public qel::common::Module, public qel::common::Single
   std::atomic<boost::asio::io_context*> io{nullptr};
   // Made by listen, used and destroyed on io's thread.
   std::unique_ptr<boost::asio::ip::tcp::acceptor> acceptor;
+  std::unique_ptr<boost::asio::steady_timer> retry_timer;  // the next accept after a failed one
   boost::asio::ip::tcp::endpoint endpoint;
   std::atomic<uint16_t> listening_port{0};
 };

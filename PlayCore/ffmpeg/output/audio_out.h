@@ -23,6 +23,9 @@ enum audio_out_control {
 constexpr int ao_volume_min = 0;
 constexpr int ao_volume_max = 1000;
 
+// init() of an output that takes fewer channels than asked for.
+constexpr int ao_error_too_many_channels = -3;
+
 class audio_out : public play_context_closure {
  public:
   ~audio_out() override = default;

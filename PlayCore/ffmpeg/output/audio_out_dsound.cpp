@@ -156,7 +156,7 @@ int audio_out_dsound::init(int rate, int channels, int format, int) {
   if (channels > 6) {
     unload_dsound();
     PLATFORM_DEBUG("ao_dsound: 8 channel audio not yet supported\n");
-    return -3;
+    return ao_error_too_many_channels;
   }
   if ((code & af_format_special_mask) == af_format_ac3) code = af_format_ac3_le;
   if (code != af_format_u8 && code != af_format_s16_le && code != af_format_s24_le &&
@@ -375,39 +375,26 @@ void audio_out_dsound::reset() {
   priv_->write_offset = 0;
 }
 
-void audio_out_dsound::fill_silence(uint32_t from, uint32_t bytes) {
-  if (bytes == 0) return;
-  void* r1 = nullptr;
-  void* r2 = nullptr;
-  uint32_t b1 = 0, b2 = 0;
-  if (priv_->secondary->lock(from, bytes, &r1, &b1, &r2, &b2) != platform::ds_ok) return;
-  // Unsigned 8-bit silence is the middle value, not 0.
-  int silence = priv_->format == af_format_u8 ? 0x80 : 0;
-  std::memset(r1, silence, b1);
-  if (r2 && b2) std::memset(r2, silence, b2);
-  priv_->secondary->unlock(r1, b1, r2, b2);
-}
-
-void audio_out_dsound::play_out(uint32_t from, platform::event* passed) {
-  // The ring is nearly full when the stream ends, so the silence after the
-  // written sound is short: whatever the cursor leaves behind is silenced as
-  // well, so that the old sound never comes round again before the stop.
+void audio_out_dsound::play_out() {
+  // The buffer plays nothing but what was written: its cursor runs up to
+  // the write offset and stops there, with no silence to add and no stop
+  // and restart that would cut a hole into the last sound.
   priv& p = *priv_;
-  uint32_t size = static_cast<uint32_t>(p.buffer_size);
-  uint32_t pending = (static_cast<uint32_t>(p.write_offset) + size - from) % size;
-  int limit_ms = std::max(1000, static_cast<int>(pending * 1000LL / p.bytes_per_sec) + 200);
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-  uint32_t last = from;
+  const uint32_t size = static_cast<uint32_t>(p.buffer_size);
+  uint32_t last = play_cursor();
+  const uint32_t pending = (static_cast<uint32_t>(p.write_offset) + size - last) % size;
+  if (pending == 0 || p.bytes_per_sec <= 0) return;
+  // Paused for want of sound, what is left plays now.
+  if (!buffer_playing()) p.secondary->play(0, 0, platform::dsbplay_looping);
+  const int limit_ms = std::max(1000, static_cast<int>(pending * 1000LL / p.bytes_per_sec) + 200);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
   uint64_t travelled = 0;
-  while (std::chrono::steady_clock::now() < deadline) {
-    bool signalled = passed ? passed->wait_for(std::chrono::milliseconds(5)) : false;
-    if (!passed) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    uint32_t now = play_cursor();
-    uint32_t moved = (now + size - last) % size;
-    fill_silence(last, moved);
-    travelled += moved;
+  while (travelled < pending && std::chrono::steady_clock::now() < deadline) {
+    const int left_ms = static_cast<int>((pending - travelled) * 1000LL / p.bytes_per_sec);
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::clamp(left_ms, 1, 20)));
+    const uint32_t now = play_cursor();
+    travelled += (now + size - last) % size;
     last = now;
-    if (signalled || travelled >= pending) break;
   }
 }
 
@@ -415,42 +402,19 @@ void audio_out_dsound::notify_eof() {
   priv& p = *priv_;
   PLATFORM_DEBUG("audio_out_dsound::notify_eof()");
   if (!p.secondary) return;
-  if (buffer_playing()) {
-    PLATFORM_DEBUG("audio_out_dsound::notify_eof: stop first");
-    p.secondary->stop();
-  }
   uint32_t play = play_cursor();
   PLATFORM_DEBUGF("before playoffset: %d, write_offset: %d", static_cast<int>(play), p.write_offset.load());
-  if (static_cast<int>(play) == p.write_offset) return;
-
-  uint32_t woff = static_cast<uint32_t>(p.write_offset);
-  fill_silence(woff, (play + p.buffer_size - woff) % p.buffer_size);
-  platform::event done(false, false);
-  platform::ds_result res = platform::dserr_invalidcall;
-  if (p.notify) res = p.notify->set_notification_positions({{woff, &done}});
-  PLATFORM_DEBUGF("SetNotificationPositions return %d", static_cast<int>(res));
-  p.secondary->play(0, 0, platform::dsbplay_looping);
-  play_out(play, &done);
-  play = play_cursor();
-  PLATFORM_DEBUGF("after playoffset: %d, write_offset: %d", static_cast<int>(play), p.write_offset.load());
+  if (static_cast<int>(play) != p.write_offset) {
+    play_out();
+    play = play_cursor();
+    PLATFORM_DEBUGF("after playoffset: %d, write_offset: %d", static_cast<int>(play), p.write_offset.load());
+  }
   reset();
-  if (p.notify) p.notify->set_notification_positions({});
-}
-
-void audio_out_dsound::drain() {
-  priv& p = *priv_;
-  uint32_t start = play_cursor();
-  uint32_t woff = static_cast<uint32_t>(p.write_offset);
-  uint32_t pending = (woff + p.buffer_size - start) % p.buffer_size;
-  if (pending == 0) return;
-  fill_silence(woff, p.buffer_size - pending);
-  p.secondary->play(0, 0, platform::dsbplay_looping);
-  play_out(start, nullptr);
 }
 
 void audio_out_dsound::uninit(int immediate) {
   if (priv_->secondary) {
-    if (!immediate) drain();
+    if (!immediate) play_out();
     reset();
   }
   unload_dsound();
@@ -458,6 +422,8 @@ void audio_out_dsound::uninit(int immediate) {
 
 int audio_out_dsound::dump(std::ostream& out) {
   priv& p = *priv_;
+  // Read from the console's thread: the render thread may close the buffers meanwhile.
+  std::lock_guard<std::mutex> lock(p.buffers_mutex);
   out << " delay " << get_delay() << "\tspace " << get_space() << "\tbs " << p.buffer_size << " woff "
       << p.write_offset << "roff " << (p.secondary ? play_cursor() : 0u) << "mfs " << p.min_free_space
       << "\tdn " << p.device_num << " di " << p.device_index << "\tvol " << p.volume << " mu " << p.mute

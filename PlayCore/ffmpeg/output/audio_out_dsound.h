@@ -44,10 +44,9 @@ class audio_out_dsound : public audio_out {
   int free_behind_cursor();  // bytes from the write offset up to the play cursor
   bool buffer_playing();
   int write_buffer(const unsigned char* data, int len);
-  void fill_silence(uint32_t from, uint32_t bytes);
   void apply_volume();
-  void play_out(uint32_t from, platform::event* passed);
-  void drain();
+  // Plays what was written to its end and returns when it was heard.
+  void play_out();
 
   std::unique_ptr<priv> priv_;
 };

@@ -24,8 +24,6 @@ namespace zorvi {
 
 namespace {
 
-void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
 class audio_renderer {
  public:
   audio_renderer(play_context& ctx, std::shared_ptr<audio_out>& out) : ctx_(ctx), out_(out) {}
@@ -34,6 +32,8 @@ class audio_renderer {
  private:
   // False when the thread ends.
   bool take_next();
+  // Sleeps up to ms; pause, mute and stop end it at once.
+  void wait(int ms) { ctx_.audio_render_wake.wait_for(std::chrono::milliseconds(ms)); }
   void write_buffered();
   int decode_frame(av_frame& f);
   int synchronize(int count);
@@ -43,6 +43,7 @@ class audio_renderer {
   std::shared_ptr<audio_out>& out_;
   const play_settings& cfg_ = ctx_.settings();
   audio_sync_state sync_;
+  bool silence_ = false;  // the buffer holds silence for a frame that did not convert
 };
 
 void audio_renderer::run() {
@@ -59,7 +60,7 @@ void audio_renderer::run() {
     if (!ctx_.paused && (!out_ || out_->get_space() > 0)) {
       if (ctx_.audio_buf_index < static_cast<int>(ctx_.audio_buf_size)) {
         if (out_) write_buffered();
-        else sleep_ms(10);  // nothing to write into yet
+        else wait(10);  // nothing to write into yet
       } else if (!take_next()) {
         break;
       }
@@ -76,7 +77,7 @@ void audio_renderer::run() {
         if (held > 0.3) wait_ms = std::min(50, static_cast<int>((held - 0.25) * 1000));
       }
     }
-    sleep_ms(wait_ms);
+    wait(wait_ms);
   }
   if (out_) {
     out_->uninit(1);
@@ -95,7 +96,7 @@ void audio_renderer::finish() {
       ctx_.audio_clock_.set(ctx_.audio_clock, ctx_.audio_clock_serial);
     }
   }
-  ctx_.notify_exit("ar play eof", 0);
+  ctx_.end_of_media("ar play eof");
 }
 
 void audio_renderer::write_buffered() {
@@ -104,6 +105,7 @@ void audio_renderer::write_buffered() {
     const int n = out_->play(ctx_.audio_buf + ctx_.audio_buf_index,
                              std::min(static_cast<int>(ctx_.audio_buf_size) - ctx_.audio_buf_index, free), 0);
     if (n <= 0) break;
+    if (!silence_) ctx_.played_something = true;
     ctx_.audio_buf_index += n;
     free -= n;
   }
@@ -123,10 +125,11 @@ bool audio_renderer::take_next() {
   const int ret = ctx_.audio_frames.pop(p, 5);
   if (ret < 0) return false;
   if (ret == 0) {
-    // Short of sound mid-stream: wait until enough is buffered again. At the
-    // end of the input the rest plays out instead.
-    if (out_ && !ctx_.eof && !out_->is_buffered()) out_->pause();
-    sleep_ms(10);
+    // Short of sound mid-stream: the output plays on while it has sound, and
+    // pauses only once it ran dry, until enough is buffered again (it
+    // starts at 21 percent). At the end of the input the rest plays out.
+    if (out_ && !ctx_.eof && out_->is_empty()) out_->pause();
+    wait(10);
     return true;
   }
   switch (p->kind) {
@@ -155,6 +158,7 @@ bool audio_renderer::take_next() {
   }
   ctx_.audio_frame = p;
   const int n = decode_frame(*f);
+  silence_ = n < 0;
   if (n < 0) {
     // Silence of one block, in whole sample frames, keeps the time going.
     const int frame_size = ctx_.audio_target.frame_size > 0 ? ctx_.audio_target.frame_size : 1;

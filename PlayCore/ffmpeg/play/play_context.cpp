@@ -260,6 +260,20 @@ void play_context::notify_exit(const char* reason, int code) {
   if (err == 0) play_log(log_status, "ID_EXIT=EOF\n");
 }
 
+void play_context::end_of_media(const char* reason) {
+  if (end_noted.exchange(true)) return;
+  if (!played_something) set_error_code_once(play_error_nothing_played);
+  notify_exit(reason, 0);
+}
+
+bool play_context::nothing_left_to_decode() const {
+  const int failed = failed_decoders;
+  for (int type : {stream_video, stream_audio}) {
+    if (get_stream_index(slot_demuxer, type) >= 0 && !(failed & (1 << type))) return false;
+  }
+  return true;
+}
+
 void play_context::post_close(int code) {
   const uint64_t w = video_window;
   if (w) post_message(w, WM_PLAY_VIDEO_CLOSE, 0, code);

@@ -5,6 +5,7 @@
 #include "PlayCore/ffmpeg/play/av_clock.h"
 #include "PlayCore/ffmpeg/play/payload_queue.h"
 #include "PlayCore/ffmpeg/play/play_settings.h"
+#include "platform/sync/event.h"
 
 #include <boost/shared_ptr.hpp>
 
@@ -42,6 +43,9 @@ constexpr uint32_t WM_PLAY_VIDEO_CLOSE = 1125;
 constexpr int play_error_window_destroyed = -45535;
 constexpr int play_error_host_gone = -45534;
 constexpr int play_error_timeout = -45533;
+// The media ended (or has nothing to play) and nothing was shown or heard:
+// no video or audio stream, every decoder failed, or no frame decoded.
+constexpr int play_error_nothing_played = -45532;
 // Open failures: 0xFFFF0000 with the 16-bit cause.
 constexpr int compose_open_error(int code) { return static_cast<int>(0xFFFF0000u | (code & 0xFFFF)); }
 // Audio-output failures: 0xFF004E27 with the low byte of the negated result in the third byte.
@@ -136,6 +140,12 @@ class play_context : public std::enable_shared_from_this<play_context> {
 
   // ---- notifications --------------------------------------------------------
   void notify_exit(const char* reason, int code);
+  // The end of the media: notify_exit, after a play that showed and sounded
+  // nothing got play_error_nothing_played. Only the first call acts.
+  void end_of_media(const char* reason);
+  // Whether no selected video or audio stream is left whose decoder may
+  // still give frames.
+  bool nothing_left_to_decode() const;
   void post_close(int code);
   // Posts a heap text (std::malloc'ed, freed by the receiver; freed here
   // when the post fails) to the host application's main window.
@@ -169,6 +179,9 @@ class play_context : public std::enable_shared_from_this<play_context> {
   void wake_demuxer();
   // The demux thread's pause between passes.
   void wait_demuxer(int ms);
+  // Ends the audio render thread's wait at once: pause, mute and stop take
+  // effect in the sound output without delay.
+  platform::event audio_render_wake{false, false};
 
   // ---- state shared by the threads ------------------------------------------
   uint64_t id = 0;
@@ -293,6 +306,12 @@ class play_context : public std::enable_shared_from_this<play_context> {
   uint8_t rfps[5] = {};
   int rfps_second = 0;
 
+
+  // How the play ends: set once a picture was drawn or decoded sound went
+  // to the output; decoders whose open failed, one bit per stream type.
+  std::atomic<bool> played_something{false};
+  std::atomic<int> failed_decoders{0};
+  std::atomic<bool> end_noted{false};
 
   // Pictures dropped in this play (status line); the statistics module
   // keeps the process-wide counts.

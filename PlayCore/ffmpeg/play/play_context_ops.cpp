@@ -54,12 +54,14 @@ int play_context::stop() {
   video_frames.abort(1);
   join(threads_[2]);
   audio_frames.abort(1);
+  audio_render_wake.set();
   join(threads_[1]);
   return 0;
 }
 
 int play_context::set_mute(int flag) {
   mute = flag;
+  audio_render_wake.set();
   return 0;
 }
 
@@ -76,6 +78,7 @@ void play_context::stream_toggle_pause() {
   audio_clock_.set_paused(now_paused);
   video_clock_.set_paused(now_paused);
   external_clock_.set_paused(now_paused);
+  audio_render_wake.set();
 }
 
 int play_context::toggle_pause() {

@@ -73,10 +73,28 @@ void play_context::apply_picture_controls(video_out& out) {
 
 int play_context::audio_open() {
   if (audio_out_) return 0;
-  std::shared_ptr<audio_out> out(create_audio_out("dsound"));
-  if (!out) return -100;
-  out->set_play_context(this);
-  const int r = out->init(audio_target.freq, audio_target.channels, audio_target.fmt, 0);
+  std::shared_ptr<audio_out> out;
+  int r = 0;
+  // An output that takes fewer channels gets the sound mixed down by the
+  // resampler: to 5.1 (the output's six-channel order), else to stereo.
+  for (const uint64_t fallback : {uint64_t(0), uint64_t(AV_CH_LAYOUT_5POINT1_BACK), uint64_t(AV_CH_LAYOUT_STEREO)}) {
+    if (fallback) {
+      AVChannelLayout layout{};
+      av_channel_layout_from_mask(&layout, fallback);
+      if (layout.nb_channels >= audio_target.channels) continue;
+      play_log(log_info, "audio output takes no %d channels: mixed down to %d", audio_target.channels,
+               layout.nb_channels);
+      audio_open_pre(&layout, layout.nb_channels, audio_target.freq, &audio_target);
+      av_channel_layout_uninit(&layout);
+      // The resampler is made anew for the new target at the next frame.
+      audio_src.fmt = AV_SAMPLE_FMT_NONE;
+    }
+    out = create_audio_out("dsound");
+    if (!out) return -100;
+    out->set_play_context(this);
+    r = out->init(audio_target.freq, audio_target.channels, audio_target.fmt, 0);
+    if (r != ao_error_too_many_channels) break;
+  }
   if (r < 0) return r;
   int volume[2] = {settings_.volume, settings_.volume};
   out->control(ao_control_set_volume, volume);

@@ -2,6 +2,7 @@
 // timer step (buffering and time-outs), the resolution switch and the dump.
 #include "PlayCore/ffmpeg/demux/demuxer.h"
 #include "PlayCore/ffmpeg/net/accelerator_link.h"
+#include "PlayCore/ffmpeg/output/audio_out.h"
 #include "PlayCore/ffmpeg/play/play_context.h"
 #include "PlayCore/ffmpeg/play/play_log.h"
 #include "PlayCore/ffmpeg/source/source.h"
@@ -261,8 +262,12 @@ int play_context::dump(const std::vector<std::string>& args, std::ostream& out) 
     return 0;
   }
   if (what == "ao") {
-    out << "\tao unassigned";
-    return -11;
+    std::shared_ptr<audio_out> ao = std::atomic_load(&audio_out_);
+    if (!ao) {
+      out << "\tao unassigned";
+      return -11;
+    }
+    return ao->dump(out);
   }
   if (what == "playctx") {
     out << "\tao " << ao_index << " vo " << vo_index << "\n";

@@ -131,6 +131,12 @@ bool play_threads::demux_pass(play_context& ctx) {
   format_context_ptr ic = ctx.format_context(slot_demuxer);
   if (!ic) return false;
   ctx.open_start = 0;
+  // No video or audio stream, or every decoder of one failed: the play ends
+  // now instead of waiting for renders that have nothing to render.
+  if (ctx.nothing_left_to_decode()) {
+    ctx.end_of_media("nothing to decode");
+    return false;
+  }
 
   if (ctx.paused != ctx.last_paused) {
     ctx.last_paused = ctx.paused.load();
@@ -220,7 +226,8 @@ void play_threads::demux(play_context* ctx) {
 namespace {
 
 template <class Decoder>
-void decode_loop(play_context* ctx, Decoder* dec, payload_queue& packets, payload_queue* frames, int max_frames) {
+void decode_loop(play_context* ctx, Decoder* dec, int type, payload_queue& packets, payload_queue* frames,
+                 int max_frames) {
   while (!packets.aborted()) {
     if (frames && frames->size() >= max_frames) {
       sleep_ms(10);
@@ -236,7 +243,12 @@ void decode_loop(play_context* ctx, Decoder* dec, payload_queue& packets, payloa
       if (open) ctx->wake_demuxer();
       continue;
     }
-    if (dec) dec->decode(p.get());
+    if (!dec) continue;
+    const int r = dec->decode(p.get());
+    if (p->kind == kind_open_stream) {
+      if (r < 0) ctx->failed_decoders |= 1 << type;
+      else ctx->failed_decoders &= ~(1 << type);
+    }
   }
 }
 
@@ -244,17 +256,17 @@ void decode_loop(play_context* ctx, Decoder* dec, payload_queue& packets, payloa
 
 void play_threads::video_decode(play_context* ctx) {
   pthread_setname_np(pthread_self(), "vdecoder");
-  decode_loop(ctx, ctx->get_video_decoder(), ctx->video_packets, &ctx->video_frames, 5);
+  decode_loop(ctx, ctx->get_video_decoder(), stream_video, ctx->video_packets, &ctx->video_frames, 5);
 }
 
 void play_threads::audio_decode(play_context* ctx) {
   pthread_setname_np(pthread_self(), "adecoder");
-  decode_loop(ctx, ctx->get_audio_decoder(), ctx->audio_packets, &ctx->audio_frames, 10);
+  decode_loop(ctx, ctx->get_audio_decoder(), stream_audio, ctx->audio_packets, &ctx->audio_frames, 10);
 }
 
 void play_threads::subtitle_decode(play_context* ctx) {
   pthread_setname_np(pthread_self(), "sdecoder");
-  decode_loop(ctx, ctx->get_subtitle_decoder(), ctx->subtitle_packets, nullptr, 0);
+  decode_loop(ctx, ctx->get_subtitle_decoder(), stream_subtitle, ctx->subtitle_packets, nullptr, 0);
 }
 
 int play_threads::check_end(play_context& ctx) { return zorvi::check_end(ctx); }

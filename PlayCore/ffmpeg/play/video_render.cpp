@@ -8,6 +8,7 @@
 #include "PlayCore/ffmpeg/play/render_threads.h"
 #include "PlayCore/ffmpeg/source/source.h"
 #include "PlayCore/ffmpeg/core/stat_vars.h"
+#include "PlayCore/ffmpeg/decode/decoder.h"
 #include "PlayCore/ffmpeg/output/video_out.h"
 #include "PlayCore/ffmpeg/play/video_timing.h"
 
@@ -82,7 +83,7 @@ void video_renderer::run() {
   double remaining_time = 0.0;
   while (!ctx_.video_frames.aborted()) {
     if (check_end(ctx_)) {
-      if (ctx_.get_stream_index(slot_video_render, stream_audio) < 0) ctx_.notify_exit("vr play eof", 0);
+      if (ctx_.get_stream_index(slot_video_render, stream_audio) < 0) ctx_.end_of_media("vr play eof");
       break;
     }
     if (out_ && (ctx_.window_flags.load() & 2)) {
@@ -230,7 +231,7 @@ void video_renderer::display(const payload_ptr& p) {
   ctx_.last_shown_pts = std::isnan(f->pts) ? 0.0 : f->pts;
   if (!out_) return;
   ctx_.apply_picture_controls(*out_);
-  out_->render_frame(&f->picture);
+  if (out_->render_frame(&f->picture) >= 0) ctx_.played_something = true;
   const int64_t second = static_cast<int64_t>(std::time(nullptr));
   const int slot = rendered_frames_slot(second);
   if (ctx_.rfps_second != second) {
@@ -277,8 +278,9 @@ void video_renderer::print_stats() {
   boost::shared_ptr<source> src = ctx_.current_source();
   const double ca = src ? src->download_position() / 1024.0 / 1024.0 : 0.0;
   const double sz = src ? src->total_size() / 1024.0 / 1024.0 : 0.0;
-  // The decoder does not publish its time-stamp fault counts.
-  const int64_t faulty_dts = 0, faulty_pts = 0;
+  int64_t faulty_dts = 0, faulty_pts = 0;
+  if (has_video)
+    if (const video_decoder* vd = ctx_.get_video_decoder()) vd->faulty_timestamps(faulty_dts, faulty_pts);
 
   char line[1024];
   std::snprintf(line, sizeof line,

@@ -24,10 +24,10 @@ namespace zorvi_test {
 
 class zorvi_run {
  public:
-  // Starts VelorZorvi with `args`; `env` pairs are set in the child only,
-  // which runs in `cwd` when one is given.
+  // Starts VelorZorvi (or another program of build/bin) with `args`; `env`
+  // pairs are set in the child only, which runs in `cwd` when one is given.
   zorvi_run(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env,
-            const std::string& cwd = std::string()) {
+            const std::string& cwd = std::string(), const std::string& program = "VelorZorvi") {
     int fds[2], err[2], in[2];
     if (pipe(fds) != 0 || pipe2(err, O_CLOEXEC) != 0 || socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) != 0) return;
     pid_ = fork();
@@ -38,7 +38,7 @@ class zorvi_run {
       for (int fd : {fds[0], fds[1], err[0], err[1]}) close(fd);
       for (const auto& e : env) setenv(e.first.c_str(), e.second.c_str(), 1);
       if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
-      const std::string exe = std::string(VELOR_BIN_DIR) + "/VelorZorvi";
+      const std::string exe = std::string(VELOR_BIN_DIR) + "/" + program;
       std::vector<char*> argv;
       argv.push_back(const_cast<char*>(exe.c_str()));
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -92,6 +92,11 @@ class zorvi_run {
     if (reader_.joinable()) reader_.join();
     if (err_reader_.joinable()) err_reader_.join();
     return code_;
+  }
+
+  // Sends a signal to the child while it runs.
+  void signal(int sig) {
+    if (pid_ > 0 && !exited_) kill(pid_, sig);
   }
 
   std::vector<std::string> lines() {
@@ -178,18 +183,24 @@ inline double status_position(const std::string& line) {
 inline uint32_t find_top_level(xcb_connection_t* c, const char* title) {
   xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
   uint32_t found = 0;
+  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 12, "_NET_WM_NAME"), nullptr);
+  const xcb_atom_t net_wm_name = atom ? atom->atom : xcb_atom_t{XCB_ATOM_WM_NAME};
+  std::free(atom);
   xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, screen->root), nullptr);
   if (!tree) return 0;
   xcb_window_t* children = xcb_query_tree_children(tree);
   for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
-    xcb_get_property_reply_t* p = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, children[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 64), nullptr);
     xcb_get_window_attributes_reply_t* a =
         xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
-    if (p && a && a->map_state == XCB_MAP_STATE_VIEWABLE &&
-        std::string(static_cast<const char*>(xcb_get_property_value(p)), xcb_get_property_value_length(p)) == title)
-      found = children[i];
-    std::free(p);
+    // The UTF-8 title, or the plain one (Qt writes a non-Latin title there as compound text).
+    for (xcb_atom_t name : {net_wm_name, xcb_atom_t{XCB_ATOM_WM_NAME}}) {
+      xcb_get_property_reply_t* p = xcb_get_property_reply(
+          c, xcb_get_property(c, 0, children[i], name, XCB_GET_PROPERTY_TYPE_ANY, 0, 64), nullptr);
+      if (p && a && a->map_state == XCB_MAP_STATE_VIEWABLE &&
+          std::string(static_cast<const char*>(xcb_get_property_value(p)), xcb_get_property_value_length(p)) == title)
+        found = children[i];
+      std::free(p);
+    }
     std::free(a);
   }
   std::free(tree);

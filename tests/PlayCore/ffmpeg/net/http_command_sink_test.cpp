@@ -2,10 +2,15 @@
 #include "PlayCore/ffmpeg/net/http_command_sink.h"
 
 #include "tests/PlayCore/ffmpeg/net/support/control_fixture.h"
+#include "tests/support/eventually.h"
+#include "commons/log_manager.h"
+
+#include <boost/asio/read.hpp>
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/resource.h>
 #include <fstream>
 
 namespace zorvi {
@@ -125,6 +130,57 @@ TEST_F(HttpCommandSink, TenThousandRequestsLeaveDescriptorsAndMemoryFlat) {
   // 2 MiB over 9000 requests is less than 240 bytes each.
   EXPECT_LT(resident_kib() - memory, 2048);
 #endif
+}
+
+size_t count_of(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// Out of descriptors, an accept fails at once, again and again: the server
+// tries again a tenth of a second later, not at once, and serves the waiting
+// client once descriptors are back.
+TEST_F(HttpCommandSink, AcceptFailuresNeitherSpinNorStopTheServer) {
+  auto& log = *qel::common::Singleton<qel::common::Log_Manager>::instance();
+  const uint32_t targets = log.targets, mask = log.level_mask, prefix = log.prefix_flags;
+  log.targets = qel::common::LOG_MEMORY;
+  log.level_mask = qel::common::LM_INFO;
+  log.prefix_flags = 0;
+  const std::string failure = "http_command_sink::handle_accept: ";
+  const size_t failures_before = count_of(log.memory_text(), failure);
+  ASSERT_EQ(0, sink.start());
+
+  // The client's socket is made first; then every descriptor is taken.
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::socket client(io, boost::asio::ip::tcp::v4());
+  struct rlimit limit {};
+  ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &limit));
+  const struct rlimit low = {open_descriptors() + 16, limit.rlim_max};
+  ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &low));
+  std::vector<int> fillers;
+  for (int fd; (fd = dup(0)) >= 0;) fillers.push_back(fd);
+  const auto starved = std::chrono::steady_clock::now();
+  client.connect(boost::asio::ip::tcp::endpoint(boost::asio::ip::address_v4::loopback(), sink.port()));
+  const bool failed_thrice =
+      velor_test::eventually([&] { return count_of(log.memory_text(), failure) >= failures_before + 3; });
+  const auto fed = std::chrono::steady_clock::now();
+  for (int fd : fillers) close(fd);
+  setrlimit(RLIMIT_NOFILE, &limit);
+  const size_t failures = count_of(log.memory_text(), failure) - failures_before;
+  log.targets = targets;
+  log.level_mask = mask;
+  log.prefix_flags = prefix;
+
+  EXPECT_TRUE(failed_thrice);
+  const auto starved_ms = std::chrono::duration_cast<std::chrono::milliseconds>(fed - starved).count();
+  EXPECT_LE(failures, static_cast<size_t>(starved_ms / 100 + 2)) << "in " << starved_ms << " ms";
+  const std::string request = "GET /probe HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(sink.port()) + "\r\n\r\n";
+  boost::asio::write(client, boost::asio::buffer(request));
+  std::string answer;
+  boost::system::error_code ec;
+  boost::asio::read(client, boost::asio::dynamic_buffer(answer), ec);
+  EXPECT_EQ(reply_for("[probe]"), answer);
 }
 
 }  // namespace

@@ -1,0 +1,172 @@
+#include "app/settings/setting_cfg.h"
+
+#include "platform/folders/folders.h"
+#include "services/reg_edit.h"
+#include "services/system_info.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+const char kSupportedFilePatterns[] =
+    "*.flv;*.mp4;*.vlx;*.3gp;*.avi;*.mp3;*.rmvb;*.rm;*.mkv;*.wmv;*.vob;*.mov;*.ts;*.acc;*.bik;*.webm;*.swf;*.m2t;"
+    "*.qt;*.mpeg;*.mpg;*.asf;*.f4v;*.aac;*.rm;*.mka;*.ogg;*.ac3;";
+
+namespace {
+
+constexpr char kPlayerVersion[] = "0.9.0.1070";
+// The peer identifier of every installation (reports, feedback).
+constexpr char kPlayerPeerId[] = "5645AB1C0D9E47F2B3816C04D2E97A5F10C3B8E6";
+// The partner when the installer recorded none.
+constexpr char kDefaultPartner[] = "VelorPlayer";
+// The main window's title names the autostart entry.
+constexpr char kMainWindowTitle[] = "VelorTesmo播放器";
+
+// A settings file is a few hundred bytes; anything far larger is not ours.
+constexpr qint64 kMaxFileBytes = 1 << 20;
+
+// One member of the file: its key and the member it reads and writes.
+struct setting_field {
+  setting_field(const char* k, bool CVLSettingCfg::*m) : key(k), flag(m) {}
+  setting_field(const char* k, QString CVLSettingCfg::*m) : key(k), text(m) {}
+  setting_field(const char* k, std::string CVLSettingCfg::*m) : key(k), hot_key(m) {}
+  setting_field(const char* k, int CVLSettingCfg::*m) : key(k), number(m) {}
+
+  void read(CVLSettingCfg& cfg, const QJsonValue& v) const {
+    if (flag) cfg.*flag = v.toBool(false);
+    if (text) cfg.*text = v.toString();
+    if (hot_key) cfg.*hot_key = v.toString().toStdString();
+    if (number) cfg.*number = v.toInt(0);
+  }
+  QJsonValue value(const CVLSettingCfg& cfg) const {
+    if (flag) return cfg.*flag;
+    if (text) return cfg.*text;
+    if (hot_key) return QString::fromStdString(cfg.*hot_key);
+    return cfg.*number;
+  }
+
+  const char* key;
+  bool CVLSettingCfg::*flag = nullptr;
+  QString CVLSettingCfg::*text = nullptr;
+  std::string CVLSettingCfg::*hot_key = nullptr;
+  int CVLSettingCfg::*number = nullptr;
+};
+
+// The file's members, in the file's order.
+const setting_field kFields[] = {
+    {"AutoRun", &CVLSettingCfg::AutoRun},
+    {"HideOnClose", &CVLSettingCfg::HideOnClose},
+    {"PauseOnClose", &CVLSettingCfg::PauseOnClose},
+    {"ClearListOnClose", &CVLSettingCfg::ClearListOnClose},
+    {"FileAssociate", &CVLSettingCfg::FileAssociate},
+    {"LastOpenDir", &CVLSettingCfg::LastOpenDir},
+    {"HotKeyPause", &CVLSettingCfg::HotKeyPause},
+    {"HotKeyForward", &CVLSettingCfg::HotKeyForward},
+    {"HotKeyBackward", &CVLSettingCfg::HotKeyBackward},
+    {"HotKeyVolumeAdd", &CVLSettingCfg::HotKeyVolumeAdd},
+    {"HotKeyVolumeDec", &CVLSettingCfg::HotKeyVolumeDec},
+    {"HotKeyNextVideo", &CVLSettingCfg::HotKeyNextVideo},
+    {"HotKeyPreVideo", &CVLSettingCfg::HotKeyPreVideo},
+    {"HotKeyBoss", &CVLSettingCfg::HotKeyBoss},
+    {"HotKeyBossValue", &CVLSettingCfg::HotKeyBossValue},
+    {"VideoPlayMode", &CVLSettingCfg::VideoPlayMode},
+    {"VolumeValue", &CVLSettingCfg::VolumeValue},
+    {"Mutex", &CVLSettingCfg::Mutex},
+    {"CurDayTime", &CVLSettingCfg::CurDayTime},
+};
+
+std::wstring wide(const char* utf8) { return QString::fromUtf8(utf8).toStdWString(); }
+
+}  // namespace
+
+CVLSettingCfg& CVLSettingCfg::instance() {
+  static CVLSettingCfg store;
+  return store;
+}
+
+CVLSettingCfg::CVLSettingCfg() {
+  SetDefaultHotKeys();
+  Load();
+  PeerId = QString::fromLatin1(kPlayerPeerId);
+  Version = QString::fromLatin1(kPlayerVersion);
+  SupportedFiles = QString::fromLatin1(kSupportedFilePatterns).split(';', Qt::SkipEmptyParts);
+  const char* uninstall_key = SystemInfo::Instance().GetOsBits() == "32"
+                                  ? "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VelorPlayer"
+                                  : "Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VelorPlayer";
+  const std::wstring partner = ReadRegEdit(platform::reg_local_machine, wide(uninstall_key)).GetString(L"Partner");
+  Partner = partner.empty() ? QString::fromLatin1(kDefaultPartner) : QString::fromStdWString(partner);
+}
+
+CVLSettingCfg::~CVLSettingCfg() { Save(); }
+
+QString CVLSettingCfg::FilePath() {
+  const std::string data = platform::special_folder(platform::special_folder_kind::user_data);
+  if (data.empty()) return QString();
+  return QString::fromStdString(data) + "/vudeduvizi/Config";
+}
+
+bool CVLSettingCfg::Load() {
+  QFile file(FilePath());
+  if (file.fileName().isEmpty() || !file.exists() || !file.open(QIODevice::ReadOnly | QIODevice::Text)) return false;
+  if (file.size() > kMaxFileBytes) return false;
+  const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
+  if (!doc.isObject()) return false;
+
+  for (const QJsonValue element : doc.object().value("Config").toArray()) {
+    // Only the first known key of an element counts.
+    const QJsonObject object = element.toObject();
+    for (const setting_field& f : kFields) {
+      const auto it = object.constFind(QLatin1String(f.key));
+      if (it == object.constEnd()) continue;
+      f.read(*this, it.value());
+      break;
+    }
+  }
+  // The registry knows better than the file.
+  const std::wstring run = ReadRegEdit(platform::reg_current_user, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run")
+                               .GetString(wide(kMainWindowTitle));
+  AutoRun = !run.empty();
+  ReadAssociationState();
+  return true;
+}
+
+bool CVLSettingCfg::Save() {
+  const QString path = FilePath();
+  if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath())) return false;
+  QJsonArray config;
+  for (const setting_field& f : kFields) config.append(QJsonObject{{QLatin1String(f.key), f.value(*this)}});
+  // Written aside and renamed over the old file: a crash keeps the old one.
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  const QByteArray text = QJsonDocument(QJsonObject{{"Config", config}}).toJson(QJsonDocument::Indented);
+  if (file.write(text) != text.size()) return false;
+  return file.commit();
+}
+
+void CVLSettingCfg::SetDefaultHotKeys() {
+  AutoRun = HideOnClose = PauseOnClose = ClearListOnClose = FileAssociate = false;
+  HotKeyPause = "32";
+  HotKeyForward = "39";
+  HotKeyBackward = "37";
+  HotKeyVolumeAdd = "38";
+  HotKeyVolumeDec = "40";
+  HotKeyNextVideo = "18+39";
+  HotKeyPreVideo = "18+37";
+  HotKeyBoss = "18+65";
+}
+
+void CVLSettingCfg::ReadAssociationState() {
+  const std::wstring progid = ReadRegEdit(platform::reg_classes_root, L".rmvb").GetString(L"");
+  FileAssociate = progid.find(L"VudedUvizi") != std::wstring::npos;
+}
+
+bool CVLSettingCfg::IsSupportedExtension(const QString& extension) const {
+  if (extension.isEmpty()) return false;
+  for (const QString& pattern : SupportedFiles)
+    if (pattern.mid(1).compare(extension, Qt::CaseInsensitive) == 0) return true;
+  return false;
+}

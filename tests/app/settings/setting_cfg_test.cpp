@@ -1,0 +1,221 @@
+// The settings store and its file "Config": defaults, the load rules, the
+// values the registry overrides, the saved file's shape, and hostile files
+// that load the defaults and are replaced only by the next save.
+#include "app/settings/setting_cfg.h"
+#include "services/reg_edit.h"
+#include "tests/support/temp_folder.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+class SettingCfg : public ::testing::Test {
+ protected:
+  // The data folder does not exist yet: saving makes it with its parents.
+  velor_test::Temp_Folder dir_;
+  velor_test::Scoped_Env data_{"XDG_DATA_HOME", dir_ / "home/data"};
+  velor_test::Scoped_Env registry_{"VELOR_REGISTRY_DIR", dir_ / "registry"};
+  const std::string file_ = dir_ / "home/data/vudeduvizi/Config";
+
+  void write_file(const std::string& bytes) {
+    std::system(("mkdir -p '" + dir_ / "home/data/vudeduvizi" + "'").c_str());
+    std::ofstream(file_, std::ios::binary) << bytes;
+  }
+  std::string read_file() {
+    std::ifstream in(file_, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static void set_registry_text(platform::reg_key root, const std::wstring& key, const std::wstring& name,
+                                const std::wstring& value) {
+    RegEdit k(root, key, true);
+    ASSERT_TRUE(k.SetString(name, value));
+  }
+  static void set_autostart_and_association() {
+    set_registry_text(platform::reg_current_user, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run",
+                      L"VelorTesmo播放器", L"\"/usr/bin/VelorPlayer\" -min");
+    set_registry_text(platform::reg_classes_root, L".rmvb", L"", L"VudedUvizi.rmvb");
+  }
+};
+
+void expect_defaults(const CVLSettingCfg& c) {
+  EXPECT_FALSE(c.AutoRun || c.HideOnClose || c.PauseOnClose || c.ClearListOnClose || c.FileAssociate || c.Mutex);
+  EXPECT_TRUE(c.LastOpenDir.isEmpty());
+  const std::vector<std::string> keys = {c.HotKeyPause,     c.HotKeyForward,   c.HotKeyBackward, c.HotKeyVolumeAdd,
+                                         c.HotKeyVolumeDec, c.HotKeyNextVideo, c.HotKeyPreVideo, c.HotKeyBoss};
+  EXPECT_EQ(keys, (std::vector<std::string>{"32", "39", "37", "38", "40", "18+39", "18+37", "18+65"}));
+  EXPECT_EQ(c.HotKeyBossValue, 0);
+  EXPECT_EQ(c.VideoPlayMode, 0);
+  EXPECT_EQ(c.VolumeValue, 50);
+  EXPECT_EQ(c.CurDayTime, 0);
+}
+
+TEST_F(SettingCfg, WithoutAFileTheDefaultsHoldAndTheRegistryIsNotAsked) {
+  set_autostart_and_association();
+  CVLSettingCfg cfg;
+  expect_defaults(cfg);
+  EXPECT_FALSE(cfg.Load());
+  EXPECT_EQ(cfg.Version, "0.9.0.1070");
+  EXPECT_EQ(cfg.Partner, "VelorPlayer");
+  EXPECT_EQ(cfg.PeerId.size(), 40);
+  EXPECT_EQ(cfg.PeerId, cfg.PeerId.toUpper());
+  EXPECT_TRUE(cfg.PeerId.contains(QRegularExpression("^[0-9A-F]{40}$")));
+}
+
+TEST_F(SettingCfg, SavesAllNineteenKeysInOrderAndReadsThemBack) {
+  {
+    CVLSettingCfg cfg;
+    cfg.HideOnClose = cfg.PauseOnClose = cfg.ClearListOnClose = cfg.Mutex = true;
+    cfg.LastOpenDir = "/媒体/片 子";
+    cfg.HotKeyPause = "17+32";
+    cfg.HotKeyBoss = "16+18+90";
+    cfg.HotKeyBossValue = 0x115A;
+    cfg.VideoPlayMode = 3;
+    cfg.VolumeValue = 0;
+    cfg.CurDayTime = 20000;
+  }  // saved at its end, the folder made with its parents
+  const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(read_file()));
+  ASSERT_TRUE(doc.isObject());
+  EXPECT_EQ(doc.object().keys(), QStringList{"Config"});
+  const QJsonArray config = doc.object().value("Config").toArray();
+  const QStringList order = {"AutoRun",         "HideOnClose",     "PauseOnClose",    "ClearListOnClose",
+                             "FileAssociate",   "LastOpenDir",     "HotKeyPause",     "HotKeyForward",
+                             "HotKeyBackward",  "HotKeyVolumeAdd", "HotKeyVolumeDec", "HotKeyNextVideo",
+                             "HotKeyPreVideo",  "HotKeyBoss",      "HotKeyBossValue", "VideoPlayMode",
+                             "VolumeValue",     "Mutex",           "CurDayTime"};
+  ASSERT_EQ(config.size(), order.size());
+  for (int i = 0; i < order.size(); ++i) {
+    EXPECT_EQ(config[i].toObject().keys(), QStringList{order[i]}) << i;
+  }
+  EXPECT_TRUE(config[0].toObject().value("AutoRun").isBool());
+  EXPECT_TRUE(config[5].toObject().value("LastOpenDir").isString());
+  EXPECT_TRUE(config[6].toObject().value("HotKeyPause").isString());
+  EXPECT_TRUE(config[14].toObject().value("HotKeyBossValue").isDouble());
+
+  CVLSettingCfg again;
+  EXPECT_TRUE(again.HideOnClose && again.PauseOnClose && again.ClearListOnClose && again.Mutex);
+  EXPECT_EQ(again.LastOpenDir, "/媒体/片 子");
+  EXPECT_EQ(again.HotKeyPause, "17+32");
+  EXPECT_EQ(again.HotKeyForward, "39");
+  EXPECT_EQ(again.HotKeyBoss, "16+18+90");
+  EXPECT_EQ(again.HotKeyBossValue, 0x115A);
+  EXPECT_EQ(again.VideoPlayMode, 3);
+  EXPECT_EQ(again.VolumeValue, 0);
+  EXPECT_EQ(again.CurDayTime, 20000);
+}
+
+TEST_F(SettingCfg, LoadRules) {
+  write_file(R"({"Config": [
+      {"LastOpenDir": "/x", "HideOnClose": true},
+      {"HotKeyBoss": "18+66"}, {"HotKeyBoss": "17+67"},
+      {"Mutex": 1}, {"HotKeyPause": 32}, {"VideoPlayMode": "2"}, {"CurDayTime": 12.5},
+      {"VolumeValue": 1e300}, {"HotKeyBossValue": -99999999999},
+      {"Unknown": 1}, 17, "text", [ {"PauseOnClose": true} ],
+      {"AutoRun": true}, {"FileAssociate": true}
+    ]})");
+  CVLSettingCfg cfg;
+  EXPECT_TRUE(cfg.HideOnClose) << "the element's first key in the file's order counts";
+  EXPECT_EQ(cfg.LastOpenDir, "") << "its other keys do not";
+  EXPECT_EQ(cfg.VolumeValue, 0) << "beyond int";
+  EXPECT_EQ(cfg.HotKeyBossValue, 0) << "beyond int";
+  EXPECT_EQ(cfg.HotKeyBoss, "17+67") << "the later of two";
+  EXPECT_FALSE(cfg.Mutex) << "a number is no boolean";
+  EXPECT_EQ(cfg.HotKeyPause, "") << "a number is no text";
+  EXPECT_EQ(cfg.VideoPlayMode, 0) << "a text is no number";
+  EXPECT_EQ(cfg.CurDayTime, 0) << "not a whole number";
+  EXPECT_FALSE(cfg.PauseOnClose) << "only objects of the array count";
+  EXPECT_FALSE(cfg.AutoRun) << "the registry has no autostart entry";
+  EXPECT_FALSE(cfg.FileAssociate) << "the registry has no association";
+}
+
+TEST_F(SettingCfg, TheRegistryOverridesAutostartAndAssociationAndNamesThePartner) {
+  write_file(R"({"Config": [{"AutoRun": false}, {"FileAssociate": false}]})");
+  set_autostart_and_association();
+  set_registry_text(platform::reg_local_machine,
+                    L"Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VelorPlayer", L"Partner",
+                    L"p-77");
+  {
+    CVLSettingCfg cfg;
+    EXPECT_TRUE(cfg.AutoRun);
+    EXPECT_TRUE(cfg.FileAssociate);
+    EXPECT_EQ(cfg.Partner, "p-77");
+  }
+  set_registry_text(platform::reg_classes_root, L".rmvb", L"", L"OtherPlayer.rmvb");
+  set_registry_text(platform::reg_current_user, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run",
+                    L"VelorTesmo播放器", L"");
+  set_registry_text(platform::reg_local_machine,
+                    L"Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VelorPlayer", L"Partner",
+                    L"");
+  CVLSettingCfg cfg;
+  EXPECT_FALSE(cfg.AutoRun) << "an empty autostart entry";
+  EXPECT_FALSE(cfg.FileAssociate) << "the class names another program";
+  EXPECT_EQ(cfg.Partner, "VelorPlayer");
+}
+
+TEST_F(SettingCfg, AHostileFileLoadsTheDefaultsAndIsReplacedOnlyBySaving) {
+  const std::string good = R"({"Config": [{"VolumeValue": 80}, {"HotKeyBoss": "17+66"}]})";
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool loads;
+  } rows[] = {
+      {"empty", "", false},
+      {"truncated", good.substr(0, good.size() / 2), false},
+      {"binary", std::string("\0\xff\xfe{\x01\x80\"Config\"", 14), false},
+      {"trailing garbage", good + "xyz", false},
+      {"an array", "[" + good + "]", false},
+      {"nested too deep", std::string(100000, '[') + std::string(100000, ']'), false},
+      {"too large", R"({"Config": [{"VolumeValue": 80}], "pad": ")" + std::string(2 << 20, 'x') + "\"}", false},
+      {"Config not an array", R"({"Config": {"VolumeValue": 80}})", true},
+      {"a number out of range", R"({"Config": [{"VolumeValue": 1e400}, {"CurDayTime": 99999999999999999999}]})",
+       false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    write_file(r.bytes);
+    {
+      CVLSettingCfg cfg;
+      EXPECT_EQ(cfg.Load(), r.loads);
+      expect_defaults(cfg);
+      EXPECT_EQ(read_file(), r.bytes) << "loading leaves the file alone";
+    }
+    // The store's end wrote a good file in its place.
+    CVLSettingCfg saved;
+    EXPECT_TRUE(saved.Load());
+    expect_defaults(saved);
+  }
+}
+
+TEST_F(SettingCfg, ASaveThatCannotWriteFailsAndKeepsTheStore) {
+  std::system(("mkdir -p '" + dir_ / "home/data" + "'").c_str());
+  std::ofstream(dir_ / "home/data/vudeduvizi") << "a file where the folder belongs";
+  CVLSettingCfg cfg;
+  cfg.VolumeValue = 70;
+  EXPECT_FALSE(cfg.Save());
+  EXPECT_EQ(cfg.VolumeValue, 70);
+}
+
+TEST_F(SettingCfg, SupportedFilePatterns) {
+  CVLSettingCfg cfg;
+  ASSERT_EQ(cfg.SupportedFiles.size(), 28);
+  EXPECT_EQ(cfg.SupportedFiles.front(), "*.flv");
+  EXPECT_EQ(cfg.SupportedFiles.back(), "*.ac3");
+  EXPECT_EQ(cfg.SupportedFiles.count("*.rm"), 2);
+  const struct {
+    const char* extension;
+    bool supported;
+  } rows[] = {{".mkv", true}, {".MKV", true}, {".rm", true}, {".ac3", true}, {"", false},
+              {"mkv", false}, {".txt", false}, {".mk", false}, {"*.mkv", false}};
+  for (const auto& r : rows) EXPECT_EQ(cfg.IsSupportedExtension(r.extension), r.supported) << r.extension;
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+// The player hosting the engine against the engine front end alone, seen from
+// outside: VelorPlayer CLIP beside VelorZorvi CLIP, one after the other.
+//
+// First picture: the time from starting the program to the first grey
+// picture at its window's centre (a clip grey throughout). CPU while playing:
+// the program's CPU (user + system) over 10 s of a 1080p30 clip, from 2 s
+// after its first picture, both windows set to the same size, per media
+// second.
+//
+// usage: host_bench GREY_CLIP CLIP_1080P [runs]   (DISPLAY and PULSE_SERVER of
+// a private display and sound server; tools/bench/host_bench.sh sets them up).
+#include "tools/bench/bench_display.h"
+
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace {
+
+using namespace velor_bench;
+using namespace std::chrono_literals;
+
+struct program {
+  std::string name;
+  std::string path;
+  std::string window;  // its window's name
+};
+
+constexpr int kWidth = 1280, kHeight = 720;
+constexpr double kCpuSeconds = 10;
+
+pid_t spawn(const program& p, const std::string& clip) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> args = {const_cast<char*>(p.path.c_str()), const_cast<char*>(clip.c_str()), nullptr};
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return spawned == 0 ? pid : -1;
+}
+
+void end(pid_t pid) {
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+}
+
+xcb_window_t find_window(x_display& x, const program& p, clock_type::time_point from) {
+  xcb_window_t w = 0;
+  while (!w && ms_since(from) < 10000) {
+    w = x.find(p.window);
+    if (!w) std::this_thread::sleep_for(1ms);
+  }
+  return w;
+}
+
+// Milliseconds to the first grey picture, or -1.
+double first_picture(const program& p, const std::string& grey_clip) {
+  x_display x;
+  const auto started = clock_type::now();
+  const pid_t pid = spawn(p, grey_clip);
+  if (pid < 0) return -1;
+  double ms = -1;
+  if (const xcb_window_t w = find_window(x, p, started))
+    ms = wait_for_pixel(x, w, started, [](int l) { return l > 100 && l < 160; });
+  end(pid);
+  return ms;
+}
+
+// CPU seconds per media second while the clip plays, or -1.
+double cpu_per_media_second(const program& p, const std::string& clip) {
+  x_display x;
+  const auto started = clock_type::now();
+  const pid_t pid = spawn(p, clip);
+  if (pid < 0) return -1;
+  double cpu = -1;
+  if (const xcb_window_t w = find_window(x, p, started)) {
+    const uint32_t size[] = {kWidth, kHeight};
+    xcb_configure_window(x.c(), w, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+    x.sync();
+    if (wait_for_pixel(x, w, started, [](int l) { return l > 0; }) >= 0) {
+      std::this_thread::sleep_for(2s);
+      const double cpu0 = cpu_seconds(pid);
+      const auto from = clock_type::now();
+      std::this_thread::sleep_for(std::chrono::duration<double>(kCpuSeconds));
+      cpu = (cpu_seconds(pid) - cpu0) / (ms_since(from) / 1000.0);
+    }
+  }
+  end(pid);
+  return cpu;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: host_bench GREY_CLIP CLIP_1080P [runs]\n");
+    return 2;
+  }
+  const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+  const std::string bin = VELOR_BIN_DIR;
+  // The front end comes last: the ratios are against it.
+  const std::vector<program> programs = {{"VelorPlayer", bin + "/VelorPlayer", "VelorTesmo播放器"},
+                                         {"VelorZorvi", bin + "/VelorZorvi", "VLPlayVideoWnd"}};
+  std::vector<std::vector<double>> start(programs.size()), cpu(programs.size());
+  for (int i = 0; i < runs; ++i)
+    for (size_t k = 0; k < programs.size(); ++k) {
+      start[k].push_back(first_picture(programs[k], argv[1]));
+      cpu[k].push_back(cpu_per_media_second(programs[k], argv[2]));
+    }
+
+  std::printf("%d run(s) per program, medians; CPU over %.0f s of 1080p30 in a %dx%d window\n\n", runs, kCpuSeconds,
+              kWidth, kHeight);
+  std::printf("program | first picture ms | vs VelorZorvi | CPU s per media s | minus VelorZorvi\n");
+  std::printf("--- | --- | --- | --- | ---\n");
+  const double base_start = median(start.back()), base_cpu = median(cpu.back());
+  for (size_t k = 0; k < programs.size(); ++k) {
+    const double s = median(start[k]), c = median(cpu[k]);
+    std::printf("%s | %.1f | %.2f | %.4f | %+.4f\n", programs[k].name.c_str(), s, base_start > 0 ? s / base_start : -1,
+                c, c - base_cpu);
+  }
+  return 0;
+}

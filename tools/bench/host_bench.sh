@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# The player hosting the engine (VelorPlayer) against the engine front end
+# (VelorZorvi): time to the first picture and CPU while a 1080p30 clip plays
+# (build/bench/host_bench), on a private display and sound server.
+# usage: tools/bench/host_bench.sh [runs]   (build first)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+dir=$(mktemp -d "${TMPDIR:-/tmp}/velor-host.XXXXXX")
+trap '"$root/tools/testenv/stop.sh" "$dir"; rm -rf "$dir"' EXIT
+ffmpeg -nostdin -v error -y -f lavfi -i "color=c=0x808080:s=640x360:r=30:d=10" \
+  -f lavfi -i sine=frequency=1000:sample_rate=48000 -t 10 -c:v libx264 -preset veryfast -pix_fmt yuv420p \
+  -c:a aac -metadata title=grey "$dir/grey.mp4"
+ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=30 \
+  -f lavfi -i sine=frequency=1000:sample_rate=48000 -t 20 -c:v libx264 -preset veryfast -pix_fmt yuv420p \
+  -c:a aac -b:a 128k -metadata title=1080p30 "$dir/1080p30.mp4"
+eval "$("$root/tools/testenv/start-xvfb.sh" "$dir/x")"
+eval "$("$root/tools/testenv/start-pulse-null.sh" "$dir/pulse")"
+export DISPLAY PULSE_SERVER VELOR_AUDIO_SINK=pulse
+export HOME="$dir" XDG_CONFIG_HOME="$dir/config" XDG_DATA_HOME="$dir/data"
+"$root/build/bench/host_bench" "$dir/grey.mp4" "$dir/1080p30.mp4" "${1:-5}"
