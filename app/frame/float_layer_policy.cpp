@@ -31,6 +31,16 @@ QRegion LayerShape(const QSize& layer, const QVector<QRect>& visible) {
   return shape;
 }
 
+QRegion LayerInputShape(const QSize& layer, const QRegion& shape) {
+  const int w = layer.width(), h = layer.height(), b = kBorder;
+  // The band of PassesToFrame: x <= b, x >= w - b, y <= b or y >= h - b, but the top corners.
+  QRegion band(0, b + 1, b + 1, h - b - 1);  // left side
+  band += QRect(w - b, b + 1, b, h - b - 1);  // right side
+  band += QRect(b + 1, 0, w - 2 * b - 1, b + 1);  // top, between the corners
+  band += QRect(0, h - b, w, b);  // bottom
+  return shape - band;
+}
+
 MouseCheckAction DecideMouseCheck(const MouseCheckInput& in) {
   MouseCheckAction act;
   if (!in.window_shown) return act;

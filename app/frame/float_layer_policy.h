@@ -38,6 +38,11 @@ QSize ListPanelSize(const QSize& layer);
 // bar keeps those).
 bool PassesToFrame(const QPoint& pos, const QSize& layer);
 
+// Where the layer takes the pointer: its shape less the border band that
+// belongs to the main window (PassesToFrame), so that presses there reach the
+// main window's own border and resize it.
+QRegion LayerInputShape(const QSize& layer, const QRegion& shape);
+
 // The layer's shape: what it shows and where it takes clicks. An empty region
 // would remove the shape and show the whole layer (black without a
 // compositor), so nothing visible gives a pixel outside the layer.

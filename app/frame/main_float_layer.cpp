@@ -3,20 +3,18 @@
 #include "app/dialogs/search_panel.h"
 #include "app/dialogs/setting_panel.h"
 #include "app/frame/float_layer_policy.h"
-#include "app/frame/frame_zones.h"
 #include "app/frame/main_frame.h"
 #include "app/frame/play_ctrl_panel.h"
 #include "app/frame/title_bar_panel.h"
-#include "app/frame/window_drag.h"
 #include "app/playlist/play_list_panel.h"
 #include "PlayCore/play_core_model.h"
-#include "platform/window/pointer.h"
+#include "platform/window/input_shape.h"
+#include "platform/window/desktop.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPropertyAnimation>
 #include <QTimer>
 #include <QWindow>
@@ -310,7 +308,15 @@ QRegion CVLMainFloatLayer::Shape() const {
 
 void CVLMainFloatLayer::UpdateShape() {
   const QRegion shape = Shape();
-  if (mask() != shape) setMask(shape);
+  if (mask() == shape && !m_bInputShapeStale) return;
+  setMask(shape);
+  if (!testAttribute(Qt::WA_WState_Created)) {
+    m_bInputShapeStale = true;  // set once the native window exists
+    return;
+  }
+  std::vector<platform::window_rect> input;
+  for (const QRect& r : LayerInputShape(size(), shape)) input.push_back({r.left(), r.top(), r.right() + 1, r.bottom() + 1});
+  m_bInputShapeStale = !platform::set_input_shape(winId(), input);
 }
 
 bool CVLMainFloatLayer::eventFilter(QObject* watched, QEvent* event) {
@@ -380,25 +386,4 @@ void CVLMainFloatLayer::hideEvent(QHideEvent* event) {
   if (m_pSettingPanel) m_pSettingPanel->close();
   if (IsSearchPanelVisible()) ShowSearchPanel(false);
   QDialog::hideEvent(event);
-}
-
-void CVLMainFloatLayer::mousePressEvent(QMouseEvent* event) {
-  // The layer's border belongs to the main window's resize zones.
-  QWidget* frame = parentWidget();
-  if (event->button() == Qt::LeftButton && frame && !frame->isMaximized() && !frame->isFullScreen() &&
-      PassesToFrame(event->pos(), size())) {
-    velor::StartWindowResize(frame, this, event->globalPos(),
-                             velor::FrameZoneEdges(velor::FrameZoneAt(event->pos(), size())));
-    return;
-  }
-  QDialog::mousePressEvent(event);
-}
-
-void CVLMainFloatLayer::mouseMoveEvent(QMouseEvent* event) {
-  QWidget* frame = parentWidget();
-  const bool border = frame && !frame->isMaximized() && !frame->isFullScreen() && PassesToFrame(event->pos(), size());
-  const Qt::CursorShape shape =
-      border ? velor::FrameZoneCursor(velor::FrameZoneAt(event->pos(), size())) : Qt::ArrowCursor;
-  if (cursor().shape() != shape) setCursor(shape);
-  QDialog::mouseMoveEvent(event);
 }

@@ -3,8 +3,9 @@
 // and play list over the video. A frameless see-through top-level window;
 // without a compositor X would paint its see-through parts black and give it
 // every click, so its shape (setMask) covers only what it shows, renewed on
-// every slide step, show, hide and resize. Its 5-pixel border (but the top
-// corners) belongs to the main window's resize zones. A 100 ms mouse check
+// every slide step, show, hide and resize. It takes no presses in its
+// 5-pixel border (but the top corners): they reach the main window, whose
+// border resizes it. A 100 ms mouse check
 // slides the bars away and hides the pointer when the mouse rests over a
 // playing video.
 #include <QAbstractAnimation>
@@ -59,8 +60,6 @@ class CVLMainFloatLayer : public QDialog {
   void closeEvent(QCloseEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void showEvent(QShowEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   // Esc must not close the layer.
   void reject() override {}
@@ -96,6 +95,7 @@ class CVLMainFloatLayer : public QDialog {
   QPoint m_lastMousePoint;
   int64_t m_lastMouseMoveMs = -1;  // monotonic time of the last move seen, -1 = never
   bool m_bListWanted = false;
+  bool m_bInputShapeStale = true;
 };
 
 // The one floating layer, set while it exists.

@@ -6,12 +6,15 @@
 #include "app/frame/play_error.h"
 #include "app/frame/title_bar_panel.h"
 #include "app/frame/window_drag.h"
+#include "app/media/media_info_data.h"
 #include "app/messages/window_message_event.h"
 #include "app/playlist/play_list_panel.h"
+#include "app/settings/setting_cfg.h"
 #include "app/skin/skin.h"
 #include "app/video/video_play_panel.h"
 #include "PlayCore/play_core_model.h"
-#include "platform/window/pointer.h"
+#include "services/log_thread_app.h"
+#include "platform/window/desktop.h"
 #include "platform/window/window.h"
 
 #include <QApplication>
@@ -27,6 +30,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+
+#include <algorithm>
 
 CVLMainFrame* g_pMainFrame = nullptr;
 
@@ -65,6 +70,7 @@ CVLMainFrame::CVLMainFrame(QWidget* parent) : QDialog(parent) {
   InitSkin();
   Init();
   ConnectSignals();
+  CVLSettingCfg::instance().RegisterHotKeys(winId());
 }
 
 CVLMainFrame::~CVLMainFrame() {
@@ -143,8 +149,15 @@ void CVLMainFrame::Init() {
   ShowPage(kPageIdle);
   setFocus();
   setAcceptDrops(true);
-  // The engine and the play thread post to the window's native id.
+  // The engine, the play thread and the boss key post to the window's native id.
   m_sink.Open(this, winId());
+
+  // The report thread, with the start-up report.
+  const CVLSettingCfg& cfg = CVLSettingCfg::instance();
+  CLogThreadApp& reports = CLogThreadApp::Instance();
+  reports.SetIdentity({cfg.Partner.toStdString(), cfg.PeerId.toStdString(), cfg.Version.toStdString()});
+  reports.Start();
+  reports.PostReport(2, 0, 0, std::string(), 0, 0);
 }
 
 void CVLMainFrame::ConnectSignals() {
@@ -157,14 +170,18 @@ void CVLMainFrame::ConnectSignals() {
 
 bool CVLMainFrame::PlayFile(const QString& path) {
   CVLPlayCoreModel& core = CVLPlayCoreModel::instance();
+  CMediaInfoData::instance().path = path;
   if (path.isEmpty() || !QFileInfo::exists(path)) {
     // Takes the road of a failed play.
     platform::post_message(winId(), WM_PLAY_FINISHED, static_cast<uintptr_t>(static_cast<intptr_t>(-62635)),
                            static_cast<intptr_t>(core.PlaySerial()));
     return false;
   }
+  CMediaInfoData& media = CMediaInfoData::instance();
+  media.SetState(CMediaInfoData::kPlaying);
   core.SetHostWindows(winId(), m_pVideoPanel->winId());
-  core.Play(path.toStdWString(), 50, false);
+  const CVLSettingCfg& cfg = CVLSettingCfg::instance();
+  core.Play(path.toStdWString(), cfg.VolumeValue, cfg.Mutex);
   m_pVideoPanel->update();
   ShowPage(kPagePlaying);
   return true;
@@ -172,6 +189,7 @@ bool CVLMainFrame::PlayFile(const QString& path) {
 
 void CVLMainFrame::StopPlay() {
   CVLPlayCoreModel::instance().Stop();
+  CMediaInfoData::instance().Reset();
   ShowPage(kPageIdle);
 }
 
@@ -184,8 +202,43 @@ void CVLMainFrame::HandleWindowMessage(uint32_t id, uintptr_t wparam, intptr_t l
       ToggleFullScreen();
       TellCtrlPanelFullScreen();
     }
+  } else if (id == platform::wm::hot_key) {
+    const int boss = CVLSettingCfg::instance().HotKeyBossValue;
+    if (boss != 0 && wparam == static_cast<uintptr_t>(boss)) OnBossKey();
   }
-  (void)wparam;
+}
+
+void CVLMainFrame::OnBossKey() {
+  if (isHidden()) {
+    BringToFront();
+    return;
+  }
+  CloseModalChildren(this);
+  m_pFloatLayer->hide();
+  hide();
+  const int state = CVLPlayCoreModel::instance().GetPlayState();
+  if (CVLSettingCfg::instance().PauseOnClose) {
+    if (state == 1 && g_pPlayCtrlPanel) QMetaObject::invokeMethod(g_pPlayCtrlPanel, "OnBnClickedBtnPlayPause");
+  } else if (state != 0) {
+    StopPlay();
+  }
+}
+
+void CVLMainFrame::BringToFront() {
+  if (isMinimized()) {
+    const QPoint corner = pos();
+    showNormal();
+    move(corner);
+  } else if (isVisible()) {
+    raise();
+  } else {
+    const QPoint corner = pos();
+    show();
+    move(corner);
+  }
+  activateWindow();
+  m_pFloatLayer->show();
+  m_pFloatLayer->raise();
 }
 
 bool CVLMainFrame::event(QEvent* event) {
@@ -215,10 +268,10 @@ int CVLMainFrame::CurrentPage() const {
 void CVLMainFrame::ShowPlayError(int code) {
   ShowPage(kPageError);
   const QString text = velor::PlayErrorText(code);
+  Label_PlayError->setText(text);
   // Sized to the whole text, message and code line, so the code always shows.
   const QRect bounds = Label_PlayError->fontMetrics().boundingRect(QRect(0, 0, 4096, 4096), Qt::AlignCenter, text);
-  Label_PlayError->setFixedSize(bounds.size());
-  Label_PlayError->setText(text);
+  Label_PlayError->setFixedSize(bounds.width(), std::max(bounds.height(), Label_PlayError->heightForWidth(bounds.width())));
 }
 
 void CVLMainFrame::OnBnClickedBtnErrorReturn() { ShowPage(kPageIdle); }
@@ -226,41 +279,44 @@ void CVLMainFrame::OnBnClickedBtnErrorReturn() { ShowPage(kPageIdle); }
 // ---- window states ---------------------------------------------------------
 
 bool CVLMainFrame::ToggleFullScreen() {
-  SetFullScreen(!isFullScreen());
+  SetWindowMode(isFullScreen() ? Qt::WindowNoState : Qt::WindowFullScreen);
   return isFullScreen();
-}
-
-void CVLMainFrame::SetFullScreen(bool on) {
-  // Without a window manager nobody acts on the full-screen state: the
-  // window then takes the screen itself and goes back to where it was.
-  const bool managed = platform::window_manager_running();
-  if (on) {
-    m_normalGeometry = geometry();
-    showFullScreen();
-    if (!managed) {
-      m_bManualFullScreen = true;
-      setGeometry(screen()->geometry());
-      raise();
-    }
-  } else {
-    showNormal();
-    if (m_bManualFullScreen) {
-      m_bManualFullScreen = false;
-      setGeometry(m_normalGeometry);
-    }
-  }
 }
 
 bool CVLMainFrame::ToggleMaximized() {
   if (isFullScreen()) {
-    SetFullScreen(false);
-    if (g_pPlayCtrlPanel) g_pPlayCtrlPanel->SetFullScreenState(false);
+    SetWindowMode(Qt::WindowNoState);
+    TellCtrlPanelFullScreen();
   }
-  if (!isMaximized())
+  SetWindowMode(isMaximized() ? Qt::WindowNoState : Qt::WindowMaximized);
+  return isMaximized();
+}
+
+void CVLMainFrame::SetWindowMode(Qt::WindowState mode) {
+  const bool was_normal = !isFullScreen() && !isMaximized();
+  if (mode == Qt::WindowFullScreen)
+    showFullScreen();
+  else if (mode == Qt::WindowMaximized)
     showMaximized();
   else
     showNormal();
-  return isMaximized();
+  if (platform::window_manager_running()) return;
+  // Without a window manager nobody acts on these states: the window takes
+  // the area itself, and records the state in its window list as a manager
+  // would (Qt reads the list back and would otherwise drop the state).
+  if (was_normal && mode != Qt::WindowNoState) m_normalGeometry = geometry();
+  const platform::window_id self = winId();
+  platform::set_window_state_property(self, "_NET_WM_STATE_FULLSCREEN", mode == Qt::WindowFullScreen);
+  platform::set_window_state_property(self, "_NET_WM_STATE_MAXIMIZED_VERT", mode == Qt::WindowMaximized);
+  platform::set_window_state_property(self, "_NET_WM_STATE_MAXIMIZED_HORZ", mode == Qt::WindowMaximized);
+  if (mode == Qt::WindowFullScreen)
+    setGeometry(screen()->geometry());
+  else if (mode == Qt::WindowMaximized)
+    setGeometry(screen()->availableGeometry());
+  else if (!was_normal && m_normalGeometry.isValid())
+    setGeometry(m_normalGeometry);
+  raise();
+  m_pFloatLayer->raise();
 }
 
 void CVLMainFrame::TellCtrlPanelFullScreen() {
@@ -275,7 +331,7 @@ void CVLMainFrame::OnMenuFullScreen() {
 
 void CVLMainFrame::OnMenuDefaultWin() {
   if (isFullScreen()) {
-    SetFullScreen(false);
+    SetWindowMode(Qt::WindowNoState);
     TellCtrlPanelFullScreen();
   }
   resize(kDefaultWidth, kDefaultHeight);
@@ -347,7 +403,9 @@ void CVLMainFrame::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   UpdateFloatLayerGeometry();
   m_pFloatLayer->show();
-  m_pFloatLayer->raise();
+  // The window is mapped after this event: raise the layer over it then
+  // (a window manager keeps it there, as the window's transient).
+  QTimer::singleShot(0, m_pFloatLayer, [layer = m_pFloatLayer] { layer->raise(); });
 }
 
 void CVLMainFrame::hideEvent(QHideEvent* event) {

@@ -39,6 +39,8 @@ class CVLMainFrame : public QDialog {
   bool PlayFile(const QString& path);
   // Ends the play; nothing is posted for it.
   void StopPlay();
+  // Shows the window (and its layer) wherever it was: hidden, minimised or behind others.
+  void BringToFront();
   // The error page with the message and key of a play error code.
   void ShowPlayError(int code);
 
@@ -103,8 +105,9 @@ class CVLMainFrame : public QDialog {
   void Init();
   void ConnectSignals();
   void HandleWindowMessage(uint32_t id, uintptr_t wparam, intptr_t lparam);
+  void OnBossKey();
   bool CanResizeByBorder() const;
-  void SetFullScreen(bool on);
+  void SetWindowMode(Qt::WindowState mode);
   void TellCtrlPanelFullScreen();
   void ApplyFrameStyle();
 
@@ -123,8 +126,7 @@ class CVLMainFrame : public QDialog {
   bool m_bDefaultSize = true;
   CVLUnDotLineStyle m_lineStyle;
   velor::WindowMessageSink m_sink;
-  QRect m_normalGeometry;  // kept while full screen without a window manager
-  bool m_bManualFullScreen = false;
+  QRect m_normalGeometry;  // kept while full screen or maximised without a window manager
 };
 
 // The one main window, set while it exists.

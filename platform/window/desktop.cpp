@@ -1,8 +1,10 @@
-#include "platform/window/pointer.h"
+#include "platform/window/desktop.h"
 
 #include "platform/window/x_connection.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace platform {
 
@@ -83,6 +85,40 @@ bool window_manager_running() {
   // A manager that went away leaves the property naming a window that is gone.
   reply_ptr<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, check), error.out()));
   return static_cast<bool>(geometry);
+}
+
+}  // namespace platform
+
+namespace platform {
+
+namespace {
+
+xcb_atom_t intern(xcb_connection_t* c, const char* name) {
+  reply_ptr<xcb_intern_atom_reply_t> r(
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
+  return r ? r->atom : XCB_NONE;
+}
+
+}  // namespace
+
+bool set_window_state_property(window_id window, const char* state, bool on) {
+  auto xc = x_connection::get();
+  if (!xc || window == 0) return false;
+  xcb_connection_t* c = xc->raw();
+  const xcb_atom_t list_atom = intern(c, "_NET_WM_STATE"), state_atom = intern(c, state);
+  if (list_atom == XCB_NONE || state_atom == XCB_NONE) return false;
+  const auto w = static_cast<xcb_window_t>(window);
+  error_slot error;
+  reply_ptr<xcb_get_property_reply_t> prop(
+      xcb_get_property_reply(c, xcb_get_property(c, 0, w, list_atom, XCB_ATOM_ATOM, 0, 64), error.out()));
+  if (!prop) return false;
+  const auto* old = static_cast<const xcb_atom_t*>(xcb_get_property_value(prop.p));
+  std::vector<xcb_atom_t> atoms;
+  for (int i = 0; i < xcb_get_property_value_length(prop.p) / 4; ++i)
+    if (old[i] != state_atom) atoms.push_back(old[i]);
+  if (on) atoms.push_back(state_atom);
+  return xc->check(xcb_change_property_checked(c, XCB_PROP_MODE_REPLACE, w, list_atom, XCB_ATOM_ATOM, 32,
+                                               static_cast<uint32_t>(atoms.size()), atoms.data()));
 }
 
 }  // namespace platform

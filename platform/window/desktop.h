@@ -1,6 +1,6 @@
 #pragma once
-// The pointer and the window under it (stand for GetCursorPos and
-// WindowFromPoint). Windows are compared at the top level: the child of the
+// The desktop around the program's windows: the pointer and the window under
+// it (stand for GetCursorPos and WindowFromPoint), and the window manager. Windows are compared at the top level: the child of the
 // root window that holds them, which is a window manager's frame when one
 // runs, so a window of this program is told from another program's above it.
 #include "platform/window/message.h"
@@ -27,5 +27,15 @@ namespace platform {
 // full screen, stay on top or a window move requested of it. False without a
 // display.
 bool window_manager_running();
+
+}  // namespace platform
+
+namespace platform {
+
+// A state in the _NET_WM_STATE list of a top-level window ("_NET_WM_STATE_FULLSCREEN",
+// "_NET_WM_STATE_MAXIMIZED_VERT" ...), added or removed. A window manager
+// keeps this list; without one a window that takes the screen itself records
+// its state here, so that the toolkit reading the list back keeps it.
+bool set_window_state_property(window_id window, const char* state, bool on);
 
 }  // namespace platform
