@@ -40,7 +40,12 @@ bool IsStopped(const QPropertyAnimation* animation) { return animation->state() 
 }  // namespace
 
 CVLMainFloatLayer::CVLMainFloatLayer(QWidget* parent) : QDialog(parent) {
-  setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
+  // A native child window of the main window, above its video panel, rather
+  // than a top-level of its own: X then stacks, moves, hides, minimises and
+  // shows it in full screen with the main window, and no window manager can
+  // raise the main window over it.
+  setWindowFlags(Qt::Widget);
+  setAttribute(Qt::WA_NativeWindow);
   SetupUi();
   Init();
 }

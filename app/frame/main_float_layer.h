@@ -1,13 +1,12 @@
 #pragma once
-// The floating layer kept over the main window: title bar, play-control panel
-// and play list over the video. A frameless see-through top-level window;
-// without a compositor X would paint its see-through parts black and give it
-// every click, so its shape (setMask) covers only what it shows, renewed on
-// every slide step, show, hide and resize. It takes no presses in its
-// 5-pixel border (but the top corners): they reach the main window, whose
-// border resizes it. A 100 ms mouse check
-// slides the bars away and hides the pointer when the mouse rests over a
-// playing video.
+// The floating layer over the main window's video: title bar, play-control
+// panel and play list. It is a native child window of the main window laid
+// over its inside, shaped (setMask, an X shape) to what it shows: the
+// video shows, and clicks reach the main window, everywhere else. The shape
+// is renewed on every slide step, show, hide and resize. It takes no presses
+// in its 5-pixel border (but the top corners): they reach the main window,
+// whose border resizes it. A 100 ms mouse check slides the bars away and
+// hides the pointer when the mouse rests over a playing video.
 #include <QAbstractAnimation>
 #include <QDialog>
 #include <QPoint>

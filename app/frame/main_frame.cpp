@@ -1,11 +1,11 @@
 #include "app/frame/main_frame.h"
 
+#include "app/controls/window_drag.h"
 #include "app/frame/frame_zones.h"
 #include "app/frame/main_float_layer.h"
 #include "app/frame/play_ctrl_panel.h"
 #include "app/frame/play_error.h"
 #include "app/frame/title_bar_panel.h"
-#include "app/frame/window_drag.h"
 #include "app/media/media_info_data.h"
 #include "app/messages/window_message_event.h"
 #include "app/playlist/play_list_panel.h"
@@ -135,13 +135,14 @@ void CVLMainFrame::Init() {
     w->setMouseTracking(true);
     w->setStyle(&m_lineStyle);
   }
-  // The layer lies over the window's inside; it shows and hides with the
-  // window (see showEvent), so a window started hidden shows no bars.
+  // The layer lies over the window's inside.
   m_pFloatLayer = new CVLMainFloatLayer(this);
   g_pMainFloatLayer = m_pFloatLayer;
   m_pFloatLayer->setMouseTracking(true);
   m_pFloatLayer->setModal(false);
   UpdateFloatLayerGeometry();
+  m_pFloatLayer->show();
+  m_pFloatLayer->raise();
 
   m_pPauseClickTimer = new QTimer(this);
   connect(m_pPauseClickTimer, &QTimer::timeout, this, &CVLMainFrame::OnPauseClickTimer);
@@ -238,7 +239,6 @@ void CVLMainFrame::BringToFront() {
   }
   activateWindow();
   m_pFloatLayer->show();
-  m_pFloatLayer->raise();
 }
 
 bool CVLMainFrame::event(QEvent* event) {
@@ -316,7 +316,6 @@ void CVLMainFrame::SetWindowMode(Qt::WindowState mode) {
   else if (!was_normal && m_normalGeometry.isValid())
     setGeometry(m_normalGeometry);
   raise();
-  m_pFloatLayer->raise();
 }
 
 void CVLMainFrame::TellCtrlPanelFullScreen() {
@@ -341,18 +340,14 @@ void CVLMainFrame::OnMenuDefaultWin() {
 void CVLMainFrame::OnMenuWinTopmost() {
   const bool topmost = !property("Topmost").toBool();
   setProperty("Topmost", topmost);
-  // Through the native windows' flags: changing the widget's flags would
+  // Through the native window's flags: changing the widget's flags would
   // hide and re-create the window (and the engine's window inside it).
-  for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(m_pFloatLayer)}) {
-    if (QWindow* handle = w ? w->windowHandle() : nullptr)
-      handle->setFlags(topmost ? handle->flags() | Qt::WindowStaysOnTopHint : handle->flags() & ~Qt::WindowStaysOnTopHint);
-  }
+  if (QWindow* handle = windowHandle())
+    handle->setFlags(topmost ? handle->flags() | Qt::WindowStaysOnTopHint : handle->flags() & ~Qt::WindowStaysOnTopHint);
 }
 
 void CVLMainFrame::UpdateFloatLayerGeometry() {
-  if (!m_pFloatLayer) return;
-  m_pFloatLayer->resize(width() - 2, height() - 2);
-  m_pFloatLayer->move(mapToGlobal(QPoint(1, 1)));
+  if (m_pFloatLayer) m_pFloatLayer->setGeometry(1, 1, width() - 2, height() - 2);
 }
 
 bool CVLMainFrame::IsFloatLayerVisible() const { return m_pFloatLayer && m_pFloatLayer->isVisible(); }
@@ -399,34 +394,6 @@ void CVLMainFrame::moveEvent(QMoveEvent* event) {
   UpdateFloatLayerGeometry();
 }
 
-void CVLMainFrame::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  UpdateFloatLayerGeometry();
-  m_pFloatLayer->show();
-  // The window is mapped after this event: raise the layer over it then
-  // (a window manager keeps it there, as the window's transient).
-  QTimer::singleShot(0, m_pFloatLayer, [layer = m_pFloatLayer] { layer->raise(); });
-}
-
-void CVLMainFrame::hideEvent(QHideEvent* event) {
-  QDialog::hideEvent(event);
-  if (!event->spontaneous()) m_pFloatLayer->hide();
-}
-
-void CVLMainFrame::changeEvent(QEvent* event) {
-  QDialog::changeEvent(event);
-  // The layer is its own top-level window: it keeps to the window's state.
-  if (event->type() == QEvent::WindowStateChange && isVisible()) {
-    if (isMinimized()) {
-      m_pFloatLayer->hide();
-    } else if (!m_pFloatLayer->isVisible()) {
-      UpdateFloatLayerGeometry();
-      m_pFloatLayer->show();
-    }
-    m_pFloatLayer->raise();
-  }
-}
-
 bool CVLMainFrame::CanResizeByBorder() const { return !isMaximized() && !isFullScreen(); }
 
 void CVLMainFrame::mousePressEvent(QMouseEvent* event) {
@@ -434,14 +401,14 @@ void CVLMainFrame::mousePressEvent(QMouseEvent* event) {
   // The border: the window manager's resize (the Windows hit test's role).
   const velor::FrameZone zone = velor::FrameZoneAt(event->pos(), size());
   if (left && CanResizeByBorder() && zone != velor::kZoneInside) {
-    velor::StartWindowResize(this, this, event->globalPos(), velor::FrameZoneEdges(zone));
+    start_window_resize(this, event, velor::FrameZoneEdges(zone));
     return;
   }
   const bool on_video = m_pVideoPanel->geometry().contains(event->pos());
   if (left && on_video && CVLPlayCoreModel::instance().GetPlayState() != 0) SetPauseClickTimer(true);
   if (left && !isFullScreen()) {
     // Dragged from anywhere.
-    velor::StartWindowMove(this, this, event->globalPos());
+    start_window_drag(this, event);
     event->ignore();
     return;
   }

@@ -2,6 +2,7 @@
 
 #include "platform/window/x_connection.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -119,6 +120,38 @@ bool set_window_state_property(window_id window, const char* state, bool on) {
   if (on) atoms.push_back(state_atom);
   return xc->check(xcb_change_property_checked(c, XCB_PROP_MODE_REPLACE, w, list_atom, XCB_ATOM_ATOM, 32,
                                                static_cast<uint32_t>(atoms.size()), atoms.data()));
+}
+
+}  // namespace platform
+
+namespace platform {
+
+bool begin_move_resize(window_id window, int x, int y, move_resize what, int button) {
+  auto xc = x_connection::get();
+  if (!xc || window == 0) return false;
+  xcb_connection_t* c = xc->raw();
+  const xcb_window_t root = xc->screen()->root;
+  const xcb_atom_t supported = intern(c, "_NET_SUPPORTED"), request = intern(c, "_NET_WM_MOVERESIZE");
+  reply_ptr<xcb_get_property_reply_t> list(
+      xcb_get_property_reply(c, xcb_get_property(c, 0, root, supported, XCB_ATOM_ATOM, 0, 1024), nullptr));
+  if (!list || request == XCB_NONE) return false;
+  const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(list.p));
+  const int count = xcb_get_property_value_length(list.p) / 4;
+  if (std::find(atoms, atoms + count, request) == atoms + count) return false;
+
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = static_cast<xcb_window_t>(window);
+  message.type = request;
+  message.data.data32[0] = static_cast<uint32_t>(x);
+  message.data.data32[1] = static_cast<uint32_t>(y);
+  message.data.data32[2] = static_cast<uint32_t>(what);
+  message.data.data32[3] = static_cast<uint32_t>(button);
+  message.data.data32[4] = 1;  // a normal application asks
+  return xc->check(xcb_send_event_checked(c, 0, root,
+                                          XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                                          reinterpret_cast<const char*>(&message)));
 }
 
 }  // namespace platform

@@ -39,3 +39,26 @@ namespace platform {
 bool set_window_state_property(window_id window, const char* state, bool on);
 
 }  // namespace platform
+
+namespace platform {
+
+// What a window manager's move or resize drags (the _NET_WM_MOVERESIZE directions).
+enum class move_resize : uint32_t {
+  size_top_left = 0,
+  size_top = 1,
+  size_top_right = 2,
+  size_right = 3,
+  size_bottom_right = 4,
+  size_bottom = 5,
+  size_bottom_left = 6,
+  size_left = 7,
+  move = 8,
+};
+
+// Hands a move or resize of a top-level window to the window manager, as a
+// drag on its frame would (stands for SC_MOVE/SC_SIZE): the pointer is at
+// (x, y) on the screen with `button` held, and the caller has let go of the
+// pointer. False without a window manager that does it.
+bool begin_move_resize(window_id window, int x, int y, move_resize what, int button);
+
+}  // namespace platform

@@ -2,7 +2,7 @@
 // play-error page's key and message.
 #include "app/frame/frame_zones.h"
 #include "app/frame/play_error.h"
-#include "app/frame/window_drag.h"
+#include "app/controls/window_drag.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,7 @@ TEST(WindowDrag, ManualResizeMovesOnlyTheGrabbedEdgesAndKeepsTheMinimum) {
       {Qt::LeftEdge, {400, 0}, QRect(288, 100, 492, 380)},   // stops at the minimum, the right edge stays
       {Qt::BottomEdge, {0, -200}, QRect(100, 100, 680, 332)},
   };
-  for (const row& r : rows) EXPECT_EQ(ResizedGeometry(start, r.edges, r.delta, minimum), r.expected);
+  for (const row& r : rows) EXPECT_EQ(resized_geometry(start, r.edges, r.delta, minimum), r.expected);
 }
 
 TEST(PlayError, KeyFromTheCodesBytes) {

@@ -155,10 +155,13 @@ class MainFrameFixture : public ::testing::Test {
     std::free(t);
     return r;
   }
+  // A drag at a person's pace: the window manager takes over a move only
+  // once the program has seen the mouse go with the button held.
   static bool Drag(const QPoint& from, const QPoint& to) {
-    return xdotool({"mousemove", QString::number(from.x()), QString::number(from.y()), "mousedown", "1", "mousemove",
-                    QString::number((from.x() + to.x()) / 2), QString::number((from.y() + to.y()) / 2), "mousemove",
-                    QString::number(to.x()), QString::number(to.y()), "mouseup", "1"});
+    const QPoint mid = (from + to) / 2;
+    return xdotool({"mousemove", QString::number(from.x()), QString::number(from.y()), "mousedown", "1", "sleep",
+                    "0.15", "mousemove", QString::number(mid.x()), QString::number(mid.y()), "sleep", "0.15",
+                    "mousemove", QString::number(to.x()), QString::number(to.y()), "sleep", "0.15", "mouseup", "1"});
   }
 
   static inline Temp_Folder* clips_ = nullptr;
