@@ -175,7 +175,7 @@ void CVLPlayCoreModel::PlayVideoInThread(play_job& job) {
   if (job.video_host) ctx->host_window = job.video_host;
   // The main window takes the status texts also when there is no host.
   ctx->main_window = job.main_window;
-  if (cfg.preload != 0 && !ctx->paused) {
+  if (cfg.preload != 0 && !ctx->user_paused()) {
     ctx->toggle_pause();
     if (cfg.preload == 2) ctx->set_demux_hold(1);
   }
@@ -251,7 +251,7 @@ std::shared_ptr<zorvi::play_context> CVLPlayCoreModel::current_context() const {
 int CVLPlayCoreModel::GetPlayState() {
   if (!job_) return 0;
   std::shared_ptr<zorvi::play_context> ctx = current_context();
-  return ctx && ctx->paused ? 2 : 1;
+  return ctx && ctx->user_paused() ? 2 : 1;
 }
 
 int CVLPlayCoreModel::TogglePause() {

@@ -28,43 +28,38 @@ rules=(
 )
 qt_allowed="app/ tests/app/ tools/"
 
-allowed_for() {
-  local file=$1 rule
-  for rule in "${rules[@]}"; do
-    [[ $file == "${rule%%|*}"* ]] && { echo "${rule#*|}"; return; }
-  done
-  echo "-"  # a file outside every layer may include nothing of the project
-}
+# The project's own top folders: an include that starts elsewhere is a library's.
+tops=$(find . -mindepth 1 -maxdepth 1 -type d ! -name '.*' ! -name 'build*' -printf '%f ')
 
-failed=0
-last_file=
-while IFS= read -r line; do
-  file=${line%%:*}
-  file=${file#./}
-  rest=${line#*:}
-  n=${rest%%:*}
-  text=${rest#*:}
-  if [[ $file != "$last_file" ]]; then
-    last_file=$file
-    allowed=$(allowed_for "$file")
-    qt_ok=0
-    for q in $qt_allowed; do [[ $file == "$q"* ]] && qt_ok=1; done
-  fi
-  if [[ $text =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([^\"]+)\" ]]; then
-    inc=${BASH_REMATCH[1]}
-    [[ $inc != */* ]] && continue  # a file of the same folder
-    [[ -e ${inc%%/*} ]] || continue  # not a project folder (a library's own path)
-    [[ $allowed == "*" ]] && continue
-    ok=0
-    for prefix in $allowed; do [[ $inc == "$prefix"* ]] && ok=1; done
-    if ((!ok)); then
-      echo "$file:$n: includes \"$inc\", outside its layers ($allowed)"
-      failed=1
-    fi
-  elif [[ $text =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<(Q[A-Za-z]+)[/\>] ]] && ((!qt_ok)); then
-    echo "$file:$n: includes Qt <${BASH_REMATCH[1]}>, which belongs to the player (app/)"
-    failed=1
-  fi
-done < <(grep -rn --include='*.cpp' --include='*.h' --include='*.c' --include='*.hpp' \
-           --exclude-dir=.git --exclude-dir='build*' '^[[:space:]]*#[[:space:]]*include' .)
-exit $failed
+grep -rn --include='*.cpp' --include='*.h' --include='*.c' --include='*.hpp' \
+    --exclude-dir=.git --exclude-dir='build*' '^[[:space:]]*#[[:space:]]*include' . |
+  awk -v rules="$(printf '%s\n' "${rules[@]}")" -v tops="$tops" -v qt_allowed="$qt_allowed" '
+    BEGIN {
+      n = split(rules, lines, "\n")
+      for (i = 1; i <= n; ++i) if (split(lines[i], kv, "|") == 2) { prefix[++count] = kv[1]; allowed[count] = kv[2] }
+      split(tops, t, " "); for (i in t) top[t[i]] = 1
+      nq = split(qt_allowed, qt, " ")
+    }
+    function starts(s, p) { return substr(s, 1, length(p)) == p }
+    {
+      file = $0; sub(/^\.\//, "", file)
+      colon = index(file, ":"); path = substr(file, 1, colon - 1); rest = substr(file, colon + 1)
+      colon = index(rest, ":"); line = substr(rest, 1, colon - 1); text = substr(rest, colon + 1)
+      may = "-"
+      for (i = 1; i <= count; ++i) if (starts(path, prefix[i])) { may = allowed[i]; break }
+      if (match(text, /^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]+"/)) {
+        inc = text; sub(/^[^"]*"/, "", inc); sub(/".*$/, "", inc)
+        slash = index(inc, "/")
+        if (slash == 0 || !(substr(inc, 1, slash - 1) in top) || may == "*") next
+        k = split(may, ok, " ")
+        for (j = 1; j <= k; ++j) if (starts(inc, ok[j])) next
+        printf "%s:%s: includes \"%s\", outside its layers (%s)\n", path, line, inc, may
+        failed = 1
+      } else if (match(text, /^[[:space:]]*#[[:space:]]*include[[:space:]]*<Q[A-Za-z]+[\/>]/)) {
+        for (j = 1; j <= nq; ++j) if (starts(path, qt[j])) next
+        name = text; sub(/^[^<]*</, "", name); sub(/[\/>].*$/, "", name)
+        printf "%s:%s: includes Qt <%s>, which belongs to the player (app/)\n", path, line, name
+        failed = 1
+      }
+    }
+    END { exit failed }'

@@ -24,9 +24,10 @@ platform::move_resize direction_of(Qt::Edges edges) {
 
 // Lets go of the pointer and asks the window manager to move or resize the
 // window from the press at `press` (the manager follows the pointer from
-// there, so a move that began before the hand-over loses nothing). (Qt's startSystemMove/startSystemResize
-// send the pointer's position mapped to the screen a second time, and the
-// manager then moves the window by the window's own offset.)
+// there, so a drag begun before the hand-over loses nothing). (Qt's
+// startSystemMove/startSystemResize send the pointer's position mapped to the
+// screen a second time, and the manager then moves the window by the window's
+// own offset.)
 bool system_move_resize(QWidget* window, Qt::Edges edges, const QPoint& press) {
   QWindow* handle = window->windowHandle();
   if (!handle || !platform::window_manager_running()) return false;
@@ -34,41 +35,29 @@ bool system_move_resize(QWidget* window, Qt::Edges edges, const QPoint& press) {
   return platform::begin_move_resize(window->winId(), press.x(), press.y(), direction_of(edges), 1);
 }
 
-// Follows the left button anywhere in the application until it is released.
-// A move waits for the drag distance, then goes to the window manager when
-// there is one; without one the window follows the mouse.
-class mouse_drag : public QObject {
+// Without a window manager: the window follows the left button anywhere in
+// the application until it is released.
+class manual_drag : public QObject {
  public:
-  mouse_drag(QWidget* window, const QPoint& press_global, Qt::Edges edges, bool by_hand)
-      : window_(window), press_(press_global), start_(window->geometry()), edges_(edges), by_hand_(by_hand) {
+  manual_drag(QWidget* window, const QPoint& press_global, Qt::Edges edges)
+      : window_(window), press_(press_global), start_(window->geometry()), edges_(edges) {
     qApp->installEventFilter(this);
   }
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::MouseButtonRelease || !window_) {
-      deleteLater();
-      return false;
-    }
-    if (event->type() != QEvent::MouseMove) return false;
-    const auto* move = static_cast<QMouseEvent*>(event);
-    if (!(move->buttons() & Qt::LeftButton)) {
-      deleteLater();
-      return false;
-    }
-    const QPoint delta = move->globalPos() - press_;
-    if (!by_hand_) {
-      if (delta.manhattanLength() < QApplication::startDragDistance()) return false;
-      if (system_move_resize(window_, Qt::Edges(), press_)) {
-        deleteLater();
+    if (event->type() == QEvent::MouseMove && window_) {
+      const auto* move = static_cast<QMouseEvent*>(event);
+      if (move->buttons() & Qt::LeftButton) {
+        const QPoint delta = move->globalPos() - press_;
+        if (edges_ == Qt::Edges())
+          window_->move(start_.topLeft() + delta);
+        else
+          window_->setGeometry(resized_geometry(start_, edges_, delta, window_->minimumSize()));
         return false;
       }
-      by_hand_ = true;
     }
-    if (edges_ == Qt::Edges())
-      window_->move(start_.topLeft() + delta);
-    else
-      window_->setGeometry(resized_geometry(start_, edges_, delta, window_->minimumSize()));
+    if (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseMove || !window_) deleteLater();
     return false;
   }
 
@@ -77,8 +66,12 @@ class mouse_drag : public QObject {
   const QPoint press_;
   const QRect start_;
   const Qt::Edges edges_;
-  bool by_hand_;
 };
+
+void start(QWidget* window, const QMouseEvent* press, Qt::Edges edges) {
+  window = window->window();
+  if (!system_move_resize(window, edges, press->globalPos())) new manual_drag(window, press->globalPos(), edges);
+}
 
 }  // namespace
 
@@ -91,12 +84,6 @@ QRect resized_geometry(const QRect& start, Qt::Edges edges, const QPoint& delta,
   return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
-void start_window_drag(QWidget* window, const QMouseEvent* press) {
-  new mouse_drag(window->window(), press->globalPos(), Qt::Edges(), false);
-}
+void start_window_drag(QWidget* window, const QMouseEvent* press) { start(window, press, Qt::Edges()); }
 
-void start_window_resize(QWidget* window, const QMouseEvent* press, Qt::Edges edges) {
-  window = window->window();
-  if (system_move_resize(window, edges, press->globalPos())) return;
-  new mouse_drag(window, press->globalPos(), edges, true);
-}
+void start_window_resize(QWidget* window, const QMouseEvent* press, Qt::Edges edges) { start(window, press, edges); }

@@ -69,7 +69,9 @@ void CVLMainFloatLayer::SetupUi() {
 
 void CVLMainFloatLayer::Init() {
   setMouseTracking(true);
-  setAttribute(Qt::WA_TranslucentBackground);
+  // What it does not cover is cut away by its shape; a see-through visual of
+  // its own would not match the main window's.
+  setAttribute(Qt::WA_NoSystemBackground);
   m_pPromptMsg->hide();
   m_pPromptMsg->installEventFilter(this);
 
@@ -219,7 +221,10 @@ void CVLMainFloatLayer::OnMousePosCheckTimer() {
   MouseCheckInput in;
   in.window_shown = frame && frame->isVisible() && !frame->isMinimized();
   if (in.window_shown) {
-    const QPoint cursor = mapFromGlobal(QCursor::pos());
+    // Where the display has the layer now: Qt's idea of the window's place
+    // can lag behind a window manager's placement.
+    int x = 0, y = 0;
+    const QPoint cursor = platform::get_cursor_pos_in(winId(), x, y) ? QPoint(x, y) : mapFromGlobal(QCursor::pos());
     in.foreign_window = IsForeignWindowUnderCursor();
     in.playing = CVLPlayCoreModel::instance().GetPlayState() != 0;
     in.inside = rect().contains(cursor);
@@ -268,6 +273,10 @@ void CVLMainFloatLayer::ShowPromptMsg(const QString& text) {
     m_pPromptMsg->show();
   }
 }
+
+QString CVLMainFloatLayer::PromptText() const { return m_pPromptMsg->text(); }
+
+bool CVLMainFloatLayer::IsPromptVisible() const { return m_pPromptMsg->isVisible(); }
 
 void CVLMainFloatLayer::OnPromptMsgTimer() {
   m_pPromptTimer->stop();

@@ -31,6 +31,8 @@ class CVLMainFloatLayer : public QDialog {
 
   // A short text over the video for 2000 ms (a second one replaces it).
   void ShowPromptMsg(const QString& text);
+  QString PromptText() const;
+  bool IsPromptVisible() const;
   // The play-list button: slides the list out when it shows, else in; returns
   // whether the user now wants it.
   bool ToggleListPanel();

@@ -8,13 +8,17 @@
 #include "app/frame/title_bar_panel.h"
 #include "app/media/media_info_data.h"
 #include "app/messages/window_message_event.h"
+#include "app/playlist/dir_add_progress_dlg.h"
 #include "app/playlist/play_list_panel.h"
+#include "app/settings/hot_key_app.h"
 #include "app/settings/setting_cfg.h"
 #include "app/skin/skin.h"
 #include "app/video/video_play_panel.h"
 #include "PlayCore/play_core_model.h"
+#include "services/folder_scan.h"
 #include "services/log_thread_app.h"
 #include "platform/window/desktop.h"
+#include "platform/window/hot_key.h"
 #include "platform/window/window.h"
 
 #include <QApplication>
@@ -22,12 +26,14 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpacerItem>
 #include <QStyle>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -74,6 +80,10 @@ CVLMainFrame::CVLMainFrame(QWidget* parent) : QDialog(parent) {
 }
 
 CVLMainFrame::~CVLMainFrame() {
+  // The engine's window lives inside the video panel: the play ends first.
+  CVLPlayCoreModel::instance().Stop();
+  // The boss key's grab would otherwise keep the keys from every other program.
+  platform::unregister_hot_key(winId(), CVLSettingCfg::instance().HotKeyBossValue);
   // The widgets go after the members: give back the style they borrow.
   for (QWidget* w : {static_cast<QWidget*>(m_pVideoPanel), static_cast<QWidget*>(BTN_OpenFile),
                      static_cast<QWidget*>(BTN_OpenFolder), static_cast<QWidget*>(Label_PlayError),
@@ -159,6 +169,7 @@ void CVLMainFrame::Init() {
   reports.SetIdentity({cfg.Partner.toStdString(), cfg.PeerId.toStdString(), cfg.Version.toStdString()});
   reports.Start();
   reports.PostReport(2, 0, 0, std::string(), 0, 0);
+  CVLHotKeyApp::instance().Install();
 }
 
 void CVLMainFrame::ConnectSignals() {
@@ -171,27 +182,45 @@ void CVLMainFrame::ConnectSignals() {
 
 bool CVLMainFrame::PlayFile(const QString& path) {
   CVLPlayCoreModel& core = CVLPlayCoreModel::instance();
-  CMediaInfoData::instance().path = path;
+  CMediaInfoData& media = CMediaInfoData::instance();
+  media.path = path;
   if (path.isEmpty() || !QFileInfo::exists(path)) {
     // Takes the road of a failed play.
     platform::post_message(winId(), WM_PLAY_FINISHED, static_cast<uintptr_t>(static_cast<intptr_t>(-62635)),
                            static_cast<intptr_t>(core.PlaySerial()));
     return false;
   }
-  CMediaInfoData& media = CMediaInfoData::instance();
   media.SetState(CMediaInfoData::kPlaying);
   core.SetHostWindows(winId(), m_pVideoPanel->winId());
-  const CVLSettingCfg& cfg = CVLSettingCfg::instance();
-  core.Play(path.toStdWString(), cfg.VolumeValue, cfg.Mutex);
+  core.Play(path.toStdWString(), g_pPlayCtrlPanel ? g_pPlayCtrlPanel->GetVolume() : CVLSettingCfg::instance().VolumeValue,
+            g_pPlayCtrlPanel ? g_pPlayCtrlPanel->IsMuted() : CVLSettingCfg::instance().Mutex);
   m_pVideoPanel->update();
   ShowPage(kPagePlaying);
+  if (g_pTitleBarPanel) g_pTitleBarPanel->SetPlayingTitle(1);
+  if (g_pPlayCtrlPanel) g_pPlayCtrlPanel->SetPlayState(1);
+  if (g_pPlayListPanel) g_pPlayListPanel->UpdateItemStates(1);
   return true;
 }
 
-void CVLMainFrame::StopPlay() {
+bool CVLMainFrame::StopPlay() {
   CVLPlayCoreModel::instance().Stop();
   CMediaInfoData::instance().Reset();
   ShowPage(kPageIdle);
+  if (g_pTitleBarPanel) g_pTitleBarPanel->SetPlayingTitle(0);
+  if (g_pPlayCtrlPanel) g_pPlayCtrlPanel->SetPlayState(0);
+  if (g_pPlayListPanel) g_pPlayListPanel->UpdateItemStates(0);
+  return true;
+}
+
+void CVLMainFrame::HandleCloseRequest() {
+  const CVLSettingCfg& settings = CVLSettingCfg::instance();
+  if (!settings.HideOnClose) {
+    OnMenuExit();
+    return;
+  }
+  m_pFloatLayer->hide();
+  hide();
+  PauseOrStopWhenHidden();
 }
 
 void CVLMainFrame::HandleWindowMessage(uint32_t id, uintptr_t wparam, intptr_t lparam) {
@@ -217,9 +246,13 @@ void CVLMainFrame::OnBossKey() {
   CloseModalChildren(this);
   m_pFloatLayer->hide();
   hide();
+  PauseOrStopWhenHidden();
+}
+
+void CVLMainFrame::PauseOrStopWhenHidden() {
   const int state = CVLPlayCoreModel::instance().GetPlayState();
   if (CVLSettingCfg::instance().PauseOnClose) {
-    if (state == 1 && g_pPlayCtrlPanel) QMetaObject::invokeMethod(g_pPlayCtrlPanel, "OnBnClickedBtnPlayPause");
+    if (state == 1 && g_pPlayCtrlPanel) g_pPlayCtrlPanel->OnBnClickedBtnPlayPause();
   } else if (state != 0) {
     StopPlay();
   }
@@ -294,27 +327,34 @@ bool CVLMainFrame::ToggleMaximized() {
 
 void CVLMainFrame::SetWindowMode(Qt::WindowState mode) {
   const bool was_normal = !isFullScreen() && !isMaximized();
-  if (mode == Qt::WindowFullScreen)
-    showFullScreen();
-  else if (mode == Qt::WindowMaximized)
-    showMaximized();
-  else
-    showNormal();
-  if (platform::window_manager_running()) return;
+  if (platform::window_manager_running()) {
+    if (mode == Qt::WindowFullScreen)
+      showFullScreen();
+    else if (mode == Qt::WindowMaximized)
+      showMaximized();
+    else
+      showNormal();
+    return;
+  }
   // Without a window manager nobody acts on these states: the window takes
-  // the area itself, and records the state in its window list as a manager
-  // would (Qt reads the list back and would otherwise drop the state).
+  // the area itself (before the state is set: a new geometry drops it), and
+  // records the state in its window list as a manager would (Qt reads the
+  // list back and would otherwise drop the state again).
   if (was_normal && mode != Qt::WindowNoState) m_normalGeometry = geometry();
+  if (mode == Qt::WindowFullScreen) {
+    setGeometry(screen()->geometry());
+    showFullScreen();
+  } else if (mode == Qt::WindowMaximized) {
+    setGeometry(screen()->availableGeometry());
+    showMaximized();
+  } else {
+    showNormal();
+    if (!was_normal && m_normalGeometry.isValid()) setGeometry(m_normalGeometry);
+  }
   const platform::window_id self = winId();
   platform::set_window_state_property(self, "_NET_WM_STATE_FULLSCREEN", mode == Qt::WindowFullScreen);
   platform::set_window_state_property(self, "_NET_WM_STATE_MAXIMIZED_VERT", mode == Qt::WindowMaximized);
   platform::set_window_state_property(self, "_NET_WM_STATE_MAXIMIZED_HORZ", mode == Qt::WindowMaximized);
-  if (mode == Qt::WindowFullScreen)
-    setGeometry(screen()->geometry());
-  else if (mode == Qt::WindowMaximized)
-    setGeometry(screen()->availableGeometry());
-  else if (!was_normal && m_normalGeometry.isValid())
-    setGeometry(m_normalGeometry);
   raise();
 }
 
@@ -388,6 +428,21 @@ void CVLMainFrame::ApplyFrameStyle() {
   style()->polish(this);
 }
 
+void CVLMainFrame::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) SyncPositionWithDisplay();
+}
+
+void CVLMainFrame::SyncPositionWithDisplay() {
+  // A window manager that puts the window in its frame and then moves the
+  // frame need not tell Qt where the window went; Qt then maps points to and
+  // from the screen wrongly (menus open elsewhere). Asking for the place it
+  // has makes the manager confirm it.
+  int x = 0, y = 0;
+  if (!platform::get_window_origin(winId(), x, y)) return;
+  if (QPoint(x, y) != geometry().topLeft()) move(x, y);
+}
+
 void CVLMainFrame::moveEvent(QMoveEvent* event) {
   QDialog::moveEvent(event);
   if (m_pPauseClickTimer->isActive()) m_pPauseClickTimer->stop();
@@ -407,8 +462,9 @@ void CVLMainFrame::mousePressEvent(QMouseEvent* event) {
   const bool on_video = m_pVideoPanel->geometry().contains(event->pos());
   if (left && on_video && CVLPlayCoreModel::instance().GetPlayState() != 0) SetPauseClickTimer(true);
   if (left && !isFullScreen()) {
-    // Dragged from anywhere.
-    start_window_drag(this, event);
+    // Dragged from anywhere, once the mouse moves with the button held (a
+    // window manager's move would take the second click of a double click).
+    m_drag.Press(event);
     event->ignore();
     return;
   }
@@ -416,6 +472,7 @@ void CVLMainFrame::mousePressEvent(QMouseEvent* event) {
 }
 
 void CVLMainFrame::mouseMoveEvent(QMouseEvent* event) {
+  if (m_drag.Move(this, event)) return;
   // The pointer shows the resize direction over the border (the blank
   // pointer of a resting video stays).
   if (cursor().shape() != Qt::BlankCursor) {
@@ -424,6 +481,11 @@ void CVLMainFrame::mouseMoveEvent(QMouseEvent* event) {
     if (cursor().shape() != shape) setCursor(shape);
   }
   QDialog::mouseMoveEvent(event);
+}
+
+void CVLMainFrame::mouseReleaseEvent(QMouseEvent* event) {
+  m_drag.Cancel();
+  QDialog::mouseReleaseEvent(event);
 }
 
 void CVLMainFrame::SetPauseClickTimer(bool start) {
@@ -441,7 +503,7 @@ bool CVLMainFrame::IsPauseClickPending() const { return m_pPauseClickTimer->isAc
 
 void CVLMainFrame::OnPauseClickTimer() {
   // No second click came in time: a single click pauses or resumes.
-  if (g_pPlayCtrlPanel) QMetaObject::invokeMethod(g_pPlayCtrlPanel, "OnBnClickedBtnPlayPause");
+  if (g_pPlayCtrlPanel) g_pPlayCtrlPanel->OnBnClickedBtnPlayPause();
   m_pPauseClickTimer->stop();
 }
 
@@ -463,7 +525,40 @@ void CVLMainFrame::dragEnterEvent(QDragEnterEvent* event) {
   if (event->proposedAction() == Qt::CopyAction) event->acceptProposedAction();
 }
 
-void CVLMainFrame::dropEvent(QDropEvent* event) { (void)event; }
+void CVLMainFrame::dropEvent(QDropEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (event->dropAction() != Qt::CopyAction || urls.isEmpty()) return;
+  QStringList paths;
+  for (const QUrl& url : urls) paths << url.toLocalFile();
+  event->acceptProposedAction();
+  // After the drop has ended: a folder scan runs a modal dialog, and the
+  // program the files came from waits for the drop's end.
+  QTimer::singleShot(0, this, [this, paths] { AddDroppedPaths(paths); });
+}
+
+void CVLMainFrame::AddDroppedPaths(const QStringList& paths) {
+  QString first;
+  const auto add = [&first](const QString& file) {
+    if (g_pPlayListPanel) g_pPlayListPanel->AddItem(file, false);
+    if (first.isEmpty()) first = file;
+  };
+  std::vector<QString> folders;
+  for (const QString& path : paths) {
+    if (path.isEmpty()) continue;  // not a local file
+    if (is_directory(path.toStdWString()))
+      folders.push_back(path);
+    else if (folder_of_path_exists(path.toStdWString()))
+      add(path);
+  }
+  if (!folders.empty()) {
+    CVLDirAddProgressDlg scan(folders, this);
+    if (scan.exec() == CVLDirAddProgressDlg::ResultDone)
+      for (const QString& file : scan.GetFiles()) add(file);
+  }
+  if (first.isEmpty()) return;
+  StopPlay();
+  PlayFile(first);
+}
 
 // ---- menu slots (the menus themselves come with the tray and the context menu) ----
 

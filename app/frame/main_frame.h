@@ -6,6 +6,7 @@
 // has passed, a double click toggles full screen; files and folders dropped
 // on it are added to the play list and the first one plays.
 #include "app/controls/un_dot_line_style.h"
+#include "app/controls/window_drag_gesture.h"
 #include "app/messages/window_message_sink.h"
 
 #include <QDialog>
@@ -22,6 +23,8 @@ class CVLMainFloatLayer;
 
 class CVLMainFrame : public QDialog {
   Q_OBJECT
+  // The title bar's program menu runs the main window's menu slots.
+  friend class CVLTitleBarPanel;
 
  public:
   static constexpr int kDefaultWidth = 680;
@@ -37,8 +40,11 @@ class CVLMainFrame : public QDialog {
   // The play operation every way of starting play ends in; false when the
   // file does not exist (the play then ends as a failed one).
   bool PlayFile(const QString& path);
-  // Ends the play; nothing is posted for it.
-  void StopPlay();
+  // Every way of ending a play ends here; nothing is posted for it. Always true.
+  bool StopPlay();
+  // The close button and the window's close: hide to the tray or exit, as
+  // the settings say.
+  void HandleCloseRequest();
   // Shows the window (and its layer) wherever it was: hidden, minimised or behind others.
   void BringToFront();
   // The error page with the message and key of a play error code.
@@ -66,8 +72,10 @@ class CVLMainFrame : public QDialog {
   bool event(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -103,10 +111,16 @@ class CVLMainFrame : public QDialog {
   void ConnectSignals();
   void HandleWindowMessage(uint32_t id, uintptr_t wparam, intptr_t lparam);
   void OnBossKey();
+  // Dropped files join the play list in order, then the media files found in
+  // the dropped folders; the first of them plays.
+  void AddDroppedPaths(const QStringList& paths);
+  // A hidden window pauses (PauseOnClose) or stops its play.
+  void PauseOrStopWhenHidden();
   bool CanResizeByBorder() const;
   void SetWindowMode(Qt::WindowState mode);
   void TellCtrlPanelFullScreen();
   void ApplyFrameStyle();
+  void SyncPositionWithDisplay();
 
   // The form.
   QVBoxLayout* verticalLayout = nullptr;
@@ -123,6 +137,7 @@ class CVLMainFrame : public QDialog {
   bool m_bDefaultSize = true;
   CVLUnDotLineStyle m_lineStyle;
   velor::WindowMessageSink m_sink;
+  WindowDragGesture m_drag;
   QRect m_normalGeometry;  // kept while full screen or maximised without a window manager
 };
 

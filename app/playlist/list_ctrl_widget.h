@@ -1,5 +1,5 @@
 #pragma once
-// The list widget that holds the play list's rows.
+// The list view of the play list: a QListWidget of its own type.
 #include <QListWidget>
 
 class CVLListCtrlWidget : public QListWidget {

@@ -1,9 +1,28 @@
 #pragma once
-// The play list panel with its rows and play modes.
+// The play list: one row per media path in play order, the playing and error
+// marks, adding without duplicates, deleting, reordering by dragging, the
+// play-mode button and menu, the choice of the next item, and the play-list
+// file.
+//
+// Each row is a QListWidgetItem that keeps the row's path, error mark and
+// state; the row widget (CVLPlayListItem) over it is built only while the row
+// is on screen, so a list of tens of thousands of rows stays light and quick.
+#include "app/controls/un_dot_line_style.h"
+
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
+#include <vector>
+
+class CVLListCtrlWidget;
+class CVLPlayListItem;
+class QHBoxLayout;
 class QListWidgetItem;
+class QMenu;
+class QPushButton;
+class QVBoxLayout;
 
 class CVLPlayListPanel : public QWidget {
   Q_OBJECT
@@ -12,9 +31,46 @@ class CVLPlayListPanel : public QWidget {
   explicit CVLPlayListPanel(QWidget* parent = nullptr);
   ~CVLPlayListPanel() override;
 
-  // Stand-ins until the panel is built (p2-playlist).
-  bool IsMouseIn() const { return false; }
-  bool IsPlayModeMenuVisible() const { return false; }
+  // Appends `path` (separators made '/') unless it is empty (false) or
+  // already listed without regard to letter case (true, nothing added).
+  bool AddItem(const QString& path, bool error);
+  bool Contains(const QString& path) const;
+  void ClearList();
+  int GetCount() const;
+  QString GetFirstItem() const;
+  QString GetLastItem() const;
+  // The rows next to the first row holding the current media path; empty
+  // when there is none.
+  QString GetNextOfCurrent() const;
+  QString GetPrevOfCurrent() const;
+  int GetCurrentIndex() const;
+  QString GetItemPath(int index) const;
+  // The path to play after the current one ends, by the play mode; empty for
+  // none.
+  QString GetNextItem();
+  // 1 playing, 2 paused, 0 stopped: marks the current path's row.
+  void UpdateItemStates(int play_state);
+  // Sets the error mark of every row holding `path`. A mark set means its
+  // play failed; a mark cleared means a play opened.
+  void SetItemError(const QString& path, bool error);
+  bool IsItemError(int index) const;
+  int GetItemState(int index) const;
+  void UpdatePlayModeText();
+  bool IsMouseIn() const { return m_bMouseIn; }
+  bool IsPlayModeMenuVisible() const;
+  void ShowPlayModeMenu(const QPoint& global_pos);
+
+  // The play-list file: read once at construction, written at exit.
+  bool LoadPlayList();
+  void SavePlayList();
+  // The row widget of a row on screen; null for a row off screen.
+  CVLPlayListItem* GetItemWidget(int index) const;
+
+ protected:
+  void enterEvent(QEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private slots:
   void OnShowContextMenu();
@@ -28,7 +84,43 @@ class CVLPlayListPanel : public QWidget {
   void OnMenuRandomPlay();
   void OnMenuSinglePlay();
   void OnMenuSingleLoop();
+
+ private:
+  void SetupUi();
+  void RetranslateUi();
+  void Init();
+  void InitConnect();
+  void SetPlayMode(int mode);
+  QListWidgetItem* FindItem(const QString& path) const;
+  void RemoveItem(QListWidgetItem* item);
+  void SetItemState(QListWidgetItem* item, int state);
+  // Builds the widgets of the rows on screen and drops those far off it.
+  void UpdateRowWidgets();
+  void ScheduleRowWidgets();
+  CVLPlayListItem* BuildRowWidget(QListWidgetItem* item);
+  void DropRowWidget(CVLPlayListItem* row);
+
+  QVBoxLayout* verticalLayout;
+  CVLListCtrlWidget* PlayListPanel_ListWidget;
+  QHBoxLayout* horizontalLayout;
+  QPushButton* BTN_AddFile;
+  QPushButton* BTN_Fileclear;
+  QPushButton* BTN_Playmodel;
+
+  CVLListCtrlWidget* m_pListWidget = nullptr;
+  bool m_bMouseIn = false;
+  QMenu* m_pPlayModeMenu = nullptr;
+  CVLUnDotLineStyle m_style;
+
+  // Case-folded paths of all rows: the duplicate test of AddItem.
+  QSet<QString> m_foldedPaths;
+  // Paths whose play failed since the last play that opened.
+  QSet<QString> m_failedPaths;
+  // The rows that have a row widget now, and their widgets.
+  QHash<QListWidgetItem*, CVLPlayListItem*> m_rowWidgets;
+  // Hidden row widgets of rows that left the screen, for the next to come.
+  std::vector<CVLPlayListItem*> m_spareRows;
+  bool m_bRowWidgetsPending = false;
 };
 
-// The one play list, set while it exists.
 extern CVLPlayListPanel* g_pPlayListPanel;

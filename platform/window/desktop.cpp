@@ -43,6 +43,31 @@ bool get_cursor_pos(int& x, int& y) {
   return true;
 }
 
+bool get_cursor_pos_in(window_id window, int& x, int& y) {
+  auto xc = x_connection::get();
+  if (!xc || window == 0) return false;
+  error_slot error;
+  reply_ptr<xcb_query_pointer_reply_t> r(xcb_query_pointer_reply(
+      xc->raw(), xcb_query_pointer(xc->raw(), static_cast<xcb_window_t>(window)), error.out()));
+  if (!r || !r->same_screen) return false;
+  x = r->win_x;
+  y = r->win_y;
+  return true;
+}
+
+bool get_window_origin(window_id window, int& x, int& y) {
+  auto xc = x_connection::get();
+  if (!xc || window == 0) return false;
+  error_slot error;
+  reply_ptr<xcb_translate_coordinates_reply_t> r(xcb_translate_coordinates_reply(
+      xc->raw(), xcb_translate_coordinates(xc->raw(), static_cast<xcb_window_t>(window), xc->screen()->root, 0, 0),
+      error.out()));
+  if (!r) return false;
+  x = r->dst_x;
+  y = r->dst_y;
+  return true;
+}
+
 window_id top_level_at_cursor() {
   auto xc = x_connection::get();
   if (!xc) return 0;

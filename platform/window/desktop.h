@@ -10,6 +10,15 @@ namespace platform {
 // The pointer's position on the screen; false without a display.
 bool get_cursor_pos(int& x, int& y);
 
+// The pointer's position relative to `window`, as the display has the window
+// now (a toolkit's idea of where its window lies can lag behind a window
+// manager's placement); false without a display or when the window is gone.
+bool get_cursor_pos_in(window_id window, int& x, int& y);
+
+// The top-left corner of `window` on the screen, as the display has it now;
+// false without a display or when the window is gone.
+bool get_window_origin(window_id window, int& x, int& y);
+
 // The top-level window under the pointer, 0 over the bare root window or
 // without a display.
 window_id top_level_at_cursor();

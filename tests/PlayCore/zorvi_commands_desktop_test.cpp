@@ -214,9 +214,10 @@ TEST_F(ZorviCommands, HostileLinesGetTheirRepliesAndThePlayGoesOn) {
   EXPECT_TRUE(replied(run, "ID_PAUSED"));
   ASSERT_TRUE(run.send("pause 0\n"));
 
-  // Still playing and still answering.
+  // Still playing and still answering. ("seek abc def" seeks by 0 from where
+  // the play is, which lands on the key frame before it: here the start.)
   const double now = position(run);
-  ASSERT_GE(now, 0.5);
+  ASSERT_GE(now, 0.0);
   EXPECT_TRUE(reaches(run, now + 0.5));
   EXPECT_EQ(count_of(run.errors(), unknown_reply), 6u);
   quit(run);

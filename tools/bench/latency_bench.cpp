@@ -121,8 +121,12 @@ int main(int argc, char** argv) {
   players.push_back(
       {"ffplay", {"ffplay", "-loglevel", "quiet", "-window_title", "latency-bench", clip}, "latency-bench", false});
   std::vector<std::vector<result>> all(players.size());
+  // Each round starts with another player, so that none always comes first.
   for (int i = 0; i < runs; ++i)
-    for (size_t k = 0; k < players.size(); ++k) all[k].push_back(run_once(players[k]));
+    for (size_t j = 0; j < players.size(); ++j) {
+      const size_t k = (i + j) % players.size();
+      all[k].push_back(run_once(players[k]));
+    }
 
   std::printf("%d run(s) per player, medians\n\n", runs);
   std::printf("player | start ms | seek ms | idle CPU %% (paused) | start vs ffplay | seek vs ffplay | idle vs ffplay\n");

@@ -8,14 +8,15 @@
 #include "platform/debug/debug_output.h"
 
 #include <chrono>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 
 namespace zorvi {
 
 namespace {
-
-constexpr int poll_slice_ms = 50;
 
 // Whether something other than a terminal feeds standard input: then that
 // input stays, as a console that already exists would on the original system.
@@ -25,9 +26,14 @@ bool input_is_fed(int fd) {
   return S_ISFIFO(info.st_mode) || S_ISREG(info.st_mode) || S_ISSOCK(info.st_mode);
 }
 
-void pause_briefly() { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }
-
 }  // namespace
+
+console_commander::console_commander(int input_fd)
+    : input_fd_(input_fd), stop_fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+console_commander::~console_commander() {
+  if (stop_fd_ >= 0) close(stop_fd_);
+}
 
 int console_commander::init(std::vector<std::string>&) {
   if (get_state() != FINISHED) return -1;
@@ -63,15 +69,20 @@ int console_commander::run() {
   if (!state.compare_exchange_strong(expected, RUNNING)) return -1;
   qel::common::Singleton<qel::common::Log_Manager>::instance()->log(qel::common::LM_INFO, "%s", banner.c_str());
 
-  console_line_reader reader(input_fd_);
+  console_line_reader reader(input_fd_, stop_fd_);
   std::string line;
   while (get_state() == RUNNING) {
-    const console_line_reader::status got = reader.next(line, poll_slice_ms);
+    const console_line_reader::status got = reader.next(line, -1);
     if (got == console_line_reader::waiting) continue;
-    if (got == console_line_reader::at_end || (got == console_line_reader::line && line.empty())) {
-      pause_briefly();
+    if (got == console_line_reader::at_end) {
+      // Nothing more will come: only a stop ends the loop.
+      struct pollfd wait = {stop_fd_, POLLIN, 0};
+      uint64_t signalled = 0;
+      if (stop_fd_ < 0 || poll(&wait, 1, -1) < 0 || read(stop_fd_, &signalled, sizeof signalled) < 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
       continue;
     }
+    if (got == console_line_reader::line && line.empty()) continue;
     std::ostringstream out;
     // A line above the limit names no command.
     const int result = execute(got == console_line_reader::too_long ? std::string() : line, out);
@@ -87,6 +98,9 @@ int console_commander::stop(int) {
   int expected = RUNNING;
   if (state.compare_exchange_strong(expected, STOPPING)) qel::utils::close_console();
   set_state(STOPPED);
+  const uint64_t one = 1;
+  if (stop_fd_ >= 0 && write(stop_fd_, &one, sizeof one) < 0) {
+  }  // already signalled: the counter is not empty
   return 0;
 }
 

@@ -13,7 +13,8 @@ namespace zorvi {
 class console_commander : public qel::common::Module, public qel::common::Singleton<console_commander> {
  public:
   // Reads from standard input, or from input_fd (tests).
-  explicit console_commander(int input_fd = 0) : input_fd_(input_fd) {}
+  explicit console_commander(int input_fd = 0);
+  ~console_commander() override;
 
   using qel::common::Module::init;
   // Only from FINISHED (else -1). With the configuration's console_win, the
@@ -21,8 +22,9 @@ class console_commander : public qel::common::Module, public qel::common::Single
   // pipe, a socket or a file.
   virtual int init(std::vector<std::string>& args);
   int start() override;
-  // The read loop, from STARTED (else -1): runs until stop, polling standard
-  // input so that a stop from another thread takes effect within ~50 ms.
+  // The read loop, from STARTED (else -1): runs until stop, waiting on
+  // standard input and on a stop signal, so that a stop from another thread
+  // ends the wait at once.
   int run() override;
   int stop(int flags) override;
   int fini() override;
@@ -37,6 +39,7 @@ class console_commander : public qel::common::Module, public qel::common::Single
 
  private:
   int input_fd_;
+  int stop_fd_;  // an eventfd that stop() signals
   std::string banner;
   std::string prompt;
 };

@@ -1,6 +1,7 @@
 #include "PlayCore/ffmpeg/console/console_line_reader.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <poll.h>
 #include <unistd.h>
 
@@ -46,14 +47,20 @@ console_line_reader::status console_line_reader::next(std::string& out, int time
       return last_line;
     }
 
-    struct pollfd wait = {fd_, POLLIN, 0};
-    const int ready = poll(&wait, 1, timeout_ms);
+    struct pollfd wait[2] = {{fd_, POLLIN, 0}, {stop_fd_, POLLIN, 0}};
+    const int ready = poll(wait, stop_fd_ >= 0 ? 2 : 1, timeout_ms);
     if (ready < 0 && errno == EINTR) return waiting;
     if (ready < 0) {
       ended_ = true;
       continue;
     }
     if (ready == 0) return waiting;
+    if (stop_fd_ >= 0 && wait[1].revents) {
+      uint64_t signalled = 0;
+      if (read(stop_fd_, &signalled, sizeof signalled) < 0) {
+      }  // taken, so that the next wait blocks again
+      return waiting;
+    }
     char chunk[65536];
     const ssize_t got = read(fd_, chunk, sizeof chunk);
     if (got > 0) {

@@ -18,12 +18,12 @@ void usage(std::ostringstream& out, const std::string& command, const char* text
 // The window step of "pause_hide": the engine window follows the pause state.
 void follow_pause_with_window(play_context& ctx) {
   const uint64_t window = ctx.video_window;
-  if (window && platform::is_window(window)) platform::show_window(window, !ctx.paused);
+  if (window && platform::is_window(window)) platform::show_window(window, !ctx.user_paused());
 }
 
 void toggle_pause(play_context& ctx, std::ostringstream& out) {
   ctx.toggle_pause();
-  if (!ctx.paused) return;
+  if (!ctx.user_paused()) return;
   PLATFORM_DEBUG("paused");
   out << "ID_PAUSED";
   const uint64_t ui = ctx.main_window;
@@ -34,7 +34,7 @@ int pause_command(play_context& ctx, const std::vector<std::string>& tokens, std
   bool toggle = true;
   if (tokens.size() >= 2) {
     const bool wanted = command_int(tokens[1]) != 0;
-    toggle = wanted != (ctx.paused != 0);
+    toggle = wanted != ctx.user_paused();
   }
   if (toggle) toggle_pause(ctx, out);
   if (tokens[0] == "pause_hide") follow_pause_with_window(ctx);

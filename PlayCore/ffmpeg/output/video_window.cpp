@@ -19,8 +19,6 @@ namespace wm = platform::wm;
 
 constexpr uintptr_t sc_screensave = 0xF140;
 constexpr uintptr_t sc_monitorpower = 0xF170;
-constexpr int flag_repaint = 1;
-constexpr int flag_resize = 2;
 
 // Windows that hold the screen saver off (from their first layout on).
 std::mutex saver_mutex;
@@ -160,10 +158,10 @@ intptr_t video_wndproc(play_context& ctx, platform::window_id window, uint32_t m
       release_saver_of(window);
       break;
     case wm::size:
-      ctx.window_flags |= flag_resize;
+      ctx.request_window_update(window_resize);
       break;
     case wm::paint:
-      ctx.window_flags |= flag_repaint;
+      ctx.request_window_update(window_repaint);
       break;
     case wm::erase_background:
       return 0;

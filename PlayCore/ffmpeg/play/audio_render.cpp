@@ -24,6 +24,9 @@ namespace zorvi {
 
 namespace {
 
+// The pass interval while paused; a change wakes the thread at once.
+constexpr std::chrono::milliseconds paused_wait{250};
+
 class audio_renderer {
  public:
   audio_renderer(play_context& ctx, std::shared_ptr<audio_out>& out) : ctx_(ctx), out_(out) {}
@@ -32,8 +35,6 @@ class audio_renderer {
  private:
   // False when the thread ends.
   bool take_next();
-  // Sleeps up to ms; pause, mute and stop end it at once.
-  void wait(int ms) { ctx_.audio_render_wake.wait_for(std::chrono::milliseconds(ms)); }
   void write_buffered();
   int decode_frame(av_frame& f);
   int synchronize(int count);
@@ -48,6 +49,7 @@ class audio_renderer {
 
 void audio_renderer::run() {
   while (!ctx_.audio_frames.aborted()) {
+    const uint64_t seen = ctx_.change_count();
     // The block taken last is written out before the end counts.
     if (check_end(ctx_) && (!out_ || ctx_.audio_buf_index >= static_cast<int>(ctx_.audio_buf_size))) {
       finish();
@@ -60,13 +62,14 @@ void audio_renderer::run() {
     if (!ctx_.paused && (!out_ || out_->get_space() > 0)) {
       if (ctx_.audio_buf_index < static_cast<int>(ctx_.audio_buf_size)) {
         if (out_) write_buffered();
-        else wait(10);  // nothing to write into yet
+        else ctx_.wait_change(seen, std::chrono::milliseconds(10));  // nothing to write into yet
       } else if (!take_next()) {
         break;
       }
       continue;
     }
-    int wait_ms = 10;
+    // Paused, or the output is full. A change (pause, mute, stop) ends the wait at once.
+    auto wait = paused_wait;
     if (out_) {
       if (ctx_.paused) {
         out_->pause();
@@ -74,10 +77,12 @@ void audio_renderer::run() {
         out_->resume();
         // The output is full: wait while it holds well over a quarter second.
         const double held = out_->get_delay();
-        if (held > 0.3) wait_ms = std::min(50, static_cast<int>((held - 0.25) * 1000));
+        wait = std::chrono::milliseconds(held > 0.3 ? std::min(50, static_cast<int>((held - 0.25) * 1000)) : 10);
       }
+    } else if (!ctx_.paused) {
+      wait = std::chrono::milliseconds(10);
     }
-    wait(wait_ms);
+    ctx_.wait_change(seen, wait);
   }
   if (out_) {
     out_->uninit(1);
@@ -122,14 +127,15 @@ void audio_renderer::write_buffered() {
 
 bool audio_renderer::take_next() {
   payload_ptr p;
-  const int ret = ctx_.audio_frames.pop(p, 5);
+  // Waits for the next frame; the time-out keeps the end test and the
+  // output's state going while none comes.
+  const int ret = ctx_.audio_frames.pop(p, 10);
   if (ret < 0) return false;
   if (ret == 0) {
     // Short of sound mid-stream: the output plays on while it has sound, and
     // pauses only once it ran dry, until enough is buffered again (it
     // starts at 21 percent). At the end of the input the rest plays out.
-    if (out_ && !ctx_.eof && out_->is_empty()) out_->pause();
-    wait(10);
+    if (out_ && ctx_.eof == eof_reading && out_->is_empty()) out_->pause();
     return true;
   }
   switch (p->kind) {

@@ -61,33 +61,68 @@ int payload_queue::start() {
 }
 
 int payload_queue::pop(payload_ptr& out, int timeout_ms, int keep) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  for (;;) {
+  bool low = false;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    auto ready = [this] { return abort_request_ || !items_.empty(); };
+    if (timeout_ms < 0)
+      cond_.wait(lock, ready);
+    else if (timeout_ms > 0)
+      cond_.wait_for(lock, std::chrono::milliseconds(timeout_ms), ready);
     if (abort_request_) return -1;
-    if (!items_.empty()) break;
-    if (timeout_ms == 0) return 0;
-    if (timeout_ms > 0) {
-      cond_.wait_for(lock, std::chrono::milliseconds(timeout_ms));
-      timeout_ms = 0;  // one wait only
-    } else {
-      cond_.wait(lock);
-    }
+    if (items_.empty()) return 0;
+    out = items_.front();
+    if (!keep) low = take_front_locked();
   }
-  out = items_.front();
-  if (!keep) {
-    items_.pop_front();
-    --count_;
-    bytes_ -= out->size();
-  }
+  call_low_water(low);
   return 1;
 }
 
-int payload_queue::drop_front() {
+int payload_queue::wait_for_room(int max_count, int timeout_ms, const payload_queue* feeder) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  // The feeder's flag is atomic: its abort reaches here through wake().
+  auto ready = [&] { return (feeder && feeder->aborted()) || abort_request_ || count_ < max_count; };
+  if (timeout_ms < 0)
+    room_.wait(lock, ready);
+  else
+    room_.wait_for(lock, std::chrono::milliseconds(timeout_ms), ready);
+  if (feeder && feeder->aborted()) return -1;
+  return abort_request_ || count_ < max_count ? 1 : 0;
+}
+
+void payload_queue::wake() {
+  // Under the lock, so that a waiter between its test and its wait is not missed.
   std::lock_guard<std::mutex> lock(mutex_);
-  if (items_.empty()) return 0;
+  cond_.notify_all();
+  room_.notify_all();
+}
+
+void payload_queue::set_low_water(int mark, std::function<void()> on_low) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  low_mark_ = mark;
+  on_low_ = std::move(on_low);
+}
+
+bool payload_queue::take_front_locked() {
   bytes_ -= items_.front()->size();
   --count_;
   items_.pop_front();
+  room_.notify_one();
+  return on_low_ && count_ <= low_mark_;
+}
+
+void payload_queue::call_low_water(bool due) {
+  if (due) on_low_();
+}
+
+int payload_queue::drop_front() {
+  bool low = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (items_.empty()) return 0;
+    low = take_front_locked();
+  }
+  call_low_water(low);
   return 1;
 }
 
@@ -98,14 +133,30 @@ void payload_queue::flush() {
     gone.swap(items_);
     count_ = 0;
     bytes_ = 0;
+    room_.notify_all();
   }
   // `gone` frees the payloads outside the lock.
+}
+
+int payload_queue::flush_with_marker() {
+  std::unique_ptr<payload> marker(new (std::nothrow) payload(kind_flush));
+  if (!marker) return -12;
+  std::deque<payload_ptr> gone;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (abort_request_) return -1;
+  gone.swap(items_);
+  count_ = 0;
+  bytes_ = 0;
+  push_locked(payload_ptr(std::move(marker)), 0, false);
+  room_.notify_all();
+  return 0;
 }
 
 void payload_queue::abort(int flag) {
   std::lock_guard<std::mutex> lock(mutex_);
   abort_request_ = flag;
   cond_.notify_all();
+  room_.notify_all();
 }
 
 int payload_queue::size() const {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -38,13 +39,29 @@ class payload_queue {
   int push_front(std::unique_ptr<payload> p, int stamp);
   int push_front(payload_ptr p, int stamp);
 
-  // 1 with a payload in `out` (left queued when `keep`), 0 when none came
-  // within the time-out (0 = no wait, negative = no limit), -1 when aborted.
+  // Waits for data: 1 with a payload in `out` (left queued when `keep`), 0
+  // when none came within the time-out (0 = no wait, negative = no limit), -1
+  // when aborted.
   int pop(payload_ptr& out, int timeout_ms, int keep = 0);
+  // Waits for room (a producer's back-pressure): 1 once fewer than
+  // `max_count` payloads are queued (or this queue is aborted: a push then
+  // fails at once), 0 at the time-out (negative = no limit), -1 when
+  // `feeder`, the queue the producer reads from, is aborted.
+  int wait_for_room(int max_count, int timeout_ms, const payload_queue* feeder = nullptr);
+  // Wakes every waiter to look again (a feeder was aborted).
+  void wake();
+  // Calls `on_low` (outside the lock, on the consumer's thread) after each
+  // removal that leaves at most `mark` payloads: the producer that stopped
+  // at its mark is told to go on. Set before the queue is shared.
+  void set_low_water(int mark, std::function<void()> on_low);
   // Removes the front payload without waiting: 1, or 0 when empty.
   int drop_front();
   // Removes everything; the serial stays.
   void flush();
+  // Removes everything and queues a flush marker in one step, so that no
+  // consumer sees the queue empty under its old serial (a seek is not the
+  // end of the media). 0, -1 when aborted, -12 out of memory.
+  int flush_with_marker();
   void abort(int flag = 1);
   bool aborted() const { return abort_request_.load(); }
 
@@ -66,8 +83,16 @@ class payload_queue {
  private:
   int push_locked(payload_ptr p, int stamp, bool front);
 
+  // Removes the front payload (the lock held); true when the producer's
+  // low-water call is due.
+  bool take_front_locked();
+  void call_low_water(bool due);
+
   mutable std::mutex mutex_;
-  std::condition_variable cond_;
+  std::condition_variable cond_;  // data: push, abort, wake
+  std::condition_variable room_;  // room: pop, drop, flush, abort, wake
+  int low_mark_ = -1;
+  std::function<void()> on_low_;
   std::deque<payload_ptr> items_;
   int pushed_ = 0;
   int count_ = 0;

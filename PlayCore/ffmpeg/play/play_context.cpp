@@ -37,6 +37,9 @@ play_context::play_context(const play_settings& settings) : settings_(settings) 
   picture_brightness = std::clamp(settings_.brightness, -100, 100);
   picture_saturation = std::clamp(settings_.saturation, -100, 100);
   creator_thread = std::this_thread::get_id();
+  // A decoder that takes its queue down to the demux thread's mark wakes it.
+  for (payload_queue* q : {&video_packets, &audio_packets, &subtitle_packets})
+    q->set_low_water(settings_.min_frames, [this] { wake_demuxer(); });
   audio_clock_.init(audio_packets.serial_ptr());
   video_clock_.init(video_packets.serial_ptr());
   external_clock_.init(nullptr);
@@ -322,6 +325,29 @@ void play_context::wait_demuxer(int ms) {
   std::unique_lock<std::mutex> guard(read_mutex_);
   continue_read_.wait_for(guard, std::chrono::milliseconds(ms), [this] { return wake_pending_; });
   wake_pending_ = false;
+}
+
+void play_context::set_demux_hold(int v) {
+  demux_hold = v;
+  wake_demuxer();
+}
+
+void play_context::notify_change() {
+  {
+    std::lock_guard<std::mutex> guard(change_mutex_);
+    ++change_seq_;
+  }
+  change_cond_.notify_all();
+}
+
+void play_context::wait_change(uint64_t seen, std::chrono::microseconds timeout) {
+  std::unique_lock<std::mutex> guard(change_mutex_);
+  change_cond_.wait_for(guard, timeout, [&] { return change_seq_.load() != seen; });
+}
+
+void play_context::request_window_update(int flags) {
+  window_flags |= flags;
+  notify_change();
 }
 
 }  // namespace zorvi

@@ -5,11 +5,11 @@
 #include "PlayCore/ffmpeg/play/av_clock.h"
 #include "PlayCore/ffmpeg/play/payload_queue.h"
 #include "PlayCore/ffmpeg/play/play_settings.h"
-#include "platform/sync/event.h"
 
 #include <boost/shared_ptr.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -65,6 +65,17 @@ enum fmt_slot : int {
   slot_audio_render = 5,
   slot_count = 6,
 };
+// `demux_state`: what the demux thread's last open or read gave.
+enum demux_state_value : int {
+  demux_not_opened = 0,
+  demux_opened = 1,
+  demux_end_of_input = 3,
+  demux_open_failed = 4,
+};
+// `eof`: where the demux thread is with the end of the input.
+enum eof_state : int { eof_reading = 0, eof_reached = 1, eof_markers_sent = 2 };
+// Requests to the video render thread (`window_flags`).
+enum window_flag : int { window_repaint = 1, window_resize = 2 };
 enum sync_type : int { sync_audio_master = 0, sync_video_master = 1, sync_external_clock = 2 };
 
 using format_context_ptr = std::shared_ptr<AVFormatContext>;
@@ -102,6 +113,13 @@ class play_context : public std::enable_shared_from_this<play_context> {
   int stream_seek(int64_t pos, int64_t increment, int by_bytes, int absolute);
   void stream_toggle_pause();
   void step_to_next_frame();
+  // Paused as the user sees it: paused, or running only to show one picture.
+  bool user_paused() const;
+  // After a seek: a paused context shows the new picture and stays paused.
+  void step_if_paused();
+  // After the picture of a step is shown: paused again, unless the user let
+  // the context run on meanwhile.
+  void end_step();
   int get_master_sync_type() const;
   double get_master_clock() const;
   double get_position() const;
@@ -150,7 +168,7 @@ class play_context : public std::enable_shared_from_this<play_context> {
   // Posts a heap text (std::malloc'ed, freed by the receiver; freed here
   // when the post fails) to the host application's main window.
   bool post_status_text(const char* text);
-  void set_demux_hold(int v) { demux_hold = v; }
+  void set_demux_hold(int v);
   void mark_progress();
   // The error code a play ends with; only the first one set stays.
   void set_error_code_once(int code);
@@ -175,13 +193,21 @@ class play_context : public std::enable_shared_from_this<play_context> {
 
   // Runs the timer step once, off the demux thread when the engine runs.
   void post_timer_tick();
-  // Wakes the demux thread (seek request, a decoder short of packets).
+
+  // ---- wake-ups: the play threads wait instead of polling ---------------------
+  // Wakes the demux thread (a seek, a reopen, the hold released, pause, stop,
+  // a packet queue down to its mark).
   void wake_demuxer();
-  // The demux thread's pause between passes.
+  // The demux thread's wait between passes: until woken or `ms` passed.
   void wait_demuxer(int ms);
-  // Ends the audio render thread's wait at once: pause, mute and stop take
-  // effect in the sound output without delay.
-  platform::event audio_render_wake{false, false};
+  // A change the render threads wait for besides their queues: pause, step,
+  // mute, the window flags, picture controls, stop.
+  void notify_change();
+  uint64_t change_count() const { return change_seq_.load(); }
+  // Returns at once when a change came after `seen`, else waits up to `timeout`.
+  void wait_change(uint64_t seen, std::chrono::microseconds timeout);
+  // Sets window flags (window_repaint, window_resize) for the video render thread.
+  void request_window_update(int flags);
 
   // ---- state shared by the threads ------------------------------------------
   uint64_t id = 0;
@@ -355,6 +381,11 @@ class play_context : public std::enable_shared_from_this<play_context> {
   std::mutex read_mutex_;
   std::condition_variable continue_read_;
   bool wake_pending_ = false;
+  mutable std::mutex pause_lock_;  // guards every change of `paused` and `step`
+  void toggle_pause_locked();
+  std::mutex change_mutex_;
+  std::condition_variable change_cond_;
+  std::atomic<uint64_t> change_seq_{0};
   std::thread threads_[6];
 
   friend class play_threads;

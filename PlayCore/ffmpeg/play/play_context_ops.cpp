@@ -6,9 +6,18 @@
 #include "PlayCore/ffmpeg/core/stat_vars.h"
 
 #include "platform/time/clock.h"
+
+#include <cmath>
 #include "platform/crash/crash_dispatcher.h"
 
 namespace zorvi {
+
+namespace {
+
+// Far beyond any media, and still exact in microseconds of an int64.
+constexpr double max_seek_seconds = 1e12;
+
+}  // namespace
 
 int play_context::start() {
   std::lock_guard<std::recursive_mutex> guard(lock);
@@ -45,27 +54,41 @@ int play_context::stop() {
     if (t.joinable()) t.join();
   };
   join(threads_[0]);
+  // A decoder waits for room in its frame queue or for a packet: the abort
+  // of its packet queue ends both waits.
   video_packets.abort(1);
+  video_frames.wake();
   join(threads_[3]);
   audio_packets.abort(1);
+  audio_frames.wake();
   join(threads_[4]);
   subtitle_packets.abort(1);
   join(threads_[5]);
+  // A render thread waits for a frame or for a change.
   video_frames.abort(1);
+  notify_change();
   join(threads_[2]);
   audio_frames.abort(1);
-  audio_render_wake.set();
+  notify_change();
   join(threads_[1]);
   return 0;
 }
 
 int play_context::set_mute(int flag) {
   mute = flag;
-  audio_render_wake.set();
+  notify_change();
   return 0;
 }
 
+// Pause and step change on three threads (the user's, the demux thread after
+// a seek, the video render thread after a step); they change only under
+// `pause_lock_`, so each decision sees the state it changes.
 void play_context::stream_toggle_pause() {
+  std::lock_guard<std::mutex> guard(pause_lock_);
+  toggle_pause_locked();
+}
+
+void play_context::toggle_pause_locked() {
   if (paused) {
     const double ft = frame_timer;
     if (ft > 0) frame_timer = ft + clock_now() + video_clock_.pts_drift() - video_clock_.pts();
@@ -78,18 +101,40 @@ void play_context::stream_toggle_pause() {
   audio_clock_.set_paused(now_paused);
   video_clock_.set_paused(now_paused);
   external_clock_.set_paused(now_paused);
-  audio_render_wake.set();
+  notify_change();
+  wake_demuxer();
 }
 
 int play_context::toggle_pause() {
-  stream_toggle_pause();
+  std::lock_guard<std::mutex> guard(pause_lock_);
+  // A context that runs only to show one picture is paused for the user:
+  // the toggle lets it run on.
+  if (!(step && !paused)) toggle_pause_locked();
   step = 0;
   return 0;
 }
 
+bool play_context::user_paused() const {
+  std::lock_guard<std::mutex> guard(pause_lock_);
+  return paused || step;
+}
+
 void play_context::step_to_next_frame() {
-  if (paused) stream_toggle_pause();
+  std::lock_guard<std::mutex> guard(pause_lock_);
+  if (paused) toggle_pause_locked();
   step = 1;
+}
+
+void play_context::step_if_paused() {
+  std::lock_guard<std::mutex> guard(pause_lock_);
+  if (!paused) return;
+  toggle_pause_locked();
+  step = 1;
+}
+
+void play_context::end_step() {
+  std::lock_guard<std::mutex> guard(pause_lock_);
+  if (step && !paused) toggle_pause_locked();
 }
 
 int play_context::stream_seek(int64_t pos, int64_t increment, int by_bytes, int absolute) {
@@ -107,6 +152,8 @@ int play_context::stream_seek(int64_t pos, int64_t increment, int by_bytes, int 
 
 int play_context::seek(float seconds, int type) {
   if (current_position == 0 && audio_position == 0.0) return -1;  // nothing played yet
+  // A time that is not a number, or beyond any media, has no position to seek to.
+  if (!std::isfinite(seconds) || std::fabs(seconds) > max_seek_seconds) return -22;
   play_log(log_info, "seek to %.2f %d", seconds, type);
   const uint32_t now = platform::tick_count();
   // A seek within 51 ms of the last one (or with the tick clock gone back)

@@ -29,7 +29,7 @@ int play_context::set_volume(int value, int) {
 int play_context::set_aspect(float aspect) {
   picture_aspect = aspect;
   picture_changes |= 2;
-  window_flags |= 1;
+  request_window_update(window_repaint);
   return 0;
 }
 
@@ -37,27 +37,26 @@ namespace {
 
 // One picture control: the value a new output starts with, the clamped value
 // the render side applies, and the flags that make it look again.
-int set_picture_control(int v, int& setting, std::atomic<int>& current, std::atomic<int>& changes,
-                        std::atomic<int>& window_flags) {
+int set_picture_control(play_context& ctx, int v, int& setting, std::atomic<int>& current) {
   setting = v;
   current = std::clamp(v, -100, 100);
-  changes |= 1;
-  window_flags |= 1;
+  ctx.picture_changes |= 1;
+  ctx.request_window_update(window_repaint);
   return 0;
 }
 
 }  // namespace
 
 int play_context::set_contrast(int v) {
-  return set_picture_control(v, settings_.contrast, picture_contrast, picture_changes, window_flags);
+  return set_picture_control(*this, v, settings_.contrast, picture_contrast);
 }
 
 int play_context::set_brightness(int v) {
-  return set_picture_control(v, settings_.brightness, picture_brightness, picture_changes, window_flags);
+  return set_picture_control(*this, v, settings_.brightness, picture_brightness);
 }
 
 int play_context::set_saturation(int v) {
-  return set_picture_control(v, settings_.saturation, picture_saturation, picture_changes, window_flags);
+  return set_picture_control(*this, v, settings_.saturation, picture_saturation);
 }
 
 void play_context::apply_picture_controls(video_out& out) {

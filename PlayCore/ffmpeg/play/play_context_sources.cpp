@@ -37,7 +37,10 @@ int play_context::open(const std::vector<std::string>& urls, int keep) {
     urls_.push_back(url);
     sources_.push_back(src);
   }
-  if (!keep) reopen_request = 1;
+  if (!keep) {
+    reopen_request = 1;
+    wake_demuxer();
+  }
   return 0;
 }
 
@@ -55,7 +58,7 @@ std::string play_context::url() const {
 
 bool play_context::has_next_source() const {
   std::lock_guard<std::recursive_mutex> guard(lock);
-  return demux_state != 1 && reader_index_ < static_cast<int>(sources_.size());
+  return demux_state != demux_opened && reader_index_ < static_cast<int>(sources_.size());
 }
 
 void play_context::request_abort(int abort_source) {
@@ -169,6 +172,7 @@ int play_context::switch_resolution(const std::string& type) {
     store_start_position(settings_.ss);
     source_interrupted = 1;
     src->abort();
+    wake_demuxer();
   }
   return 0;
 }
@@ -244,7 +248,7 @@ int play_context::dump(const std::vector<std::string>& args, std::ostream& out) 
       out << "\tsource unassigned";
       return -11;
     }
-    return src->dump(out, static_cast<int>(args.size()));
+    return src->dump(std::vector<std::string>(args.begin() + 1, args.end()), out);
   }
   if (what == "shm") {
     open_accelerator_shm(get_accelerator_link(), accelerator_open_all);

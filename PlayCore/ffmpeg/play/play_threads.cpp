@@ -20,8 +20,6 @@ namespace zorvi {
 
 namespace {
 
-void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
 // State of the demux thread that lives across passes.
 struct demux_memory {
   uint32_t seek_start = 0;
@@ -50,13 +48,9 @@ void apply_seek(play_context& ctx, demuxer& dmx, demux_memory& mem) {
                   {stream_video, &ctx.video_packets}};
   for (auto& s : selected) {
     if (ctx.get_stream_index(slot_demuxer, s.type) < 0) continue;
-    s.q->flush();
-    s.q->push_flush();
+    s.q->flush_with_marker();
   }
-  for (payload_queue* q : {&ctx.video_frames, &ctx.audio_frames}) {
-    q->flush();
-    q->push_flush();
-  }
+  for (payload_queue* q : {&ctx.video_frames, &ctx.audio_frames}) q->flush_with_marker();
   const int ret = dmx.seek(target);
   if (ret < 0) {
     play_log(log_info, "demuxer seek failed with ret = %d\n", ret);
@@ -65,9 +59,9 @@ void apply_seek(play_context& ctx, demuxer& dmx, demux_memory& mem) {
   }
   ctx.last_seek_pos = target;
   ctx.queue_attachments_req = 1;
-  ctx.eof = 0;
+  ctx.eof = eof_reading;
   // A seek while paused shows the new picture and stays paused.
-  if (ctx.paused) ctx.step_to_next_frame();
+  ctx.step_if_paused();
 }
 
 void queue_attached_picture(play_context& ctx, AVFormatContext* ic) {
@@ -90,10 +84,15 @@ bool is_attached_picture(AVFormatContext* ic, int index) {
          (ic->streams[index]->disposition & AV_DISPOSITION_ATTACHED_PIC);
 }
 
+bool over_byte_limit(play_context& ctx) {
+  const int bytes = ctx.audio_packets.byte_size() + ctx.video_packets.byte_size() + ctx.subtitle_packets.byte_size();
+  return bytes > ctx.settings().max_queue_size;
+}
+
+// Every selected stream has more than `min_frames` packets queued. A
+// consumer that takes one to `min_frames` or fewer wakes the demux thread.
 bool queues_satisfied(play_context& ctx, AVFormatContext* ic) {
   const play_settings& cfg = ctx.settings();
-  const int bytes = ctx.audio_packets.byte_size() + ctx.video_packets.byte_size() + ctx.subtitle_packets.byte_size();
-  if (bytes > cfg.max_queue_size) return true;
   const int ai = ctx.get_stream_index(slot_demuxer, stream_audio);
   const int vi = ctx.get_stream_index(slot_demuxer, stream_video);
   const int si = ctx.get_stream_index(slot_demuxer, stream_subtitle);
@@ -104,9 +103,9 @@ bool queues_satisfied(play_context& ctx, AVFormatContext* ic) {
 
 }  // namespace
 
-bool play_threads::demux_pass(play_context& ctx) {
+play_threads::demux_step play_threads::demux_pass(play_context& ctx) {
   demuxer* dmx = ctx.get_demuxer();
-  if (!dmx || ctx.demux_hold) return false;
+  if (!dmx || ctx.demux_hold) return demux_step::idle;
   demux_memory local;
   demux_memory& mem = memory ? *memory : local;
 
@@ -119,23 +118,23 @@ bool play_threads::demux_pass(play_context& ctx) {
     const int ret = dmx->open();
     ctx.source_interrupted = 0;
     if (ret < 0) {
-      ctx.demux_state = 4;
+      ctx.demux_state = demux_open_failed;
       ctx.open_start = 0;
-      return false;
+      return demux_step::idle;
     }
-    ctx.demux_state = 1;
-    ctx.eof = 0;
+    ctx.demux_state = demux_opened;
+    ctx.eof = eof_reading;
     if (ctx.settings().ss != -1.0) dmx->seek(static_cast<int64_t>(ctx.settings().ss * 1000000.0));
   }
 
   format_context_ptr ic = ctx.format_context(slot_demuxer);
-  if (!ic) return false;
+  if (!ic) return demux_step::idle;
   ctx.open_start = 0;
   // No video or audio stream, or every decoder of one failed: the play ends
   // now instead of waiting for renders that have nothing to render.
   if (ctx.nothing_left_to_decode()) {
     ctx.end_of_media("nothing to decode");
-    return false;
+    return demux_step::idle;
   }
 
   if (ctx.paused != ctx.last_paused) {
@@ -161,26 +160,27 @@ bool play_threads::demux_pass(play_context& ctx) {
   if (seek_now) {
     apply_seek(ctx, *dmx, mem);
     ic = ctx.format_context(slot_demuxer);
-    if (!ic) return false;
+    if (!ic) return demux_step::idle;
   }
 
   if (ctx.queue_attachments_req) queue_attached_picture(ctx, ic.get());
-  if (ctx.abort_request) return false;
-  if (queues_satisfied(ctx, ic.get())) return false;
+  if (ctx.abort_request) return demux_step::idle;
+  if (over_byte_limit(ctx)) return demux_step::over_byte_limit;
+  if (queues_satisfied(ctx, ic.get())) return demux_step::idle;
 
-  if (ctx.eof == 0) {
+  if (ctx.eof == eof_reading) {
     auto packet = std::make_unique<av_packet>();
     const int ret = dmx->read(packet->pkt);
     if (ret < 0) {
       ic = ctx.format_context(slot_demuxer);
       const int64_t pos = ic && ic->pb ? avio_tell(ic->pb) : -1;
       if (ret == AVERROR_EOF && !ctx.source_interrupted) {
-        ctx.eof = 1;
-        ctx.demux_state = 3;
+        ctx.eof = eof_reached;
+        ctx.demux_state = demux_end_of_input;
       } else if (ret == mem.last_error && pos == mem.last_error_pos) {
         // The same error at the same place again: the input ends here.
-        ctx.eof = 1;
-        ctx.demux_state = 3;
+        ctx.eof = eof_reached;
+        ctx.demux_state = demux_end_of_input;
       }
       mem.last_error = ret;
       mem.last_error_pos = pos;
@@ -199,17 +199,17 @@ bool play_threads::demux_pass(play_context& ctx) {
       } else if (index == ctx.get_stream_index(slot_demuxer, stream_subtitle)) {
         ctx.subtitle_packets.push(std::move(packet), 1);
       }
-      return true;
+      return demux_step::read;
     }
   }
-  if (ctx.eof == 1) {
+  if (ctx.eof == eof_reached) {
     const int vi = ctx.get_stream_index(slot_demuxer, stream_video);
     const int ai = ctx.get_stream_index(slot_demuxer, stream_audio);
     if (vi >= 0) ctx.video_packets.push_null_packet(vi);
     if (ai >= 0) ctx.audio_packets.push_null_packet(ai);
-    ctx.eof = 2;
+    ctx.eof = eof_markers_sent;
   }
-  return false;
+  return demux_step::idle;
 }
 
 void play_threads::demux(play_context* ctx) {
@@ -217,7 +217,19 @@ void play_threads::demux(play_context* ctx) {
   demux_memory mem;
   memory = &mem;
   while (!ctx->abort_request && !ctx->stop_request) {
-    if (!demux_pass(*ctx)) ctx->wait_demuxer(10);
+    switch (demux_pass(*ctx)) {
+      case demux_step::read:
+        break;
+      case demux_step::over_byte_limit:
+        // No count crosses a mark while the bytes fall: look again shortly.
+        ctx->wait_demuxer(10);
+        break;
+      case demux_step::idle:
+        // Everything that gives the thread work wakes it; the time-out only
+        // bounds what a source may change without telling.
+        ctx->wait_demuxer(250);
+        break;
+    }
   }
   if (demuxer* dmx = ctx->get_demuxer()) dmx->close();
   memory = nullptr;
@@ -228,21 +240,14 @@ namespace {
 template <class Decoder>
 void decode_loop(play_context* ctx, Decoder* dec, int type, payload_queue& packets, payload_queue* frames,
                  int max_frames) {
-  while (!packets.aborted()) {
-    if (frames && frames->size() >= max_frames) {
-      sleep_ms(10);
-      continue;
-    }
-    // A decoder without a stream only waits for its open marker (which ends
-    // the wait at once); the demux thread has nothing to read for it.
-    const bool open = dec && dec->stream_index() >= 0;
+  for (;;) {
+    // Back-pressure: decode only while the frame queue has room (stop aborts
+    // the packet queue and wakes this wait).
+    if (frames && frames->wait_for_room(max_frames, -1, &packets) < 0) break;
+    // Waits for a packet or a marker; a consumer that empties its queue has
+    // already woken the demux thread (the packet queues' low-water call).
     payload_ptr p;
-    const int ret = packets.pop(p, open ? 10 : 200);
-    if (ret < 0) break;
-    if (ret == 0) {
-      if (open) ctx->wake_demuxer();
-      continue;
-    }
+    if (packets.pop(p, -1) < 0) break;
     if (!dec) continue;
     const int r = dec->decode(p.get());
     if (p->kind == kind_open_stream) {

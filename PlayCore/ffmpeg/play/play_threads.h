@@ -13,9 +13,13 @@ class play_threads {
   static void video_render(play_context* ctx);
   static void audio_render(play_context* ctx);
 
-  // One pass of the demux thread; true when it read a packet (the thread
-  // then goes on at once instead of waiting).
-  static bool demux_pass(play_context& ctx);
+  // What one pass of the demux thread did, and so what it waits for.
+  enum class demux_step {
+    read,             // a packet was read: the next pass runs at once
+    idle,             // nothing to do until woken (room in a queue, a seek, a reopen, pause, stop)
+    over_byte_limit,  // the queues hold too many bytes: look again shortly
+  };
+  static demux_step demux_pass(play_context& ctx);
   // End of the media: end of input and every queue drained.
   static int check_end(play_context& ctx);
 };

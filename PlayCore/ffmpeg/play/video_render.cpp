@@ -30,12 +30,17 @@ namespace zorvi {
 
 namespace {
 
+// The pass interval while paused.
+constexpr double paused_wait = 0.1;
+
 class video_renderer {
  public:
   video_renderer(play_context& ctx, std::shared_ptr<video_out>& out) : ctx_(ctx), out_(out) {}
   void run();
 
  private:
+  // The wait between passes, shortened by a new picture or a change.
+  void wait(double seconds, uint64_t seen);
   void refresh(double& remaining_time);
   void display(const payload_ptr& p);
   int configure_output(av_frame& f);
@@ -82,27 +87,33 @@ void video_renderer::check_external_clock_speed() {
 void video_renderer::run() {
   double remaining_time = 0.0;
   while (!ctx_.video_frames.aborted()) {
+    const uint64_t seen = ctx_.change_count();
     if (check_end(ctx_)) {
       if (ctx_.get_stream_index(slot_video_render, stream_audio) < 0) ctx_.end_of_media("vr play eof");
       break;
     }
-    if (out_ && (ctx_.window_flags.load() & 2)) {
-      ctx_.window_flags &= ~2;
+    if (out_ && (ctx_.window_flags.load() & window_resize)) {
+      ctx_.window_flags &= ~window_resize;
       out_->onsize();
       redraw_last();
     }
-    if ((ctx_.window_flags.load() & 1) && (ctx_.paused || ctx_.video_frames.size() == 0)) {
-      ctx_.window_flags &= ~1;
+    if ((ctx_.window_flags.load() & window_repaint) && (ctx_.paused || ctx_.video_frames.size() == 0)) {
+      ctx_.window_flags &= ~window_repaint;
       redraw_last();
     }
     if (ctx_.paused) print_stats();
-    if (remaining_time > 0.0)
-      std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(remaining_time * 1000000.0)));
+    if (remaining_time > 0.0) wait(remaining_time, seen);
+    if (ctx_.paused && !ctx_.force_refresh) {
+      // Nothing moves while paused: wait for the user (a change wakes the
+      // thread at once), keeping the statistics line at a slower pace.
+      remaining_time = paused_wait;
+      continue;
+    }
     // Without pictures the loop only keeps the statistics (one line per 30 ms at most).
     remaining_time = ctx_.get_stream_index(slot_video_render, stream_video) >= 0 || ctx_.video_frames.size() > 0
                          ? cfg_.refresh_rate
                          : 0.03;
-    if (cfg_.show_mode != -1 && (!ctx_.paused || ctx_.force_refresh)) {
+    if (cfg_.show_mode != -1) {
       refresh(remaining_time);
       // Every refresh may post the statistics line (the step itself keeps
       // to one line per 30 ms), not only when the pictures ran out.
@@ -112,6 +123,18 @@ void video_renderer::run() {
   if (out_) {
     out_->uninit();
     out_.reset();
+  }
+}
+
+void video_renderer::wait(double seconds, uint64_t seen) {
+  // With no picture queued, the next one ends the wait as soon as it comes;
+  // a picture that is not due yet waits its time; a change of pause, step
+  // or window flags ends either wait.
+  if (!ctx_.paused && ctx_.video_frames.size() == 0) {
+    payload_ptr next;
+    ctx_.video_frames.pop(next, static_cast<int>(std::ceil(seconds * 1000.0)), 1);
+  } else {
+    ctx_.wait_change(seen, std::chrono::microseconds(static_cast<int64_t>(seconds * 1000000.0)));
   }
 }
 
@@ -170,7 +193,7 @@ void video_renderer::refresh(double& remaining_time) {
       ctx_.set_stream_index(slot_video_render, stream_subtitle, sub->stream_index());
 
     display(p);
-    if (ctx_.step && !ctx_.paused) ctx_.stream_toggle_pause();
+    if (ctx_.step && !ctx_.paused) ctx_.end_step();
     return;
   }
   ctx_.force_refresh = 0;
@@ -256,8 +279,9 @@ void video_renderer::redraw_last() {
 
 void video_renderer::print_stats() {
   const int64_t now = av_gettime();
-  // Nothing to tell before the media is open.
-  if (!ctx_.main_window || !stats_.due(now) || !ctx_.format_context(slot_demuxer)) return;
+  // Nothing to tell before the media is open (its duration line comes first).
+  const int demux = ctx_.demux_state;
+  if (!ctx_.main_window || !stats_.due(now) || (demux != demux_opened && demux != demux_end_of_input)) return;
   const bool has_audio = ctx_.get_stream_index(slot_video_render, stream_audio) >= 0;
   const bool has_video = ctx_.get_stream_index(slot_video_render, stream_video) >= 0;
   double av_diff = 0.0;
@@ -295,7 +319,7 @@ void video_renderer::print_stats() {
 }  // namespace
 
 int check_end(play_context& ctx) {
-  if (!ctx.eof || ctx.audio_packets.size() != 0 || ctx.video_packets.size() != 0 || ctx.audio_frames.size() != 0 ||
+  if (ctx.eof == eof_reading || ctx.audio_packets.size() != 0 || ctx.video_packets.size() != 0 || ctx.audio_frames.size() != 0 ||
       ctx.video_frames.size() != 0)
     return 0;
   // Empty queues while a decoder still works on the last packet are not the

@@ -10,10 +10,18 @@
 #include "app/playlist/play_list_panel.h"
 #include "tests/app/frame/main_frame_fixture.h"
 
+#include "platform/window/hot_key.h"
+
 #include <QApplication>
+#include <QDropEvent>
+#include <QFile>
 #include <QLabel>
+#include <QMimeData>
+#include <QUrl>
 #include <QPushButton>
 #include <QWindow>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -119,6 +127,9 @@ TEST_F(MainFrameDesktop, SingleClickThroughTheLayerWaitsForTheDoubleClickInterva
   ASSERT_TRUE(qt_eventually([&] { return !frame_->IsPauseClickPending(); }, 5000));
   // Seen pending late by up to a few event-loop turns: at least half the interval remains.
   EXPECT_GE(pending.elapsed(), QApplication::doubleClickInterval() / 2) << "acted before the double-click interval";
+  EXPECT_TRUE(qt_eventually([] { return CVLPlayCoreModel::instance().GetPlayState() == 2; })) << "no pause";
+  ASSERT_TRUE(velor_test::click_at(Centre() + QPoint(-150, 40)));
+  EXPECT_TRUE(qt_eventually([] { return CVLPlayCoreModel::instance().GetPlayState() == 1; })) << "no resume";
 }
 
 TEST_F(MainFrameDesktop, DoubleClickEntersAndLeavesFullScreenWithoutPausing) {
@@ -128,11 +139,14 @@ TEST_F(MainFrameDesktop, DoubleClickEntersAndLeavesFullScreenWithoutPausing) {
   ASSERT_TRUE(velor_test::click_at(Centre(), 2));
   ASSERT_TRUE(qt_eventually([&] { return frame_->isFullScreen() && frame_->geometry() == screen; }))
       << frame_->isFullScreen() << " " << frame_->geometry().width() << "x" << frame_->geometry().height();
+  QPushButton* full = layer()->CtrlBar()->findChild<QPushButton*>("BTN_FullScreen");
+  EXPECT_TRUE(full->property("fullscreen").toBool()) << "the control bar was told";
   EXPECT_TRUE(qt_eventually([&] { return XGeometry(Native(layer())) == screen.adjusted(1, 1, -1, -1); }));
   EXPECT_EQ(XGeometry(EngineWindows()[0]).size(), frame_->VideoPanel()->size());
 
   ASSERT_TRUE(velor_test::click_at(Centre(), 2));
   ASSERT_TRUE(qt_eventually([&] { return !frame_->isFullScreen() && frame_->geometry() == normal; }));
+  EXPECT_FALSE(full->property("fullscreen").toBool());
   EXPECT_TRUE(qt_eventually([&] { return XGeometry(Native(layer())) == normal.adjusted(1, 1, -1, -1); }));
   Settle(QApplication::doubleClickInterval() + 200);
   EXPECT_FALSE(frame_->IsPauseClickPending());
@@ -167,6 +181,41 @@ TEST_F(MainFrameDesktop, DraggedFromAnywhereAndResizedByItsBorder) {
   }
 }
 
+TEST_F(MainFrameDesktop, DroppedFilesJoinTheListBeforeTheFolderAndTheFirstPlays) {
+  velor_test::Temp_Folder drop;
+  ASSERT_EQ(mkdir((drop / "folder").c_str(), 0700), 0);
+  const QString a = QString::fromStdString(drop / "a.mp4"), b = QString::fromStdString(drop / "b.mp4"),
+                inside = QString::fromStdString(drop / "folder/c.mp4");
+  for (const QString& copy : {a, b, inside}) ASSERT_TRUE(QFile::copy(Clip("long.mp4"), copy));
+  CVLPlayListPanel* list = layer()->ListPanel();
+  const int before = list->GetCount();
+
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(QString::fromStdString(drop / "folder")),
+                QUrl::fromLocalFile(b), QUrl("http://example.invalid/d.mp4")});
+  QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(frame_.get(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDragEnterEvent move_only(QPoint(100, 100), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(frame_.get(), &move_only);
+  EXPECT_FALSE(move_only.isAccepted()) << "only copies are taken";
+
+  QDropEvent dropped(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(frame_.get(), &dropped);
+  ASSERT_TRUE(qt_eventually([&] { return list->GetCount() == before + 3; }, 20000));
+  EXPECT_EQ(list->GetItemPath(before), a);
+  EXPECT_EQ(list->GetItemPath(before + 1), b);
+  EXPECT_EQ(list->GetItemPath(before + 2), inside) << "the folder's files after the dropped files";
+  EXPECT_TRUE(qt_eventually([&] { return EnginePlaying() && CMediaInfoData::instance().path == a; }, 20000));
+}
+
+TEST_F(MainFrameDesktop, TheWindowsEndReleasesTheBossKey) {
+  frame_.reset();
+  const platform::window_id other = (platform::window_id{0x5F} << 48) | 1;
+  EXPECT_TRUE(platform::register_hot_key(other, 1, platform::mod_alt, 'A')) << "released with the window";
+  platform::unregister_hot_key(other, 1);
+}
+
 TEST_F(MainFrameDesktop, EscapeKeepsTheWindowAndTheLayer) {
   frame_->activateWindow();
   frame_->setFocus();
@@ -182,11 +231,18 @@ TEST_F(MainFrameDesktop, EscapeKeepsTheWindowAndTheLayer) {
 
 TEST_F(MainFrameDesktop, BarsAndPointerGoAtRestAndComeBackOnMove) {
   PlayUntilPictureMoves("long.mp4");
-  ASSERT_TRUE(xdotool({"mousemove", QString::number(Centre().x()), QString::number(Centre().y())}));
-  ASSERT_TRUE(xdotool({"mousemove", QString::number(Centre().x() + 10), QString::number(Centre().y())}));
-  ASSERT_TRUE(qt_eventually([&] { return layer()->TitleBar()->isVisible() && layer()->CtrlBar()->isVisible(); }));
-  QElapsedTimer rest;
-  rest.start();
+  // The bars up and at rest (a move while they slide away is not seen again).
+  const auto bars_up = [&] {
+    return layer()->TitleBar()->isVisible() && layer()->TitleBar()->y() == 0 && layer()->CtrlBar()->isVisible() &&
+           layer()->CtrlBar()->geometry().bottom() == layer()->height() - 1;
+  };
+  QElapsedTimer rest;  // from the last move
+  for (int step = 1; step <= 3; ++step) {
+    rest.start();
+    ASSERT_TRUE(xdotool({"mousemove", QString::number(Centre().x() + 10 * step), QString::number(Centre().y())}));
+    if (qt_eventually(bars_up, 1000)) break;
+  }
+  ASSERT_TRUE(bars_up());
   ASSERT_TRUE(qt_eventually([&] { return layer()->TitleBar()->isHidden() && layer()->CtrlBar()->isHidden(); }, 8000));
   EXPECT_GE(rest.elapsed(), 3000) << "the bars left before three seconds of rest";
   EXPECT_EQ(frame_->cursor().shape(), Qt::BlankCursor);

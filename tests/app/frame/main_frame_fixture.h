@@ -7,6 +7,7 @@
 #include "app/frame/main_frame.h"
 #include "app/video/video_play_panel.h"
 #include "PlayCore/play_core_model.h"
+#include "platform/window/desktop.h"
 #include "tests/PlayCore/support/zorvi_runner.h"
 #include "tests/app/support/qt_app.h"
 #include "tests/app/support/qt_input.h"
@@ -44,26 +45,14 @@ class window_manager {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
-    // The next test's windows must not meet a manager that is still leaving.
-    x_client x;
-    eventually([&] { return !running(x); });
   }
-  // Waits until the manager has announced itself.
-  bool ready() {
-    x_client x;
-    return pid_ > 0 && eventually([&] { return running(x); });
+  // Waits until the manager has announced itself (a manager that left stays
+  // named on the root window, with its check window gone).
+  bool ready() const {
+    return pid_ > 0 && eventually([] { return platform::window_manager_running(); });
   }
 
  private:
-  static bool running(x_client& x) {
-    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(x.c())).data;
-    auto* p = xcb_get_property_reply(
-        x.c(), xcb_get_property(x.c(), 0, screen->root, x.atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1),
-        nullptr);
-    const bool found = p && xcb_get_property_value_length(p) == 4;
-    std::free(p);
-    return found;
-  }
   pid_t pid_ = 0;
 };
 
@@ -120,8 +109,10 @@ class MainFrameFixture : public ::testing::Test {
         .convertToFormat(QImage::Format_RGB32);
   }
   static QRgb ScreenPixel(const QPoint& global) { return Screen(QRect(global, QSize(1, 1))).pixel(0, 0) & 0xFFFFFF; }
-  QPoint Global(const QPoint& frame_point) const { return frame_->mapToGlobal(frame_point); }
-  QPoint Centre() const { return Global(frame_->rect().center()); }
+  // A point of the window on the screen, where the display has the window
+  // (Qt's idea of its place can lag behind a window manager's placement).
+  QPoint Global(const QPoint& frame_point) { return XGeometry(Native(frame_.get())).topLeft() + frame_point; }
+  QPoint Centre() { return Global(frame_->rect().center()); }
 
   // The engine's windows inside the video panel.
   std::vector<xcb_window_t> EngineWindows() {

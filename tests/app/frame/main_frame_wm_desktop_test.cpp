@@ -58,6 +58,8 @@ class MainFrameUnderWindowManager : public velor_test::MainFrameFixture {
 
 TEST_F(MainFrameUnderWindowManager, MovedAndResizedByTheManager) {
   ASSERT_TRUE(platform::window_manager_running());
+  // Placed by the manager, the window knows where it is (menus open there).
+  EXPECT_TRUE(qt_eventually([&] { return frame_->geometry() == XGeometry(Native(frame_.get())); }));
   frame_->move(100, 100);
   ASSERT_TRUE(qt_eventually([&] { return frame_->geometry().topLeft() == QPoint(100, 100); }));
   ASSERT_TRUE(Drag(QPoint(200, 250), QPoint(260, 290)));
@@ -74,7 +76,7 @@ TEST_F(MainFrameUnderWindowManager, MovedAndResizedByTheManager) {
 
 TEST_F(MainFrameUnderWindowManager, FullScreenByDoubleClickAndBack) {
   PlayUntilPictureMoves("long.mp4");
-  const QRect normal = frame_->geometry();
+  const QRect normal = XGeometry(Native(frame_.get()));
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
   ASSERT_TRUE(velor_test::click_at(Centre() + QPoint(-150, 40), 2));
   ASSERT_TRUE(qt_eventually([&] { return frame_->isFullScreen() && frame_->geometry() == screen; }));
@@ -83,7 +85,7 @@ TEST_F(MainFrameUnderWindowManager, FullScreenByDoubleClickAndBack) {
   EXPECT_TRUE(LayerOverVideo());
 
   ASSERT_TRUE(velor_test::click_at(Centre() + QPoint(-150, 40), 2));
-  EXPECT_TRUE(qt_eventually([&] { return !frame_->isFullScreen() && frame_->geometry() == normal; }));
+  EXPECT_TRUE(qt_eventually([&] { return !frame_->isFullScreen() && XGeometry(Native(frame_.get())) == normal; }));
   Settle(QApplication::doubleClickInterval() + 200);
   EXPECT_EQ(CVLPlayCoreModel::instance().GetPlayState(), 1) << "a double click does not also pause";
 }

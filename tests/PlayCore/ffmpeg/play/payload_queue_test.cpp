@@ -58,6 +58,78 @@ TEST(PayloadQueue, FlushMarkersAdvanceTheSerialAndStampLaterPayloads) {
   EXPECT_EQ(q.byte_size(), 0);
   EXPECT_EQ(q.serial(), 1);  // flush() keeps the serial
   EXPECT_EQ(q.pushed(), 4);
+
+  // A seek's flush: one step from the old content to the new serial's marker.
+  ASSERT_EQ(q.push(data(7), 1), 0);
+  ASSERT_EQ(q.flush_with_marker(), 0);
+  EXPECT_EQ(q.serial(), 2);
+  EXPECT_EQ(q.size(), 1);
+  EXPECT_EQ(q.byte_size(), 0);
+  payload_ptr out;
+  ASSERT_EQ(q.pop(out, 0), 1);
+  EXPECT_EQ(out->kind, kind_flush);
+}
+
+// The waits the play threads block on: a producer waits for room, a consumer
+// for data, and each wait ends at once when its cause goes away.
+TEST(PayloadQueueWaits, RoomComesWithAPopAFlushOrTheFeedersAbort) {
+  payload_queue frames, packets;
+  ASSERT_EQ(frames.push(data(1), 1), 0);
+  ASSERT_EQ(frames.push(data(1), 1), 0);
+  EXPECT_EQ(frames.wait_for_room(3, 0, &packets), 1);  // 2 < 3
+  EXPECT_EQ(frames.wait_for_room(2, 5, &packets), 0);  // full: the time-out
+
+  std::atomic<int> result{99};
+  auto producer = [&] { result = frames.wait_for_room(2, -1, &packets); };
+  std::thread waiting(producer);
+  payload_ptr out;
+  ASSERT_EQ(frames.pop(out, 0), 1);
+  waiting.join();
+  EXPECT_EQ(result, 1);
+
+  ASSERT_EQ(frames.push(data(1), 1), 0);
+  waiting = std::thread(producer);
+  frames.flush();
+  waiting.join();
+  EXPECT_EQ(result, 1);
+
+  ASSERT_EQ(frames.push(data(1), 1), 0);
+  ASSERT_EQ(frames.push(data(1), 1), 0);
+  waiting = std::thread(producer);
+  packets.abort(1);  // the stop of a decoder: its packet queue first ...
+  frames.wake();     // ... then a look at why it waits
+  waiting.join();
+  EXPECT_EQ(result, -1);
+}
+
+TEST(PayloadQueueWaits, DataEndsAWaitAtOnceAndATimeOutCountsAsNone) {
+  payload_queue q;
+  payload_ptr out;
+  EXPECT_EQ(q.pop(out, 5), 0);
+  std::atomic<int> got{99};
+  std::thread consumer([&] {
+    payload_ptr p;
+    got = q.pop(p, 60000);  // far longer than the test may take
+  });
+  ASSERT_EQ(q.push(data(1), 1), 0);
+  consumer.join();
+  EXPECT_EQ(got, 1);
+}
+
+TEST(PayloadQueueWaits, TakingAQueueToItsMarkCallsTheProducer) {
+  payload_queue q;
+  std::atomic<int> calls{0};
+  q.set_low_water(1, [&] { ++calls; });
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(q.push(data(1), 1), 0);
+  payload_ptr out;
+  ASSERT_EQ(q.pop(out, 0), 1);  // 2 left: above the mark
+  EXPECT_EQ(calls, 0);
+  ASSERT_EQ(q.pop(out, 0, 1), 1);  // kept: nothing taken
+  EXPECT_EQ(calls, 0);
+  ASSERT_EQ(q.pop(out, 0), 1);  // 1 left
+  EXPECT_EQ(calls, 1);
+  ASSERT_EQ(q.drop_front(), 1);  // 0 left
+  EXPECT_EQ(calls, 2);
 }
 
 TEST(PayloadQueue, ByteTotalsFollowPushPopKeepAndDrop) {

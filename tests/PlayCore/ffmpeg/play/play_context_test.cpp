@@ -55,7 +55,7 @@ TEST(PlayContext, PlaysGeneratedMediaToTheEnd) {
     ASSERT_TRUE(play_to_end(ctx, clip)) << clip;
     EXPECT_EQ(ctx.error(), 0) << clip;
     EXPECT_EQ(ctx.texts().size(), 1u) << clip;  // the duration line
-    EXPECT_EQ(ctx.demux_state, 3);
+    EXPECT_EQ(ctx.demux_state, demux_end_of_input);
     EXPECT_GT(ctx.get_position(), 0.5) << clip;
   }
 }
@@ -93,6 +93,9 @@ TEST(PlayContext, SeekIsRefusedBeforePlayAndWithin51Ms) {
   recording_context ctx(quiet());
   EXPECT_EQ(ctx.seek(1.0f, 2), -1);  // nothing played yet
   ctx.audio_position = 0.5;
+  // No position to seek to: refused, and the guard does not count them.
+  for (float bad : {NAN, INFINITY, -INFINITY, 1e30f}) EXPECT_EQ(ctx.seek(bad, 2), -22) << bad;
+  EXPECT_EQ(ctx.seek_req, 0);
   EXPECT_EQ(ctx.seek(0.2f, 2), 0);
   EXPECT_EQ(ctx.seek_req, 1);
   EXPECT_EQ(ctx.seek_target, 200000);
@@ -325,9 +328,9 @@ TEST(PlayContext, DemuxPassOpensSeeksAndFlushesTheQueues) {
   recording_context ctx(quiet());
   ASSERT_EQ(ctx.open(test_media::h264_aac_mp4(), 0), 0);
   play_threads::demux_pass(ctx);  // opens
-  ASSERT_EQ(ctx.demux_state, 1);
+  ASSERT_EQ(ctx.demux_state, demux_opened);
   ASSERT_TRUE(ctx.format_context(slot_demuxer));
-  while (play_threads::demux_pass(ctx)) {
+  while (play_threads::demux_pass(ctx) == play_threads::demux_step::read) {
   }  // reads until the queues are satisfied
   EXPECT_GT(ctx.video_packets.size(), 5);
 
@@ -347,7 +350,7 @@ TEST(PlayContext, DemuxPassOpensSeeksAndFlushesTheQueues) {
     EXPECT_EQ(ctx.seek_req, 0);
   }
   // After the end of the input: one end marker per selected stream.
-  while (ctx.eof != 2) {
+  while (ctx.eof != eof_markers_sent) {
     payload_ptr drop;
     while (ctx.video_packets.pop(drop, 0) == 1) {
     }

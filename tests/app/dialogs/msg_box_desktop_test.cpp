@@ -1,0 +1,87 @@
+// The message box as a person uses it: the buttons of each type, clicked on
+// the test display.
+#include "app/dialogs/msg_box.h"
+#include "tests/app/support/qt_app.h"
+#include "tests/app/support/qt_input.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QWindow>
+
+namespace {
+
+using velor_test::qt_eventually;
+
+struct shown_box {
+  QString yes_text, no_text, title;
+  bool no_visible = false;
+  QSize size;
+  int wrapped_height = 0;  // the text's height at the label's width
+  int room = 0;            // the label's height
+  int line = 0;
+};
+
+// Runs ShowMsg and clicks `button` once the box is on screen.
+int show_and_click(int type, const QString& text, const char* button, shown_box* shown = nullptr) {
+  velor_test::qt_widget_app();
+  QWidget owner;
+  owner.resize(400, 300);
+  owner.show();
+  CVLMsgBox box(&owner);
+  QTimer::singleShot(0, [&] {
+    ASSERT_TRUE(qt_eventually([&] { return box.isVisible() && box.windowHandle()->isExposed(); }));
+    auto* target = box.findChild<QPushButton*>(button);
+    ASSERT_NE(target, nullptr);
+    if (shown) {
+      *shown = {box.findChild<QPushButton*>("BTN_YES")->text(), box.findChild<QPushButton*>("BTN_No")->text(),
+                box.findChild<QLabel*>("Label_MsgTitle")->text(), box.findChild<QPushButton*>("BTN_No")->isVisible(),
+                box.size()};
+      const QLabel* content = box.findChild<QLabel*>("Label_MsgContent");
+      shown->wrapped_height = content->heightForWidth(content->width());
+      shown->room = content->height();
+      shown->line = content->fontMetrics().height();
+    }
+    EXPECT_TRUE(velor_test::click_at(target->mapToGlobal(target->rect().center())));
+  });
+  return box.ShowMsg(&owner, text, type);
+}
+
+TEST(MsgBoxTest, ButtonSetsByTypeAndTheirResults) {
+  const struct {
+    int type;
+    const char* click;
+    int result;
+    const char* yes;
+    const char* no;
+    bool no_visible;
+  } cases[] = {
+      {0, "BTN_YES", 16384, "确定", "No", false},
+      {0, "BTN_Close", 65536, "确定", "No", false},
+      {1, "BTN_No", 65536, "确定", "取消", true},
+      {4, "BTN_YES", 16384, "是", "否", true},
+      {2, "BTN_No", 65536, "Yes", "No", true},
+      {3, "BTN_YES", 16384, "Yes", "No", true},
+  };
+  for (const auto& c : cases) {
+    shown_box shown;
+    EXPECT_EQ(show_and_click(c.type, "反馈成功", c.click, &shown), c.result) << c.type << c.click;
+    EXPECT_EQ(shown.yes_text, c.yes) << c.type;
+    EXPECT_EQ(shown.no_visible, c.no_visible) << c.type;
+    if (c.no_visible) EXPECT_EQ(shown.no_text, c.no) << c.type;
+    EXPECT_EQ(shown.title, "信息提示");
+  }
+}
+
+TEST(MsgBoxTest, ALongTextWrapsInsideTheFixedBox) {
+  shown_box shown;
+  const QString text = "反馈失败，请查看网络是否连接正常或者数据是否填写正确！反馈失败，请查看网络是否连接正常或者数据是否填写正确！";
+  EXPECT_EQ(show_and_click(0, text, "BTN_YES", &shown), 16384);
+  EXPECT_EQ(shown.size, QSize(316, 126));
+  EXPECT_GE(shown.wrapped_height, 2 * shown.line);  // more than one line
+  EXPECT_LE(shown.wrapped_height, shown.room);
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+#include "app/playlist/play_list_file.h"
+
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+
+#include <cstring>
+#include <fstream>
+#include <random>
+
+namespace {
+
+using velor_test::Temp_Folder;
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+void put(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<play_list_entry> read_ok(const std::string& path) {
+  std::vector<play_list_entry> entries;
+  EXPECT_TRUE(read_play_list_file(qs(path), entries)) << path;
+  return entries;
+}
+
+TEST(PlayListFileTest, LivesInTheUserDataFolder) {
+  Temp_Folder dir;
+  velor_test::Scoped_Env data("XDG_DATA_HOME", dir.path());
+  EXPECT_EQ(play_list_file_path(), qs(dir / "vudeduvizi/playlist"));
+}
+
+TEST(PlayListFileTest, RoundTripCreatesTheFoldersAndKeepsOrderNamesAndMarks) {
+  Temp_Folder dir;
+  const std::string path = dir / "a/b/vudeduvizi/playlist";  // no folder exists yet
+  const std::vector<play_list_entry> rows = {
+      {"/m/one.mp4", false}, {"/m/二 \"quoted\".mkv", true}, {"/m/back\\slash.avi", false}};
+  ASSERT_TRUE(write_play_list_file(qs(path), rows));
+  const auto back = read_ok(path);
+  ASSERT_EQ(back.size(), rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(back[i].name, rows[i].name);
+    EXPECT_EQ(back[i].error, rows[i].error);
+  }
+  // Qt's indented JSON, with the keys as the file defines them.
+  QFile file(qs(path));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray text = file.readAll();
+  EXPECT_TRUE(text.contains("\"list\": ["));
+  EXPECT_TRUE(text.contains("\"Error\": true"));
+  EXPECT_TRUE(text.contains("\"name\": \"/m/one.mp4\""));
+
+  ASSERT_TRUE(write_play_list_file(qs(path), {}));
+  EXPECT_TRUE(read_ok(path).empty());
+  EXPECT_TRUE(QDir(qs(dir / "a/b/vudeduvizi")).entryList(QDir::Files).contains("playlist"));
+  EXPECT_EQ(QDir(qs(dir / "a/b/vudeduvizi")).entryList(QDir::Files).size(), 1);  // no temporary left
+}
+
+TEST(PlayListFileTest, MembersReadByKeyWithDefaultsForMissingOrWrongTypes) {
+  Temp_Folder dir;
+  const struct {
+    const char* name;
+    const char* json;
+    std::vector<std::pair<QString, bool>> rows;
+  } cases[] = {
+      {"empty object", "{}", {}},
+      {"list not an array", R"({"list": {"name": "x"}})", {}},
+      {"keys in any order, Error missing",
+       R"({"list": [{"Error": true, "name": "/a"}, {"name": "/b"}]})",
+       {{"/a", true}, {"/b", false}}},
+      {"wrong types read as empty and false",
+       R"({"list": [{"name": 5, "Error": "yes"}, "text", 7, null, {"name": "/c", "Error": 1}]})",
+       {{"", false}, {"", false}, {"", false}, {"", false}, {"/c", false}}},
+      {"other members ignored", R"({"other": 1, "list": [{"name": "/d", "Error": false, "x": []}]})",
+       {{"/d", false}}},
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir / "playlist";
+    put(path, c.json);
+    const auto entries = read_ok(path);
+    ASSERT_EQ(entries.size(), c.rows.size()) << c.name;
+    for (size_t i = 0; i < entries.size(); ++i) {
+      EXPECT_EQ(entries[i].name, c.rows[i].first) << c.name;
+      EXPECT_EQ(entries[i].error, c.rows[i].second) << c.name;
+    }
+  }
+}
+
+TEST(PlayListFileTest, DamagedOrMissingFilesReadNothingAndFail) {
+  Temp_Folder dir;
+  std::string garbage(50 << 20, '\0');
+  std::mt19937_64 random(1);
+  for (size_t i = 0; i < garbage.size(); i += 8) {
+    const uint64_t word = random();
+    std::memcpy(&garbage[i], &word, 8);
+  }
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"truncated", R"({"list": [{"name": "/a", "Err)"},
+      {"not JSON", "playlist"},
+      {"an array", R"([{"name": "/a"}])"},
+      {"a string", R"("list")"},
+      {"50 MB of garbage", garbage},
+  };
+  for (const auto& c : cases) {
+    put(dir / "playlist", c.bytes);
+    std::vector<play_list_entry> entries{{"kept", true}};
+    EXPECT_FALSE(read_play_list_file(qs(dir / "playlist"), entries)) << c.name;
+    ASSERT_EQ(entries.size(), 1u) << c.name;  // untouched
+  }
+  std::vector<play_list_entry> entries;
+  EXPECT_FALSE(read_play_list_file(qs(dir / "missing"), entries));
+  EXPECT_FALSE(read_play_list_file(qs(dir.path()), entries));  // a folder
+
+  // Over 64 MiB is refused before it is read.
+  {
+    std::ofstream big(dir / "playlist", std::ios::binary);
+    big << R"({"list": [)";
+    big.seekp((64 << 20) + 1);
+    big << "]}";
+  }
+  EXPECT_FALSE(read_play_list_file(qs(dir / "playlist"), entries));
+}
+
+TEST(PlayListFileTest, AFailedWriteKeepsThePreviousFile) {
+  Temp_Folder dir;
+  const std::string path = dir / "vudeduvizi/playlist";
+  ASSERT_TRUE(write_play_list_file(qs(path), {{"/old.mp4", false}}));
+  // The folder cannot be made where a file stands.
+  put(dir / "blocked", "");
+  EXPECT_FALSE(write_play_list_file(qs(dir / "blocked/playlist"), {{"/x", false}}));
+  // A file that cannot be replaced: the path is a folder.
+  ASSERT_TRUE(QDir().mkpath(qs(dir / "vudeduvizi/taken")));
+  EXPECT_FALSE(write_play_list_file(qs(dir / "vudeduvizi/taken"), {{"/x", false}}));
+  const auto entries = read_ok(path);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, "/old.mp4");
+}
+
+}  // namespace
