@@ -52,6 +52,12 @@ CVLMainFloatLayer::CVLMainFloatLayer(QWidget* parent) : QDialog(parent) {
 
 CVLMainFloatLayer::~CVLMainFloatLayer() {
   qApp->removeEventFilter(this);
+  // A slide still running stops when its animation goes, and its end handler
+  // would find the panels gone: the animations go first, unheard.
+  for (QPropertyAnimation* animation : {m_pTitleAnimation, m_pCtrlAnimation, m_pListAnimation}) {
+    animation->disconnect(this);
+    delete animation;
+  }
   if (g_pTitleBarPanel == m_pTitleBar) g_pTitleBarPanel = nullptr;
   if (g_pPlayCtrlPanel == m_pCtrlBar) g_pPlayCtrlPanel = nullptr;
   if (g_pPlayListPanel == m_pListPanel) g_pPlayListPanel = nullptr;

@@ -297,6 +297,11 @@ TEST_F(MainFrameDesktop, ListSlidesInOnRequestAndThePromptLastsTwoSeconds) {
   EXPECT_TRUE(prompt->isVisible());
   EXPECT_EQ(prompt->text(), "+10s");
   EXPECT_TRUE(qt_eventually([&] { return prompt->isHidden(); }, 2000));
+
+  // The window may go while its panels slide.
+  layer()->SlideTitleBar(false);
+  layer()->SlideListPanel(true);
+  frame_.reset();
 }
 
 TEST_F(MainFrameDesktop, StayOnTopTogglesThroughTheWindowsFlags) {
