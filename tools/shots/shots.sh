@@ -40,5 +40,10 @@ ffmpeg -v error -y -f lavfi -i testsrc2=size=1280x720:rate=30 -f lavfi -i sine=f
   -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -t 60 -metadata title=shots "$clip"
 
 mkdir -p build/shots
-build/bin/velor_shots build/shots "$clip" "$@" 2>"$env_dir/shots.log" || { tail -30 "$env_dir/shots.log" >&2; exit 1; }
+# The engine's own log lines go elsewhere; keep the list of pictures.
+if ! build/bin/velor_shots build/shots "$clip" "$@" >"$env_dir/shots.out" 2>"$env_dir/shots.log"; then
+  tail -30 "$env_dir/shots.log" >&2
+  exit 1
+fi
+grep -E '^[a-z_]+\.png: ' "$env_dir/shots.out"
 echo "pictures in $root/build/shots/"
