@@ -87,3 +87,9 @@ QRect resized_geometry(const QRect& start, Qt::Edges edges, const QPoint& delta,
 void start_window_drag(QWidget* window, const QMouseEvent* press) { start(window, press, Qt::Edges()); }
 
 void start_window_resize(QWidget* window, const QMouseEvent* press, Qt::Edges edges) { start(window, press, edges); }
+
+void drag_on_left_press(QWidget* window, QMouseEvent* press) {
+  if (press->button() != Qt::LeftButton) return;
+  start_window_drag(window, press);
+  press->ignore();
+}

@@ -24,3 +24,7 @@ void start_window_resize(QWidget* window, const QMouseEvent* press, Qt::Edges ed
 // The geometry a resize by hand gives: `start` with the given edges moved by
 // `delta`, kept at least `minimum` in size (the opposite edges stay put).
 QRect resized_geometry(const QRect& start, Qt::Edges edges, const QPoint& delta, const QSize& minimum);
+
+// The press of the frameless dialogs: the left button starts the drag and the
+// press is marked ignored; the dialog's own handling follows as usual.
+void drag_on_left_press(QWidget* window, QMouseEvent* press);
