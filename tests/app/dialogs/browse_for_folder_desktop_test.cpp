@@ -6,18 +6,29 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QWindow>
 
 namespace {
 
-// Runs the xdotool commands on the picker once it is on screen.
-void answer_picker(const QList<QStringList>& commands, QString* title) {
-  QTimer::singleShot(0, [commands, title] {
+// Runs the xdotool commands on the picker once it is on screen, then `then`.
+void answer_picker(const QList<QStringList>& commands, QString* title,
+                   std::function<void(QFileDialog*)> then = {}) {
+  QTimer::singleShot(0, [commands, title, then] {
     QFileDialog* dialog = nullptr;
+    // A failed step closes the picker, so the test ends instead of waiting for ever.
+    const auto close_on_failure = qScopeGuard([&] {
+      if (dialog && dialog->isVisible() && testing::Test::HasFatalFailure()) dialog->reject();
+    });
     ASSERT_TRUE(velor_test::qt_eventually([&] {
       for (QWidget* w : QApplication::topLevelWidgets())
         if ((dialog = qobject_cast<QFileDialog*>(w)) && dialog->isVisible() && dialog->windowHandle()->isExposed())
@@ -28,6 +39,7 @@ void answer_picker(const QList<QStringList>& commands, QString* title) {
     dialog->activateWindow();
     ASSERT_TRUE(velor_test::qt_eventually([&] { return dialog->isActiveWindow(); }));
     for (const QStringList& command : commands) EXPECT_TRUE(velor_test::xdotool(command));
+    if (then) then(dialog);
   });
 }
 
@@ -45,7 +57,28 @@ TEST(BrowseForFolderTest, GivesTheChosenFolderOrNothingWhenCancelled) {
   EXPECT_EQ(path, "unchanged");
   EXPECT_EQ(title, "请选择您的视频文件夹");
 
-  answer_picker({{"key", "ctrl+a"}, {"type", "--delay", "0", folder}, {"key", "Return"}}, &title);
+  // As a person would: in the folder that holds it, type the name and press Return. The picker lists
+  // folders on a thread of its own; keys typed before the list is there race with its selection,
+  // which rewrites the name box. And the name box's completer may open a list that takes Return for
+  // itself: close it with Escape first.
+  answer_picker({}, &title, [&dir, folder](QFileDialog* dialog) {
+    dialog->setDirectory(QString::fromStdString(dir.path()));
+    QLineEdit* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    QAbstractItemView* files = dialog->findChild<QAbstractItemView*>("listView");
+    ASSERT_TRUE(name && files);
+    ASSERT_TRUE(velor_test::qt_eventually([&] {
+      return files->model()->rowCount(files->rootIndex()) == 1 && name->hasFocus();
+    }));
+    EXPECT_TRUE(velor_test::xdotool({"type", "videos"}));
+    ASSERT_TRUE(velor_test::qt_eventually([&] { return name->text() == "videos"; })) << name->text().toStdString();
+    QAbstractItemView* list = name->completer() ? name->completer()->popup() : nullptr;
+    if (list && list->isVisible()) {
+      EXPECT_TRUE(velor_test::xdotool({"key", "Escape"}));
+      ASSERT_TRUE(velor_test::qt_eventually([&] { return !list->isVisible(); }));
+    }
+    EXPECT_EQ(name->text(), "videos");
+    EXPECT_TRUE(velor_test::xdotool({"key", "Return"}));
+  });
   EXPECT_EQ(browse_for_folder(0, path, "选择"), 1);
   EXPECT_EQ(path, folder);
   EXPECT_EQ(title, "选择");
