@@ -1,6 +1,7 @@
 // The folder picker, driven with the keyboard as a person would.
 #include "app/dialogs/browse_for_folder.h"
 #include "tests/app/support/qt_app.h"
+#include "tests/app/support/file_dialog_input.h"
 #include "tests/app/support/qt_input.h"
 #include "tests/support/temp_folder.h"
 
@@ -8,12 +9,9 @@
 
 #include <functional>
 
-#include <QAbstractItemView>
 #include <QApplication>
-#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
-#include <QLineEdit>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QWindow>
@@ -57,27 +55,10 @@ TEST(BrowseForFolderTest, GivesTheChosenFolderOrNothingWhenCancelled) {
   EXPECT_EQ(path, "unchanged");
   EXPECT_EQ(title, "请选择您的视频文件夹");
 
-  // As a person would: in the folder that holds it, type the name and press Return. The picker lists
-  // folders on a thread of its own; keys typed before the list is there race with its selection,
-  // which rewrites the name box. And the name box's completer may open a list that takes Return for
-  // itself: close it with Escape first.
-  answer_picker({}, &title, [&dir, folder](QFileDialog* dialog) {
+  // As a person would: in the folder that holds it, type the name and press Return.
+  answer_picker({}, &title, [&dir](QFileDialog* dialog) {
     dialog->setDirectory(QString::fromStdString(dir.path()));
-    QLineEdit* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-    QAbstractItemView* files = dialog->findChild<QAbstractItemView*>("listView");
-    ASSERT_TRUE(name && files);
-    ASSERT_TRUE(velor_test::qt_eventually([&] {
-      return files->model()->rowCount(files->rootIndex()) == 1 && name->hasFocus();
-    }));
-    EXPECT_TRUE(velor_test::xdotool({"type", "videos"}));
-    ASSERT_TRUE(velor_test::qt_eventually([&] { return name->text() == "videos"; })) << name->text().toStdString();
-    QAbstractItemView* list = name->completer() ? name->completer()->popup() : nullptr;
-    if (list && list->isVisible()) {
-      EXPECT_TRUE(velor_test::xdotool({"key", "Escape"}));
-      ASSERT_TRUE(velor_test::qt_eventually([&] { return !list->isVisible(); }));
-    }
-    EXPECT_EQ(name->text(), "videos");
-    EXPECT_TRUE(velor_test::xdotool({"key", "Return"}));
+    velor_test::type_name_and_accept(dialog, "videos", {"videos"});
   });
   EXPECT_EQ(browse_for_folder(0, path, "选择"), 1);
   EXPECT_EQ(path, folder);
