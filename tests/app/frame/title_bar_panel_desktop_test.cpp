@@ -104,6 +104,10 @@ TEST_F(TitleBarDesktop, ARightClickAnywhereOpensTheProgramMenuAtTheMouse) {
     auto* panel = stage_->layer()->findChild<CVLSettingPanel*>();
     return panel && panel->isVisible();
   }));
+  // Closed again with its own button: it covers the title bar.
+  auto* settings_panel = stage_->layer()->findChild<CVLSettingPanel*>();
+  ASSERT_TRUE(click_at(panel_stage::centre_of(settings_panel->findChild<QPushButton*>("BTN_Close"))));
+  ASSERT_TRUE(qt_eventually([&] { return !settings_panel->isVisible(); }));
 
   // Its button opens it just below the button.
   QPushButton* pro = button("BTN_ProMenu");
