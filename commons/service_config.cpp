@@ -42,6 +42,8 @@ const std::map<std::string, std::string>& defaults() {
       {"download_url", "http://www.velor.example/download/"},  // the page the program menu's upgrade entry opens
       {"http_connect_timeout_ms", "60000"},       // the services' blocking HTTP clients
       {"http_receive_timeout_ms", "30000"},
+      {"vl_playlist_host", "play.vl.example"},    // the video service's play lists (both interfaces)
+      {"vl_flashpath_host", "f.vl.example"},      // its segment addresses, which answer with a delivery address
       // DES keys of the video service's request signing, per type code and
       // direction (placeholders: the real keys are the service's).
       {"des_key_11_decrypt", "5a11d0e9"},
