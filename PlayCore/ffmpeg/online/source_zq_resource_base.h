@@ -74,6 +74,7 @@ class source_zq_resource_base : boost::noncopyable,
   int segment_for_time(int64_t seconds) override;
   int get_segment(int n, segment_info& out) override;
   vlpt_video_info_ext* video_info() override;
+  video_marks marks() override;
   void set_segment_start(double seconds) override;
   double segment_start() override;
   // Waits (the timer opens) until opened or given up, the play stops, or
