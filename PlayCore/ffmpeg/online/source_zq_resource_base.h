@@ -169,6 +169,8 @@ class source_zq_resource_base : boost::noncopyable,
   int close_now(boost::shared_ptr<source_async_close_ctx>& request);
   // The window step of the timer for the writer segment; false: start no
   // download now.
+  // Runs timer(0) on the I/O thread, after what runs there now.
+  void post_timer_step();
   bool update_window(int mode, int writer);
 };
 
