@@ -40,3 +40,9 @@ void start_window_drag(QWidget* window, const QMouseEvent* press) {
     if (handle->startSystemMove()) return;
   new manual_drag(window, press->globalPos());
 }
+
+void drag_on_left_press(QWidget* window, QMouseEvent* press) {
+  if (press->button() != Qt::LeftButton) return;
+  start_window_drag(window, press);
+  press->ignore();
+}

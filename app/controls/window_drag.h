@@ -8,3 +8,7 @@ class QWidget;
 
 // Call from the window's mousePressEvent with the left button down.
 void start_window_drag(QWidget* window, const QMouseEvent* press);
+
+// The press of the frameless dialogs: the left button starts the drag and the
+// press is marked ignored; the dialog's own handling follows as usual.
+void drag_on_left_press(QWidget* window, QMouseEvent* press);
