@@ -147,7 +147,9 @@ int parse_pt_segment_list(const std::string& text, int wanted, pt_segment_list& 
     seg.seconds = number_or_zero<int64_t>(s.get<std::wstring>(L"seconds", L"0")) / 1000;
     seg.xid = member_text(s, L"xid", L"");
     if (seg.no < 0 || seg.key.empty() || seg.size <= 0 || seg.seconds <= 0) continue;
-    if (seg.no >= pt_segment_number_limit || seg.size > pt_segment_size_limit) return -1;
+    if (seg.no >= pt_segment_number_limit || seg.size > pt_segment_size_limit || seg.seconds > pt_segment_seconds_limit) {
+      return -1;
+    }
     segments.push_back(std::move(seg));
   }
   if (segments.empty()) return -1;

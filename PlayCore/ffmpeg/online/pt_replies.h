@@ -18,6 +18,8 @@ constexpr int pt_reply_depth_limit = 256;
 constexpr int pt_segment_number_limit = 10000;
 // A segment (or clip) claiming more bytes than this is refused.
 constexpr int64_t pt_segment_size_limit = int64_t{1} << 32;
+// A segment longer than this (100 days) is refused; the sums stay in range.
+constexpr int64_t pt_segment_seconds_limit = 100 * 86400;
 
 // Whether the brackets of a JSON text, outside its strings, nest at most
 // `limit` deep.
@@ -61,7 +63,7 @@ struct pt_segment_list {
 // Picks the quality nearest to `wanted` (a later one wins a tie; more than
 // 100 away is never chosen) and reads its usable segments. -1 for malformed
 // or too deep JSON, no quality chosen, an empty list, a segment number of
-// pt_segment_number_limit or more, a size above pt_segment_size_limit, a
+// pt_segment_number_limit or more, a size or length above its limit, a
 // number given twice, or numbers with a gap.
 int parse_pt_segment_list(const std::string& text, int wanted, pt_segment_list& out);
 
