@@ -28,6 +28,21 @@ boost::shared_ptr<http_connection> new_get_connection(boost::asio::io_context& i
   return connection;
 }
 
+int start_segment_get(source_zq_resource_base& source, source_async_read_ctx& request,
+                      const boost::shared_ptr<http_connection>& connection, const host_port& where) {
+  if (!connection) {
+    request.set_result(-1);
+    return -1;
+  }
+  source.set_connection(request.segment, connection);
+  if (connection->start(where.host, where.port, boost::asio::ip::address()) < 0) {
+    source.release_connection(request.segment, connection);
+    request.set_result(-1);
+    return -1;
+  }
+  return 0;
+}
+
 http_response_parser* response_of(const boost::shared_ptr<http_connection>& connection) {
   return connection && connection->parser() ? connection->parser()->as_response_parser() : nullptr;
 }
@@ -83,6 +98,27 @@ int store_segment_reply(source_zq_resource_base& source, source_async_read_ctx& 
   reply.body().clear();
   if (!blocks.empty()) cache->put_cache_block(blocks);
   return 0;
+}
+
+}  // namespace zorvi
+
+namespace zorvi {
+
+bool pass_reply_piece(source_zq_resource_base& source, boost::shared_ptr<source_async_read_ctx>& request,
+                      const boost::shared_ptr<http_connection>& connection, http_parser& reply) {
+  if (store_segment_reply(source, *request, reply) < 0) {
+    request->set_result(-1);
+    return false;
+  }
+  if (reply.is_finished() || reply.is_erroneous()) {
+    // A reply cut short is asked again from where it stopped.
+    request->set_result(request->first_data && reply.is_finished() ? 0 : -1);
+    return false;
+  }
+  request->set_result(0);
+  source.on_segment_data(boost::system::error_code(), request, connection);
+  if (response_of(connection) && response_of(connection)->chunked()) connection->read();
+  return true;
 }
 
 }  // namespace zorvi

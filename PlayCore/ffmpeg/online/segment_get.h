@@ -30,6 +30,12 @@ boost::shared_ptr<http_connection> new_get_connection(boost::asio::io_context& i
                                                       http_connection::callback_type on_connect,
                                                       http_connection::callback_type on_data, host_port& where);
 
+// Starts a connection made by new_get_connection as the request's
+// segment's connection: 0, or -1 (also into the request) when there is none
+// or it does not start.
+int start_segment_get(source_zq_resource_base& source, source_async_read_ctx& request,
+                      const boost::shared_ptr<http_connection>& connection, const host_port& where);
+
 http_response_parser* response_of(const boost::shared_ptr<http_connection>& connection);
 
 // True while a reply read whole has neither finished nor failed; a chunked
@@ -47,5 +53,13 @@ std::string buffer_text(const boost::shared_ptr<buffer>& b);
 // exceeds pt_segment_size_limit or the reply's range does not start where
 // the request stands; else 0.
 int store_segment_reply(source_zq_resource_base& source, source_async_read_ctx& request, http_parser& reply);
+
+// The data handler's step for an accepted ranged reply: stores its bytes.
+// While the reply goes on, the request's result is 0, the source hears of
+// the piece (on_segment_data), a chunked reply is read on, and true is
+// returned. Once the reply is over, or its bytes are refused, the result
+// says whether it finished with data (0) or not (-1), and false is returned.
+bool pass_reply_piece(source_zq_resource_base& source, boost::shared_ptr<source_async_read_ctx>& request,
+                      const boost::shared_ptr<http_connection>& connection, http_parser& reply);
 
 }  // namespace zorvi

@@ -105,17 +105,7 @@ int source_pt_resource::start_ranged_get(read_request& request, bool accelerator
   auto connection = new_get_connection(io_service(), request->url, headers, false,
                                        accelerator ? accelerator_idle_timeout_s : idle_timeout_s, on_connect, on_data,
                                        where);
-  if (!connection) {
-    request->set_result(-1);
-    return -1;
-  }
-  set_connection(request->segment, connection);
-  if (connection->start(where.host, where.port, boost::asio::ip::address()) < 0) {
-    release_connection(request->segment, connection);
-    request->set_result(-1);
-    return -1;
-  }
-  return 0;
+  return start_segment_get(*this, *request, connection, where);
 }
 
 void source_pt_resource::fail_request(read_request& request, const connection_ptr& connection) {
@@ -163,12 +153,10 @@ void source_pt_resource::netacc_download_on_data(const error_code& error, connec
     return;
   }
   // Only the bytes themselves are taken from the proxy.
-  if (status == 206 && store_segment_reply(*this, *request, *reply) == 0) {
-    const bool over = reply->is_finished() || reply->is_erroneous();
-    if (!over || request->first_data) {
-      request->set_result(0);
+  if (status == 206) {
+    if (pass_reply_piece(*this, request, connection, *reply)) return;
+    if (request->result() == 0) {
       on_segment_data(error, request, connection);
-      if (!over && reply->chunked()) connection->read();
       return;
     }
   }
@@ -188,17 +176,7 @@ int source_pt_resource::get_flashpath(read_request& request) {
       io_service(), url, http_headers(), true, idle_timeout_s,
       [self, request](const error_code& e, connection_ptr c) { self->get_flashpath_on_connect(e, c, request); },
       [self, request](const error_code& e, connection_ptr c) { self->get_flashpath_on_data(e, c, request); }, where);
-  if (!connection) {
-    request->set_result(-1);
-    return -1;
-  }
-  set_connection(n, connection);
-  if (connection->start(where.host, where.port, boost::asio::ip::address()) < 0) {
-    release_connection(n, connection);
-    request->set_result(-1);
-    return -1;
-  }
-  return 0;
+  return start_segment_get(*this, *request, connection, where);
 }
 
 void source_pt_resource::get_flashpath_on_connect(const error_code& error, connection_ptr connection,
@@ -272,19 +250,10 @@ void source_pt_resource::download_range_on_data(const error_code& error, connect
     request->set_result(-1);
   } else if (!reply) {
     return;
-  } else if ((reply->status_code() == 200 || reply->status_code() == 206) &&
-             store_segment_reply(*this, *request, *reply) == 0) {
-    const bool over = reply->is_finished() || reply->is_erroneous();
-    if (!over) {
-      request->set_result(0);
-      on_segment_data(error, request, connection);
-      if (reply->chunked()) connection->read();
-      return;
-    }
+  } else if (reply->status_code() == 200 || reply->status_code() == 206) {
+    if (pass_reply_piece(*this, request, connection, *reply)) return;
     ENGINE_LOG(log_info, "cdn下载结束： %" PRId64 "-%" PRId64 " 状态为%s", request->first, request->current,
-               reply->is_finished() ? "完成" : "出错");
-    // A reply cut short is asked again from where it stopped.
-    request->set_result(request->first_data && reply->is_finished() ? 0 : -1);
+               request->result() == 0 ? "完成" : "出错");
   } else {
     request->set_result(-1);
   }

@@ -105,17 +105,7 @@ int source_zq_ad_resource::start_get(read_request& request, const std::string& u
   }
   host_port where;
   auto connection = new_get_connection(io_service(), url, headers, whole_body, idle_timeout_s, on_connect, on_data, where);
-  if (!connection) {
-    request->set_result(-1);
-    return -1;
-  }
-  set_connection(request->segment, connection);
-  if (connection->start(where.host, where.port, boost::asio::ip::address()) < 0) {
-    release_connection(request->segment, connection);
-    request->set_result(-1);
-    return -1;
-  }
-  return 0;
+  return start_segment_get(*this, *request, connection, where);
 }
 
 int source_zq_ad_resource::vl_getflashpath(read_request& request) { return start_get(request, url_, true, {}); }
@@ -181,7 +171,8 @@ void source_zq_ad_resource::cdn_download_on_data(const error_code& error, connec
   http_response_parser* reply = response_of(connection);
   if (!error && !reply) return;
   const bool first = !request->first_data;
-  if (!error && http_status_is_acceptable(reply->status_code()) && store_segment_reply(*this, *request, *reply) == 0) {
+  if (!error && http_status_is_acceptable(reply->status_code())) {
+    const bool more = pass_reply_piece(*this, request, connection, *reply);
     if (first && request->first_data) {
       // The clip's size: the Content-Range total, or the length of a reply
       // that carries the whole clip (a clip shorter than the readiness
@@ -190,15 +181,7 @@ void source_zq_ad_resource::cdn_download_on_data(const error_code& error, connec
       guard g(lock);
       video_info_.total_size = std::max<int64_t>(0, ranged ? reply->total_length() : reply->content_length());
     }
-    const bool over = reply->is_finished() || reply->is_erroneous();
-    if (!over) {
-      request->set_result(0);
-      on_segment_data(error, request, connection);
-      if (reply->chunked()) connection->read();
-      return;
-    }
-    // A reply cut short is asked again from where it stopped.
-    request->set_result(request->first_data && reply->is_finished() ? 0 : -1);
+    if (more) return;
   } else {
     request->set_result(-1);
   }
