@@ -2,6 +2,7 @@
 
 #include "app/frame/main_float_layer.h"
 #include "app/frame/main_frame.h"
+#include "app/playlist/dir_add_progress_dlg.h"
 #include "app/playlist/play_list_panel.h"
 #include "PlayCore/play_core_model.h"
 
@@ -11,6 +12,10 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace shots {
 
@@ -33,6 +38,22 @@ bool WaitFor(const std::function<bool()>& done, int ms) {
   return done();
 }
 
+QRect ShowAndFrame(Context& c, QWidget* window) {
+  CloseShown(c);
+  c.shown = window;
+  window->show();
+  window->raise();
+  Settle(800);
+  return window->frameGeometry();
+}
+
+void CloseShown(Context& c) {
+  if (!c.shown) return;
+  c.shown->close();
+  delete c.shown.data();
+  Settle(100);
+}
+
 namespace {
 
 QRect FrameOf(const CVLMainFrame* frame) { return frame->frameGeometry(); }
@@ -53,6 +74,8 @@ QRect Idle(Context& c) {
 }
 
 QRect Playing(Context& c) {
+  // As a file opened by the user: a row of the list, then played.
+  if (g_pPlayListPanel) g_pPlayListPanel->AddItem(c.clip, false);
   c.frame->PlayFile(c.clip);
   WaitFor([] { return CVLPlayCoreModel::instance().GetPlayState() == 1; }, 10000);
   Settle(1500);
@@ -90,6 +113,19 @@ QRect ErrorPage(Context& c) {
   return FrameOf(c.frame);
 }
 
+// A folder search that runs until the dialog stops it: the progress shows.
+QRect FolderAdd(Context& c) {
+  CVLDirAddProgressDlg::SetFolderSearch([](const std::wstring&, const std::wstring&, bool, std::vector<std::wstring>&,
+                                           const std::atomic<bool>* stop) {
+    while (!(stop && *stop)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return false;
+  });
+  c.frame->ShowPage(CVLMainFrame::kPageIdle);
+  const QRect frame = ShowAndFrame(c, new CVLDirAddProgressDlg({QStringLiteral("/media/videos")}, c.frame));
+  Settle(2200);  // two ticks of the progress bar
+  return frame;
+}
+
 }  // namespace
 
 const std::vector<Scene>& AllScenes() {
@@ -100,6 +136,7 @@ const std::vector<Scene>& AllScenes() {
       {"fullscreen", "full screen while playing, the bars shown", FullScreen},
       {"list", "back in the window, the play list slid in", ListOpen},
       {"error", "the error page for a missing file (-62635)", ErrorPage},
+      {"folder_add", "adding a folder: the search's progress over the main window", FolderAdd},
   };
   return scenes;
 }
