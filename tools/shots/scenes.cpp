@@ -1,5 +1,7 @@
 #include "tools/shots/scenes.h"
 
+#include "tools/shots/dialog_scenes.h"
+
 #include "app/frame/main_float_layer.h"
 #include "app/frame/main_frame.h"
 #include "app/playlist/dir_add_progress_dlg.h"
@@ -12,6 +14,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QThread>
+#include <QWidget>
+#include <QWindow>
 
 #include <atomic>
 #include <chrono>
@@ -38,20 +42,12 @@ bool WaitFor(const std::function<bool()>& done, int ms) {
   return done();
 }
 
-QRect ShowAndFrame(Context& c, QWidget* window) {
-  CloseShown(c);
-  c.shown = window;
+QRect ShowAndFrame(QWidget* window) {
   window->show();
   window->raise();
-  Settle(800);
+  WaitFor([window] { return window->windowHandle() && window->windowHandle()->isExposed(); }, 3000);
+  Settle(400);
   return window->frameGeometry();
-}
-
-void CloseShown(Context& c) {
-  if (!c.shown) return;
-  c.shown->close();
-  delete c.shown.data();
-  Settle(100);
 }
 
 namespace {
@@ -114,14 +110,17 @@ QRect ErrorPage(Context& c) {
 }
 
 // A folder search that runs until the dialog stops it: the progress shows.
+// The dialog stays open (the main window takes it along at the end), so this
+// scene comes last.
 QRect FolderAdd(Context& c) {
   CVLDirAddProgressDlg::SetFolderSearch([](const std::wstring&, const std::wstring&, bool, std::vector<std::wstring>&,
                                            const std::atomic<bool>* stop) {
     while (!(stop && *stop)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return false;
   });
-  c.frame->ShowPage(CVLMainFrame::kPageIdle);
-  const QRect frame = ShowAndFrame(c, new CVLDirAddProgressDlg({QStringLiteral("/media/videos")}, c.frame));
+  auto* dialog = new CVLDirAddProgressDlg({QStringLiteral("/media/videos")}, c.frame);
+  dialog->move(c.frame->frameGeometry().center() - dialog->rect().center());
+  const QRect frame = ShowAndFrame(dialog);
   Settle(2200);  // two ticks of the progress bar
   return frame;
 }
@@ -136,6 +135,13 @@ const std::vector<Scene>& AllScenes() {
       {"fullscreen", "full screen while playing, the bars shown", FullScreen},
       {"list", "back in the window, the play list slid in", ListOpen},
       {"error", "the error page for a missing file (-62635)", ErrorPage},
+      {"settings", "the settings panel over the window: the basic settings as stored", SettingsBasic},
+      {"settings_hotkeys", "the settings panel's hot-key page with the stored keys", SettingsHotKeys},
+      {"message_box", "the message box: the hot-key conflict over the settings panel", HotKeyConflict},
+      {"search", "the search panel under the title bar, a search typed", SearchPanel},
+      {"upgrade", "the upgrade notice with an offer's description", UpgradeNotice},
+      {"about", "the about window: icon, logo and the version line", AboutWindow},
+      {"feedback", "the feedback dialog filled in, its submit button enabled", FeedbackDialog},
       {"folder_add", "adding a folder: the search's progress over the main window", FolderAdd},
   };
   return scenes;

@@ -7,24 +7,20 @@
 // Adding a window: write a function that shows it and returns its frame
 // (ShowAndFrame does both for a dialog) and add a line to the table in
 // scenes.cpp.
-#include <QPointer>
 #include <QRect>
 #include <QString>
-#include <QWidget>
 
 #include <functional>
 #include <vector>
 
 class CVLMainFrame;
+class QWidget;
 
 namespace shots {
 
 struct Context {
   CVLMainFrame* frame = nullptr;
   QString clip;  // a playable clip with a moving picture and sound
-  // A window a scene left open for its picture; closed and deleted once the
-  // picture is taken.
-  QPointer<QWidget> shown;
 };
 
 struct Scene {
@@ -39,10 +35,8 @@ const std::vector<Scene>& AllScenes();
 void Settle(int ms);
 // Runs the event loop until `done` holds or `ms` pass; returns `done`'s last answer.
 bool WaitFor(const std::function<bool()>& done, int ms);
-// Shows `window` (which the context then owns until the picture is taken),
-// lets it settle and returns its frame.
-QRect ShowAndFrame(Context& c, QWidget* window);
-// Closes and deletes the window a scene left open.
-void CloseShown(Context& c);
+// Shows and raises `window`, waits until the screen has it and returns its
+// frame.
+QRect ShowAndFrame(QWidget* window);
 
 }  // namespace shots

@@ -33,7 +33,6 @@ int main(int argc, char** argv) {
     const QRect area = scene.run(context);
     const QString file = out.filePath(QLatin1String(scene.name) + ".png");
     const QPixmap picture = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
-    shots::CloseShown(context);
     if (picture.isNull() || !picture.save(file)) {
       std::fprintf(stderr, "velor_shots: cannot write %s\n", qPrintable(file));
       ++failures;
