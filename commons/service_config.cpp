@@ -39,8 +39,17 @@ const std::map<std::string, std::string>& defaults() {
       {"area_host", "www.velor.example"},         // area lookup
       {"upgrade_host", "config.velor.example"},   // upgrade configuration
       {"site_url", "http://www.velor.example/"},  // named in crash reports; its page dates the clock offset
+      {"download_url", "http://www.velor.example/download/"},  // the page the program menu's upgrade entry opens
       {"http_connect_timeout_ms", "60000"},       // the services' blocking HTTP clients
       {"http_receive_timeout_ms", "30000"},
+      // DES keys of the video service's request signing, per type code and
+      // direction (placeholders: the real keys are the service's).
+      {"des_key_11_decrypt", "5a11d0e9"},
+      {"des_key_11_encrypt", "5a11e0c9"},
+      {"des_key_13_decrypt", "5a13d0e9"},
+      {"des_key_13_encrypt", "5a13e0c9"},
+      {"des_key_63_decrypt", "5a63d0e9"},
+      {"des_key_63_encrypt", "5a63e0c9"},
   };
   return table;
 }

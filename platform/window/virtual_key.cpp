@@ -1,5 +1,7 @@
 #include "platform/window/virtual_key.h"
 
+#include "platform/window/x_connection.h"
+
 #include <X11/keysym.h>
 
 namespace platform {
@@ -50,6 +52,11 @@ uint32_t keysym_from_virtual_key(uint32_t vk) {
   for (const auto& k : named_keys)
     if (k.vk == vk) return k.keysym;
   return 0;
+}
+
+uint32_t virtual_key_from_keycode(uint8_t keycode) {
+  const auto x = window_detail::x_connection::get();
+  return x ? virtual_key_from_keysym(x->keysym(keycode)) : 0;
 }
 
 }  // namespace platform

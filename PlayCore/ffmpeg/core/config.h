@@ -5,6 +5,7 @@
 #include "commons/module.h"
 #include "commons/singleton.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -100,11 +101,12 @@ class config : public qel::common::Module, public qel::common::Singleton<config>
   int saturation;
   int idle;
   int gdi_first;
-  bool rapid_mode;
+  // Set by commands while the online sources' timer reads them.
+  std::atomic<bool> rapid_mode;
   // Kept by the online sources.
-  int rapid_state;
+  std::atomic<int> rapid_state;
   int client_pt;
-  bool resolution_switched;
+  std::atomic<bool> resolution_switched;
   std::string ua;
   // Read only by the online sources.
   std::string online_text_1;

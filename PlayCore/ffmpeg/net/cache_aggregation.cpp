@@ -284,6 +284,16 @@ void cache_aggregation::reset_locked() {
   clear_complete_markers_locked();
 }
 
+void cache_aggregation::set_range_start(int64_t start) {
+  std::lock_guard<std::mutex> guard(lock);
+  range_start = start;
+}
+
+int64_t cache_aggregation::get_range_end() {
+  std::lock_guard<std::mutex> guard(lock);
+  return range_end;
+}
+
 int cache_aggregation::reset() {
   std::lock_guard<std::mutex> guard(lock);
   reset_locked();

@@ -64,6 +64,9 @@ class cache_aggregation {
 
   // The segment's size became known: the range ends at new_end.
   void max_offset(int64_t new_end);
+  // The wanted range starts at start (before the first hole is laid).
+  void set_range_start(int64_t start);
+  int64_t get_range_end();
   // One hole over the whole range; the complete markers are cleared. 0.
   int reset();
   // Turns the data blocks from the one holding offset on back into holes,

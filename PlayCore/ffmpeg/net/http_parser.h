@@ -69,6 +69,9 @@ class http_parser {
 
   // Index into this parser's state table; -1 for the base.
   virtual int get_state() const { return -1; }
+  // The last message is complete, or its bytes were malformed.
+  bool is_finished() const { return state_ == st::finished; }
+  bool is_erroneous() const { return state_ == st::erroneous; }
   int kind() const { return kind_; }
   const std::string& version_text() const { return version_text_; }
   int major_version() const { return major_; }

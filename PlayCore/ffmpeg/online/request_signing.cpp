@@ -16,28 +16,11 @@ namespace zorvi {
 namespace {
 
 // The six keys are service constants kept in the configuration as
-// "des_key_<type>_decrypt" and "des_key_<type>_encrypt"; the defaults are
-// placeholders for a configuration that names none.
-struct key_entry {
-  int type;
-  const char* decrypt_default;
-  const char* encrypt_default;
-};
-const key_entry key_table[] = {{11, "5a11d0e9", "5a11e0c9"}, {13, "5a13d0e9", "5a13e0c9"}, {63, "5a63d0e9", "5a63e0c9"}};
-
-const key_entry* key_entry_of(int type) {
-  for (const key_entry& entry : key_table) {
-    if (entry.type == type) return &entry;
-  }
-  return nullptr;
-}
-
-// The configured key into out with its terminator; null unless it has 8
-// characters.
-char* copy_key(const key_entry& entry, bool encrypt, char* out) {
-  const std::string key = qel::utils::service_setting(
-      "des_key_" + std::to_string(entry.type) + (encrypt ? "_encrypt" : "_decrypt"),
-      encrypt ? entry.encrypt_default : entry.decrypt_default);
+// "des_key_<type>_decrypt" and "des_key_<type>_encrypt". Into out with its
+// terminator; null unless the key has 8 characters.
+char* copy_key(int type, bool encrypt, char* out) {
+  const std::string key =
+      qel::utils::service_value("des_key_" + std::to_string(type) + (encrypt ? "_encrypt" : "_decrypt"));
   if (key.size() != 8) return nullptr;
   std::memcpy(out, key.c_str(), 9);
   return out;
@@ -46,14 +29,13 @@ char* copy_key(const key_entry& entry, bool encrypt, char* out) {
 }  // namespace
 
 char* select_des_key(int type, int direction, char* out) {
-  const key_entry* entry = key_entry_of(type);
-  if (!entry || !out) return nullptr;
+  if ((type != 11 && type != 13 && type != 63) || !out) return nullptr;
   if (type == 63) {
     out[8] = '\0';
-    return copy_key(*entry, direction != 0, out);
+    return copy_key(type, direction != 0, out);
   }
   if (direction != 0 && direction != 1) return out;
-  return copy_key(*entry, direction == 1, out);
+  return copy_key(type, direction == 1, out);
 }
 
 int append_ep_token(std::string& address, const std::string& sid, const std::string& fid, const std::string& token,

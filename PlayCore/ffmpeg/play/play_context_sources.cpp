@@ -248,7 +248,7 @@ int play_context::dump(const std::vector<std::string>& args, std::ostream& out) 
       out << "\tsource unassigned";
       return -11;
     }
-    return src->dump(out, static_cast<int>(args.size()));
+    return src->dump(std::vector<std::string>(args.begin() + 1, args.end()), out);
   }
   if (what == "shm") {
     open_accelerator_shm(get_accelerator_link(), accelerator_open_all);

@@ -39,7 +39,7 @@ int source::tell(int64_t& out) {
 }
 
 int source::reserved_value() { return 0; }
-int source::dump(std::ostream&, int) { return 0; }
+int source::dump(const std::vector<std::string>&, std::ostream&) { return 0; }
 int source::timer(int) { return 0; }
 int source::is_data_ready(int, int) { return 1; }
 int64_t source::total_size() { return 0; }

@@ -9,9 +9,11 @@
 #include <boost/logic/tribool.hpp>
 #include <boost/shared_ptr.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace zvcommon {
 class iosm;
@@ -61,7 +63,8 @@ class source : public play_context_closure {
   virtual int size(int64_t& out);
   virtual int tell(int64_t& out);
   virtual int reserved_value();
-  virtual int dump(std::ostream& out, int detail);
+  // The "dump source" command with the words after "source".
+  virtual int dump(const std::vector<std::string>& args, std::ostream& out);
   virtual int timer(int ms);
   virtual int is_data_ready(int bytes, int mode);
   virtual int64_t total_size();
@@ -83,14 +86,15 @@ class source : public play_context_closure {
  protected:
   zvcommon::iosm* io_pool_ = nullptr;
   std::string url_;
-  int status_ = 0;  // 4: cannot be opened, 6: failed otherwise (network sources)
-  int state_ = source_closed;
+  std::atomic<int> status_{0};  // 4: cannot be opened, 6: failed otherwise (network sources)
+  // The network sources change these on their I/O thread while the demuxer reads them.
+  std::atomic<int> state_{source_closed};
   std::string stream_type_in_play_;
   std::string requested_stream_type_;
   std::string password_;
   int tag_ = 0;
-  int current_segment_ = 0;
-  int segment_count_ = 1;
+  std::atomic<int> current_segment_{0};
+  std::atomic<int> segment_count_{1};
 };
 
 }  // namespace zorvi

@@ -31,6 +31,19 @@ int source_async_context::wait() {
   return 0;
 }
 
+void source_async_context::wait_until(int limit_ms, const std::function<bool()>& stop) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  const auto start = std::chrono::steady_clock::now();
+  while (wait_ && !done_ && !stop()) {
+    if (limit_ms > 0 && std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(limit_ms)) {
+      timed_out_ = 1;
+      break;
+    }
+    cond_.wait_for(lock, std::chrono::milliseconds(10));
+  }
+  done_ = false;
+}
+
 void source_async_context::set_wait(bool wait) {
   std::lock_guard<std::mutex> lock(mutex_);
   wait_ = wait ? 1 : 0;

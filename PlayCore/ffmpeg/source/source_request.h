@@ -5,6 +5,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -21,6 +22,10 @@ class source_async_context {
   int wait_for(int ms);
   // Waits until signalled, in 10 ms slices; clears done afterwards.
   int wait();
+  // While the wait flag is set: waits in 10 ms slices until signalled, until
+  // stop() is true (asked at every slice), or until limit_ms passed when it
+  // is positive (which sets timed_out). Clears done afterwards.
+  void wait_until(int limit_ms, const std::function<bool()>& stop);
 
   void set_wait(bool wait);
   bool is_waiting() const;

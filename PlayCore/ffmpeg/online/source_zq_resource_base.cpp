@@ -1,0 +1,283 @@
+// The online source base: its records, caches, connections and dumps.
+// Reading and seeking are in source_zq_reading.cpp, the download scheduler in
+// source_zq_scheduler.cpp.
+#include "PlayCore/ffmpeg/online/source_zq_resource_base.h"
+#include "PlayCore/ffmpeg/online/download_policy.h"
+
+#include "PlayCore/ffmpeg/core/config.h"
+#include "PlayCore/ffmpeg/core/zorvi_gctx.h"
+#include "PlayCore/ffmpeg/net/accelerator_link.h"
+#include "PlayCore/ffmpeg/net/cache_aggregation.h"
+#include "PlayCore/ffmpeg/net/http_connection.h"
+#include "PlayCore/ffmpeg/play/play_context.h"
+#include "PlayCore/ffmpeg/play/play_log.h"
+
+#include <cinttypes>
+#include <cstdlib>
+
+namespace zorvi {
+
+using guard = std::lock_guard<std::recursive_mutex>;
+
+source_zq_resource_base::source_zq_resource_base() : byte_rate_(config::instance()->net_read_size) {}
+
+source_zq_resource_base::~source_zq_resource_base() = default;
+
+boost::asio::io_context& source_zq_resource_base::io_service() {
+  if (io_pool_) {
+    if (boost::asio::io_context* io = io_pool_->get_io_service(0)) return *io;
+  }
+  return zorvi_gctx::instance()->get_io_service();
+}
+
+std::string source_zq_resource_base::evid() {
+  guard g(lock);
+  return evid_;
+}
+
+int source_zq_resource_base::current_segment() { return current_segment_; }
+int source_zq_resource_base::segment_count() { return segment_count_; }
+
+int source_zq_resource_base::segment_for_time(int64_t seconds) {
+  guard g(lock);
+  return zorvi::segment_for_time(video_info_.segments, segment_count_, video_info_.duration, seconds);
+}
+
+int source_zq_resource_base::get_segment(int n, segment_info& out) {
+  guard g(lock);
+  if (!in_range(n) || n >= static_cast<int>(video_info_.segments.size())) return -34;
+  out = video_info_.segments[n];
+  return 0;
+}
+
+vlpt_video_info_ext* source_zq_resource_base::video_info() { return &video_info_; }
+
+void source_zq_resource_base::set_segment_start(double seconds) {
+  guard g(lock);
+  const int reader = current_segment_;
+  if (in_range(reader) && reader < static_cast<int>(video_info_.segments.size())) {
+    video_info_.segments[reader].start = seconds;
+  }
+}
+
+double source_zq_resource_base::segment_start() {
+  guard g(lock);
+  const int reader = current_segment_;
+  if (!in_range(reader) || reader >= static_cast<int>(video_info_.segments.size())) return 0.0;
+  return video_info_.segments[reader].start;
+}
+
+int source_zq_resource_base::size(int64_t& out) {
+  guard g(lock);
+  const int reader = current_segment_;
+  if (state_ != source_open || !in_range(reader) || reader >= static_cast<int>(video_info_.segments.size())) {
+    return -1;
+  }
+  out = video_info_.segments[reader].size;
+  return 0;
+}
+
+int64_t source_zq_resource_base::total_size() {
+  guard g(lock);
+  return video_info_.size_known ? video_info_.total_size : 0;
+}
+
+int64_t source_zq_resource_base::download_position() {
+  guard g(lock);
+  if (!video_info_.size_known) return 0;
+  const int writer = writer_segment_;
+  if (writer < segment_count_ && writer >= 0 && writer < static_cast<int>(video_info_.segments.size())) {
+    return video_info_.segments[writer].offset + writer_offset_;
+  }
+  return video_info_.total_size;
+}
+
+void source_zq_resource_base::abort() {
+  guard g(lock);
+  for (auto& entry : segment_caches) entry.second->abort = 1;
+}
+
+std::shared_ptr<cache_aggregation> source_zq_resource_base::find_cache_locked(int n) {
+  auto it = segment_caches.find(n);
+  return it == segment_caches.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<cache_aggregation> source_zq_resource_base::get_segment_cache(int n) {
+  guard g(lock);
+  std::shared_ptr<cache_aggregation>& cache = segment_caches[n];
+  if (!cache) {
+    cache = std::make_shared<cache_aggregation>();
+    cache->id = n;
+  }
+  return cache;
+}
+
+int source_zq_resource_base::dump_cache(int n) {
+  guard g(lock);
+  if (n == -1) {
+    for (auto& entry : segment_caches) entry.second->dump_to_file();
+  } else if (std::shared_ptr<cache_aggregation> cache = find_cache_locked(n)) {
+    cache->dump_to_file();
+  }
+  return 0;
+}
+
+int source_zq_resource_base::request_range(int n, int64_t first, int64_t last) {
+  if (first > last || n < 0) return -1;
+  guard g(lock);
+  std::shared_ptr<cache_aggregation> cache = get_segment_cache(n);
+  cache->id = n;
+  cache->set_range_start(first);
+  cache->max_offset(last);
+  return 0;
+}
+
+int source_zq_resource_base::set_cache_dump_path(int n, const std::string& path) {
+  if (path.empty() || n < 0) return -1;
+  get_segment_cache(n)->set_dump_path(path);
+  return 0;
+}
+
+int source_zq_resource_base::drop_cache(int n) {
+  guard g(lock);
+  if (n == -1) {
+    segment_caches.clear();
+  } else {
+    get_segment_cache(n)->reset();
+  }
+  return 0;
+}
+
+int source_zq_resource_base::on_opened(boost::shared_ptr<source_async_open_ctx>&, bool) { return 0; }
+int source_zq_resource_base::open_i(boost::shared_ptr<source_async_open_ctx>&) { return 0; }
+
+int source_zq_resource_base::download_i(boost::shared_ptr<source_async_read_ctx>& request) {
+  return request && request->segment >= 0 ? 0 : -1;
+}
+
+int source_zq_resource_base::update_segment_size(int n, int64_t size) {
+  guard g(lock);
+  if (!in_range(n) || n >= static_cast<int>(video_info_.segments.size())) return -22;
+  segment_info& record = video_info_.segments[n];
+  if (record.size == size) return 0;
+  play_log(log_info, "source_zq_resource_base::update_segment_size #%d %" PRId64 " -> %" PRId64 "\n", n, record.size,
+           size);
+  record.size = size;
+  return 0;
+}
+
+int source_zq_resource_base::set_connection(int n, const boost::shared_ptr<http_connection>& connection) {
+  if (!in_range(n)) return -1;
+  guard g(lock);
+  boost::shared_ptr<http_connection>& slot = connections[n];
+  if (slot != connection) slot = connection;
+  return 0;
+}
+
+int source_zq_resource_base::release_connection(int n, const boost::shared_ptr<http_connection>& connection) {
+  if (!in_range(n)) return -1;
+  guard g(lock);
+  auto it = connections.find(n);
+  if (it != connections.end() && (!connection || it->second == connection)) connections.erase(it);
+  return 0;
+}
+
+int source_zq_resource_base::get_connection(int n, boost::shared_ptr<http_connection>& out) {
+  if (!in_range(n)) return -1;
+  guard g(lock);
+  out = connections[n];
+  return 0;
+}
+
+int source_zq_resource_base::check_cache_i(boost::shared_ptr<source_async_check_cache_ctx>& request) {
+  int length = 0;
+  const int r = get_segment_cache(request->segment)->get_continuous_size(request->offset, &length);
+  if (r >= 0) {
+    request->length = length;
+  } else {
+    request->set_result(r);
+  }
+  request->signal();
+  return 0;
+}
+
+int source_zq_resource_base::assign_locked(boost::shared_ptr<buffer>& slot, const boost::shared_ptr<buffer>& value) {
+  if (!value) return -22;
+  guard g(lock);
+  if (slot != value) slot = value;
+  return 0;
+}
+
+int source_zq_resource_base::print_buffer(std::ostream& out, const boost::shared_ptr<buffer>& b) {
+  if (!b) {
+    out << "null\n";
+    return -11;
+  }
+  const auto bytes = b->data();
+  out.write(static_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out << "\n";
+  return 0;
+}
+
+int source_zq_resource_base::print_info(std::ostream&) { return 0; }
+int source_zq_resource_base::reserved_slot() { return 0; }
+
+std::deque<int> source_zq_resource_base::cached_segments_copy() {
+  guard g(lock);
+  return cached_segments;
+}
+
+void source_zq_resource_base::mark_progress() {
+  if (play_context_) play_context_->mark_progress();
+}
+
+bool source_zq_resource_base::accelerator_alive() {
+  uint16_t port = 0;
+  return get_accelerator_proxy_address(get_accelerator_link(), nullptr, nullptr, &port) && port != 0;
+}
+
+int source_zq_resource_base::dump(const std::vector<std::string>& args, std::ostream& out) {
+  const std::string what = args.empty() ? std::string() : args[0];
+  if (what == "ca" && args.size() > 1) {
+    const int n = std::atoi(args[1].c_str());
+    if (!in_range(n)) {
+      out << "\tOut of range\n";
+      return -34;
+    }
+    return get_segment_cache(n)->dump(out);
+  }
+  if (what == "cache") {
+    const int n = args.size() > 1 ? std::atoi(args[1].c_str()) : -1;
+    out << "\tdump_cache returns " << dump_cache(n) << "\n";
+    return 0;
+  }
+  if (what == "metainfo") return print_info(out);
+  return dump_metainfo(out);
+}
+
+int source_zq_resource_base::dump_metainfo(std::ostream& out) {
+  out << "Available commands:\n"
+      << "\tdump source metainfo\n"
+      << "\tdump source ca [seg_nth]\n"
+      << "\tdump source cache [seg_nth]\n"
+      << "-------------------------------------------------\n";
+  guard g(lock);
+  out << "\tres " << url_ << " " << "\tevid " << evid_ << " " << "\n";
+  out << "\tpst " << stream_type_in_play_ << " " << "\tpsc " << stream_coding_ << " " << "\n";
+  out << "\tpwd " << password_ << " " << "\n";
+  out << "\trd #" << current_segment_ << " " << read_offset_ << " " << "\n";
+  out << "\twr #" << writer_segment_ << " " << writer_offset_ << " " << "\n";
+  out << "\tsegs " << segment_count_ << " " << "\tdura " << video_info_.duration << "\tsize "
+      << video_info_.total_size << " " << "\n";
+  for (const segment_info& s : video_info_.segments) {
+    out << "\t\tno " << s.nth << " t " << s.start << "-" << (s.start + static_cast<double>(s.duration) - 1.0)
+        << " fs " << s.size << "\n";
+  }
+  out << "\ttitle " << video_info_.title << "\n";
+  out << "\tpreload";
+  for (bool bit : preload_bits) out << " " << (bit ? 1 : 0);
+  out << "\n";
+  return 0;
+}
+
+}  // namespace zorvi

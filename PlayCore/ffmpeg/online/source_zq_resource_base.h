@@ -1,0 +1,174 @@
+#pragma once
+// The base of the segmented online sources: media that a web service hands
+// out as a play list of numbered segments, each fetched over HTTP in byte
+// ranges into its own block cache, read by the demuxer as one byte stream.
+//
+// A derived source supplies the service's part through four operations:
+//   open_i       send the play-list request (the timer calls it in states 0
+//                and 3); its reply handler fills video_info, the segment
+//                count and the state (2 opened, 3 failed);
+//   on_opened    continue after the play list;
+//   download_i   fetch one byte range of one segment; the data handler puts
+//                the bytes into get_segment_cache(n), advances the request's
+//                `current`, and calls on_segment_data for every piece and at
+//                the end of the response;
+//   print_info   print the service's reply for "dump source metainfo";
+// and may replace the stream-type conversion and comparison, the readiness
+// test and on_segment_data.
+//
+// Threads. The demuxer thread opens, reads, seeks, checks and closes. The
+// engine's I/O thread (io_service()) runs the timer with the download
+// scheduler, the posted halves of check_cache, seek and close, and every HTTP
+// handler. `lock` guards the caches, the connections, the list of cached
+// segments, the segment records and the preload bits. A blocked read waits
+// inside its segment's cache, never on `lock`. The reader belongs to the
+// demuxer thread and the writer to the I/O thread; both are atomic so that
+// the other side and the dumps may read them.
+#include "PlayCore/ffmpeg/online/source_async_requests.h"
+#include "PlayCore/ffmpeg/online/vlpt_video_info_ext.h"
+#include "PlayCore/ffmpeg/source/source.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/enable_shared_from_this.hpp>
+#include <boost/noncopyable.hpp>
+#include <boost/shared_ptr.hpp>
+#include <boost/system/error_code.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace zorvi {
+
+class buffer;
+class cache_aggregation;
+class http_connection;
+
+class source_zq_resource_base : boost::noncopyable,
+                                public boost::enable_shared_from_this<source_zq_resource_base>,
+                                public source {
+ public:
+  // The kind of this base; the derived sources set their own.
+  static constexpr int base_kind = 2;
+  // No play list this long after the first tick in state 1: give up.
+  static constexpr uint32_t playlist_timeout_ms = 30000;
+  // The error word of that time-out.
+  static constexpr int playlist_timeout_error = static_cast<int>(0xFFFF07D3u);
+  // Rapid mode 1 keeps at most this many segments while the accelerator runs.
+  static constexpr size_t accelerator_window = 8;
+
+  source_zq_resource_base();
+  ~source_zq_resource_base() override;
+
+  // zorvi::source, in its order.
+  std::string evid() override;
+  void set_segment_nth(int n) override;
+  int current_segment() override;
+  int segment_count() override;
+  int segment_for_time(int64_t seconds) override;
+  int get_segment(int n, segment_info& out) override;
+  vlpt_video_info_ext* video_info() override;
+  void set_segment_start(double seconds) override;
+  double segment_start() override;
+  // Waits (the timer opens) until opened or given up, the play stops, or
+  // limit_ms passes when positive: 0, -1 when the open failed, -138 on time.
+  int open(boost::shared_ptr<source_async_open_ctx>& request, int limit_ms) override;
+  int read(unsigned char* buf, int size, int& n) override;
+  // The offset is always one inside the reader's segment.
+  int seek(int64_t& pos, int64_t offset, int whence) override;
+  int check_cache(int segment, int64_t offset, int& out) override;
+  // flags non-zero: asynchronous.
+  int close(boost::shared_ptr<source_async_close_ctx>& request, int flags) override;
+  int size(int64_t& out) override;
+  int dump(const std::vector<std::string>& args, std::ostream& out) override;
+  int timer(int ms) override;
+  int is_data_ready(int bytes, int seconds) override;
+  int64_t total_size() override;
+  int64_t download_position() override;
+  void abort() override;
+
+  // Its own operations.
+  virtual int dump_cache(int n);
+  virtual int dump_metainfo(std::ostream& out);
+  virtual int request_range(int n, int64_t first, int64_t last);
+  virtual int set_cache_dump_path(int n, const std::string& path);
+  virtual int drop_cache(int n);
+  // The cache of segment n, created on first use.
+  virtual std::shared_ptr<cache_aggregation> get_segment_cache(int n);
+  virtual int on_opened(boost::shared_ptr<source_async_open_ctx>& request, bool async);
+  virtual int open_i(boost::shared_ptr<source_async_open_ctx>& request);
+  virtual int download_i(boost::shared_ptr<source_async_read_ctx>& request);
+  virtual int inform_writer_seeking(int segment, int64_t offset);
+  virtual int update_segment_size(int n, int64_t size);
+  virtual int set_connection(int n, const boost::shared_ptr<http_connection>& connection);
+  virtual int release_connection(int n, const boost::shared_ptr<http_connection>& connection);
+  virtual int get_connection(int n, boost::shared_ptr<http_connection>& out);
+  // The first byte from (segment, offset) on that is not cached.
+  virtual int check_cont_pos(int segment, int64_t offset, int& out_segment, int64_t& out_offset);
+  virtual int check_cache_i(boost::shared_ptr<source_async_check_cache_ctx>& request);
+  virtual int assign_locked(boost::shared_ptr<buffer>& slot, const boost::shared_ptr<buffer>& value);
+  virtual int print_buffer(std::ostream& out, const boost::shared_ptr<buffer>& b);
+  virtual int on_segment_data(const boost::system::error_code& error,
+                              boost::shared_ptr<source_async_read_ctx>& request,
+                              const boost::shared_ptr<http_connection>& connection);
+  virtual int print_info(std::ostream& out);
+  virtual int reserved_slot();
+
+  // Frees one cached segment of the window (the scheduler's clean-up).
+  void clean_old_segments();
+  // Turns the cached data of segment n back into holes; false without a cache.
+  bool release_segment_cache(int n);
+
+  // Read by the tests and the derived sources.
+  int writer_segment() const { return writer_segment_; }
+  int64_t writer_offset() const { return writer_offset_; }
+  int64_t read_offset() const { return read_offset_; }
+  int rapid_state() const { return rapid_state_; }
+  std::deque<int> cached_segments_copy();
+  boost::asio::io_context& io_service();
+
+ protected:
+  // A cache that exists already; null otherwise. Under `lock`.
+  std::shared_ptr<cache_aggregation> find_cache_locked(int n);
+  bool in_range(int n) const { return n >= 0 && n < segment_count_; }
+  // Tells the play context that bytes arrive (its buffering time-out).
+  void mark_progress();
+  bool accelerator_alive();
+  // Milliseconds of the tick clock, wrapping at 2^32 (a test may replace it).
+  static uint32_t default_tick_ms();
+  uint32_t (*tick_ms_)() = default_tick_ms;
+
+  int kind_ = base_kind;
+  std::string evid_;
+  std::string stream_coding_ = "h264";
+  std::string ticket_;
+  vlpt_video_info_ext video_info_;
+  std::recursive_mutex lock;
+  std::map<int, std::shared_ptr<cache_aggregation>> segment_caches;
+  std::map<int, boost::shared_ptr<http_connection>> connections;
+  std::map<int, int> accelerator_failures;  // I/O thread only
+  std::deque<int> cached_segments;          // in the order their downloads began
+  std::vector<bool> preload_bits;
+  std::atomic<int> writer_segment_{0};
+  std::atomic<int64_t> writer_offset_{0};
+  std::atomic<int64_t> read_offset_{0};
+  std::atomic<int> byte_rate_;
+  std::atomic<int> rapid_state_{0};
+  std::atomic<bool> acc_clean_pending_{false};
+  uint32_t open_start_ms_ = 0xFFFFFFFFu;  // I/O thread only
+  bool ratio_logged_ = false;             // I/O thread only
+
+ private:
+  int close_now(boost::shared_ptr<source_async_close_ctx>& request);
+  // The window step of the timer for the writer segment; false: start no
+  // download now.
+  bool update_window(int mode, int writer);
+};
+
+}  // namespace zorvi

@@ -1,0 +1,219 @@
+// The download scheduler of the online sources: one tick of the source's
+// timer opens the source, gives up on a play list that does not come, keeps
+// the window of cached segments, moves the writer along the segments and asks
+// the derived source for each missing byte range. Runs on the I/O thread.
+#include "PlayCore/ffmpeg/online/download_policy.h"
+#include "PlayCore/ffmpeg/online/source_zq_resource_base.h"
+
+#include "PlayCore/ffmpeg/core/config.h"
+#include "PlayCore/ffmpeg/net/cache_aggregation.h"
+#include "PlayCore/ffmpeg/net/http_connection.h"
+#include "PlayCore/ffmpeg/net/offset_math.h"
+#include "PlayCore/ffmpeg/play/play_context.h"
+#include "PlayCore/ffmpeg/play/play_log.h"
+
+#include "commons/system_helpers.h"
+#include "platform/debug/debug_output.h"
+
+#include <boost/make_shared.hpp>
+
+#include <algorithm>
+#include <cinttypes>
+
+extern "C" {
+#include <libavutil/error.h>
+}
+
+namespace zorvi {
+
+using guard = std::lock_guard<std::recursive_mutex>;
+
+uint32_t source_zq_resource_base::default_tick_ms() { return static_cast<uint32_t>(qel::utils::tick_count()); }
+
+int source_zq_resource_base::timer(int) {
+  if (play_context_ && play_context_->error() != 0) {
+    state_ = source_given_up;
+    return -1;
+  }
+  if (state_ == source_opening) {
+    const uint32_t now = tick_ms_();
+    if (open_start_ms_ == 0xFFFFFFFFu) {
+      open_start_ms_ = now;
+    } else if (now - open_start_ms_ > playlist_timeout_ms) {
+      state_ = source_given_up;
+      PLATFORM_DEBUG("30秒没有获取到播放列表，退出。。。");
+      if (play_context_) {
+        play_context_->set_error_code_once(playlist_timeout_error);
+        play_context_->notify_exit("getplaylist time out", 0);
+      }
+      return -1;
+    }
+  }
+  if (state_ == source_closed || state_ == source_open_failed) {
+    auto request = boost::make_shared<source_async_open_ctx>();
+    request->url = url_;
+    PLATFORM_DEBUGF("open_i called because of state: %d", static_cast<int>(state_));
+    return open_i(request);
+  }
+
+  config& cfg = *config::instance();
+  int64_t stream_size = 0;
+  {
+    guard g(lock);
+    stream_size = video_info_.total_size;
+  }
+  const int mode = rapid_state_for(cfg.rapid_mode, stream_size);
+  rapid_state_ = mode;
+  cfg.rapid_state = mode;
+  if (cfg.resolution_switched.exchange(false)) {
+    {
+      guard g(lock);
+      cached_segments.clear();
+    }
+    play_log(log_status, "ID_RAPID_RATIO: rapid %d ratio %s\n", 0, "0");
+    PLATFORM_DEBUGF("cached ratio %s \n", "0");
+    return -1;
+  }
+
+  const int reader = current_segment_;
+  const int writer = writer_segment_;
+  const int count = segment_count_;
+  if (mode == 0) {
+    if (writer - reader > 1) {
+      if (count > 2 && !ratio_logged_) {
+        play_log(log_status, "ID_RAPID_RATIO: rapid %d ratio %s\n", 1, "");
+        ratio_logged_ = true;
+      }
+      return -1;
+    }
+  } else {
+    size_t cached = 0;
+    {
+      guard g(lock);
+      cached = cached_segments.size();
+    }
+    play_log(log_status, "ID_RAPID_RATIO: rapid %d ratio %s\n", 0, rapid_ratio_text(cached).c_str());
+  }
+
+  if (!update_window(mode, writer)) return -1;
+
+  if (state_ != source_open) return -1;
+  if (writer >= count && count > 0) return -1;
+  if (play_context_ && play_context_->demux_hold) return -1;
+
+  std::shared_ptr<cache_aggregation> cache = get_segment_cache(writer);
+  std::vector<cache_aggregation::block_list> requests;
+  int64_t next = 0;
+  const int64_t old_offset = writer_offset_;
+  const int r = cache->check_cache_block(old_offset, requests, &next);
+  if (r < 0) {
+    PLATFORM_DEBUGF("source_zq_resource_base::timer: check_cache_blocks ret %d", r);
+    return r;
+  }
+  const bool complete = next == offset_after(cache->get_range_end());
+  if (next > old_offset) {
+    writer_offset_ = next;
+    play_log(log_debug, "source_zq_resource_base::timer writer #%d wpos %" PRId64 "\n", writer, next);
+  }
+  if (complete) {
+    play_log(log_status, "ID_SEG: evid %s seg %d rt %.1fms evt %d sp %d st %d\n", evid().c_str(), writer,
+             (play_context_ ? play_context_->get_position() : 0.0) * 1000.0, 3004, 0, 0);
+    if (writer + 1 >= count && count > 0) {
+      writer_segment_ = count;
+      writer_offset_ = 0;
+      play_log(log_debug, "source_zq_resource_base::timer end of file #%d %" PRId64 "\n", count, int64_t{0});
+      return AVERROR_EOF;
+    }
+    play_log(log_debug, "source_zq_resource_base::timer writer pos #%d %" PRId64 "-> #%d 0\n", writer, old_offset,
+             writer + 1);
+    writer_segment_ = writer + 1;
+    writer_offset_ = 0;
+    return 0;
+  }
+  if (cache->st == 1) return -1;
+
+  play_log(log_info, "source_zq_resource_base::timer #%d wpos %" PRId64 " c/p/i %d/%d/%d\n", writer, old_offset,
+           static_cast<int>(requests[1].size()), static_cast<int>(requests[0].size()),
+           static_cast<int>(requests[2].size()));
+  const int skip = accelerator_failures.count(writer) ? 1 : 0;
+  for (const cache_aggregation::block& run : requests[0]) {
+    auto request = boost::make_shared<source_async_read_ctx>(!skip);
+    request->first = request->current = run->get_start();
+    request->last = run->get_end();
+    request->segment = writer;
+    PLATFORM_DEBUGF("download segment:%d \n", writer);
+    if (download_i(request) >= 0) {
+      cache->st = 1;
+      play_log(log_info, "source_zq_resource_base::timer schedule #%d [%" PRId64 ", %" PRId64 "]\n", writer,
+               request->first, request->last);
+    }
+  }
+  return 0;
+}
+
+bool source_zq_resource_base::update_window(int mode, int writer) {
+  guard g(lock);
+  const bool listed = std::find(cached_segments.begin(), cached_segments.end(), writer) != cached_segments.end();
+  if (listed || writer >= segment_count_) return true;
+  const bool alive = mode == 1 && accelerator_alive();
+  const window_step step = window_step_for(mode, alive, cached_segments.size(), acc_clean_pending_);
+  switch (step) {
+    case window_step::hold:
+      PLATFORM_DEBUGF("acc is not working, current seg:%d, returned\n", writer);
+      return false;
+    case window_step::clean_then_add:
+      play_log(log_info, "acc is not working, and segment cout need to clean\n");
+      PLATFORM_DEBUG("acc is not working, and segment cout need to clean\n");
+      clean_old_segments();
+      acc_clean_pending_ = false;
+      cached_segments.push_back(writer);
+      return true;
+    case window_step::add:
+    case window_step::add_then_clean: {
+      cached_segments.push_back(writer);
+      if (mode == 1 && !alive) {
+        PLATFORM_DEBUGF("acc is not working, but need to add segment:%d\n", writer);
+        return true;
+      }
+      const int listed_now = static_cast<int>(cached_segments.size());
+      play_log(log_info, "add download segment:%d, total count%d\n", writer, listed_now);
+      PLATFORM_DEBUGF("add download segment:%d, total count%d\n", writer, listed_now);
+      if (step == window_step::add_then_clean) clean_old_segments();
+      return true;
+    }
+  }
+  return true;
+}
+
+void source_zq_resource_base::clean_old_segments() {
+  guard g(lock);
+  if (cached_segments.empty()) return;
+  const int reader = current_segment_;
+  const int victim = old_segment_victim(cached_segments, reader, writer_segment_);
+  if (victim >= 0 && release_segment_cache(victim)) {
+    play_log(log_info, "timer::delete old segment:%d, current read segment:%d\n", victim, reader);
+    PLATFORM_DEBUGF("timer::delete old segment:%d, current read segment:%d\n", victim, reader);
+    cached_segments.erase(std::find(cached_segments.begin(), cached_segments.end(), victim));
+  }
+  play_log(log_info, "after modified,cached segment count:%d\n", static_cast<int>(cached_segments.size()));
+  PLATFORM_DEBUGF("after modified,cached segment count:%d\n", static_cast<int>(cached_segments.size()));
+}
+
+int source_zq_resource_base::on_segment_data(const boost::system::error_code&,
+                                             boost::shared_ptr<source_async_read_ctx>& request,
+                                             const boost::shared_ptr<http_connection>& connection) {
+  if (!request) return -1;
+  const int result = request->result();
+  if (result >= 0) mark_progress();
+  std::shared_ptr<cache_aggregation> cache = get_segment_cache(request->segment);
+  cache->complete_range(request->first, request->current, result);
+  const bool response_over =
+      connection && connection->parser() && (connection->parser()->is_finished() || connection->parser()->is_erroneous());
+  if (response_over || result < 0) {
+    cache->st = 0;
+    release_connection(request->segment, connection);
+  }
+  return 0;
+}
+
+}  // namespace zorvi
