@@ -5,6 +5,7 @@
 #include "app/controls/restyle.h"
 #include "app/controls/time_text.h"
 #include "app/controls/volume_slider.h"
+#include "app/dialogs/open_media_files.h"
 #include "app/frame/main_float_layer.h"
 #include "app/frame/main_frame.h"
 #include "app/frame/play_ctrl_policy.h"
@@ -15,8 +16,6 @@
 #include "platform/time/clock.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -355,14 +354,8 @@ void CVLPlayCtrlPanel::OnBnClickedBtnPlayPause() {
     g_pMainFrame->PlayFile(path);
     return;
   }
-  CVLSettingCfg& settings = CVLSettingCfg::instance();
-  const QStringList files = QFileDialog::getOpenFileNames(
-      g_pMainFloatLayer, "打开视频文件", settings.LastOpenDir,
-      QString("All video formats(") + kSupportedFilePatterns + ");;所有文件(*.*)");
+  const QStringList files = choose_media_files(g_pMainFloatLayer);
   if (files.isEmpty()) return;
-  QDir above(files.first());
-  above.cdUp();
-  settings.LastOpenDir = above.path();
   if (g_pPlayListPanel)
     for (const QString& file : files) g_pPlayListPanel->AddItem(file, false);
   g_pMainFrame->StopPlay();

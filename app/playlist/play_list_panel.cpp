@@ -1,5 +1,7 @@
 #include "app/playlist/play_list_panel.h"
 
+#include "app/controls/style_sheet_paint.h"
+#include "app/dialogs/open_media_files.h"
 #include "app/frame/main_float_layer.h"
 #include "app/frame/main_frame.h"
 #include "app/media/media_info_data.h"
@@ -7,16 +9,12 @@
 #include "app/playlist/play_list_file.h"
 #include "app/playlist/play_list_item.h"
 #include "app/playlist/play_order.h"
-#include "app/controls/style_sheet_paint.h"
 #include "app/settings/setting_cfg.h"
-#include "services/folder_scan.h"
 
 #include <QAction>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QListWidgetItem>
 #include <QMenu>
@@ -33,6 +31,12 @@ CVLPlayListPanel* g_pPlayListPanel = nullptr;
 namespace {
 
 constexpr int row_height = 35;
+// Row widgets are built for the rows on screen and this many around them,
+// and dropped beyond twice as many.
+constexpr int rows_built_around = 3;
+constexpr size_t max_spare_rows = 8;
+
+const char* const play_mode_texts[] = {"顺序播放", "循环播放", "随机播放", "单个播放", "单个循环"};
 
 // One row of the list: what it keeps whether or not it has a row widget now.
 // Plain members, not item data: a long list is filled and read quickly.
@@ -53,13 +57,6 @@ class play_list_row : public QListWidgetItem {
 
 play_list_row* row_of(QListWidgetItem* item) { return static_cast<play_list_row*>(item); }
 const play_list_row* row_of(const QListWidgetItem* item) { return static_cast<const play_list_row*>(item); }
-// Row widgets are built for the rows on screen and this many around them,
-// and dropped beyond twice as many.
-constexpr int rows_built_around = 3;
-constexpr size_t max_spare_rows = 8;
-
-const char* const play_mode_texts[] = {"顺序播放", "循环播放", "随机播放", "单个播放", "单个循环"};
-
 const QString& item_path(const QListWidgetItem* item) { return row_of(item)->path; }
 
 // Seeded once from the time in seconds, as the random mode's draws are.
@@ -68,21 +65,11 @@ unsigned random_draw() {
   return static_cast<unsigned>(generator());
 }
 
-// The add-file dialog's filter: Qt separates patterns by blanks, so the
-// list's ';' become blanks, or the filter would match nothing.
-QString open_file_filter() {
-  const QString patterns = QString::fromWCharArray(media_file_patterns).replace(';', ' ').trimmed();
-  return "All video formats(" + patterns + ");;所有文件(*.*)";
-}
-
-}  // namespace
-
-namespace {
+// The play mode lives in the settings store, the current path in the media
+// record; the panel keeps no copy of either.
 int video_play_mode() { return CVLSettingCfg::instance().VideoPlayMode; }
 QString current_media_path() { return CMediaInfoData::instance().path; }
-void play_file(const QString& path) {
-  if (g_pMainFrame) g_pMainFrame->PlayFile(path);
-}
+
 }  // namespace
 
 CVLPlayListPanel::CVLPlayListPanel(QWidget* parent) : QWidget(parent) {
@@ -452,12 +439,8 @@ void CVLPlayListPanel::OnShowContextMenu() {
 }
 
 void CVLPlayListPanel::OnBnClickedBtnAddFile() {
-  const QStringList files =
-      QFileDialog::getOpenFileNames(g_pMainFloatLayer, "打开视频文件", CVLSettingCfg::instance().LastOpenDir,
-                                    open_file_filter());
-  if (files.isEmpty()) return;
-  CVLSettingCfg::instance().LastOpenDir = QFileInfo(files.first()).absolutePath();
-  for (const QString& file : files) AddItem(file, false);
+  // Added in the dialog's order; nothing is played.
+  for (const QString& file : choose_media_files(g_pMainFloatLayer)) AddItem(file, false);
 }
 
 void CVLPlayListPanel::OnBnClickedBtnPlaymodel() {
@@ -467,7 +450,7 @@ void CVLPlayListPanel::OnBnClickedBtnPlaymodel() {
 void CVLPlayListPanel::OnPlayListItemClicked(QListWidgetItem*) {}
 
 void CVLPlayListPanel::OnPlayListItemDoubleClicked(QListWidgetItem* pItem) {
-  if (pItem && m_rowWidgets.contains(pItem)) play_file(item_path(pItem));
+  if (pItem && m_rowWidgets.contains(pItem) && g_pMainFrame) g_pMainFrame->PlayFile(item_path(pItem));
 }
 
 void CVLPlayListPanel::OnBnClickedBtnDelItem(QString szPath) {

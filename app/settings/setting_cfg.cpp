@@ -1,6 +1,7 @@
 #include "app/settings/setting_cfg.h"
 
 #include "platform/folders/folders.h"
+#include "services/folder_scan.h"
 #include "services/reg_edit.h"
 #include "services/system_info.h"
 
@@ -11,10 +12,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
-
-const char kSupportedFilePatterns[] =
-    "*.flv;*.mp4;*.vlx;*.3gp;*.avi;*.mp3;*.rmvb;*.rm;*.mkv;*.wmv;*.vob;*.mov;*.ts;*.acc;*.bik;*.webm;*.swf;*.m2t;"
-    "*.qt;*.mpeg;*.mpg;*.asf;*.f4v;*.aac;*.rm;*.mka;*.ogg;*.ac3;";
 
 namespace {
 
@@ -93,7 +90,7 @@ CVLSettingCfg::CVLSettingCfg() {
   Load();
   PeerId = QString::fromLatin1(kPlayerPeerId);
   Version = QString::fromLatin1(kPlayerVersion);
-  SupportedFiles = QString::fromLatin1(kSupportedFilePatterns).split(';', Qt::SkipEmptyParts);
+  SupportedFiles = QString::fromWCharArray(media_file_patterns).split(';', Qt::SkipEmptyParts);
   const char* uninstall_key = SystemInfo::Instance().GetOsBits() == "32"
                                   ? "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VelorPlayer"
                                   : "Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VelorPlayer";

@@ -77,6 +77,3 @@ class CVLSettingCfg {
   bool Mutex = false;
   int CurDayTime = 0;
 };
-
-// The supported-file patterns as the open-file dialogs take them.
-extern const char kSupportedFilePatterns[];

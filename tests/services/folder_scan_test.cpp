@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -100,14 +101,20 @@ TEST_F(FolderScanTest, MissingFolderFailsAndUnreadableSubfolderIsSkipped) {
   make_folder("locked");
   make_file("locked/x.mp4");
   make_file("z.mp4");
-  chmod((dir_ / "locked").c_str(), 0);
-  if (geteuid() == 0) {
-    chmod((dir_ / "locked").c_str(), 0755);
-    GTEST_SKIP() << "root reads every folder";
+  ASSERT_EQ(chmod((dir_ / "locked").c_str(), 0), 0);
+  ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
+  // Root reads every folder: the scan then runs as nobody, in a child.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+    bool ok = false;
+    const bool only_z = scan(media_file_patterns, true, &ok) == std::vector<std::string>{"z.mp4"};
+    _exit(ok && only_z ? 0 : 1);
   }
-  bool ok = false;
-  EXPECT_EQ(scan(media_file_patterns, true, &ok), (std::vector<std::string>{"z.mp4"}));
-  EXPECT_TRUE(ok);
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   chmod((dir_ / "locked").c_str(), 0755);
 }
 

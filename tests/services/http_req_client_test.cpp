@@ -176,13 +176,16 @@ TEST(HttpReqClient, HugeAnswersStayBounded) {
   std::string answer;
   EXPECT_EQ(CHttpReqClient().HttpGet(fake.url("/big"), answer, 2048), 0u);
   EXPECT_EQ(answer.size(), 2048u);
+  // The client hangs up once it has what it wants (what the fake managed to
+  // send meanwhile depends on the kernel's socket buffers, so it is not counted).
+  EXPECT_TRUE(fake.wait_for_connections_open(0));
   answer.clear();
   EXPECT_EQ(CHttpReqClient().HttpGet(fake.url("/big"), answer, 0), 0u);
   EXPECT_EQ(answer.size(), size_t(CHttpReqClient::kMaxAnswer));
+  EXPECT_TRUE(fake.wait_for_connections_open(0));
   answer = std::string();
   // The answer itself (16 MiB, grown by doubling) is the only large block.
   EXPECT_LT(velor_test::peak_memory_kib() - before, 48 * 1024);
-  EXPECT_LT(fake.body_bytes_sent(), uint64_t(CHttpReqClient::kMaxAnswer) + (8 << 20));
 }
 
 TEST(HttpReqClient, CancelEndsARequestInFlight) {

@@ -85,3 +85,25 @@ TEST(MsgBoxTest, ALongTextWrapsInsideTheFixedBox) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MsgBoxTest, TheFramelessBoxIsDraggedByItsTitle) {
+  velor_test::qt_widget_app();
+  CVLMsgBox box;
+  box.move(200, 200);
+  box.show();
+  ASSERT_TRUE(qt_eventually([&] { return box.windowHandle()->isExposed() && box.pos() == QPoint(200, 200); }));
+  const QPoint from = box.findChild<QLabel*>("Label_MsgTitle")->mapToGlobal(QPoint(5, 5));
+  const QPoint to = from + QPoint(60, 40);
+  ASSERT_TRUE(velor_test::xdotool({"mousemove", QString::number(from.x()), QString::number(from.y())}));
+  ASSERT_TRUE(velor_test::xdotool({"mousedown", "1"}));
+  for (int step = 1; step <= 4; ++step) {
+    const QPoint p = from + (to - from) * step / 4;
+    ASSERT_TRUE(velor_test::xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())}));
+  }
+  ASSERT_TRUE(velor_test::xdotool({"mouseup", "1"}));
+  EXPECT_TRUE(qt_eventually([&] { return box.pos() == QPoint(260, 240); })) << box.pos().x() << "," << box.pos().y();
+}
+
+}  // namespace

@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QDrag>
 #include <QFile>
 #include <QLabel>
@@ -290,17 +292,16 @@ TEST_F(PlayListPanelTest, DraggingARowReordersThePlayOrder) {
   auto move_to = [](const QPoint& p) {
     return velor_test::xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())});
   };
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (!list->findChild<QDrag*>()) return;
-    poll.stop();
-    for (int step = 1; step <= 8; ++step) EXPECT_TRUE(move_to(from + (to - from) * step / 8));
-    EXPECT_TRUE(velor_test::xdotool({"mouseup", "1"}));
-  });
-  poll.start(5);
+  bool dropped = false;
+  velor_test::when_ready([&] { return list->findChild<QDrag*>() != nullptr; },
+                         [&] {
+                           for (int step = 1; step <= 8; ++step) EXPECT_TRUE(move_to(from + (to - from) * step / 8));
+                           EXPECT_TRUE(velor_test::xdotool({"mouseup", "1"}));
+                           dropped = true;
+                         });
   ASSERT_TRUE(move_to(from));
   ASSERT_TRUE(velor_test::xdotool({"mousedown", "1"}));
-  for (int pull = 1; pull <= 3 && poll.isActive(); ++pull) ASSERT_TRUE(move_to(from + QPoint(0, 4 * pull)));
+  for (int pull = 1; pull <= 3 && !dropped; ++pull) ASSERT_TRUE(move_to(from + QPoint(0, 4 * pull)));
   ASSERT_TRUE(qt_eventually([&] { return panel().GetItemPath(0) != "/m/a.mp4"; }));
   EXPECT_EQ(rows(), QStringList({"/m/b.mp4", "/m/c.mp4", "/m/a.mp4", "/m/d.mp4"}));
   set_current("/m/c.mp4");
@@ -317,19 +318,16 @@ TEST_F(PlayListPanelTest, ThePlayModeMenuSetsTheModeAndTheButtonText) {
   EXPECT_EQ(button->text(), "顺序播放");
   EXPECT_FALSE(panel().IsPlayModeMenuVisible());
   // While the menu runs modally, pick its third entry.
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (!panel().IsPlayModeMenuVisible()) return;
-    poll.stop();
-    auto* menu = panel().findChild<QMenu*>("player_playOrder_menu");
-    ASSERT_NE(menu, nullptr);
-    const QList<QAction*> actions = menu->actions();
-    ASSERT_EQ(actions.size(), 5);
-    EXPECT_TRUE(actions[0]->isChecked());
-    EXPECT_EQ(actions[2]->text(), "随机播放");
-    EXPECT_TRUE(velor_test::click_at(menu->mapToGlobal(menu->actionGeometry(actions[2]).center())));
-  });
-  poll.start(5);
+  velor_test::when_ready([&] { return panel().IsPlayModeMenuVisible(); },
+                         [&] {
+                           auto* menu = panel().findChild<QMenu*>("player_playOrder_menu");
+                           ASSERT_NE(menu, nullptr);
+                           const QList<QAction*> actions = menu->actions();
+                           ASSERT_EQ(actions.size(), 5);
+                           EXPECT_TRUE(actions[0]->isChecked());
+                           EXPECT_EQ(actions[2]->text(), "随机播放");
+                           EXPECT_TRUE(velor_test::click_at(menu->mapToGlobal(menu->actionGeometry(actions[2]).center())));
+                         });
   ASSERT_TRUE(velor_test::click_at(button->mapToGlobal(button->rect().center())));
   ASSERT_TRUE(qt_eventually([&] { return CVLSettingCfg::instance().VideoPlayMode == 2; }));
   EXPECT_EQ(button->text(), "随机播放");
@@ -341,6 +339,41 @@ TEST_F(PlayListPanelTest, ThePlayModeMenuSetsTheModeAndTheButtonText) {
   set_mode(7);
   panel().UpdatePlayModeText();
   EXPECT_EQ(button->text(), "单个循环");
+}
+
+TEST_F(PlayListPanelTest, TheAddButtonAppendsTheChosenFilesAndRemembersTheirFolder) {
+  const QString a = media("a.mp4"), b = media("b.mkv");
+  media("notes.txt");
+  panel().AddItem(b, false);
+  CVLSettingCfg::instance().LastOpenDir = QString::fromStdString(dir_.path());
+  QStringList filters;
+  QString title;
+  QFileDialog* dialog = nullptr;
+  velor_test::when_ready(
+      [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if ((dialog = qobject_cast<QFileDialog*>(w)) && dialog->isVisible() && dialog->windowHandle()->isExposed())
+            return true;
+        return false;
+      },
+      [&] {
+        title = dialog->windowTitle();
+        filters = dialog->nameFilters();
+        dialog->activateWindow();
+        ASSERT_TRUE(qt_eventually([&] { return dialog->isActiveWindow(); }));
+        EXPECT_TRUE(velor_test::xdotool({"type", "--delay", "0", "\"b.mkv\" \"a.mp4\""}));
+        EXPECT_TRUE(velor_test::xdotool({"key", "Return"}));
+      });
+  auto* button = panel().findChild<QPushButton*>("BTN_AddFile");
+  ASSERT_TRUE(velor_test::click_at(button->mapToGlobal(button->rect().center())));
+  ASSERT_TRUE(qt_eventually([&] { return panel().GetCount() == 2; }));
+  EXPECT_EQ(rows(), QStringList({b, a}));  // b was there; only a is new
+  EXPECT_EQ(title, "打开视频文件");
+  ASSERT_EQ(filters.size(), 2);
+  // Blanks between the patterns, as Qt's filter reads them.
+  EXPECT_TRUE(filters[0].startsWith("All video formats(*.flv *.mp4 *.vlx ")) << filters[0].toStdString();
+  EXPECT_EQ(filters[1], "所有文件(*.*)");
+  EXPECT_EQ(CVLSettingCfg::instance().LastOpenDir, QString::fromStdString(dir_.path()));
 }
 
 TEST_F(PlayListPanelTest, RowWidgetsExistOnlyAroundWhatIsOnScreen) {

@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QProcess>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 
@@ -22,6 +23,20 @@ inline bool qt_eventually(const std::function<bool()>& condition, int deadline_m
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   return true;
+}
+
+// Runs `action` once, from the event loop, as soon as `ready` holds: the way
+// to answer a modal window that input is about to open (its own event loop
+// would block a test waiting outside it). Deletes itself after the action.
+inline void when_ready(std::function<bool()> ready, std::function<void()> action) {
+  auto* poll = new QTimer(qApp);
+  QObject::connect(poll, &QTimer::timeout, [poll, ready = std::move(ready), action = std::move(action)] {
+    if (!ready()) return;
+    poll->stop();
+    poll->deleteLater();
+    action();
+  });
+  poll->start(5);
 }
 
 // Runs xdotool while the event loop keeps running, so the input reaches our

@@ -1,0 +1,29 @@
+#pragma once
+// The main window's reading of what reaches it: the engine's status texts
+// and a handed-over command line. Pure.
+#include <QString>
+
+#include <cstdint>
+#include <string>
+
+// What a status text tells the main window.
+struct media_info {
+  enum kind { nothing, position, duration };
+  kind what = nothing;
+  double seconds = 0;
+};
+
+// "ID_ST <seconds> ... ca=<n>MB ... sz=<n>MB" gives the position;
+// "  Duration: <h>:<m>:<s>, start: ..., bitrate: <n> kb/s" the duration.
+// Each number is read as atof reads it (in the C locale); any other text
+// gives nothing.
+media_info parse_media_info(const std::string& text);
+
+// The path in a handed-over command line (UTF-16LE bytes): at most 1023
+// characters are read; the text after the quote that closes the program's
+// path, then between the next pair of quotes ("\"prog\" \"file\"" gives file).
+QString handed_over_path(const void* bytes, uint32_t size);
+
+// atof in the C locale, whatever locale the process runs in: the number at
+// the start of `text` (after blanks), 0 when there is none.
+double c_atof(const std::string& text);

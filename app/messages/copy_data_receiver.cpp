@@ -1,0 +1,76 @@
+#include "app/messages/copy_data_receiver.h"
+
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace velor {
+
+// One sender: read without blocking until its record is whole, answer it,
+// hand it on, and go.
+class CopyDataReceiver::Connection : public QObject {
+ public:
+  Connection(int fd, CopyDataReceiver* owner)
+      : QObject(owner), fd_(fd), reader_(kKeepBytes), notifier_(fd, QSocketNotifier::Read, this) {
+    connect(&notifier_, &QSocketNotifier::activated, this, &Connection::Read);
+    QTimer::singleShot(kSenderTimeoutMs, this, &Connection::End);
+  }
+  ~Connection() override { ::close(fd_); }
+
+ private:
+  void Read() {
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      if (n > 0) {
+        reader_.feed(buffer, static_cast<size_t>(n));
+        if (reader_.complete()) break;
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == EAGAIN) return;  // more to come
+      End();                                  // the sender left early
+      return;
+    }
+    platform::copy_data_endpoint::acknowledge(fd_);
+    End();
+    auto* owner = static_cast<CopyDataReceiver*>(parent());
+    if (owner->handler_) owner->handler_(reader_.record());
+  }
+
+  void End() {
+    notifier_.setEnabled(false);
+    deleteLater();
+  }
+
+  int fd_;
+  platform::copy_data_reader reader_;
+  QSocketNotifier notifier_;
+};
+
+CopyDataReceiver::CopyDataReceiver(QObject* parent) : QObject(parent) {}
+
+CopyDataReceiver::~CopyDataReceiver() { Close(); }
+
+bool CopyDataReceiver::Open(const QString& title, Handler handler) {
+  if (IsOpen() || !endpoint_.open(title.toStdString())) return false;
+  handler_ = std::move(handler);
+  auto* notifier = new QSocketNotifier(endpoint_.fd(), QSocketNotifier::Read, this);
+  connect(notifier, &QSocketNotifier::activated, this, &CopyDataReceiver::Accept);
+  listener_ = notifier;
+  return true;
+}
+
+void CopyDataReceiver::Close() {
+  delete listener_;
+  listener_ = nullptr;
+  endpoint_.close();
+}
+
+void CopyDataReceiver::Accept() {
+  for (int fd; (fd = endpoint_.accept_connection()) >= 0;) new Connection(fd, this);
+}
+
+}  // namespace velor

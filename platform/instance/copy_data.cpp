@@ -1,0 +1,254 @@
+#include "platform/instance/copy_data.h"
+
+#include "platform/instance/runtime_folder.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+// FNV-1a: the title's part of a socket name, "%016llx".
+std::string title_key(const std::string& title) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (unsigned char c : title) h = (h ^ c) * 0x100000001b3ull;
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+  return text;
+}
+
+// "<title key>-<creation time in ns, 16 hex digits>-<pid>": names of one
+// title sort in the order the windows were made.
+std::string socket_name(const std::string& title) {
+  timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const unsigned long long ns = static_cast<unsigned long long>(now.tv_sec) * 1000000000ull + now.tv_nsec;
+  char rest[48];
+  std::snprintf(rest, sizeof rest, "-%016llx-%d", ns, static_cast<int>(getpid()));
+  return title_key(title) + rest;
+}
+
+std::string folder_of(const std::string& path) { return path.substr(0, path.rfind('/')); }
+std::string name_of(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// A socket address holds about 100 bytes of path. A longer one is reached
+// through the folder's descriptor (/proc/self/fd/N/name), which `folder_fd`
+// then holds open; the caller closes it.
+bool socket_address(const std::string& path, sockaddr_un& address, socklen_t& length, int& folder_fd) {
+  address = {};
+  address.sun_family = AF_UNIX;
+  std::string use = path;
+  if (use.size() >= sizeof address.sun_path) {
+    folder_fd = ::open(folder_of(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder_fd < 0) return false;
+    use = "/proc/self/fd/" + std::to_string(folder_fd) + "/" + name_of(path);
+    if (use.size() >= sizeof address.sun_path) return false;
+  }
+  std::memcpy(address.sun_path, use.data(), use.size());
+  length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + use.size() + 1);
+  return true;
+}
+
+// Rounded up: a wait never ends before the deadline.
+int remaining_ms(clock_type::time_point deadline) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - clock_type::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// Waits for `events` on `fd` until the deadline; false on time-out.
+bool wait_for(int fd, short events, clock_type::time_point deadline) {
+  for (;;) {
+    pollfd p {fd, events, 0};
+    const int r = poll(&p, 1, remaining_ms(deadline));
+    if (r > 0) return true;
+    if (r == 0 || errno != EINTR) return false;
+  }
+}
+
+void put_u32(char* at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+uint32_t get_u32(const char* at) {
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<unsigned char>(at[i])) << (8 * i);
+  return v;
+}
+
+struct fd_closer {
+  int fd = -1;
+  ~fd_closer() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace
+
+std::string copy_data_folder() {
+  const std::string runtime = runtime_folder();
+  if (runtime.empty()) return std::string();
+  const std::string folder = runtime + "/velor-windows";
+  return ensure_private_folder(folder) ? folder : std::string();
+}
+
+std::vector<std::string> find_top_level_windows(const std::string& title) {
+  std::vector<std::string> names;
+  const std::string folder = copy_data_folder();
+  if (folder.empty()) return names;
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return names;
+  const std::string prefix = title_key(title) + "-";
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.compare(0, prefix.size(), prefix) == 0) names.push_back(name);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  for (std::string& name : names) name = folder + "/" + name;
+  return names;
+}
+
+std::string encode_copy_data(uint32_t tag, const void* bytes, uint32_t size) {
+  std::string wire(8, '\0');
+  put_u32(&wire[0], tag);
+  put_u32(&wire[4], size);
+  if (size) wire.append(static_cast<const char*>(bytes), size);
+  return wire;
+}
+
+copy_data_result send_copy_data(const std::string& window_socket, uint32_t tag, const void* bytes, uint32_t size,
+                                int timeout_ms) {
+  const auto deadline = clock_type::now() + std::chrono::milliseconds(timeout_ms);
+  fd_closer folder;
+  sockaddr_un address;
+  socklen_t length = 0;
+  if (!socket_address(window_socket, address, length, folder.fd)) return copy_data_result::gone;
+  fd_closer s {::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)};
+  if (s.fd < 0) return copy_data_result::no_answer;
+  // A local connect finishes at once, or says the listener's queue is full.
+  while (::connect(s.fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == ECONNREFUSED) {
+      ::unlink(window_socket.c_str());  // its window is gone for good
+      return copy_data_result::gone;
+    }
+    if (errno != EAGAIN || remaining_ms(deadline) == 0) {
+      return errno == ENOENT ? copy_data_result::gone : copy_data_result::no_answer;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const std::string wire = encode_copy_data(tag, bytes, size);
+  size_t sent = 0;
+  while (sent < wire.size()) {
+    const ssize_t n = ::send(s.fd, wire.data() + sent, wire.size() - sent, MSG_NOSIGNAL);
+    if (n > 0) {
+      sent += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      if (!wait_for(s.fd, POLLOUT, deadline)) return copy_data_result::no_answer;
+    } else {
+      return copy_data_result::no_answer;
+    }
+  }
+  for (;;) {
+    if (!wait_for(s.fd, POLLIN, deadline)) return copy_data_result::no_answer;
+    char answer;
+    const ssize_t n = ::recv(s.fd, &answer, 1, 0);
+    if (n == 1) return copy_data_result::delivered;
+    if (n == 0 || (errno != EINTR && errno != EAGAIN)) return copy_data_result::no_answer;
+  }
+}
+
+size_t copy_data_reader::feed(const char* bytes, size_t size) {
+  size_t used = 0;
+  if (!have_header_) {
+    const size_t take = std::min(size, sizeof header_ - header_bytes_);
+    std::memcpy(header_ + header_bytes_, bytes, take);
+    header_bytes_ += take;
+    used += take;
+    if (header_bytes_ < sizeof header_) return used;
+    have_header_ = true;
+    tag_ = get_u32(header_);
+    size_ = get_u32(header_ + 4);
+  }
+  const uint64_t missing = size_ - skipped_ - kept_.size();
+  const size_t take = static_cast<size_t>(std::min<uint64_t>(size - used, missing));
+  const size_t keep = std::min(take, static_cast<size_t>(keep_limit_ - std::min<size_t>(keep_limit_, kept_.size())));
+  kept_.append(bytes + used, keep);
+  skipped_ += take - keep;
+  return used + take;
+}
+
+copy_data_struct copy_data_reader::record() const {
+  copy_data_struct r;
+  r.data = tag_;
+  r.size = static_cast<uint32_t>(kept_.size());
+  r.bytes = kept_.empty() ? nullptr : kept_.data();
+  return r;
+}
+
+copy_data_endpoint::~copy_data_endpoint() { close(); }
+
+bool copy_data_endpoint::open(const std::string& title) {
+  if (fd_ >= 0) return false;
+  const std::string folder = copy_data_folder();
+  if (folder.empty()) return false;
+  const std::string name = socket_name(title);
+  // Made under a hidden name and renamed once it listens: a sender never
+  // finds a socket that would refuse it.
+  const std::string hidden = folder + "/." + name;
+  fd_closer holder;
+  sockaddr_un address;
+  socklen_t length = 0;
+  if (!socket_address(hidden, address, length, holder.fd)) return false;
+  fd_closer s {::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)};
+  if (s.fd < 0) return false;
+  if (::bind(s.fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) return false;
+  const std::string final_path = folder + "/" + name;
+  if (::listen(s.fd, 16) != 0 || ::rename(hidden.c_str(), final_path.c_str()) != 0) {
+    ::unlink(hidden.c_str());
+    return false;
+  }
+  fd_ = s.fd;
+  s.fd = -1;
+  path_ = final_path;
+  return true;
+}
+
+void copy_data_endpoint::close() {
+  if (fd_ < 0) return;
+  ::unlink(path_.c_str());
+  ::close(fd_);
+  fd_ = -1;
+  path_.clear();
+}
+
+int copy_data_endpoint::accept_connection() {
+  if (fd_ < 0) return -1;
+  for (;;) {
+    const int c = ::accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (c >= 0 || errno != EINTR) return c;
+  }
+}
+
+void copy_data_endpoint::acknowledge(int connection) {
+  const char ok = 1;
+  [[maybe_unused]] const ssize_t n = ::send(connection, &ok, 1, MSG_NOSIGNAL);
+}
+
+}  // namespace platform

@@ -1,0 +1,106 @@
+#pragma once
+// WM_COPYDATA between the player's processes: a running instance's main
+// window listens on a local socket of its own, and a later start sends its
+// command line there (SendMessageTimeoutW to every top-level window with a
+// given title). The socket lives in "<runtime folder>/velor-windows/" under a
+// name made of a hash of the window's title, its creation time and its pid,
+// so that listing the folder finds the windows with a title in the order
+// they were made.
+//
+// On the wire: the tag (dwData) and the byte count (cbData) as 32-bit
+// little-endian numbers, then the bytes; the receiver answers one byte once
+// it holds the record.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+namespace wm {
+constexpr uint32_t copy_data = 74;  // WM_COPYDATA; lparam: a const copy_data_struct*
+}  // namespace wm
+
+// COPYDATASTRUCT: valid only while the receiver handles the message.
+struct copy_data_struct {
+  uint32_t data = 0;            // dwData: the sender's tag
+  uint32_t size = 0;            // cbData: bytes at `bytes`
+  const void* bytes = nullptr;  // lpData: null when size is 0
+};
+
+// The folder of the windows' sockets; empty when there is no runtime folder.
+std::string copy_data_folder();
+
+// The sockets of the windows titled exactly `title` (UTF-8), in the order
+// the windows were made. A crashed instance leaves its socket behind: sending
+// to it finds nobody and removes it.
+std::vector<std::string> find_top_level_windows(const std::string& title);
+
+enum class copy_data_result {
+  delivered,  // the window answered
+  no_answer,  // the window is there but did not answer in time
+  gone,       // nobody listens there any more (its name is removed)
+};
+
+// Sends the record to one window's socket and waits for its answer, all
+// within `timeout_ms`.
+copy_data_result send_copy_data(const std::string& window_socket, uint32_t tag, const void* bytes, uint32_t size,
+                                int timeout_ms);
+
+// The record as it travels.
+std::string encode_copy_data(uint32_t tag, const void* bytes, uint32_t size);
+
+// Reads one record from the bytes that arrive, keeping at most `keep_limit`
+// bytes of the data and skipping the rest.
+class copy_data_reader {
+ public:
+  explicit copy_data_reader(uint32_t keep_limit) : keep_limit_(keep_limit) {}
+  // Takes the bytes that arrived; returns how many of them belong to the
+  // record (the rest are not its own).
+  size_t feed(const char* bytes, size_t size);
+  bool complete() const { return have_header_ && skipped_ + kept_.size() == size_; }
+  // The record, its size being the bytes kept.
+  copy_data_struct record() const;
+  // The byte count the sender announced.
+  uint32_t announced_size() const { return size_; }
+
+ private:
+  uint32_t keep_limit_;
+  char header_[8] = {};
+  size_t header_bytes_ = 0;
+  bool have_header_ = false;
+  uint32_t tag_ = 0;
+  uint32_t size_ = 0;
+  uint64_t skipped_ = 0;
+  std::string kept_;
+};
+
+// The listening end of one window. Open, then watch fd() for readiness and
+// call accept_connection(); each connection is read with a copy_data_reader
+// (non-blocking) and answered with acknowledge().
+class copy_data_endpoint {
+ public:
+  copy_data_endpoint() = default;
+  // Closes the socket and removes its name.
+  ~copy_data_endpoint();
+  copy_data_endpoint(const copy_data_endpoint&) = delete;
+  copy_data_endpoint& operator=(const copy_data_endpoint&) = delete;
+
+  // Listens for the window titled `title` (UTF-8); false when it already
+  // listens or the socket cannot be made.
+  bool open(const std::string& title);
+  void close();
+  int fd() const { return fd_; }
+  // The socket's path (for tests).
+  const std::string& path() const { return path_; }
+  // A new connection, non-blocking and close-on-exec; -1 when none waits.
+  int accept_connection();
+  // Tells the sender its record arrived.
+  static void acknowledge(int connection);
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
+
+}  // namespace platform

@@ -1,0 +1,37 @@
+#pragma once
+// One player per session. The first start takes the instance lock and runs;
+// a later start hands its whole command line to every running main window
+// (titled exactly kMainWindowTitle) and ends. The main window receives it as
+// WM_COPYDATA tagged COPYDATA_COMMAND_LINE (app/messages/copy_data_receiver.h).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The main window's title, by which a later start finds the running one.
+extern const char kMainWindowTitle[];
+// The tag (dwData) of a handed-over command line.
+constexpr uint32_t COPYDATA_COMMAND_LINE = 1052;
+// How long a later start waits for each window to take the command line.
+constexpr int kHandOverTimeoutMs = 1500;
+// How long a later start waits for the running instance's first window: two
+// starts at the same moment must not lose the second one's file.
+constexpr int kFirstWindowWaitMs = 3000;
+
+// False: this is the first instance, start up. True: another instance runs
+// and has been handed this process's command line (unless an argument is
+// exactly "/autorun"); end at once.
+bool check_single_instance();
+// Releases the instance lock; nothing when none is held.
+void release_single_instance_mutex();
+
+// The command line as handed over: the quoted executable path, then each
+// non-empty argument in double quotes, one blank before each; an argument
+// that names an existing file or folder is made absolute against `folder`
+// (the receiver has another current folder). UTF-16, no terminator.
+std::u16string hand_over_command_line(const std::string& executable, const std::vector<std::string>& arguments,
+                                      const std::string& folder);
+// An argument that names something existing, made absolute against
+// `folder`; any other argument unchanged.
+std::string absolute_if_existing(const std::string& argument, const std::string& folder);
+// Whether the argument is the autostart marker "/autorun", as a whole.
+bool is_autorun_argument(const std::string& argument);

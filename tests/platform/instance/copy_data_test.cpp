@@ -1,0 +1,186 @@
+// The instance lock and the hand-over sockets, with a private runtime folder:
+// one holder of the lock at a time; records reach every window of a title in
+// the order the windows were made; sockets of dead windows are removed; a
+// window that does not answer costs the sender its time-out and no more.
+#include "platform/instance/copy_data.h"
+#include "platform/instance/named_mutex.h"
+
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono;
+
+class CopyData : public ::testing::Test {
+ protected:
+  velor_test::Temp_Folder dir_;
+  velor_test::Scoped_Env runtime_{"XDG_RUNTIME_DIR", dir_.path()};
+};
+
+// Takes one connection of the endpoint and reads one record from it.
+std::string receive_one(platform::copy_data_endpoint& endpoint, uint32_t keep_limit, uint32_t* tag = nullptr,
+                        bool answer = true) {
+  pollfd p {endpoint.fd(), POLLIN, 0};
+  if (poll(&p, 1, 5000) != 1) return "no connection";
+  const int c = endpoint.accept_connection();
+  if (c < 0) return "accept failed";
+  platform::copy_data_reader reader(keep_limit);
+  char buffer[4096];
+  while (!reader.complete()) {
+    pollfd q {c, POLLIN, 0};
+    if (poll(&q, 1, 5000) != 1) break;
+    const ssize_t n = read(c, buffer, sizeof buffer);
+    if (n <= 0) break;
+    reader.feed(buffer, static_cast<size_t>(n));
+  }
+  if (answer && reader.complete()) platform::copy_data_endpoint::acknowledge(c);
+  close(c);
+  if (!reader.complete()) return "incomplete";
+  const platform::copy_data_struct r = reader.record();
+  if (tag) *tag = r.data;
+  return r.size ? std::string(static_cast<const char*>(r.bytes), r.size) : std::string();
+}
+
+TEST_F(CopyData, TheLockHasOneHolderAtATimeAndIsFreedWithIt) {
+  auto first = std::make_unique<platform::named_mutex>("test-lock");
+  EXPECT_FALSE(first->already_exists());
+  platform::named_mutex second("test-lock");
+  EXPECT_TRUE(second.already_exists());
+  EXPECT_FALSE(second.try_take());
+  platform::named_mutex other("another-lock");
+  EXPECT_FALSE(other.already_exists()) << "names are independent";
+  first.reset();
+  EXPECT_TRUE(second.try_take()) << "closing the holder frees the lock";
+}
+
+TEST_F(CopyData, ALockThatCannotBeMadeCountsAsTaken) {
+  velor_test::Scoped_Env nowhere("XDG_RUNTIME_DIR", dir_ / "missing/folder");
+  velor_test::Scoped_Env tmp("TMPDIR", dir_ / "missing/tmp");
+  platform::named_mutex a("test-lock"), b("test-lock");
+  EXPECT_FALSE(a.already_exists());
+  EXPECT_FALSE(b.already_exists());
+}
+
+TEST_F(CopyData, RecordsReachEveryWindowOfTheTitleInTheOrderTheyWereMade) {
+  platform::copy_data_endpoint first, second, foreign;
+  ASSERT_TRUE(first.open("VelorTesmo播放器"));
+  ASSERT_TRUE(second.open("VelorTesmo播放器"));
+  ASSERT_TRUE(foreign.open("VelorTesmo播放器 "));
+  EXPECT_FALSE(first.open("VelorTesmo播放器")) << "one socket per window";
+
+  const auto windows = platform::find_top_level_windows("VelorTesmo播放器");
+  ASSERT_EQ(windows, (std::vector<std::string>{first.path(), second.path()}))
+      << "a title with an extra blank is another title";
+  EXPECT_TRUE(platform::find_top_level_windows("velortesmo播放器").empty()) << "letter case counts";
+
+  const std::u16string text = u"\"/usr/bin/VelorPlayer\" \"/媒体/a b.mp4\"";
+  const uint32_t size = static_cast<uint32_t>(text.size() * 2);
+  for (auto* endpoint : {&first, &second}) {
+    std::string got;
+    uint32_t tag = 0;
+    std::thread receiver([&] { got = receive_one(*endpoint, 2046, &tag); });
+    EXPECT_EQ(platform::send_copy_data(endpoint->path(), 1052, text.data(), size, 1500),
+              platform::copy_data_result::delivered);
+    receiver.join();
+    EXPECT_EQ(tag, 1052u);
+    EXPECT_EQ(got, std::string(reinterpret_cast<const char*>(text.data()), size));
+  }
+
+  std::string empty = "unset";
+  std::thread receiver([&] { empty = receive_one(first, 2046); });
+  EXPECT_EQ(platform::send_copy_data(first.path(), 1052, nullptr, 0, 1500), platform::copy_data_result::delivered);
+  receiver.join();
+  EXPECT_EQ(empty, "") << "an empty command line is a record of 0 bytes";
+
+  const std::string path = first.path();
+  first.close();
+  EXPECT_EQ(access(path.c_str(), F_OK), -1) << "a closed window's socket goes with it";
+}
+
+TEST_F(CopyData, ASocketLeftByADeadWindowIsRemovedWhenSentTo) {
+  platform::copy_data_endpoint live;
+  ASSERT_TRUE(live.open("title"));
+  // What a crash leaves: the name of a socket nobody listens on.
+  const std::string folder = platform::copy_data_folder();
+  const std::string dead = folder + "/" + live.path().substr(folder.size() + 1, 17) + "0000000000000001-1";
+  const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address {};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(dead.size(), sizeof address.sun_path);
+  dead.copy(address.sun_path, dead.size());
+  ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  close(s);
+
+  ASSERT_EQ(platform::find_top_level_windows("title"), (std::vector<std::string>{dead, live.path()}))
+      << "the older name first";
+  EXPECT_EQ(platform::send_copy_data(dead, 1052, "x", 1, 1500), platform::copy_data_result::gone);
+  EXPECT_EQ(platform::find_top_level_windows("title"), (std::vector<std::string>{live.path()}));
+}
+
+TEST_F(CopyData, AWindowThatDoesNotAnswerCostsTheTimeOutOnly) {
+  platform::copy_data_endpoint silent;
+  ASSERT_TRUE(silent.open("title"));
+  const auto start = steady_clock::now();
+  EXPECT_EQ(platform::send_copy_data(silent.path(), 1052, "abc", 3, 300), platform::copy_data_result::no_answer);
+  const auto spent = duration_cast<milliseconds>(steady_clock::now() - start).count();
+  EXPECT_GE(spent, 300);
+  EXPECT_LT(spent, 1500);
+
+  platform::copy_data_endpoint closing;
+  ASSERT_TRUE(closing.open("title"));
+  std::string got;
+  std::thread receiver([&] { got = receive_one(closing, 2046, nullptr, false); });
+  EXPECT_EQ(platform::send_copy_data(closing.path(), 1052, "abc", 3, 1500), platform::copy_data_result::no_answer)
+      << "read but closed without an answer";
+  receiver.join();
+  EXPECT_EQ(got, "abc");
+}
+
+TEST_F(CopyData, ALongRuntimeFolderStillWorks) {
+  // Socket addresses hold about 100 bytes of path.
+  const std::string deep = dir_ / std::string(90, 'd') + "/" + std::string(60, 'e');
+  ASSERT_EQ(system(("mkdir -p '" + deep + "'").c_str()), 0);
+  velor_test::Scoped_Env runtime("XDG_RUNTIME_DIR", deep);
+  platform::copy_data_endpoint endpoint;
+  ASSERT_TRUE(endpoint.open("title"));
+  ASSERT_GT(endpoint.path().size(), 108u);
+  std::string got;
+  std::thread receiver([&] { got = receive_one(endpoint, 2046); });
+  EXPECT_EQ(platform::send_copy_data(endpoint.path(), 7, "long", 4, 1500), platform::copy_data_result::delivered);
+  receiver.join();
+  EXPECT_EQ(got, "long");
+}
+
+TEST(CopyDataReader, KeepsAtMostItsLimitAndConsumesOnlyItsRecord) {
+  struct piece_case {
+    std::string data;
+    uint32_t limit;
+    size_t piece;  // bytes per feed
+    std::string kept;
+  };
+  const std::string big(5000, 'x');
+  for (const piece_case& c : {piece_case{"hello", 2046, 1, "hello"}, piece_case{"hello", 3, 2, "hel"},
+                              piece_case{big, 2046, 4096, big.substr(0, 2046)}, piece_case{"", 2046, 3, ""}}) {
+    const std::string wire = platform::encode_copy_data(1052, c.data.data(), c.data.size()) + "TRAILING";
+    platform::copy_data_reader reader(c.limit);
+    size_t at = 0;
+    while (!reader.complete() && at < wire.size()) at += reader.feed(wire.data() + at, std::min(c.piece, wire.size() - at));
+    ASSERT_TRUE(reader.complete()) << c.data.size();
+    EXPECT_EQ(wire.substr(at), "TRAILING") << "bytes after the record are not taken";
+    EXPECT_EQ(reader.announced_size(), c.data.size());
+    const auto r = reader.record();
+    EXPECT_EQ(r.data, 1052u);
+    EXPECT_EQ(r.size ? std::string(static_cast<const char*>(r.bytes), r.size) : "", c.kept);
+  }
+}
+
+}  // namespace
