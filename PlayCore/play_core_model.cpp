@@ -123,26 +123,25 @@ void CVLPlayCoreModel::PlayThreadProc(std::shared_ptr<play_job> job) {
   job->done.set();
 }
 
-void CVLPlayCoreModel::PlayVideoInThread(play_job& job) {
-  std::call_once(module_manager_once, [] {
-    auto* manager = new qel::common::Module_Manager();
-    qel::common::Singleton<qel::common::Module_Manager>::set_instance(manager, false);
-    qel::common::Module::set_manager(manager);
-  });
-
+// The configuration and the option cursor are the process's, and so is the
+// map of play contexts: one play thread at a time sets a play up, and a
+// thread whose play was stopped meanwhile (one the stop left behind after
+// its time-out) touches none of them. The new context copies the settings.
+bool CVLPlayCoreModel::SetUpPlay(play_job& job, std::shared_ptr<zorvi::play_context>& ctx,
+                                 std::vector<std::string>& locations) {
+  static std::mutex setup_lock;
+  std::lock_guard<std::mutex> guard(setup_lock);
+  if (job.stop_requested) return false;
   zorvi::config& cfg = *zorvi::config::instance();
-  // Every way this thread ends posts WM_PLAY_FINISHED with a code (unless a
-  // stop asked for silence): a front end never waits for ever.
   std::string location;
   if (qel::utils::wstring_to_utf8(job.location, &location) != 0) {
     post_finished(job, play_error_bad_location);
-    return;
+    return false;
   }
   qel::common::Arg_Vector args(velor::engine_option_args(job.main_window, job.volume, job.mute, location));
-  std::vector<std::string> locations;
   if (zorvi::parse_engine_options(cfg, args.argc, args.argv, locations) != 0) {
     post_finished(job, play_error_bad_location);
-    return;
+    return false;
   }
 
   zorvi::zorvi_gctx* gctx = zorvi::zorvi_gctx::instance();
@@ -159,7 +158,7 @@ void CVLPlayCoreModel::PlayVideoInThread(play_job& job) {
   // Without a location only an idle engine (waiting for a "loadfile") runs.
   if (locations.empty() && cfg.idle == 0) {
     post_finished(job, play_error_bad_location);
-    return;
+    return false;
   }
 
   if (job.video_host == 0) {
@@ -167,10 +166,9 @@ void CVLPlayCoreModel::PlayVideoInThread(play_job& job) {
     cfg.console_win = 1;
   }
   gctx->clear_play_contexts();
-  std::shared_ptr<zorvi::play_context> ctx;
   if (gctx->create_play_context(ctx) < 0 || !ctx) {
     post_finished(job, play_error_video_window);
-    return;
+    return false;
   }
   if (job.video_host) ctx->host_window = job.video_host;
   // The main window takes the status texts also when there is no host.
@@ -179,7 +177,23 @@ void CVLPlayCoreModel::PlayVideoInThread(play_job& job) {
     ctx->toggle_pause();
     if (cfg.preload == 2) ctx->set_demux_hold(1);
   }
+  return true;
+}
+
+void CVLPlayCoreModel::PlayVideoInThread(play_job& job) {
+  std::call_once(module_manager_once, [] {
+    auto* manager = new qel::common::Module_Manager();
+    qel::common::Singleton<qel::common::Module_Manager>::set_instance(manager, false);
+    qel::common::Module::set_manager(manager);
+  });
+
+  // Every way this thread ends posts WM_PLAY_FINISHED with a code (unless a
+  // stop asked for silence): a front end never waits for ever.
+  std::shared_ptr<zorvi::play_context> ctx;
+  std::vector<std::string> locations;
+  if (!SetUpPlay(job, ctx, locations)) return;
   const bool advertisement = !locations.empty() && locations.front().compare(0, 7, "duze://") == 0;
+  zorvi::zorvi_gctx* gctx = zorvi::zorvi_gctx::instance();
 
   if (zorvi::create_video_window(*ctx, advertisement ? 1 : 0) < 0) {
     PLATFORM_DEBUGF("exit code %d", play_error_video_window);

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace zorvi {
 class play_context;
@@ -63,6 +64,9 @@ class CVLPlayCoreModel {
  private:
   static void PlayThreadProc(std::shared_ptr<play_job> job);
   static void PlayVideoInThread(play_job& job);
+  // Options, engine start-up and the new play context; false when the play ends here.
+  static bool SetUpPlay(play_job& job, std::shared_ptr<zorvi::play_context>& ctx,
+                        std::vector<std::string>& locations);
   std::shared_ptr<zorvi::play_context> current_context() const;
 
   std::shared_ptr<play_job> job_;

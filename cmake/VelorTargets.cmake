@@ -41,7 +41,9 @@ endfunction()
 # velor_tests(NAME DIR [RECURSE] LINK libs...)
 # Test sources of one folder (recursive). Files named *_desktop_test.cpp need a
 # display and a sound server: they go into NAME_desktop, labelled "desktop", so
-# that test.sh starts Xvfb and PulseAudio only when such tests exist.
+# that test.sh starts Xvfb and PulseAudio only when such tests exist. The
+# labels name the suite too ("unit:NAME", "desktop:NAME"; ctest -L takes a
+# pattern), so that a run can pick suites.
 function(velor_tests name dir)
   cmake_parse_arguments(ARG "RECURSE" "" "LINK" ${ARGN})
   if(ARG_RECURSE)
@@ -66,7 +68,7 @@ function(velor_tests name dir)
     target_compile_definitions(${name} PRIVATE VELOR_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
       VELOR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "unit" TIMEOUT 120)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "unit:${name}" TIMEOUT 120)
   endif()
   if(desktop)
     add_executable(${name}_desktop ${desktop} ${support})
@@ -75,7 +77,18 @@ function(velor_tests name dir)
     target_compile_definitions(${name}_desktop PRIVATE VELOR_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
       VELOR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     set_target_properties(${name}_desktop PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    gtest_discover_tests(${name}_desktop DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "desktop" TIMEOUT 300 RUN_SERIAL TRUE)
+    gtest_discover_tests(${name}_desktop DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "desktop:${name}" TIMEOUT 300 RUN_SERIAL TRUE)
+  endif()
+  # NAME_all builds both programs (a run of selected suites builds only those).
+  set(built "")
+  if(plain)
+    list(APPEND built ${name})
+  endif()
+  if(desktop)
+    list(APPEND built ${name}_desktop)
+  endif()
+  if(built)
+    add_custom_target(${name}_all DEPENDS ${built})
   endif()
 endfunction()
 

@@ -8,6 +8,11 @@
 namespace qel {
 namespace common {
 
+std::mutex& option_cursor_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
 int optind = 1;
 char* optarg = nullptr;
 int optopt = 0;

@@ -3,8 +3,15 @@
 // cursor, no permutation (parsing stops at the first operand). They live in
 // the project namespace so they never meet the C library's parser.
 
+#include <mutex>
+
 namespace qel {
 namespace common {
+
+// The cursor below is one per process: a parse from start to end holds this
+// lock, so that two threads never parse through it at the same time.
+std::mutex& option_cursor_lock();
+
 
 // Index of the next element to look at; set it back to 1 before parsing a
 // new vector.

@@ -27,13 +27,16 @@ rules=(
   "tools/|*"
 )
 qt_allowed="app/ tests/app/ tools/"
+# The engine logs through core/engine_log.h alone: the debug channel is its business.
+engine_debug_ok="PlayCore/ffmpeg/core/engine_log."
 
 # The project's own top folders: an include that starts elsewhere is a library's.
 tops=$(find . -mindepth 1 -maxdepth 1 -type d ! -name '.*' ! -name 'build*' -printf '%f ')
 
 grep -rn --include='*.cpp' --include='*.h' --include='*.c' --include='*.hpp' \
     --exclude-dir=.git --exclude-dir='build*' '^[[:space:]]*#[[:space:]]*include' . |
-  awk -v rules="$(printf '%s\n' "${rules[@]}")" -v tops="$tops" -v qt_allowed="$qt_allowed" '
+  awk -v rules="$(printf '%s\n' "${rules[@]}")" -v tops="$tops" -v qt_allowed="$qt_allowed" \
+      -v engine_debug_ok="$engine_debug_ok" '
     BEGIN {
       n = split(rules, lines, "\n")
       for (i = 1; i <= n; ++i) if (split(lines[i], kv, "|") == 2) { prefix[++count] = kv[1]; allowed[count] = kv[2] }
@@ -49,6 +52,11 @@ grep -rn --include='*.cpp' --include='*.h' --include='*.c' --include='*.hpp' \
       for (i = 1; i <= count; ++i) if (starts(path, prefix[i])) { may = allowed[i]; break }
       if (match(text, /^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]+"/)) {
         inc = text; sub(/^[^"]*"/, "", inc); sub(/".*$/, "", inc)
+        if (starts(path, "PlayCore/ffmpeg/") && starts(inc, "platform/debug/") && !starts(path, engine_debug_ok)) {
+          printf "%s:%s: includes \"%s\": the engine logs through core/engine_log.h\n", path, line, inc
+          failed = 1
+          next
+        }
         slash = index(inc, "/")
         if (slash == 0 || !(substr(inc, 1, slash - 1) in top) || may == "*") next
         k = split(may, ok, " ")

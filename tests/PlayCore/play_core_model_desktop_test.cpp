@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
@@ -141,6 +144,32 @@ TEST_F(PlayCoreModel, StopsAtAnyMomentEndThePlayWithoutFinished) {
   EXPECT_EQ(f[0].serial, model.PlaySerial());
   EXPECT_EQ(f[0].code, 0);
   model.Stop();
+}
+
+TEST_F(PlayCoreModel, APlayLeftBehindByTheStopLeavesTheNextPlayAlone) {
+  main_window_sink main;
+  CVLPlayCoreModel model;
+  model.SetHostWindows(main.id(), 0);
+  // A FIFO that is open for writing but gets no data blocks the demux
+  // thread's read, so the stop gives up on that play thread after its
+  // time-out and leaves it behind.
+  const std::string fifo = dir_ / "stuck.mp4";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_TRUE(model.Play(std::wstring(fifo.begin(), fifo.end()), 50, false));
+  int writer = -1;  // opens once the play reads the FIFO
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while ((writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) < 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(5ms);
+  ASSERT_GE(writer, 0) << "the first play never opened its file";
+  model.Stop();
+  ASSERT_TRUE(model.Play(clip("next.mp4", 1), 50, false));
+  close(writer);  // the stuck read sees the end: that play ends, silently
+  ASSERT_TRUE(main.wait_finished(1));
+  model.Stop();
+  const auto f = main.all_finished();
+  ASSERT_EQ(f.size(), 1u);
+  EXPECT_EQ(f[0].serial, model.PlaySerial());
+  EXPECT_EQ(f[0].code, 0);
 }
 
 TEST_F(PlayCoreModel, AVideoWindowThatCannotBeMadeEndsWith20004) {

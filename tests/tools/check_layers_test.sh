@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The layer check refuses an include from a layer above, from the play side
-# into the network layer, and Qt outside the player; it accepts the layers below.
+# into the network layer, the debug channel inside the engine but for its log,
+# and Qt outside the player; it accepts the layers below.
 set -uo pipefail
 check=$(cd "$(dirname "$0")/../.." && pwd)/tools/check_layers.sh
 tree=$(mktemp -d)
@@ -17,10 +18,12 @@ add commons/up.cpp '#include "common/peer_id.h"'
 add PlayCore/ffmpeg/net/play.cpp '#include "PlayCore/ffmpeg/play/play_context.h"'
 add PlayCore/ffmpeg/play/services.h '#include "services/catch_exception.h"'
 add services/qt.cpp '#include <QtCore/QString>'
+add PlayCore/ffmpeg/play/debug.cpp '#include "platform/debug/debug_output.h"'
 out=$("$check" "$tree")
 rc=$?
 expected='commons/up.cpp:1
 PlayCore/ffmpeg/online/demux.cpp:1
+PlayCore/ffmpeg/play/debug.cpp:1
 PlayCore/ffmpeg/net/online.cpp:1
 PlayCore/ffmpeg/net/play.cpp:1
 PlayCore/ffmpeg/play/services.h:1

@@ -1,6 +1,7 @@
 #include "PlayCore/ffmpeg/console/command_render.h"
 
 #include "PlayCore/ffmpeg/console/command_numbers.h"
+#include "PlayCore/ffmpeg/console/engine_commands.h"
 #include "PlayCore/ffmpeg/core/zorvi_gctx.h"
 #include "commons/module_manager.h"
 
@@ -10,10 +11,6 @@ namespace zorvi {
 
 namespace {
 
-const char* const engine_command_names[] = {
-    "exit",   "quit",       "loadfile",     "stop",       "seek", "pause", "pause_hide",
-    "contrast", "brightness", "saturation", "mute",       "switch_ratio", "volume", "mute",
-    "dump",   "vswitch_resolution", "rapid_mode", "pausing_keep_force", "pausing_keep", "preload"};
 
 std::vector<std::string> split_tokens(const std::string& line) {
   std::vector<std::string> tokens;
@@ -40,7 +37,7 @@ int command_render::start() {
   auto help_handler = [this](std::vector<std::string>& t, std::ostringstream& o) { return help(t, o); };
   register_command("help", help_handler);
   register_command("module", help_handler);
-  for (const char* name : engine_command_names)
+  for (const std::string& name : engine_command_names())
     register_command(name, [this](std::vector<std::string>& t, std::ostringstream& o) { return engine_command(t, o); });
   return 0;
 }

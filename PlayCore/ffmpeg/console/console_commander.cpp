@@ -1,11 +1,11 @@
 #include "PlayCore/ffmpeg/console/console_commander.h"
+#include "PlayCore/ffmpeg/core/engine_log.h"
 
 #include "PlayCore/ffmpeg/console/command_render.h"
 #include "PlayCore/ffmpeg/core/config.h"
 #include "PlayCore/ffmpeg/console/console_line_reader.h"
 #include "commons/console.h"
 #include "commons/log_manager.h"
-#include "platform/debug/debug_output.h"
 
 #include <chrono>
 #include <poll.h>
@@ -45,12 +45,12 @@ int console_commander::init(std::vector<std::string>&) {
       "---------------------  Welcome ---------------------\n"
       "----------------------------------------------------\n\n";
   if (config::instance()->console_win > 0) {
-    PLATFORM_DEBUG("open_console_window 1");
+    ENGINE_LOG(log_debug | log_debug_channel, "%s", "open_console_window 1");
     if (!input_is_fed(input_fd_) && qel::utils::open_console()) {
       qel::utils::set_console_title();
       qel::utils::install_console_handler();
     }
-    PLATFORM_DEBUG("open_console_window 2");
+    ENGINE_LOG(log_debug | log_debug_channel, "%s", "open_console_window 2");
   }
   set_state(INITIALIZED);
   return 0;
@@ -67,7 +67,7 @@ int console_commander::start() {
 int console_commander::run() {
   int expected = STARTED;
   if (!state.compare_exchange_strong(expected, RUNNING)) return -1;
-  qel::common::Singleton<qel::common::Log_Manager>::instance()->log(qel::common::LM_INFO, "%s", banner.c_str());
+  ENGINE_LOG(log_info, "%s", banner.c_str());
 
   console_line_reader reader(input_fd_, stop_fd_);
   std::string line;

@@ -14,6 +14,9 @@ class play_context;
 // Posted to the play context's user-interface window after "pause" pauses.
 constexpr uint32_t WM_PLAY_PAUSED = 1031;
 
+// The names of the engine's commands, in the order they are registered.
+std::vector<std::string> engine_command_names();
+
 // Runs tokens (the command name first) against ctx, replying into out.
 // 0 done (usage replies included), -1 no tokens or an unknown command,
 // -2 no play context, -3 a "pausing_keep" prefix without a command.

@@ -86,6 +86,7 @@ void apply(config& c, const char* name, const char* arg) {
 
 int parse_engine_options(config& c, int argc, char** argv, std::vector<std::string>& locations) {
   const std::vector<qel::common::option> table = make_option_table(c);
+  std::lock_guard<std::mutex> cursor(qel::common::option_cursor_lock());
   qel::common::optind = 1;
   int result = 0;
   for (;;) {

@@ -1,4 +1,5 @@
 #include "PlayCore/ffmpeg/core/ffmpeg_log.h"
+#include "PlayCore/ffmpeg/core/engine_log.h"
 
 #include "commons/log_manager.h"
 
@@ -15,7 +16,7 @@ void ffmpeg_log_callback(void*, int level, const char* format, va_list args) {
   // FFmpeg logs from its own threads: one buffer per thread.
   thread_local char text[ffmpeg_log_max_chars + 1];
   std::vsnprintf(text, sizeof text, format, args);
-  qel::common::Singleton<qel::common::Log_Manager>::instance()->log(qel::common::LM_STATUS, "%s", text);
+  ENGINE_LOG(log_status | log_as_is, "%s", text);
 }
 
 void route_ffmpeg_log() { av_log_set_callback(ffmpeg_log_callback); }

@@ -1,4 +1,5 @@
 #include "PlayCore/ffmpeg/core/log_manager.h"
+#include "PlayCore/ffmpeg/core/engine_log.h"
 
 #include "PlayCore/ffmpeg/core/config.h"
 #include "commons/files.h"
@@ -47,7 +48,7 @@ int log_manager::init(std::vector<std::string>&) {
       log.path = cfg_.runtime_info_name;
     }
     if (log.init(0, nullptr) < 0) {
-      log.log(qel::common::LM_ERROR, "log_manager::init: failed to initialize common Log_Manager\n");
+      ENGINE_LOG(log_error, "log_manager::init: failed to initialize common Log_Manager\n");
       return -1;
     }
   }
@@ -57,7 +58,7 @@ int log_manager::init(std::vector<std::string>&) {
 
 int log_manager::start() {
   if (get_state() != INITIALIZED) {
-    logger().log(qel::common::LM_ERROR, "log_manager::start: error, NOT INITIALIZED\n");
+    ENGINE_LOG(log_error, "log_manager::start: error, NOT INITIALIZED\n");
     return -1;
   }
   set_state(STARTED);
@@ -67,7 +68,7 @@ int log_manager::start() {
 int log_manager::stop(int) {
   set_state(STOPPING);
   if (cfg_.log_level >= 1 || cfg_.log_targets >= 1)
-    logger().log(qel::common::LM_DEBUG, "log_manager::stop:\n");
+    ENGINE_LOG(log_debug, "log_manager::stop:\n");
   set_state(STOPPED);
   return 0;
 }
@@ -75,7 +76,7 @@ int log_manager::stop(int) {
 int log_manager::fini() {
   set_state(FINISHED);
   if (cfg_.log_level == 0 && cfg_.log_targets == 0) return 0;
-  logger().log(qel::common::LM_DEBUG, "log_manager::fini:\n");
+  ENGINE_LOG(log_debug, "log_manager::fini:\n");
   return logger().fini();
 }
 

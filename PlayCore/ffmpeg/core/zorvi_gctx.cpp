@@ -1,4 +1,5 @@
 #include "PlayCore/ffmpeg/core/zorvi_gctx.h"
+#include "PlayCore/ffmpeg/core/engine_log.h"
 
 #include "PlayCore/ffmpeg/core/config.h"
 #include "PlayCore/ffmpeg/console/engine_commands.h"
@@ -16,10 +17,6 @@ extern "C" {
 namespace zorvi {
 
 namespace {
-
-qel::common::Log_Manager& logger() {
-  return *qel::common::Singleton<qel::common::Log_Manager>::instance();
-}
 
 constexpr int64_t timer_period_ms = 500;
 
@@ -61,7 +58,7 @@ int zorvi_gctx::init(std::vector<std::string>& args) {
   route_ffmpeg_log();
 
   if (mpms.init(1, 1, 1, "mpm_main") < 0) {
-    logger().log(qel::common::LM_ERROR, "mpm_for_main uninitialized");
+    ENGINE_LOG(log_error, "mpm_for_main uninitialized");
     return -1;
   }
   {
@@ -74,8 +71,7 @@ int zorvi_gctx::init(std::vector<std::string>& args) {
   int log_result = log_.init(args);
   platform::install_crash_reporter("zorvi");
   if (log_result < 0) {
-    logger().log(qel::common::LM_ERROR,
-                 "zorvi::init initialize modules error [module = %s, code = %d ]\n", "log_manager",
+    ENGINE_LOG(log_error, "zorvi::init initialize modules error [module = %s, code = %d ]\n", "log_manager",
                  log_result);
     return log_result;
   }
@@ -84,7 +80,7 @@ int zorvi_gctx::init(std::vector<std::string>& args) {
 }
 
 int zorvi_gctx::start() {
-  logger().log(qel::common::LM_INFO, "zorvi_gctx::start enter,version[%s]\n", version());
+  ENGINE_LOG(log_info, "zorvi_gctx::start enter,version[%s]\n", version());
   if (get_state() != INITIALIZED) return -1;
   set_state(STARTING);
   if (!modules_started_) {
@@ -94,12 +90,11 @@ int zorvi_gctx::start() {
     if ((code = log_.start()) < 0) failed = "log_manager";
     else if ((code = cfg_.start()) < 0) failed = "config";
     if (mpms.start() < 0) {
-      logger().log(qel::common::LM_ERROR, "zorvi_gctx:: start mpms error\n");
+      ENGINE_LOG(log_error, "zorvi_gctx:: start mpms error\n");
       return -1;
     }
     if (failed) {
-      logger().log(qel::common::LM_ERROR,
-                   "zorvi_gctx::start: start modules error [module = %s, code = %d ]\n", failed,
+      ENGINE_LOG(log_error, "zorvi_gctx::start: start modules error [module = %s, code = %d ]\n", failed,
                    code);
       return code;
     }

@@ -2,7 +2,7 @@
 // frame queue; opening a stream prepares the play context's audio target.
 #include "PlayCore/ffmpeg/decode/decoder.h"
 #include "PlayCore/ffmpeg/decode/decoder_ffmpeg_common.h"
-#include "PlayCore/ffmpeg/play/play_log.h"
+#include "PlayCore/ffmpeg/core/engine_log.h"
 
 #include <cmath>
 
@@ -27,20 +27,19 @@ int audio_decoder_ffmpeg::open(int stream) {
   if (ret < 0) return ret;
   stream_index_ = stream;
 
+  // What the audio render thread opens its output with: handed over in the
+  // marker, in order with the frames of this stream.
   AVCodecContext* c = codec_.context();
-  int size = ctx->audio_open_pre(&c->ch_layout, c->ch_layout.nb_channels, c->sample_rate, &ctx->audio_target);
-  ctx->audio_hw_buf_size = size < 0 ? 0 : size;
-  ctx->audio_src = ctx->audio_target;
-  ctx->audio_buf_size = 0;
-  ctx->audio_buf_index = 0;
+  audio_setup setup;
+  const int size = ctx->audio_open_pre(&c->ch_layout, c->ch_layout.nb_channels, c->sample_rate, &setup.target);
+  setup.hw_buf_size = size < 0 ? 0 : size;
   // Averages over about audio_diff_avg_nb differences (the weight of the
   // oldest one falls to 1 %).
   const int nb = ctx->settings().audio_diff_avg_nb > 0 ? ctx->settings().audio_diff_avg_nb : 1;
-  ctx->audio_diff_avg_coef = std::exp(std::log(0.01) / nb);
-  ctx->audio_diff_avg_count = 0;
-  ctx->audio_diff_threshold =
-      ctx->audio_target.bytes_per_sec > 0 ? 2.0 * ctx->audio_hw_buf_size / ctx->audio_target.bytes_per_sec : 0.0;
-  ctx->audio_frames.push_marker(kind_audio_open);
+  setup.diff_avg_coef = std::exp(std::log(0.01) / nb);
+  setup.diff_threshold =
+      setup.target.bytes_per_sec > 0 ? 2.0 * setup.hw_buf_size / setup.target.bytes_per_sec : 0.0;
+  ctx->audio_frames.push(std::make_unique<audio_open_marker>(setup), 0);
   return 0;
 }
 
@@ -90,7 +89,7 @@ int audio_decoder_ffmpeg::decode(payload* p) {
     ctx->audio_frames.push(std::move(out), 0);
   });
   if (drain) ctx->audio_finished_serial = p->serial;
-  if (ret < 0) play_log(log_debug, "audio decoder: packet dropped ret %d", ret);
+  if (ret < 0) ENGINE_LOG(log_debug, "audio decoder: packet dropped ret %d", ret);
   return 0;
 }
 

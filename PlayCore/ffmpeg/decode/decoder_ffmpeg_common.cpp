@@ -1,6 +1,6 @@
 #include "PlayCore/ffmpeg/decode/decoder_ffmpeg_common.h"
 
-#include "PlayCore/ffmpeg/play/play_log.h"
+#include "PlayCore/ffmpeg/core/engine_log.h"
 
 extern "C" {
 #include <libavutil/dict.h>
@@ -15,7 +15,6 @@ int ffmpeg_codec::open(play_context* ctx, int stream, const std::string& forced_
   if (!ic || stream < 0 || stream >= static_cast<int>(ic->nb_streams)) return -1;
   AVStream* st = ic->streams[stream];
   if (st->codecpar->codec_type != media_type_) return -1;
-  ctx->last_stream[type_] = stream;
   const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
   if (!forced_name.empty()) codec = avcodec_find_decoder_by_name(forced_name.c_str());
   if (!codec) return -1;
@@ -39,7 +38,7 @@ int ffmpeg_codec::open(play_context* ctx, int stream, const std::string& forced_
   ret = avcodec_open2(codec_, codec, &opts);
   av_dict_free(&opts);
   if (ret < 0) {
-    play_log(log_info, "decoder: avcodec_open2 failed for stream %d ret %d", stream, ret);
+    ENGINE_LOG(log_info, "decoder: avcodec_open2 failed for stream %d ret %d", stream, ret);
     free_context();
     return ret;
   }

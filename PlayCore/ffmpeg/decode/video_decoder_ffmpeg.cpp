@@ -2,11 +2,10 @@
 // aspect on the video frame queue; pictures already too late are dropped.
 #include "PlayCore/ffmpeg/decode/decoder.h"
 #include "PlayCore/ffmpeg/decode/decoder_ffmpeg_common.h"
-#include "PlayCore/ffmpeg/play/play_log.h"
+#include "PlayCore/ffmpeg/core/engine_log.h"
 #include "PlayCore/ffmpeg/core/stat_vars.h"
 #include "PlayCore/ffmpeg/play/video_timing.h"
 
-#include "platform/debug/debug_output.h"
 
 #include <atomic>
 #include <cmath>
@@ -94,7 +93,6 @@ int video_decoder_ffmpeg::decode_packet(payload* p) {
         return;
       }
     }
-    ctx->last_decoded_time = clock_now();
     auto out = std::make_unique<av_frame>();
     out->pts = dpts;
     out->duration = frame_rate.num && frame_rate.den ? av_q2d(AVRational{frame_rate.den, frame_rate.num}) : 0.0;
@@ -106,7 +104,7 @@ int video_decoder_ffmpeg::decode_packet(payload* p) {
     out->serial = p->serial;
     int r = out->share_picture(f);
     if (r < 0) {
-      PLATFORM_DEBUGF("copy_video_picture failed: %d", r);
+      ENGINE_LOG(log_debug | log_debug_channel, "copy_video_picture failed: %d", r);
       return;
     }
     ++pictures;

@@ -4,10 +4,9 @@
 #include "PlayCore/ffmpeg/demux/demuxer.h"
 
 #include "PlayCore/ffmpeg/play/play_context.h"
-#include "PlayCore/ffmpeg/play/play_log.h"
+#include "PlayCore/ffmpeg/core/engine_log.h"
 #include "PlayCore/ffmpeg/source/source.h"
 
-#include "platform/debug/debug_output.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -69,6 +68,7 @@ class demuxer_ffmpeg : public demuxer {
   void fail_first_open(const boost::shared_ptr<source>& src);
 
   double last_dts_ = -1.0;
+  std::string product_name_;  // the configured name, or the first title with the location
 };
 
 int demuxer_ffmpeg::read_packet_func(void* opaque, uint8_t* buf, int size) {
@@ -94,26 +94,26 @@ int64_t demuxer_ffmpeg::seek_bpos_func(void* opaque, int64_t offset, int whence)
     // AVSEEK_FORCE only asks to seek even when it is expensive.
     result = src->seek(pos, offset, whence & ~AVSEEK_FORCE) < 0 ? -1 : pos;
   }
-  play_log(log_info, "seek_bpos_func whence %d off %" PRId64 " returns %" PRId64 "\n", whence, offset, result);
+  ENGINE_LOG(log_info, "seek_bpos_func whence %d off %" PRId64 " returns %" PRId64 "\n", whence, offset, result);
   return result;
 }
 
 AVFormatContext* demuxer_ffmpeg::make_input(const char* buf_error, const char* ctx_error) {
   AVFormatContext* ic = nullptr;
   if (play_context::alloc_format_context(&ic) < 0) {
-    play_log(log_info, "demuxer_ffmpeg:open failed to alloc av_fmt_ctx\n");
+    ENGINE_LOG(log_info, "demuxer_ffmpeg:open failed to alloc av_fmt_ctx\n");
     return nullptr;
   }
   if (play_context_->settings().genpts) ic->flags |= AVFMT_FLAG_GENPTS;
   auto* buffer = static_cast<unsigned char*>(av_malloc(io_buffer_size + 1));
   if (!buffer) {
-    play_log(log_info, "%s", buf_error);
+    ENGINE_LOG(log_info, "%s", buf_error);
     avformat_free_context(ic);
     return nullptr;
   }
   AVIOContext* pb = avio_alloc_context(buffer, io_buffer_size, 0, this, read_packet_func, nullptr, seek_bpos_func);
   if (!pb) {
-    play_log(log_info, "%s", ctx_error);
+    ENGINE_LOG(log_info, "%s", ctx_error);
     av_free(buffer);
     avformat_free_context(ic);
     return nullptr;
@@ -152,25 +152,25 @@ bool demuxer_ffmpeg::wait_source_ready() {
 
 format_context_ptr demuxer_ffmpeg::open_input(AVFormatContext* ic, int n) {
   AVIOContext* pb = ic->pb;
-  PLATFORM_DEBUG("demuxer_ffmpeg::open(): begin to open_input ...");
+  ENGINE_LOG(log_debug | log_debug_channel, "%s", "demuxer_ffmpeg::open(): begin to open_input ...");
   int ret = avformat_open_input(&ic, nullptr, nullptr, nullptr);
   if (ret < 0) {
     // FFmpeg freed the context but leaves a caller-supplied I/O context.
     av_freep(&pb->buffer);
     avio_context_free(&pb);
     if (n < 0)
-      play_log(log_info, "demuxer_ffmpeg::open failed to open_input ret %d\n", ret);
+      ENGINE_LOG(log_info, "demuxer_ffmpeg::open failed to open_input ret %d\n", ret);
     else
-      play_log(log_info, "demuxer_ffmpeg::open(%d): avformat_open_input ret %d\n", n, ret);
+      ENGINE_LOG(log_info, "demuxer_ffmpeg::open(%d): avformat_open_input ret %d\n", n, ret);
     return nullptr;
   }
   format_context_ptr shared = share_format_context(ic);
   ret = avformat_find_stream_info(ic, nullptr);
   if (ret < 0) {
     if (n < 0)
-      play_log(log_info, "demuxer_ffmpeg::open failed to find_stream_info ret %d\n", ret);
+      ENGINE_LOG(log_info, "demuxer_ffmpeg::open failed to find_stream_info ret %d\n", ret);
     else
-      play_log(log_info, "demuxer_ffmpeg::reopen failed to find_stream_info ret %d\n", ret);
+      ENGINE_LOG(log_info, "demuxer_ffmpeg::reopen failed to find_stream_info ret %d\n", ret);
     return nullptr;  // closes the input
   }
   return shared;
@@ -178,7 +178,7 @@ format_context_ptr demuxer_ffmpeg::open_input(AVFormatContext* ic, int n) {
 
 void demuxer_ffmpeg::log_segment_event(int segment, int event) {
   boost::shared_ptr<source> src = play_context_->current_source();
-  play_log(log_status, "ID_SEG: evid %s seg %d rt %.1fms evt %d sp %d st %d\n", src ? src->evid().c_str() : "",
+  ENGINE_LOG(log_status, "ID_SEG: evid %s seg %d rt %.1fms evt %d sp %d st %d\n", src ? src->evid().c_str() : "",
            segment, play_context_->get_position() * 1000, event, 0, 0);
 }
 
@@ -186,8 +186,8 @@ void demuxer_ffmpeg::apply_format_rules(AVFormatContext* ic) {
   play_context* ctx = play_context_;
   if (ic->pb) ic->pb->eof_reached = 0;
   const bool discontinuous = ic->iformat && (ic->iformat->flags & AVFMT_TS_DISCONT);
-  if (ctx->settings().seek_by_bytes < 0)
-    ctx->settings().seek_by_bytes = discontinuous && std::string(ic->iformat->name) != "ogg" ? 1 : 0;
+  if (ctx->seek_by_bytes < 0)
+    ctx->seek_by_bytes = discontinuous && std::string(ic->iformat->name) != "ogg" ? 1 : 0;
   ctx->max_frame_duration = discontinuous ? 10.0 : 3600.0;
 }
 
@@ -195,21 +195,21 @@ void demuxer_ffmpeg::fail_first_open(const boost::shared_ptr<source>& src) {
   play_context* ctx = play_context_;
   const int status = src ? src->status() : 0;
   if (status == status_cannot_open) {
-    play_log(log_info, "demuxer_ffmpeg::open(%d) failed", 0);
+    ENGINE_LOG(log_info, "demuxer_ffmpeg::open(%d) failed", 0);
     ctx->set_error_code_once(compose_open_error(2002));
   } else if (status == status_failed) {
     ctx->set_error_code_once(compose_open_error(7004));
   } else if (src && src->is_local()) {
     ctx->set_error_code_once(compose_open_error(2902));
   }
-  PLATFORM_DEBUG("demuxer_ffmpeg::open() failed, quit...");
+  ENGINE_LOG(log_debug | log_debug_channel, "%s", "demuxer_ffmpeg::open() failed, quit...");
   ctx->notify_exit("demux open() fail", 0);
 }
 
 int demuxer_ffmpeg::open() {
   play_context* ctx = play_context_;
   if (!ctx) {
-    play_log(log_info, "container is NULL\n");
+    ENGINE_LOG(log_info, "container is NULL\n");
     return -1;
   }
   if (!ctx->abort_request) {
@@ -227,7 +227,7 @@ int demuxer_ffmpeg::open() {
   request->url = ctx->url();
   int ret = src->open(request, -1);
   if (ret < 0) {
-    play_log(log_info, "demuxer_ffmpeg::open failed to open source %s ret %d\n", request->url.c_str(), ret);
+    ENGINE_LOG(log_info, "demuxer_ffmpeg::open failed to open source %s ret %d\n", request->url.c_str(), ret);
     fail_first_open(src);
     return -1;
   }
@@ -238,7 +238,7 @@ int demuxer_ffmpeg::open() {
     return -1;
   }
   ctx->abort_request = 0;
-  PLATFORM_DEBUG("demuxer_ffmpeg::open(): wait source ready ...");
+  ENGINE_LOG(log_debug | log_debug_channel, "%s", "demuxer_ffmpeg::open(): wait source ready ...");
   if (!wait_source_ready()) {
     free_unopened(ic);
     return -1;  // stopped: not an error of the media
@@ -260,9 +260,10 @@ int demuxer_ffmpeg::open() {
   for (payload_queue* q : {&ctx->audio_packets, &ctx->video_packets, &ctx->subtitle_packets}) q->start();
 
   apply_format_rules(ic);
-  play_settings& cfg = ctx->settings();
+  const play_settings& cfg = ctx->settings();
+  if (product_name_.empty()) product_name_ = cfg.product_name;
   AVDictionaryEntry* title = av_dict_get(ic->metadata, "title", nullptr, 0);
-  if (cfg.product_name.empty() && title) cfg.product_name = std::string(title->value) + "-" + ctx->url();
+  if (product_name_.empty() && title) product_name_ = std::string(title->value) + "-" + ctx->url();
 
   for (unsigned i = 0; i < ic->nb_streams; ++i) ic->streams[i]->discard = AVDISCARD_ALL;
   int audio = -1, video = -1, subtitle = -1;
@@ -282,7 +283,7 @@ int demuxer_ffmpeg::open() {
   int video_opened = -1;
   if (video >= 0) video_opened = ctx->open_stream(video);
   if (subtitle >= 0) ctx->open_stream(subtitle);
-  if (cfg.show_mode == -1) cfg.show_mode = video_opened == 0 ? 0 : 2;
+  if (ctx->show_mode == -1) ctx->show_mode = video_opened == 0 ? 0 : 2;
   return 0;
 }
 
@@ -295,8 +296,8 @@ int demuxer_ffmpeg::open(int n) {
       char text[128];
       std::snprintf(text, sizeof text, "demuxer_ffmpeg::open(%d) failed, quit...", n);
       ctx->set_error_code_once(compose_open_error(2002));
-      play_log(log_info, "%s", text);
-      PLATFORM_DEBUG(text);
+      ENGINE_LOG(log_info, "%s", text);
+      ENGINE_LOG(log_debug | log_debug_channel, "%s", text);
       ctx->notify_exit("demux open(n) fail", 0);
     }
     return -1;
@@ -305,12 +306,12 @@ int demuxer_ffmpeg::open(int n) {
                                    "demuxer_ffmpeg::reopen failed to alloc io ctx\n");
   if (!ic) return fail();
   ctx->abort_request = 0;
-  PLATFORM_DEBUGF("demuxer_ffmpeg::open(%d): wait source ready ...", n);
+  ENGINE_LOG(log_debug | log_debug_channel, "demuxer_ffmpeg::open(%d): wait source ready ...", n);
   if (!wait_source_ready()) {
     free_unopened(ic);
     return -1;
   }
-  play_log(log_info, "demuxer_ffmpeg::open(%d): avformat_open_input called\n", n);
+  ENGINE_LOG(log_info, "demuxer_ffmpeg::open(%d): avformat_open_input called\n", n);
   format_context_ptr shared = open_input(ic, n);
   if (!shared) return fail();
   ic = shared.get();
@@ -348,7 +349,7 @@ int demuxer_ffmpeg::read(AVPacket* pkt) {
     const int switched = ctx->substitute_av_fmt_ctx(slot_demuxer, current + 1);
     ic = ctx->format_context(slot_demuxer);
     if (switched < 0 || !ic) {
-      PLATFORM_DEBUGF("demuxer_ffmpeg::read substitute_av_fmt_ctx failed ret %d\n", switched);
+      ENGINE_LOG(log_debug | log_debug_channel, "demuxer_ffmpeg::read substitute_av_fmt_ctx failed ret %d\n", switched);
       return AVERROR_EOF;
     }
     av_seek_frame(ic.get(), -1, 0, 0);
@@ -356,7 +357,7 @@ int demuxer_ffmpeg::read(AVPacket* pkt) {
     if (ret < 0 && ic->pb && avio_feof(ic->pb)) ret = AVERROR_EOF;
   }
   if (ret < 0) return ret;
-  if (pkt->size == 0) PLATFORM_DEBUG("demuxer_ffmpeg::read pkt->size == 0\n");
+  if (pkt->size == 0) ENGINE_LOG(log_debug | log_debug_channel, "%s", "demuxer_ffmpeg::read pkt->size == 0\n");
 
   int shifted = -1;
   const int video = ctx->get_stream_index(slot_demuxer, stream_video);
@@ -381,7 +382,7 @@ int demuxer_ffmpeg::read(AVPacket* pkt) {
 int demuxer_ffmpeg::seek(int64_t t) {
   play_context* ctx = play_context_;
   if (!ctx) return -1;
-  PLATFORM_DEBUGF("demuxer_ffmpeg::seek: seek to sec %d", static_cast<int>(t / 1000000));
+  ENGINE_LOG(log_debug | log_debug_channel, "demuxer_ffmpeg::seek: seek to sec %d", static_cast<int>(t / 1000000));
   format_context_ptr ic = ctx->format_context(slot_demuxer);
   boost::shared_ptr<source> src = ctx->current_source();
   if (!ic || !src || src->state() != source_open) return -1;
@@ -390,7 +391,7 @@ int demuxer_ffmpeg::seek(int64_t t) {
     src->set_segment_nth(seg);
     const int ret = ctx->substitute_av_fmt_ctx(slot_demuxer, seg);
     if (ret < 0) {
-      play_log(log_error, "demuxer_ffmpeg::seek: substitute_av_fmt_ctx failed: %d \n", ret);
+      ENGINE_LOG(log_error, "demuxer_ffmpeg::seek: substitute_av_fmt_ctx failed: %d \n", ret);
       return ret;
     }
     ic = ctx->format_context(slot_demuxer);
@@ -403,7 +404,7 @@ int demuxer_ffmpeg::seek(int64_t t) {
   const int64_t start = ic->start_time == AV_NOPTS_VALUE ? 0 : ic->start_time;
   const int64_t target = static_cast<int64_t>((start + t) - info.start * 1000000.0);
   const int ret = av_seek_frame(ic.get(), -1, target, flags);
-  play_log(log_info, "demuxer_ffmpeg::seek: success, av_seek_frame, ret=%d\n", ret);
+  ENGINE_LOG(log_info, "demuxer_ffmpeg::seek: success, av_seek_frame, ret=%d\n", ret);
   return ret;
 }
 
@@ -414,7 +415,7 @@ int demuxer_ffmpeg::close() {
   if (src && src->state() != source_closed) {
     boost::shared_ptr<source_async_close_ctx> request(new source_async_close_ctx);
     request->set_wait(true);
-    PLATFORM_DEBUG("demuxer_ffmpeg::close");
+    ENGINE_LOG(log_debug | log_debug_channel, "%s", "demuxer_ffmpeg::close");
     src->close(request, 1);
   }
   ctx->release_format_contexts();

@@ -1,11 +1,11 @@
 #include "PlayCore/ffmpeg/net/http_connection.h"
+#include "PlayCore/ffmpeg/core/engine_log.h"
 
 #include "PlayCore/ffmpeg/core/engine_util.h"
 #include "PlayCore/ffmpeg/net/dns_resolver.h"
 #include "PlayCore/ffmpeg/net/net_log.h"
 #include "PlayCore/ffmpeg/net/zorvi_error.h"
 #include "commons/log_manager.h"
-#include "platform/debug/debug_output.h"
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
@@ -220,7 +220,7 @@ int http_connection::connect(const tcp::endpoint& endpoint) {
 void http_connection::handle_connect(const error_code& ec, boost::shared_ptr<tcp::socket> socket) {
   if (closed_) return;
   if (socket && socket != socket_) return;  // an attempt that was given up
-  PLATFORM_DEBUGF("ec=%s", ec.message().c_str());
+  ENGINE_LOG(log_debug | log_debug_channel, "ec=%s", ec.message().c_str());
   net_log(LM_INFO, "http_connection::handle_connect [0x%08lx] ec %d %s\n", socket_tag(socket_.get()), ec.value(),
           ec.message().c_str());
   if (ec) {

@@ -1,4 +1,5 @@
 #include "PlayCore/ffmpeg/net/udp_command_sink.h"
+#include "PlayCore/ffmpeg/net/net_log.h"
 
 #include "PlayCore/ffmpeg/console/command_render.h"
 #include "PlayCore/ffmpeg/core/config.h"
@@ -102,8 +103,7 @@ int udp_command_sink::open() {
       socket->set_option(boost::asio::socket_base::send_buffer_size(socket_buffer_bytes));
       socket->non_blocking(true);
     } catch (const boost::system::system_error& e) {
-      qel::common::Singleton<qel::common::Log_Manager>::instance()->log(
-          qel::common::LM_ERROR, "udp_command_sink::open port %u: %s\n", port, e.what());
+      net_log(qel::common::LM_ERROR, "udp_command_sink::open port %u: %s\n", port, e.what());
       socket->close(ec);
       continue;
     }

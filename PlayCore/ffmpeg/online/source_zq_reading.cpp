@@ -8,9 +8,8 @@
 #include "PlayCore/ffmpeg/net/http_connection.h"
 #include "PlayCore/ffmpeg/net/io_thread_call.h"
 #include "PlayCore/ffmpeg/play/play_context.h"
-#include "PlayCore/ffmpeg/play/play_log.h"
+#include "PlayCore/ffmpeg/core/engine_log.h"
 
-#include "platform/debug/debug_output.h"
 
 #include <boost/asio/post.hpp>
 #include <boost/make_shared.hpp>
@@ -51,20 +50,20 @@ int source_zq_resource_base::read(unsigned char* buf, int size, int& n) {
   n = 0;
   const int reader = current_segment_;
   if (segment_count_ >= 1 && reader >= segment_count_) {
-    play_log(log_debug, "source_zq_resource_base::read reader pos #%d EOF encountered\n", reader);
+    ENGINE_LOG(log_debug, "source_zq_resource_base::read reader pos #%d EOF encountered\n", reader);
     return AVERROR_EOF;
   }
   std::shared_ptr<cache_aggregation> cache = get_segment_cache(reader);
   const int64_t from = read_offset_;
   const int r = cache->get_cache_block(from, buf, size, &n);
   read_offset_ = from + n;
-  play_log(log_debug,
+  ENGINE_LOG(log_debug,
            "source_zq_resource_base::read get_cache_block #%d need %d bytes range [%" PRId64 "-%" PRId64
            "] ret %d got %d rdpos %" PRId64 "\n",
            reader, size, from, from + n - 1, r, n, from + n);
   // The tag is the "segment done" flag: the reader reached its segment's end.
   if (r == -34 || cache->get_range_end() <= from + n) set_tag(1);
-  if (r < 0 || n == 0) play_log(log_debug, "source_zq_resource_base::read < 0\n");
+  if (r < 0 || n == 0) ENGINE_LOG(log_debug, "source_zq_resource_base::read < 0\n");
 
   if (rapid_state_ == 0) {
     // Keep at most two segments; never drop the one being read.
@@ -89,12 +88,12 @@ bool source_zq_resource_base::release_segment_cache(int n) {
   std::shared_ptr<cache_aggregation> cache = find_cache_locked(n);
   if (!cache) return false;
   cache->release_from(0, 0x7FFFFFFF);
-  play_log(log_info, "delete old segments:%d", n);
+  ENGINE_LOG(log_info, "delete old segments:%d", n);
   return true;
 }
 
 int source_zq_resource_base::seek(int64_t& pos, int64_t offset, int whence) {
-  PLATFORM_DEBUGF("source_zq_resource_base::seek: off=%" PRId64 ", way=%d", offset, whence);
+  ENGINE_LOG(log_debug | log_debug_channel, "source_zq_resource_base::seek: off=%" PRId64 ", way=%d", offset, whence);
   if (state_ != source_open || offset < 0) return -11;
   const int64_t old_offset = read_offset_;
   read_offset_ = offset;
@@ -103,7 +102,7 @@ int source_zq_resource_base::seek(int64_t& pos, int64_t offset, int whence) {
     const int reader = current_segment_;
     boost::shared_ptr<source_zq_resource_base> self = shared_from_this();
     boost::asio::post(io_service(), [self, reader, offset] { self->inform_writer_seeking(reader, offset); });
-    play_log(log_debug, "source_zq_resource_base::seek #%d %" PRId64 "-> #%d %" PRId64 " ret %d\n", reader,
+    ENGINE_LOG(log_debug, "source_zq_resource_base::seek #%d %" PRId64 "-> #%d %" PRId64 " ret %d\n", reader,
              old_offset, reader, offset, 0);
   }
   return 0;
@@ -111,7 +110,7 @@ int source_zq_resource_base::seek(int64_t& pos, int64_t offset, int whence) {
 
 void source_zq_resource_base::set_segment_nth(int n) {
   if (!in_range(n)) return;
-  play_log(log_debug, "source_zq_resource_base::set_segment_nth #%d %" PRId64 "-> #%d 0\n",
+  ENGINE_LOG(log_debug, "source_zq_resource_base::set_segment_nth #%d %" PRId64 "-> #%d 0\n",
            static_cast<int>(current_segment_), static_cast<int64_t>(read_offset_), n);
   current_segment_ = n;
   read_offset_ = 0;
@@ -194,22 +193,22 @@ int source_zq_resource_base::inform_writer_seeking(int segment, int64_t offset) 
       return 1;
     }
   }
-  PLATFORM_DEBUG("check desired cont pos...");
+  ENGINE_LOG(log_debug | log_debug_channel, "%s", "check desired cont pos...");
   int ds = 0;
   int64_t d_offset = 0;
   int r = check_cont_pos(segment, offset, ds, d_offset);
   if (r < 0) {
-    PLATFORM_DEBUGF("seek1 to #%d, %" PRId64 " failed. ret=%d", segment, offset, r);
+    ENGINE_LOG(log_debug | log_debug_channel, "seek1 to #%d, %" PRId64 " failed. ret=%d", segment, offset, r);
     return r;
   }
-  PLATFORM_DEBUG("check current task cont pos...");
+  ENGINE_LOG(log_debug | log_debug_channel, "%s", "check current task cont pos...");
   const int writer = writer_segment_;
   const int64_t w_offset = writer_offset_;
   int cs = 0;
   int64_t c_offset = 0;
   r = check_cont_pos(writer, w_offset, cs, c_offset);
   if (r < 0) {
-    PLATFORM_DEBUGF("seek2 to #%d, %" PRId64 " failed. ret=%d", writer, w_offset, r);
+    ENGINE_LOG(log_debug | log_debug_channel, "seek2 to #%d, %" PRId64 " failed. ret=%d", writer, w_offset, r);
     return r;
   }
   bool preloaded = false;
@@ -218,10 +217,10 @@ int source_zq_resource_base::inform_writer_seeking(int segment, int64_t offset) 
     preloaded = ds >= 0 && ds < static_cast<int>(preload_bits.size()) && preload_bits[ds];
   }
   if (ds == cs && d_offset == c_offset && !preloaded) {
-    PLATFORM_DEBUGF("智能判断：seek点下载任务与当前重合[%d, %" PRId64 "]，下载继续 :)", ds, d_offset);
+    ENGINE_LOG(log_debug | log_debug_channel, "智能判断：seek点下载任务与当前重合[%d, %" PRId64 "]，下载继续 :)", ds, d_offset);
     return 0;
   }
-  PLATFORM_DEBUGF("智能判断：seek点后续下载位置与当前任务不符[%d, %" PRId64 "]!=[%d, %" PRId64
+  ENGINE_LOG(log_debug | log_debug_channel, "智能判断：seek点后续下载位置与当前任务不符[%d, %" PRId64 "]!=[%d, %" PRId64
                   "]，下载取消，建立新下载连接。。。",
                   ds, d_offset, cs, c_offset);
   if (in_range(cs)) {
@@ -233,7 +232,7 @@ int source_zq_resource_base::inform_writer_seeking(int segment, int64_t offset) 
       release_connection(cs, running);
     }
   }
-  play_log(log_info,
+  ENGINE_LOG(log_info,
            "source_zq_resource_base::inform_writer_seeking #%d %" PRId64 "-> #%d %" PRId64
            " should_close_conn %d(ret=%d)\n",
            cs, c_offset, ds, d_offset, 1, r);
@@ -257,7 +256,7 @@ int source_zq_resource_base::check_cont_pos(int segment, int64_t offset, int& ou
       if (rapid_state_ == 1 && std::abs(s - current_segment_) > 1) {
         out_segment = writer_segment_;
         out_offset = 0;
-        PLATFORM_DEBUG("no need to switch download segment\n");
+        ENGINE_LOG(log_debug | log_debug_channel, "%s", "no need to switch download segment\n");
         return 0;
       }
       out_segment = s;
@@ -265,7 +264,7 @@ int source_zq_resource_base::check_cont_pos(int segment, int64_t offset, int& ou
       break;
     }
   }
-  PLATFORM_DEBUGF("check_cont_pos [%d, %" PRId64 "] -> [%d, %" PRId64 "]", segment, at, out_segment, out_offset);
+  ENGINE_LOG(log_debug | log_debug_channel, "check_cont_pos [%d, %" PRId64 "] -> [%d, %" PRId64 "]", segment, at, out_segment, out_offset);
   return 0;
 }
 

@@ -10,7 +10,7 @@
 #include "PlayCore/ffmpeg/net/cache_aggregation.h"
 #include "PlayCore/ffmpeg/net/http_connection.h"
 #include "PlayCore/ffmpeg/play/play_context.h"
-#include "PlayCore/ffmpeg/play/play_log.h"
+#include "PlayCore/ffmpeg/core/engine_log.h"
 
 #include <cinttypes>
 #include <cstdlib>
@@ -160,7 +160,7 @@ int source_zq_resource_base::update_segment_size(int n, int64_t size) {
   if (!in_range(n) || n >= static_cast<int>(video_info_.segments.size())) return -22;
   segment_info& record = video_info_.segments[n];
   if (record.size == size) return 0;
-  play_log(log_info, "source_zq_resource_base::update_segment_size #%d %" PRId64 " -> %" PRId64 "\n", n, record.size,
+  ENGINE_LOG(log_info, "source_zq_resource_base::update_segment_size #%d %" PRId64 " -> %" PRId64 "\n", n, record.size,
            size);
   record.size = size;
   return 0;

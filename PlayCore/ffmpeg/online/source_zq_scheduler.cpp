@@ -10,10 +10,9 @@
 #include "PlayCore/ffmpeg/net/http_connection.h"
 #include "PlayCore/ffmpeg/net/offset_math.h"
 #include "PlayCore/ffmpeg/play/play_context.h"
-#include "PlayCore/ffmpeg/play/play_log.h"
+#include "PlayCore/ffmpeg/core/engine_log.h"
 
 #include "commons/system_helpers.h"
-#include "platform/debug/debug_output.h"
 
 #include <boost/make_shared.hpp>
 
@@ -41,7 +40,7 @@ int source_zq_resource_base::timer(int) {
       open_start_ms_ = now;
     } else if (now - open_start_ms_ > playlist_timeout_ms) {
       state_ = source_given_up;
-      PLATFORM_DEBUG("30秒没有获取到播放列表，退出。。。");
+      ENGINE_LOG(log_debug | log_debug_channel, "%s", "30秒没有获取到播放列表，退出。。。");
       if (play_context_) {
         play_context_->set_error_code_once(playlist_timeout_error);
         play_context_->notify_exit("getplaylist time out", 0);
@@ -52,7 +51,7 @@ int source_zq_resource_base::timer(int) {
   if (state_ == source_closed || state_ == source_open_failed) {
     auto request = boost::make_shared<source_async_open_ctx>();
     request->url = url_;
-    PLATFORM_DEBUGF("open_i called because of state: %d", static_cast<int>(state_));
+    ENGINE_LOG(log_debug | log_debug_channel, "open_i called because of state: %d", static_cast<int>(state_));
     return open_i(request);
   }
 
@@ -70,8 +69,8 @@ int source_zq_resource_base::timer(int) {
       guard g(lock);
       cached_segments.clear();
     }
-    play_log(log_status, "ID_RAPID_RATIO: rapid %d ratio %s\n", 0, "0");
-    PLATFORM_DEBUGF("cached ratio %s \n", "0");
+    ENGINE_LOG(log_status, "ID_RAPID_RATIO: rapid %d ratio %s\n", 0, "0");
+    ENGINE_LOG(log_debug | log_debug_channel, "cached ratio %s \n", "0");
     return -1;
   }
 
@@ -81,7 +80,7 @@ int source_zq_resource_base::timer(int) {
   if (mode == 0) {
     if (writer - reader > 1) {
       if (count > 2 && !ratio_logged_) {
-        play_log(log_status, "ID_RAPID_RATIO: rapid %d ratio %s\n", 1, "");
+        ENGINE_LOG(log_status, "ID_RAPID_RATIO: rapid %d ratio %s\n", 1, "");
         ratio_logged_ = true;
       }
       return -1;
@@ -92,7 +91,7 @@ int source_zq_resource_base::timer(int) {
       guard g(lock);
       cached = cached_segments.size();
     }
-    play_log(log_status, "ID_RAPID_RATIO: rapid %d ratio %s\n", 0, rapid_ratio_text(cached).c_str());
+    ENGINE_LOG(log_status, "ID_RAPID_RATIO: rapid %d ratio %s\n", 0, rapid_ratio_text(cached).c_str());
   }
 
   if (!update_window(mode, writer)) return -1;
@@ -107,24 +106,24 @@ int source_zq_resource_base::timer(int) {
   const int64_t old_offset = writer_offset_;
   const int r = cache->check_cache_block(old_offset, requests, &next);
   if (r < 0) {
-    PLATFORM_DEBUGF("source_zq_resource_base::timer: check_cache_blocks ret %d", r);
+    ENGINE_LOG(log_debug | log_debug_channel, "source_zq_resource_base::timer: check_cache_blocks ret %d", r);
     return r;
   }
   const bool complete = next == offset_after(cache->get_range_end());
   if (next > old_offset) {
     writer_offset_ = next;
-    play_log(log_debug, "source_zq_resource_base::timer writer #%d wpos %" PRId64 "\n", writer, next);
+    ENGINE_LOG(log_debug, "source_zq_resource_base::timer writer #%d wpos %" PRId64 "\n", writer, next);
   }
   if (complete) {
-    play_log(log_status, "ID_SEG: evid %s seg %d rt %.1fms evt %d sp %d st %d\n", evid().c_str(), writer,
+    ENGINE_LOG(log_status, "ID_SEG: evid %s seg %d rt %.1fms evt %d sp %d st %d\n", evid().c_str(), writer,
              (play_context_ ? play_context_->get_position() : 0.0) * 1000.0, 3004, 0, 0);
     if (writer + 1 >= count && count > 0) {
       writer_segment_ = count;
       writer_offset_ = 0;
-      play_log(log_debug, "source_zq_resource_base::timer end of file #%d %" PRId64 "\n", count, int64_t{0});
+      ENGINE_LOG(log_debug, "source_zq_resource_base::timer end of file #%d %" PRId64 "\n", count, int64_t{0});
       return AVERROR_EOF;
     }
-    play_log(log_debug, "source_zq_resource_base::timer writer pos #%d %" PRId64 "-> #%d 0\n", writer, old_offset,
+    ENGINE_LOG(log_debug, "source_zq_resource_base::timer writer pos #%d %" PRId64 "-> #%d 0\n", writer, old_offset,
              writer + 1);
     writer_segment_ = writer + 1;
     writer_offset_ = 0;
@@ -132,7 +131,7 @@ int source_zq_resource_base::timer(int) {
   }
   if (cache->st == 1) return -1;
 
-  play_log(log_info, "source_zq_resource_base::timer #%d wpos %" PRId64 " c/p/i %d/%d/%d\n", writer, old_offset,
+  ENGINE_LOG(log_info, "source_zq_resource_base::timer #%d wpos %" PRId64 " c/p/i %d/%d/%d\n", writer, old_offset,
            static_cast<int>(requests[1].size()), static_cast<int>(requests[0].size()),
            static_cast<int>(requests[2].size()));
   const int skip = accelerator_failures.count(writer) ? 1 : 0;
@@ -141,10 +140,10 @@ int source_zq_resource_base::timer(int) {
     request->first = request->current = run->get_start();
     request->last = run->get_end();
     request->segment = writer;
-    PLATFORM_DEBUGF("download segment:%d \n", writer);
+    ENGINE_LOG(log_debug | log_debug_channel, "download segment:%d \n", writer);
     if (download_i(request) >= 0) {
       cache->st = 1;
-      play_log(log_info, "source_zq_resource_base::timer schedule #%d [%" PRId64 ", %" PRId64 "]\n", writer,
+      ENGINE_LOG(log_info, "source_zq_resource_base::timer schedule #%d [%" PRId64 ", %" PRId64 "]\n", writer,
                request->first, request->last);
     }
   }
@@ -159,11 +158,11 @@ bool source_zq_resource_base::update_window(int mode, int writer) {
   const window_step step = window_step_for(mode, alive, cached_segments.size(), acc_clean_pending_);
   switch (step) {
     case window_step::hold:
-      PLATFORM_DEBUGF("acc is not working, current seg:%d, returned\n", writer);
+      ENGINE_LOG(log_debug | log_debug_channel, "acc is not working, current seg:%d, returned\n", writer);
       return false;
     case window_step::clean_then_add:
-      play_log(log_info, "acc is not working, and segment cout need to clean\n");
-      PLATFORM_DEBUG("acc is not working, and segment cout need to clean\n");
+      ENGINE_LOG(log_info, "acc is not working, and segment cout need to clean\n");
+      ENGINE_LOG(log_debug | log_debug_channel, "%s", "acc is not working, and segment cout need to clean\n");
       clean_old_segments();
       acc_clean_pending_ = false;
       cached_segments.push_back(writer);
@@ -172,12 +171,12 @@ bool source_zq_resource_base::update_window(int mode, int writer) {
     case window_step::add_then_clean: {
       cached_segments.push_back(writer);
       if (mode == 1 && !alive) {
-        PLATFORM_DEBUGF("acc is not working, but need to add segment:%d\n", writer);
+        ENGINE_LOG(log_debug | log_debug_channel, "acc is not working, but need to add segment:%d\n", writer);
         return true;
       }
       const int listed_now = static_cast<int>(cached_segments.size());
-      play_log(log_info, "add download segment:%d, total count%d\n", writer, listed_now);
-      PLATFORM_DEBUGF("add download segment:%d, total count%d\n", writer, listed_now);
+      ENGINE_LOG(log_info, "add download segment:%d, total count%d\n", writer, listed_now);
+      ENGINE_LOG(log_debug | log_debug_channel, "add download segment:%d, total count%d\n", writer, listed_now);
       if (step == window_step::add_then_clean) clean_old_segments();
       return true;
     }
@@ -191,12 +190,12 @@ void source_zq_resource_base::clean_old_segments() {
   const int reader = current_segment_;
   const int victim = old_segment_victim(cached_segments, reader, writer_segment_);
   if (victim >= 0 && release_segment_cache(victim)) {
-    play_log(log_info, "timer::delete old segment:%d, current read segment:%d\n", victim, reader);
-    PLATFORM_DEBUGF("timer::delete old segment:%d, current read segment:%d\n", victim, reader);
+    ENGINE_LOG(log_info, "timer::delete old segment:%d, current read segment:%d\n", victim, reader);
+    ENGINE_LOG(log_debug | log_debug_channel, "timer::delete old segment:%d, current read segment:%d\n", victim, reader);
     cached_segments.erase(std::find(cached_segments.begin(), cached_segments.end(), victim));
   }
-  play_log(log_info, "after modified,cached segment count:%d\n", static_cast<int>(cached_segments.size()));
-  PLATFORM_DEBUGF("after modified,cached segment count:%d\n", static_cast<int>(cached_segments.size()));
+  ENGINE_LOG(log_info, "after modified,cached segment count:%d\n", static_cast<int>(cached_segments.size()));
+  ENGINE_LOG(log_debug | log_debug_channel, "after modified,cached segment count:%d\n", static_cast<int>(cached_segments.size()));
 }
 
 int source_zq_resource_base::on_segment_data(const boost::system::error_code&,

@@ -1,6 +1,6 @@
 #include "PlayCore/ffmpeg/output/audio_format_codes.h"
+#include "PlayCore/ffmpeg/core/engine_log.h"
 
-#include "platform/debug/debug_output.h"
 
 #include <cmath>
 
@@ -63,7 +63,7 @@ int samplefmt2affmt(int av_sample_format) {
     case AV_SAMPLE_FMT_S32: return af_format_s32_le;
     case AV_SAMPLE_FMT_FLT: return af_format_float_le;
     default:
-      PLATFORM_DEBUGF("Unsupported AVSampleFormat %i\n", av_sample_format);
+      ENGINE_LOG(log_debug | log_debug_channel, "Unsupported AVSampleFormat %i\n", av_sample_format);
       return -1;
   }
 }

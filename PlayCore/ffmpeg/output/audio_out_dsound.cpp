@@ -1,7 +1,7 @@
 #include "PlayCore/ffmpeg/output/audio_out_dsound.h"
+#include "PlayCore/ffmpeg/core/engine_log.h"
 
 #include "PlayCore/ffmpeg/output/audio_format_codes.h"
-#include "platform/debug/debug_output.h"
 #include "platform/sound/dsound.h"
 #include "platform/sync/event.h"
 
@@ -84,23 +84,23 @@ audio_out_dsound::~audio_out_dsound() {
 bool audio_out_dsound::load_dsound() {
   priv& p = *priv_;
   if (!platform::dsound_load(p.lib)) {
-    PLATFORM_DEBUG("ao_dsound: cannot load DSOUND.DLL\n");
+    ENGINE_LOG(log_debug | log_debug_channel, "%s", "ao_dsound: cannot load DSOUND.DLL\n");
     return false;
   }
   if (!p.lib.create || !p.lib.enumerate) {
-    PLATFORM_DEBUG("ao_dsound: GetProcAddress FAILED\n");
+    ENGINE_LOG(log_debug | log_debug_channel, "%s", "ao_dsound: GetProcAddress FAILED\n");
     p.lib = platform::dsound_library();
     return false;
   }
   p.loaded = true;
 
-  PLATFORM_DEBUG("ao_dsound: Output priv->devices:\n");
+  ENGINE_LOG(log_debug | log_debug_channel, "%s", "ao_dsound: Output priv->devices:\n");
   p.device_index = 0;
   p.lib.enumerate([&p](const platform::dsound_device_id* id, const std::string& description,
                        const std::string&) {
-    PLATFORM_DEBUGF("%i %s ", p.device_index, description.c_str());
+    ENGINE_LOG(log_debug | log_debug_channel, "%i %s ", p.device_index, description.c_str());
     if (p.device_index == p.device_num) {
-      PLATFORM_DEBUG("<--");
+      ENGINE_LOG(log_debug | log_debug_channel, "%s", "<--");
       p.have_device_id = id != nullptr;
       if (id) p.device_id = *id;
     }
@@ -110,23 +110,23 @@ bool audio_out_dsound::load_dsound() {
 
   const platform::dsound_device_id* id = p.device_num && p.have_device_id ? &p.device_id : nullptr;
   if (p.lib.create(id, p.device) != platform::ds_ok) {
-    PLATFORM_DEBUG("ao_dsound: cannot create a DirectSound priv->device\n");
+    ENGINE_LOG(log_debug | log_debug_channel, "%s", "ao_dsound: cannot create a DirectSound priv->device\n");
     p.device.reset();
     p.loaded = false;
     return false;
   }
   if (p.device->set_cooperative_level(0, kCooperativeExclusive) != platform::ds_ok) {
-    PLATFORM_DEBUG("ao_dsound: cannot set direct sound cooperative level\n");
+    ENGINE_LOG(log_debug | log_debug_channel, "%s", "ao_dsound: cannot set direct sound cooperative level\n");
     p.device.reset();
     p.loaded = false;
     return false;
   }
-  PLATFORM_DEBUG("ao_dsound: DirectSound initialized\n");
+  ENGINE_LOG(log_debug | log_debug_channel, "%s", "ao_dsound: DirectSound initialized\n");
   platform::dsound_caps caps;
   if (p.device->get_caps(caps) != platform::ds_ok) {
-    PLATFORM_DEBUG("ao_dsound: cannot get priv->device capabilities\n");
+    ENGINE_LOG(log_debug | log_debug_channel, "%s", "ao_dsound: cannot get priv->device capabilities\n");
   } else if (caps.flags & platform::dscaps_emuldriver) {
-    PLATFORM_DEBUG("ao_dsound: DirectSound is emulated, waveOut may give better performance\n");
+    ENGINE_LOG(log_debug | log_debug_channel, "%s", "ao_dsound: DirectSound is emulated, waveOut may give better performance\n");
   }
   return true;
 }
@@ -140,7 +140,7 @@ void audio_out_dsound::unload_dsound() {
   if (p.device || p.loaded) {
     p.device.reset();
     p.loaded = false;
-    PLATFORM_DEBUG("ao_dsound: DirectSound uninitialized\n");
+    ENGINE_LOG(log_debug | log_debug_channel, "%s", "ao_dsound: DirectSound uninitialized\n");
   }
 }
 
@@ -155,13 +155,13 @@ int audio_out_dsound::init(int rate, int channels, int format, int) {
   }
   if (channels > 6) {
     unload_dsound();
-    PLATFORM_DEBUG("ao_dsound: 8 channel audio not yet supported\n");
+    ENGINE_LOG(log_debug | log_debug_channel, "%s", "ao_dsound: 8 channel audio not yet supported\n");
     return ao_error_too_many_channels;
   }
   if ((code & af_format_special_mask) == af_format_ac3) code = af_format_ac3_le;
   if (code != af_format_u8 && code != af_format_s16_le && code != af_format_s24_le &&
       code != af_format_ac3_le) {
-    PLATFORM_DEBUGF("ao_dsound: format %s not supported defaulting to Signed 16-bit Little-Endian\n",
+    ENGINE_LOG(log_debug | log_debug_channel, "ao_dsound: format %s not supported defaulting to Signed 16-bit Little-Endian\n",
                     af_fmt2str_short(code));
     code = af_format_s16_le;
   }
@@ -172,9 +172,9 @@ int audio_out_dsound::init(int rate, int channels, int format, int) {
   int bits = code == af_format_ac3_le ? 16 : 8 * (1 + ((code >> 3) & 7));
   p.bytes_per_sec = bits / 8 * channels * rate;
   p.buffer_size_config = p.bytes_per_sec * 1000 / 1000;
-  PLATFORM_DEBUGF("ao_dsound: Samplerate:%iHz Channels:%i Format:%s\n", rate, channels,
+  ENGINE_LOG(log_debug | log_debug_channel, "ao_dsound: Samplerate:%iHz Channels:%i Format:%s\n", rate, channels,
                   af_fmt2str_short(code));
-  PLATFORM_DEBUGF("ao_dsound: Buffersize:%d bytes (%d msec)\n", p.buffer_size_config,
+  ENGINE_LOG(log_debug | log_debug_channel, "ao_dsound: Buffersize:%d bytes (%d msec)\n", p.buffer_size_config,
                   p.bytes_per_sec ? static_cast<int>(p.buffer_size_config * 1000LL / p.bytes_per_sec) : 0);
 
   platform::wave_format wf = make_wave_format(code, channels, rate);
@@ -190,15 +190,15 @@ int audio_out_dsound::init(int rate, int channels, int format, int) {
   if (res != platform::ds_ok) {
     lock.unlock();
     unload_dsound();
-    PLATFORM_DEBUGF("ao_dsound: cannot create primary buffer (%s)\n", dserr2str(res));
+    ENGINE_LOG(log_debug | log_debug_channel, "ao_dsound: cannot create primary buffer (%s)\n", dserr2str(res));
     return -4;
   }
   res = p.primary->set_format(wf);
   if (res != platform::ds_ok) {
-    PLATFORM_DEBUGF("ao_dsound: cannot set primary buffer format (%s), using standard setting (bad quality)",
+    ENGINE_LOG(log_debug | log_debug_channel, "ao_dsound: cannot set primary buffer format (%s), using standard setting (bad quality)",
                     dserr2str(res));
   }
-  PLATFORM_DEBUG("ao_dsound: primary buffer created\n");
+  ENGINE_LOG(log_debug | log_debug_channel, "%s", "ao_dsound: primary buffer created\n");
   platform::dsound_caps caps;
   p.primary->get_caps(caps);
   p.notify = p.primary->query_notify();
@@ -215,11 +215,11 @@ int audio_out_dsound::init(int rate, int channels, int format, int) {
   if (res != platform::ds_ok) {
     lock.unlock();
     unload_dsound();
-    PLATFORM_DEBUGF("ao_dsound: cannot create secondary (stream)buffer (%s)\n", dserr2str(res));
+    ENGINE_LOG(log_debug | log_debug_channel, "ao_dsound: cannot create secondary (stream)buffer (%s)\n", dserr2str(res));
     return -5;
   }
   p.notify = p.secondary->query_notify();
-  PLATFORM_DEBUG("ao_dsound: secondary (stream)buffer created\n");
+  ENGINE_LOG(log_debug | log_debug_channel, "%s", "ao_dsound: secondary (stream)buffer created\n");
   return 0;
 }
 
@@ -248,7 +248,7 @@ int audio_out_dsound::control(int cmd, void* arg) {
       if (p.secondary && mute != p.mute) {
         p.mute = mute;
         if (mute) {
-          PLATFORM_DEBUGF("set mute use IDirectSoundBuffer_SetVolume %d", platform::dsbvolume_min);
+          ENGINE_LOG(log_debug | log_debug_channel, "set mute use IDirectSoundBuffer_SetVolume %d", platform::dsbvolume_min);
           p.secondary->set_volume(platform::dsbvolume_min);
         } else {
           apply_volume();
@@ -344,7 +344,7 @@ int audio_out_dsound::write_buffer(const unsigned char* data, int len) {
 
   res = p.secondary->unlock(r1, b1, r2, b2);
   if (res == platform::ds_ok && !buffer_playing() && is_buffered()) {
-    PLATFORM_DEBUG("audio_out_dsound::write_buffer: restore playing...");
+    ENGINE_LOG(log_debug | log_debug_channel, "%s", "audio_out_dsound::write_buffer: restore playing...");
     p.secondary->play(0, 0, platform::dsbplay_looping);
   }
   return static_cast<int>(b1 + b2);
@@ -353,7 +353,7 @@ int audio_out_dsound::write_buffer(const unsigned char* data, int len) {
 void audio_out_dsound::pause() {
   if (!priv_->secondary) return;
   if (buffer_playing()) {
-    PLATFORM_DEBUG("audio_out_dsound::stop called");
+    ENGINE_LOG(log_debug | log_debug_channel, "%s", "audio_out_dsound::stop called");
     priv_->secondary->stop();
   }
 }
@@ -369,7 +369,7 @@ int audio_out_dsound::resume() {
 
 void audio_out_dsound::reset() {
   if (!priv_->secondary) return;
-  PLATFORM_DEBUG("audio_out_dsound::reset called");
+  ENGINE_LOG(log_debug | log_debug_channel, "%s", "audio_out_dsound::reset called");
   priv_->secondary->stop();
   priv_->secondary->set_current_position(0);
   priv_->write_offset = 0;
@@ -400,14 +400,14 @@ void audio_out_dsound::play_out() {
 
 void audio_out_dsound::notify_eof() {
   priv& p = *priv_;
-  PLATFORM_DEBUG("audio_out_dsound::notify_eof()");
+  ENGINE_LOG(log_debug | log_debug_channel, "%s", "audio_out_dsound::notify_eof()");
   if (!p.secondary) return;
   uint32_t play = play_cursor();
-  PLATFORM_DEBUGF("before playoffset: %d, write_offset: %d", static_cast<int>(play), p.write_offset.load());
+  ENGINE_LOG(log_debug | log_debug_channel, "before playoffset: %d, write_offset: %d", static_cast<int>(play), p.write_offset.load());
   if (static_cast<int>(play) != p.write_offset) {
     play_out();
     play = play_cursor();
-    PLATFORM_DEBUGF("after playoffset: %d, write_offset: %d", static_cast<int>(play), p.write_offset.load());
+    ENGINE_LOG(log_debug | log_debug_channel, "after playoffset: %d, write_offset: %d", static_cast<int>(play), p.write_offset.load());
   }
   reset();
 }
@@ -433,7 +433,7 @@ int audio_out_dsound::dump(std::ostream& out) {
 }
 
 void audio_out_dsound::print_help() {
-  PLATFORM_DEBUG(
+  ENGINE_LOG(log_debug | log_debug_channel, "%s", 
       "\nao_dsound options:\n"
       "  device=<device-number>\n"
       "    plays on the device of that number in the list written at start-up;\n"

@@ -1,6 +1,6 @@
 #include "PlayCore/ffmpeg/output/video_out_d3d.h"
+#include "PlayCore/ffmpeg/core/engine_log.h"
 
-#include "platform/debug/debug_output.h"
 
 extern "C" {
 #include <libavutil/common.h>
@@ -49,36 +49,36 @@ int video_out_d3d::preinit(platform::window_id window) {
   p.window = window;
   p.d3d9_module = d3d9_load_library("d3d9.dll");
   if (!p.d3d9_module) {
-    PLATFORM_DEBUGF("<vo_direct3d>Unable to dynamically load d3d9.dll\n");
+    ENGINE_LOG(log_debug | log_debug_channel, "<vo_direct3d>Unable to dynamically load d3d9.dll\n");
     uninit();
     return -1;
   }
   p.create_fn = d3d9_get_proc_address(p.d3d9_module, "Direct3DCreate9");
   if (!p.create_fn) {
-    PLATFORM_DEBUGF("<vo_direct3d>Unable to find entry point of Direct3DCreate9\n");
+    ENGINE_LOG(log_debug | log_debug_channel, "<vo_direct3d>Unable to find entry point of Direct3DCreate9\n");
     uninit();
     return -1;
   }
   p.d3d = p.create_fn(d3d_sdk_version);
   if (!p.d3d) {
-    PLATFORM_DEBUGF("<vo_direct3d>Initializing Direct3D failed.\n");
+    ENGINE_LOG(log_debug | log_debug_channel, "<vo_direct3d>Initializing Direct3D failed.\n");
     uninit();
     return -1;
   }
   d3d_display_mode mode;
   if (d3d_failed(p.d3d->get_adapter_display_mode(0, mode))) {
-    PLATFORM_DEBUGF("<vo_direct3d>Reading display mode failed.\n");
+    ENGINE_LOG(log_debug | log_debug_channel, "<vo_direct3d>Reading display mode failed.\n");
     uninit();
     return -1;
   }
   p.desktop_format = mode.format;
   p.backbuf_width = static_cast<int>(mode.width);
   p.backbuf_height = static_cast<int>(mode.height);
-  PLATFORM_DEBUGF("<vo_direct3d>Setting backbuffer dimensions to (%dx%d).\n", p.backbuf_width,
+  ENGINE_LOG(log_debug | log_debug_channel, "<vo_direct3d>Setting backbuffer dimensions to (%dx%d).\n", p.backbuf_width,
               p.backbuf_height);
   d3d_caps caps;
   if (d3d_failed(p.d3d->get_device_caps(0, d3ddevtype_hal, caps))) {
-    PLATFORM_DEBUGF("<vo_direct3d>Reading display capabilities failed.\n");
+    ENGINE_LOG(log_debug | log_debug_channel, "<vo_direct3d>Reading display capabilities failed.\n");
     uninit();
     return -1;
   }
@@ -97,12 +97,12 @@ int video_out_d3d::query_format(int pixel_format) {
   if (!p.d3d || d3d_failed(p.d3d->check_device_format_conversion(0, d3ddevtype_hal,
                                                                  row->d3d_format,
                                                                  p.desktop_format))) {
-    PLATFORM_DEBUGF("<vo_direct3d>Rejected image format: %d\n", pixel_format);
+    ENGINE_LOG(log_debug | log_debug_channel, "<vo_direct3d>Rejected image format: %d\n", pixel_format);
     return 0;
   }
   p.movie_format = row->d3d_format;
   p.movie_format_swap = row->swap;
-  PLATFORM_DEBUGF("<vo_direct3d>Accepted image format: %d\n", pixel_format);
+  ENGINE_LOG(log_debug | log_debug_channel, "<vo_direct3d>Accepted image format: %d\n", pixel_format);
   return 1;
 }
 
@@ -128,11 +128,11 @@ void video_out_d3d::destroy_d3d_surfaces() {
 
 bool video_out_d3d::configure_d3d() {
   video_out_d3d_priv& p = *priv_;
-  PLATFORM_DEBUGF("<vo_direct3d>configure_d3d called.\n");
+  ENGINE_LOG(log_debug | log_debug_channel, "<vo_direct3d>configure_d3d called.\n");
   destroy_d3d_surfaces();
   d3d_display_mode mode;
   if (!p.d3d || d3d_failed(p.d3d->get_adapter_display_mode(0, mode))) {
-    PLATFORM_DEBUGF("<vo_direct3d>Reading adapter display mode failed.\n");
+    ENGINE_LOG(log_debug | log_debug_channel, "<vo_direct3d>Reading adapter display mode failed.\n");
     return false;
   }
   p.desktop_format = mode.format;
@@ -143,10 +143,10 @@ bool video_out_d3d::configure_d3d() {
   vp.min_z = 0.0f;
   vp.max_z = 1.0f;
   if (d3d_failed(p.device->set_viewport(vp))) {
-    PLATFORM_DEBUGF("<vo_direct3d>Setting viewport failed.\n");
+    ENGINE_LOG(log_debug | log_debug_channel, "<vo_direct3d>Setting viewport failed.\n");
     return false;
   }
-  PLATFORM_DEBUGF("configure_d3d: vo_dwidth %d, vo_dheight %d\n", p.vo_dwidth, p.vo_dheight);
+  ENGINE_LOG(log_debug | log_debug_channel, "configure_d3d: vo_dwidth %d, vo_dheight %d\n", p.vo_dwidth, p.vo_dheight);
   return true;
 }
 
@@ -175,32 +175,32 @@ bool video_out_d3d::change_d3d_backbuffer(backbuffer_action action) {
         d3d_failed(p.d3d->create_device(
             0, d3ddevtype_hal, p.window,
             d3dcreate_software_vertexprocessing | d3dcreate_fpu_preserve, pp, p.device))) {
-      PLATFORM_DEBUGF("<vo_direct3d>Creating Direct3D device failed.\n");
+      ENGINE_LOG(log_debug | log_debug_channel, "<vo_direct3d>Creating Direct3D device failed.\n");
       return false;
     }
   } else {
     if (!p.device || d3d_failed(p.device->reset(pp))) {
-      PLATFORM_DEBUGF("<vo_direct3d>Reseting Direct3D device failed.\n");
+      ENGINE_LOG(log_debug | log_debug_channel, "<vo_direct3d>Reseting Direct3D device failed.\n");
       return false;
     }
   }
-  PLATFORM_DEBUGF("<vo_direct3d>New backbuffer (%dx%d), VO (%dx%d)\n", p.backbuf_width,
+  ENGINE_LOG(log_debug | log_debug_channel, "<vo_direct3d>New backbuffer (%dx%d), VO (%dx%d)\n", p.backbuf_width,
               p.backbuf_height, p.vo_dwidth, p.vo_dheight);
   return create_d3d_surfaces();
 }
 
 bool video_out_d3d::create_d3d_surfaces() {
   video_out_d3d_priv& p = *priv_;
-  PLATFORM_DEBUGF("<vo_direct3d>create_d3d_surfaces called.\n");
+  ENGINE_LOG(log_debug | log_debug_channel, "<vo_direct3d>create_d3d_surfaces called.\n");
   if (!p.offscreen &&
       d3d_failed(p.device->create_offscreen_plain_surface(
           static_cast<unsigned>(p.src_width), static_cast<unsigned>(p.src_height),
           p.movie_format, d3dpool_default, p.offscreen))) {
-    PLATFORM_DEBUGF("<vo_direct3d>Allocating offscreen surface failed.\n");
+    ENGINE_LOG(log_debug | log_debug_channel, "<vo_direct3d>Allocating offscreen surface failed.\n");
     return false;
   }
   if (!p.backbuffer && d3d_failed(p.device->get_back_buffer(0, 0, p.backbuffer))) {
-    PLATFORM_DEBUGF("<vo_direct3d>Allocating backbuffer failed.\n");
+    ENGINE_LOG(log_debug | log_debug_channel, "<vo_direct3d>Allocating backbuffer failed.\n");
     return false;
   }
   p.device->set_render_state(d3drs_srcblend, d3dblend_one);
@@ -218,7 +218,7 @@ bool video_out_d3d::draw_slice(uint8_t* const planes[], const int strides[], int
   if (!p.locked_bits) {
     d3d_locked_rect lr;
     if (d3d_failed(p.offscreen->lock_rect(lr))) {
-      PLATFORM_DEBUGF("<vo_direct3d>Surface lock failure.\n");
+      ENGINE_LOG(log_debug | log_debug_channel, "<vo_direct3d>Surface lock failure.\n");
       return false;
     }
     p.locked_pitch = lr.pitch;
@@ -273,7 +273,7 @@ int video_out_d3d::render_frame(VideoPicture* picture) {
     if (!p.locked_bits) {
       d3d_locked_rect lr;
       if (d3d_failed(p.offscreen->lock_rect(lr))) {
-        PLATFORM_DEBUGF("<vo_direct3d>Surface lock failed.\n");
+        ENGINE_LOG(log_debug | log_debug_channel, "<vo_direct3d>Surface lock failed.\n");
         return -1;
       }
       p.locked_pitch = lr.pitch;
@@ -290,12 +290,12 @@ int video_out_d3d::render_frame(VideoPicture* picture) {
   }
 
   if (d3d_failed(p.offscreen->unlock_rect())) {
-    PLATFORM_DEBUGF("<vo_direct3d>Surface unlock failed.\n");
+    ENGINE_LOG(log_debug | log_debug_channel, "<vo_direct3d>Surface unlock failed.\n");
     return -1;
   }
   p.locked_bits = nullptr;
   if (d3d_failed(p.device->begin_scene())) {
-    PLATFORM_DEBUGF("<vo_direct3d>BeginScene failed.\n");
+    ENGINE_LOG(log_debug | log_debug_channel, "<vo_direct3d>BeginScene failed.\n");
     return -1;
   }
   if (p.rect_changed) {
@@ -306,12 +306,12 @@ int video_out_d3d::render_frame(VideoPicture* picture) {
   const d3d_rect dst{p.dst.left, p.dst.top, p.dst.right, p.dst.bottom};
   if (d3d_failed(p.device->stretch_rect(*p.offscreen, &src, *p.backbuffer, &dst,
                                         d3dtexf_linear))) {
-    PLATFORM_DEBUGF("<vo_direct3d>Copying frame to the backbuffer failed.\n");
+    ENGINE_LOG(log_debug | log_debug_channel, "<vo_direct3d>Copying frame to the backbuffer failed.\n");
     p.device->end_scene();
     return -1;
   }
   if (d3d_failed(p.device->end_scene())) {
-    PLATFORM_DEBUGF("<vo_direct3d>EndScene failed.\n");
+    ENGINE_LOG(log_debug | log_debug_channel, "<vo_direct3d>EndScene failed.\n");
     return -1;
   }
   return 1;
@@ -331,24 +331,24 @@ int video_out_d3d::flip_page() {
   }
   p.present_failures += 1;
   p.present_state = -1;
-  PLATFORM_DEBUGF("<vo_direct3d>Trying to reinitialize uncooperative video adapter. hr = 0x%08x\n",
+  ENGINE_LOG(log_debug | log_debug_channel, "<vo_direct3d>Trying to reinitialize uncooperative video adapter. hr = 0x%08x\n",
               static_cast<unsigned>(hr));
   if (!reconfigure_d3d()) {
-    PLATFORM_DEBUGF("<vo_direct3d>Reinitialization failed.\n");
+    ENGINE_LOG(log_debug | log_debug_channel, "<vo_direct3d>Reinitialization failed.\n");
     return -1;
   }
-  PLATFORM_DEBUGF("<vo_direct3d>Video adapter reinitialized.\n");
+  ENGINE_LOG(log_debug | log_debug_channel, "<vo_direct3d>Video adapter reinitialized.\n");
   return 1;
 }
 
 bool video_out_d3d::reconfigure_d3d() {
   video_out_d3d_priv& p = *priv_;
-  PLATFORM_DEBUGF("<vo_direct3d>reconfigure_d3d called.\n");
+  ENGINE_LOG(log_debug | log_debug_channel, "<vo_direct3d>reconfigure_d3d called.\n");
   destroy_d3d_surfaces();
   p.device.reset();
   p.d3d.reset();
   if (p.create_fn) p.d3d = p.create_fn(d3d_sdk_version);
-  if (!p.d3d) PLATFORM_DEBUGF("<vo_direct3d>Initializing Direct3D failed.\n");
+  if (!p.d3d) ENGINE_LOG(log_debug | log_debug_channel, "<vo_direct3d>Initializing Direct3D failed.\n");
   return configure_d3d();
 }
 
@@ -365,7 +365,7 @@ int video_out_d3d::onsize() {
   vp.width = static_cast<unsigned>(w);
   vp.height = static_cast<unsigned>(h);
   if (d3d_failed(p.device->set_viewport(vp)))
-    PLATFORM_DEBUGF("<vo_direct3d>Setting viewport failed.\n");
+    ENGINE_LOG(log_debug | log_debug_channel, "<vo_direct3d>Setting viewport failed.\n");
   return 0;
 }
 
@@ -374,7 +374,7 @@ void video_out_d3d::uninit() {
   destroy_d3d_surfaces();
   p.device.reset();
   if (p.d3d) {
-    PLATFORM_DEBUGF("<vo_direct3d>Stopping Direct3D.\n");
+    ENGINE_LOG(log_debug | log_debug_channel, "<vo_direct3d>Stopping Direct3D.\n");
     p.d3d.reset();
   }
   if (p.d3d9_module) d3d9_free_library(p.d3d9_module);

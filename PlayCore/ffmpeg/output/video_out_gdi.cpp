@@ -1,4 +1,5 @@
 #include "PlayCore/ffmpeg/output/video_out_gdi.h"
+#include "PlayCore/ffmpeg/core/engine_log.h"
 
 #include "commons/log_manager.h"
 
@@ -13,15 +14,6 @@ namespace zorvi {
 
 using namespace platform;
 
-namespace {
-
-// The output's diagnostics are engine log records of the error level.
-qel::common::Log_Manager& logger() {
-  return *qel::common::Singleton<qel::common::Log_Manager>::instance();
-}
-
-}  // namespace
-
 video_out_gdi::video_out_gdi() : priv_(new video_out_gdi_priv()) {}
 
 video_out_gdi::~video_out_gdi() { uninit(); }
@@ -33,7 +25,7 @@ int video_out_gdi::preinit(platform::window_id window) {
   p.memory_dc = create_compatible_dc(dc);
   if (dc) release_dc(window, dc);
   if (!p.memory_dc) {
-    logger().log(qel::common::LM_ERROR, "<vo_wingdi>CreateCompatibleDC failed.\n");
+    ENGINE_LOG(log_error, "<vo_wingdi>CreateCompatibleDC failed.\n");
     uninit();
     return -1;
   }
@@ -84,7 +76,7 @@ int video_out_gdi::create_bitmap() {
   uint8_t* bits = nullptr;
   p.dib = create_dib_section(p.memory_dc, p.bitmap_info, dib_rgb_colors, &bits);
   if (!p.dib) {
-    logger().log(qel::common::LM_ERROR, "<vo_wingdi>CreateDIBSection failed: %d,%d.\n",
+    ENGINE_LOG(log_error, "<vo_wingdi>CreateDIBSection failed: %d,%d.\n",
                  p.bitmap_info.width, p.bitmap_info.height);
     return -1;
   }

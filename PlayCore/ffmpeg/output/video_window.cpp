@@ -1,4 +1,5 @@
 #include "PlayCore/ffmpeg/output/video_window.h"
+#include "PlayCore/ffmpeg/core/engine_log.h"
 
 #include "PlayCore/ffmpeg/play/play_context.h"
 #include "commons/log_manager.h"
@@ -33,11 +34,6 @@ void hold_saver_for(platform::window_id window) {
 void release_saver_of(platform::window_id window) {
   std::lock_guard<std::mutex> lock(saver_mutex);
   if (saver_holders.erase(window)) platform::release_screen_saver();
-}
-
-template <typename... Args>
-void log_line(unsigned level, const char* format, Args... args) {
-  qel::common::Singleton<qel::common::Log_Manager>::instance()->log(level, format, args...);
 }
 
 play_context* context_of(platform::window_id window) {
@@ -109,7 +105,7 @@ int create_video_window(play_context& ctx, int ad_mode) {
   if (ctx.video_window) return 0;
   ctx.ad_mode = ad_mode;
   if (!register_class()) {
-    log_line(qel::common::LM_ERROR, "vo: win32: unable to register window class!\n");
+    ENGINE_LOG(log_error, "vo: win32: unable to register window class!\n");
     return -1;
   }
   platform::window_options o;
@@ -131,7 +127,7 @@ int create_video_window(play_context& ctx, int ad_mode) {
   platform::window_id window = platform::create_window(o);
   if (!window) {
     ctx.video_window = 0;
-    log_line(qel::common::LM_ERROR, "vo: win32: unable to create window!\n");
+    ENGINE_LOG(log_error, "vo: win32: unable to create window!\n");
     return -1;
   }
 
@@ -140,10 +136,10 @@ int create_video_window(play_context& ctx, int ad_mode) {
     ctx.screen_width = mode.width;
     ctx.screen_height = mode.height;
     ctx.screen_depth = mode.depth;
-    log_line(qel::common::LM_DEBUG, "vo: win32: running at %dx%d with depth %d\n", mode.width,
+    ENGINE_LOG(log_debug, "vo: win32: running at %dx%d with depth %d\n", mode.width,
              mode.height, mode.depth);
   } else {
-    log_line(qel::common::LM_DEBUG, "vo: win32: unable to enumerate display settings!\n");
+    ENGINE_LOG(log_debug, "vo: win32: unable to enumerate display settings!\n");
   }
   return 0;
 }

@@ -4,9 +4,10 @@
 // written into the output as far as it has room, and the audio clock is set
 // from what the output has not played yet.
 #include "PlayCore/ffmpeg/output/audio_out.h"
+#include "PlayCore/ffmpeg/core/engine_errors.h"
 #include "PlayCore/ffmpeg/play/av_sync_policy.h"
 #include "PlayCore/ffmpeg/play/play_context.h"
-#include "PlayCore/ffmpeg/play/play_log.h"
+#include "PlayCore/ffmpeg/core/engine_log.h"
 #include "PlayCore/ffmpeg/play/render_threads.h"
 #include "PlayCore/ffmpeg/play/video_timing.h"
 
@@ -35,6 +36,8 @@ class audio_renderer {
  private:
   // False when the thread ends.
   bool take_next();
+  // The audio decoder's open, handed over with its marker.
+  void take_setup(const audio_setup& setup);
   void write_buffered();
   int decode_frame(av_frame& f);
   int synchronize(int count);
@@ -125,6 +128,17 @@ void audio_renderer::write_buffered() {
   }
 }
 
+void audio_renderer::take_setup(const audio_setup& setup) {
+  ctx_.audio_target = setup.target;
+  ctx_.audio_src = setup.target;
+  ctx_.audio_hw_buf_size = setup.hw_buf_size;
+  ctx_.audio_diff_avg_coef = setup.diff_avg_coef;
+  ctx_.audio_diff_threshold = setup.diff_threshold;
+  ctx_.audio_diff_avg_count = 0;
+  ctx_.audio_buf_size = 0;
+  ctx_.audio_buf_index = 0;
+}
+
 bool audio_renderer::take_next() {
   payload_ptr p;
   // Waits for the next frame; the time-out keeps the end test and the
@@ -140,6 +154,7 @@ bool audio_renderer::take_next() {
   }
   switch (p->kind) {
     case kind_audio_open: {
+      take_setup(static_cast<audio_open_marker&>(*p).setup);
       const int r = ctx_.audio_open();
       if (r < 0) {
         ctx_.set_error_code_once(compose_audio_error(r));
@@ -197,9 +212,9 @@ int audio_renderer::synchronize(int count) {
 
 int audio_renderer::decode_frame(av_frame& payload) {
   AVFrame* frame = payload.frame;
-  if (!frame || ctx_.get_stream(slot_audio_render, stream_audio, nullptr) == nullptr) return -22;
+  if (!frame || ctx_.get_stream(slot_audio_render, stream_audio, nullptr) == nullptr) return err_bad_argument;
   const int rate = frame->sample_rate;
-  if (rate <= 0 || frame->nb_samples <= 0) return -22;
+  if (rate <= 0 || frame->nb_samples <= 0) return err_bad_argument;
 
   // The frame's time in samples. Its pts is in the stream's time base.
   int64_t pts = AV_NOPTS_VALUE;
@@ -225,14 +240,14 @@ int audio_renderer::decode_frame(av_frame& payload) {
     swr_free(&ctx_.swr);
     int r = swr_alloc_set_opts2(&ctx_.swr, &dst.ch_layout, dst.fmt, dst.freq, &layout, fmt, rate, 0, nullptr);
     if (r < 0 || !ctx_.swr || swr_init(ctx_.swr) < 0) {
-      play_log(log_status,
+      ENGINE_LOG(log_status,
                "Cannot create sample rate converter for conversion of %d Hz %s %d channels to %d Hz %s %d "
                "channels!\n",
                rate, av_get_sample_fmt_name(fmt), layout.nb_channels, dst.freq, av_get_sample_fmt_name(dst.fmt),
                dst.channels);
       swr_free(&ctx_.swr);
       av_channel_layout_uninit(&layout);
-      return -12;
+      return err_no_memory;
     }
     src.fmt = fmt;
     src.freq = rate;
@@ -247,24 +262,24 @@ int audio_renderer::decode_frame(av_frame& payload) {
     const int out_count = static_cast<int>(static_cast<int64_t>(wanted) * dst.freq / rate + 256);
     const int out_size = av_samples_get_buffer_size(nullptr, dst.channels, out_count, dst.fmt, 0);
     if (out_size < 0) {
-      play_log(log_status, "av_samples_get_buffer_size() failed\n");
+      ENGINE_LOG(log_status, "av_samples_get_buffer_size() failed\n");
       return out_size;
     }
     if (wanted != frame->nb_samples &&
         swr_set_compensation(ctx_.swr, (wanted - frame->nb_samples) * dst.freq / rate, wanted * dst.freq / rate) <
             0)
-      play_log(log_status, "swr_set_compensation() failed\n");
+      ENGINE_LOG(log_status, "swr_set_compensation() failed\n");
     av_fast_malloc(&ctx_.audio_buf1, &ctx_.audio_buf1_size, static_cast<size_t>(out_size));
-    if (!ctx_.audio_buf1) return -12;
+    if (!ctx_.audio_buf1) return err_no_memory;
     uint8_t* out_planes[] = {ctx_.audio_buf1};
     const int converted = swr_convert(ctx_.swr, out_planes, out_count,
                                       const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
     if (converted < 0) {
-      play_log(log_status, "swr_convert() failed\n");
+      ENGINE_LOG(log_status, "swr_convert() failed\n");
       return converted;
     }
     if (converted == out_count) {
-      play_log(log_status, "audio buffer is probably too small\n");
+      ENGINE_LOG(log_status, "audio buffer is probably too small\n");
       if (swr_init(ctx_.swr) < 0) swr_free(&ctx_.swr);
     }
     ctx_.audio_buf = ctx_.audio_buf1;

@@ -1,6 +1,7 @@
 #pragma once
 // The units that pass between a play context's threads: compressed packets,
 // decoded frames and subtitles, and bare in-band markers.
+#include "PlayCore/ffmpeg/output/audio_params.h"
 #include "PlayCore/ffmpeg/output/video_picture.h"
 
 #include <cstdint>
@@ -60,6 +61,23 @@ class payload {
   int size_bytes = 0;
   int serial = 0;
   void* data;
+};
+
+// The audio decoder's open hands the audio render thread, with its
+// audio-open marker, what the output is opened with and the averaging limits
+// of the audio sync; those fields of the play context belong to the render
+// thread, which takes them over when the marker reaches it.
+struct audio_setup {
+  audio_params target;
+  int hw_buf_size = 0;
+  double diff_avg_coef = 0.0;
+  double diff_threshold = 0.0;
+};
+
+class audio_open_marker : public payload {
+ public:
+  explicit audio_open_marker(const audio_setup& s) : payload(kind_audio_open), setup(s) {}
+  audio_setup setup;
 };
 
 // A compressed packet; the demux thread fills one per packet read. No data,

@@ -1,4 +1,5 @@
 #include "PlayCore/ffmpeg/play/payload_queue.h"
+#include "PlayCore/ffmpeg/core/engine_errors.h"
 
 #include <chrono>
 #include <new>
@@ -53,7 +54,7 @@ int payload_queue::push_front(payload_ptr p, int stamp) {
 
 int payload_queue::start() {
   std::unique_ptr<payload> marker(new (std::nothrow) payload(kind_flush));
-  if (!marker) return -12;
+  if (!marker) return err_no_memory;
   std::lock_guard<std::mutex> lock(mutex_);
   abort_request_ = 0;
   push_locked(payload_ptr(std::move(marker)), 0, false);
@@ -140,7 +141,7 @@ void payload_queue::flush() {
 
 int payload_queue::flush_with_marker() {
   std::unique_ptr<payload> marker(new (std::nothrow) payload(kind_flush));
-  if (!marker) return -12;
+  if (!marker) return err_no_memory;
   std::deque<payload_ptr> gone;
   std::lock_guard<std::mutex> lock(mutex_);
   if (abort_request_) return -1;
@@ -175,7 +176,7 @@ int payload_queue::pushed() const {
 }
 
 static int push_new(payload_queue& q, payload* raw) {
-  if (!raw) return -12;
+  if (!raw) return err_no_memory;
   return q.push(std::unique_ptr<payload>(raw), 0);
 }
 
@@ -187,7 +188,7 @@ int payload_queue::push_stream_marker(int kind, int stream_index) {
   try {
     return push(payload::stream_marker(kind, stream_index), 0);
   } catch (const std::bad_alloc&) {
-    return -12;
+    return err_no_memory;
   }
 }
 
@@ -196,7 +197,7 @@ int payload_queue::push_null_packet(int stream_index) {
   try {
     p = std::make_unique<av_packet>();
   } catch (const std::bad_alloc&) {
-    return -12;
+    return err_no_memory;
   }
   p->pkt->stream_index = stream_index;
   // Stamped like data: a decoder drops packets of an older serial.

@@ -1,8 +1,9 @@
 #include "PlayCore/ffmpeg/play/play_context.h"
+#include "PlayCore/ffmpeg/core/engine_errors.h"
 
 #include "PlayCore/ffmpeg/decode/decoder.h"
 #include "PlayCore/ffmpeg/demux/demuxer.h"
-#include "PlayCore/ffmpeg/play/play_log.h"
+#include "PlayCore/ffmpeg/core/engine_log.h"
 
 
 #include <algorithm>
@@ -33,6 +34,10 @@ play_context::play_context(const play_settings& settings) : settings_(settings) 
   for (auto& table : stream_table_)
     for (auto& index : table) index = -1;
   mute = settings_.mute;
+  volume = settings_.volume;
+  seek_by_bytes = settings_.seek_by_bytes;
+  show_mode = settings_.show_mode;
+  start_position = settings_.ss;
   picture_contrast = std::clamp(settings_.contrast, -100, 100);
   picture_brightness = std::clamp(settings_.brightness, -100, 100);
   picture_saturation = std::clamp(settings_.saturation, -100, 100);
@@ -129,23 +134,23 @@ AVStream* play_context::get_stream(int slot, int type, format_context_ptr* holde
 }
 
 int play_context::alloc_format_context(AVFormatContext** out) {
-  if (!out) return -22;
+  if (!out) return err_bad_argument;
   *out = avformat_alloc_context();
-  return *out ? 0 : -12;
+  return *out ? 0 : err_no_memory;
 }
 
 int play_context::set_segment_context(int n, format_context_ptr ic) {
-  if (!ic) return -22;
+  if (!ic) return err_bad_argument;
   std::lock_guard<std::recursive_mutex> guard(lock);
-  if (n < 0 || n >= static_cast<int>(mic_.size())) return -34;
+  if (n < 0 || n >= static_cast<int>(mic_.size())) return err_out_of_range;
   mic_[n] = std::move(ic);
   return 0;
 }
 
 int play_context::use_segment_context(int n) {
   std::lock_guard<std::recursive_mutex> guard(lock);
-  if (n < 0 || n >= static_cast<int>(mic_.size())) return -34;
-  if (!mic_[n]) return -22;
+  if (n < 0 || n >= static_cast<int>(mic_.size())) return err_out_of_range;
+  if (!mic_[n]) return err_bad_argument;
   slots_[slot_demuxer] = mic_[n];
   return 0;
 }
@@ -169,7 +174,7 @@ void play_context::release_segment_contexts(int n) {
 }
 
 int play_context::set_segment_count(int n) {
-  if (n < 1) return -22;
+  if (n < 1) return err_bad_argument;
   std::lock_guard<std::recursive_mutex> guard(lock);
   mic_.resize(n);
   return 0;
@@ -256,11 +261,11 @@ void play_context::set_error_code_once(int code) {
 
 void play_context::notify_exit(const char* reason, int code) {
   const int err = error_code;
-  play_log(log_info, "play_context::notify_exit %s", reason ? reason : "");
+  ENGINE_LOG(log_info, "play_context::notify_exit %s", reason ? reason : "");
   if (!(ad_mode && err == 0)) post_message(video_window, WM_PLAY_VIDEO_CLOSE, 0, code);
-  play_log(log_status, "ID_IQ: lo %hd hi %hd\n", static_cast<short>(err & 0xFFFF),
+  ENGINE_LOG(log_status, "ID_IQ: lo %hd hi %hd\n", static_cast<short>(err & 0xFFFF),
            static_cast<short>((static_cast<unsigned>(err) >> 16) & 0xFFFF));
-  if (err == 0) play_log(log_status, "ID_EXIT=EOF\n");
+  if (err == 0) ENGINE_LOG(log_status, "ID_EXIT=EOF\n");
 }
 
 void play_context::end_of_media(const char* reason) {
@@ -285,7 +290,7 @@ void play_context::post_close(int code) {
 // ---- audio -----------------------------------------------------------------------
 
 int play_context::audio_open_pre(const AVChannelLayout* layout, int channels, int sample_rate, audio_params* out) {
-  if (!out) return -22;
+  if (!out) return err_bad_argument;
   AVChannelLayout wanted{};
   if (layout && layout->nb_channels > 0 && layout->nb_channels == channels &&
       layout->order != AV_CHANNEL_ORDER_UNSPEC) {
@@ -309,7 +314,7 @@ int play_context::audio_open_pre(const AVChannelLayout* layout, int channels, in
   out->frame_size = av_samples_get_buffer_size(nullptr, out->channels, 1, out->fmt, 1);
   out->bytes_per_sec = av_samples_get_buffer_size(nullptr, out->channels, out->freq, out->fmt, 1);
   if (out->frame_size <= 0 || out->bytes_per_sec <= 0) {
-    play_log(log_error, "play_context::audio_open_pre av_samples_get_buffer_size failed\n");
+    ENGINE_LOG(log_error, "play_context::audio_open_pre av_samples_get_buffer_size failed\n");
     return -1;
   }
   return settings_.audio_buffer_samples * out->channels * 2;

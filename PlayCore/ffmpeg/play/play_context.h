@@ -177,7 +177,11 @@ class play_context : public std::enable_shared_from_this<play_context> {
   // ---- picture controls -------------------------------------------------------
   // The render thread owns the video output: the controls are handed over
   // here and applied by it before it draws (and once to a new output).
-  void apply_picture_controls(video_out& out);
+  // True when something changed.
+  bool apply_picture_controls(video_out& out);
+  // "dump vo" may come from any thread: the video render thread, which owns
+  // the output, publishes the output's dump whenever it changes.
+  void publish_video_out_state(const std::string& text);
 
   // ---- audio set-up (audio decoder and audio render thread) ----------------
   int audio_open_pre(const AVChannelLayout* layout, int channels, int sample_rate, audio_params* out);
@@ -185,7 +189,6 @@ class play_context : public std::enable_shared_from_this<play_context> {
 
   // ---- components -----------------------------------------------------------
   const play_settings& settings() const { return settings_; }
-  play_settings& settings() { return settings_; }
   demuxer* get_demuxer() const { return demuxer_.get(); }
   audio_decoder* get_audio_decoder() const { return audio_decoder_.get(); }
   video_decoder* get_video_decoder() const { return video_decoder_.get(); }
@@ -209,140 +212,153 @@ class play_context : public std::enable_shared_from_this<play_context> {
   // Sets window flags (window_repaint, window_resize) for the video render thread.
   void request_window_update(int flags);
 
-  // ---- state shared by the threads ------------------------------------------
+  // ---- state, grouped by the thread that owns it ------------------------------
+  // Seven threads meet here: the user's (the bridge's play thread, the window
+  // procedure, the console reader), the demux thread, three decoder threads,
+  // two render threads, and the engine's timer thread. Each group says who
+  // writes and who reads. A field another thread reads is atomic or guarded;
+  // the rest is touched by its owner alone.
+
+  // Identity and life cycle: set by the creator thread before start().
   uint64_t id = 0;
-  mutable std::recursive_mutex lock;
-  std::atomic<int> state{1};  // 0 running, 1 stopped
+  mutable std::recursive_mutex lock;  // open, start, seek requests, format-context slots
+  std::atomic<int> state{1};          // 0 running, 1 stopped (start/stop)
+  std::thread::id creator_thread;
 
+  // Requests of the user's thread, read by the play threads; each one wakes
+  // the thread it concerns (wake_demuxer, notify_change).
   std::atomic<int> abort_request{0};
-  std::atomic<int> reopen_request{0};
-  std::atomic<int> seek_req{0};
-  std::atomic<int> paused{0};
-  std::atomic<int> last_paused{0};
-  std::atomic<int> queue_attachments_req{0};
-  std::atomic<int> force_refresh{0};
-  std::atomic<int> step{0};
-  std::atomic<int> source_interrupted{0};
-  std::atomic<int> read_pause_return{0};
-  std::atomic<int> eof{0};
-  std::atomic<int> demux_state{0};
-  std::atomic<int> realtime{0};
-  std::atomic<int> demux_hold{0};
-  std::atomic<int> mute{0};
   std::atomic<int> stop_request{0};
+  std::atomic<int> reopen_request{0};
+  std::atomic<int> source_interrupted{0};  // the resolution switch restarts the source
+  std::atomic<int> seek_req{0};            // with the pending seek below, under `lock`
+  std::atomic<int> paused{0};              // with `step`: changed only under pause_lock_
+  std::atomic<int> step{0};                // (the demux and video render threads change them too)
+  std::atomic<int> mute{0};
+  std::atomic<int> volume{0};              // what a new audio output starts with
+  std::atomic<double> start_position{-1.0};  // `ss`: where an open starts (-1: the start)
+  std::atomic<int> demux_hold{0};
+  std::atomic<int> force_refresh{0};
+  std::atomic<int> window_flags{0};        // window_flag bits, set by request_window_update
+  std::atomic<int> picture_contrast{0};    // picture controls for the video render thread
+  std::atomic<int> picture_brightness{0};
+  std::atomic<int> picture_saturation{0};
+  std::atomic<float> picture_aspect{0.0f};  // 0: not set
+  std::atomic<int> picture_changes{0};      // bit 1 equaliser, bit 2 aspect
+  std::atomic<uint32_t> last_seek_tick{0};  // the seek guard, on the user's thread
+  std::atomic<int> seek_accepted{0};
 
-  // Pending seek (under `lock`) and the demux thread's working copy.
+  // Pending seek: written by stream_seek, taken by the demux thread, both
+  // under `lock`.
   int64_t seek_target = 0;
   int64_t seek_increment = 0;
   int seek_by_bytes_flag = 0;
   int seek_absolute = 0;
+
+  // Demux thread. The working copy of the seek is read by dump under `lock`;
+  // the atomics are read by the render threads, the timer and dump.
   int64_t seek_pos = 0;
   int64_t seek_rel = 0;
   int seek_flags = 0;
   int seek_abs = 0;
   std::atomic<int64_t> last_seek_pos{0};
+  std::atomic<int> last_paused{0};
+  std::atomic<int> read_pause_return{0};
+  std::atomic<int> queue_attachments_req{0};
+  std::atomic<int> eof{eof_reading};
+  std::atomic<int> demux_state{demux_not_opened};
+  std::atomic<int> realtime{0};               // always 0
+  int seek_by_bytes = -1;                     // -1: the demuxer's open decides
+  std::atomic<int> show_mode{0};              // -1: the demuxer's open decides
+  std::atomic<double> max_frame_duration{0.0};  // set by the demuxer's open
+  std::atomic<int> r_frame_rate_num{0};
+  std::atomic<int> r_frame_rate_den{0};
+  std::atomic<uint32_t> open_start{0};        // tick of the open in progress, for the timer
 
+  // Decoder threads; read by the render threads (the end of the media).
+  std::atomic<int> video_finished_serial{-1};
+  std::atomic<int> audio_finished_serial{-1};
+  std::atomic<int> failed_decoders{0};  // decoders whose open failed, one bit per stream type
+  std::atomic<int64_t> next_audio_pts{AV_NOPTS_VALUE};  // reset by the audio decoder's flush
+  double frame_last_filter_delay = 0.0;                 // video decoder
+
+  // The queues and clocks between the threads carry their own locks.
   payload_queue video_packets;
   payload_queue video_frames;
   payload_queue audio_packets;
   payload_queue audio_frames;
   payload_queue subtitle_packets;
   payload_queue subtitle_frames;
-
   av_clock audio_clock_;
   av_clock video_clock_;
   av_clock external_clock_;
   std::atomic<int> av_sync_type{sync_audio_master};
 
-  // Video timing.
+  // Video render thread; the atomics are read by the user's thread (position,
+  // seek) and by dump. `frame_timer` is also moved on by a resume.
   std::atomic<double> frame_timer{0.0};
-  std::atomic<double> max_frame_duration{0.0};
   payload_ptr last_shown;
   std::atomic<double> last_shown_pts{0.0};
   std::atomic<int64_t> current_position{0};
-  int vo_width = 0;
-  int vo_height = 0;
+  std::atomic<int> vo_width{0};
+  std::atomic<int> vo_height{0};
   std::atomic<int> vo_index{-1};
-  std::atomic<int> ao_index{-1};
-  std::atomic<int> window_flags{0};  // bit 1 repaint, bit 2 resize
-  std::atomic<int> picture_contrast{0};
-  std::atomic<int> picture_brightness{0};
-  std::atomic<int> picture_saturation{0};
-  std::atomic<float> picture_aspect{0.0f};  // 0: not set
-  std::atomic<int> picture_changes{0};      // bit 1 equaliser, bit 2 aspect
-  std::atomic<int> r_frame_rate_num{0};
-  std::atomic<int> r_frame_rate_den{0};
-  std::atomic<double> last_decoded_time{0.0};
-  double frame_last_filter_delay = 0.0;
-  std::atomic<int> video_finished_serial{-1};
-  std::atomic<int> audio_finished_serial{-1};
-  std::atomic<int> last_stream[3] = {{-1}, {-1}, {-1}};
-  std::atomic<int> seek_pair_first{0};
+  std::atomic<uint8_t> rfps[5] = {};  // pictures drawn in the last five wall seconds
+  int rfps_second = 0;
+  std::atomic<int> late_drops{0};  // pictures dropped in this play (the status line); the
+  std::atomic<int> early_drops{0};  // statistics module keeps the process-wide counts
 
-  // Audio (written by the audio decoder before its audio-open marker, then
-  // owned by the audio render thread).
+  // Audio render thread. The audio decoder's open hands it the target and the
+  // averaging limits with its audio-open marker (audio_setup); the atomics
+  // are read by the user's thread (position) and by dump.
   audio_params audio_target;
   audio_params audio_src;
   SwrContext* swr = nullptr;
   uint8_t* audio_buf = nullptr;
-  unsigned audio_buf_size = 0;
-  int audio_buf_index = 0;
+  std::atomic<unsigned> audio_buf_size{0};
+  std::atomic<int> audio_buf_index{0};
   int audio_write_buf_size = 0;
   uint8_t* audio_buf1 = nullptr;
   unsigned audio_buf1_size = 0;
-  std::vector<uint8_t> silence;
+  std::vector<uint8_t> silence;  // made at construction, then only read
   int audio_hw_buf_size = 0;
   double audio_clock = 0.0;
   int audio_clock_serial = -1;
-  std::atomic<int64_t> next_audio_pts{AV_NOPTS_VALUE};
   double audio_diff_cum = 0.0;
   double audio_diff_avg_coef = 0.0;
   double audio_diff_threshold = 0.0;
   int audio_diff_avg_count = 0;
   payload_ptr audio_frame;
   std::atomic<double> audio_position{0.0};
+  std::atomic<int> ao_index{-1};
 
-  // Buffering and time-outs (milliseconds of the tick clock).
+  // Either render thread: how the play ends (set once a picture was drawn or
+  // decoded sound went to the output).
+  std::atomic<bool> played_something{false};
+  std::atomic<bool> end_noted{false};
+
+  // The timer thread (on_timer); `last_progress` is set by the online sources.
   std::atomic<int> buffering{0};
   std::atomic<int> buffer_pending{0};
   std::atomic<uint32_t> buffer_start{0};
-  std::atomic<uint32_t> open_start{0};
   std::atomic<int64_t> last_progress{-1};
   std::atomic<int> tick_phase{0};
-  std::atomic<int> ad_mode{0};
-  std::atomic<uint32_t> last_seek_tick{0};
-  std::atomic<int> seek_accepted{0};
 
-  // Windows.
+  // Windows: set on the play thread (the bridge, the window procedure), read
+  // by the render threads and the timer.
   std::atomic<uint64_t> host_window{0};
   std::atomic<uint64_t> main_window{0};
   std::atomic<uint64_t> video_window{0};
-  int screen_width = 0;
+  std::atomic<int> window_closed{0};
+  std::atomic<int> ad_mode{0};
+  int screen_width = 0;  // the play thread alone
   int screen_height = 0;
   int screen_depth = 0;
   int client_width = 0;
   int client_height = 0;
-  std::atomic<int> window_closed{0};
-  std::thread::id creator_thread;
 
-  // Status.
+  // Any thread; the first code set stays (set_error_code_once).
   std::atomic<int> error_code{0};
-  std::string last_status_text;
-  int64_t last_status_time = 0;
-  uint8_t rfps[5] = {};
-  int rfps_second = 0;
-
-
-  // How the play ends: set once a picture was drawn or decoded sound went
-  // to the output; decoders whose open failed, one bit per stream type.
-  std::atomic<bool> played_something{false};
-  std::atomic<int> failed_decoders{0};
-  std::atomic<bool> end_noted{false};
-
-  // Pictures dropped in this play (status line); the statistics module
-  // keeps the process-wide counts.
-  std::atomic<int> late_drops{0};
-  std::atomic<int> early_drops{0};
 
   // Window-message delivery (the render threads post to the video window);
   // a seam for tests.
@@ -360,7 +376,7 @@ class play_context : public std::enable_shared_from_this<play_context> {
  private:
   static int table_of(int slot);
 
-  play_settings settings_;
+  play_settings settings_;  // a copy made at construction, then only read
   std::atomic<int> stream_table_[3][3];
   format_context_ptr slots_[slot_count];
   std::vector<format_context_ptr> mic_;
@@ -376,6 +392,8 @@ class play_context : public std::enable_shared_from_this<play_context> {
   std::unique_ptr<video_decoder> video_decoder_;
   std::unique_ptr<subtitle_decoder> subtitle_decoder_;
   std::shared_ptr<video_out> video_out_;
+  std::mutex video_out_state_lock_;
+  std::string video_out_state_;
   std::shared_ptr<audio_out> audio_out_;
 
   std::mutex read_mutex_;
@@ -386,7 +404,17 @@ class play_context : public std::enable_shared_from_this<play_context> {
   std::mutex change_mutex_;
   std::condition_variable change_cond_;
   std::atomic<uint64_t> change_seq_{0};
-  std::thread threads_[6];
+  // The six threads, in the order start() starts them.
+  enum play_thread : int {
+    thread_demux,
+    thread_audio_render,
+    thread_video_render,
+    thread_video_decoder,
+    thread_audio_decoder,
+    thread_subtitle_decoder,
+    thread_count,
+  };
+  std::thread threads_[thread_count];
 
   friend class play_threads;
 };

@@ -1,7 +1,8 @@
 // Life cycle and user operations of the play context: start, stop, pause,
 // step and seek.
 #include "PlayCore/ffmpeg/play/play_context.h"
-#include "PlayCore/ffmpeg/play/play_log.h"
+#include "PlayCore/ffmpeg/core/engine_errors.h"
+#include "PlayCore/ffmpeg/core/engine_log.h"
 #include "PlayCore/ffmpeg/play/play_threads.h"
 #include "PlayCore/ffmpeg/core/stat_vars.h"
 
@@ -35,12 +36,12 @@ int play_context::start() {
       body(this);
     });
   };
-  threads_[0] = launch(play_threads::demux);
-  threads_[1] = launch(play_threads::audio_render);
-  threads_[2] = launch(play_threads::video_render);
-  threads_[3] = launch(play_threads::video_decode);
-  threads_[4] = launch(play_threads::audio_decode);
-  threads_[5] = launch(play_threads::subtitle_decode);
+  threads_[thread_demux] = launch(play_threads::demux);
+  threads_[thread_audio_render] = launch(play_threads::audio_render);
+  threads_[thread_video_render] = launch(play_threads::video_render);
+  threads_[thread_video_decoder] = launch(play_threads::video_decode);
+  threads_[thread_audio_decoder] = launch(play_threads::audio_decode);
+  threads_[thread_subtitle_decoder] = launch(play_threads::subtitle_decode);
   return 0;
 }
 
@@ -53,24 +54,24 @@ int play_context::stop() {
   auto join = [](std::thread& t) {
     if (t.joinable()) t.join();
   };
-  join(threads_[0]);
+  join(threads_[thread_demux]);
   // A decoder waits for room in its frame queue or for a packet: the abort
   // of its packet queue ends both waits.
   video_packets.abort(1);
   video_frames.wake();
-  join(threads_[3]);
+  join(threads_[thread_video_decoder]);
   audio_packets.abort(1);
   audio_frames.wake();
-  join(threads_[4]);
+  join(threads_[thread_audio_decoder]);
   subtitle_packets.abort(1);
-  join(threads_[5]);
+  join(threads_[thread_subtitle_decoder]);
   // A render thread waits for a frame or for a change.
   video_frames.abort(1);
   notify_change();
-  join(threads_[2]);
+  join(threads_[thread_video_render]);
   audio_frames.abort(1);
   notify_change();
-  join(threads_[1]);
+  join(threads_[thread_audio_render]);
   return 0;
 }
 
@@ -153,8 +154,8 @@ int play_context::stream_seek(int64_t pos, int64_t increment, int by_bytes, int 
 int play_context::seek(float seconds, int type) {
   if (current_position == 0 && audio_position == 0.0) return -1;  // nothing played yet
   // A time that is not a number, or beyond any media, has no position to seek to.
-  if (!std::isfinite(seconds) || std::fabs(seconds) > max_seek_seconds) return -22;
-  play_log(log_info, "seek to %.2f %d", seconds, type);
+  if (!std::isfinite(seconds) || std::fabs(seconds) > max_seek_seconds) return err_bad_argument;
+  ENGINE_LOG(log_info, "seek to %.2f %d", seconds, type);
   const uint32_t now = platform::tick_count();
   // A seek within 51 ms of the last one (or with the tick clock gone back)
   // is refused.

@@ -1,7 +1,8 @@
 // The play context's picture and sound controls, and the platform seams.
 #include "PlayCore/ffmpeg/output/audio_out.h"
+#include "PlayCore/ffmpeg/core/engine_errors.h"
 #include "PlayCore/ffmpeg/play/play_context.h"
-#include "PlayCore/ffmpeg/play/play_log.h"
+#include "PlayCore/ffmpeg/core/engine_log.h"
 #include "PlayCore/ffmpeg/output/video_out.h"
 
 #include <algorithm>
@@ -13,12 +14,12 @@
 namespace zorvi {
 
 int play_context::set_volume(int value, int) {
-  play_log(log_info, "volume set to %d", value);
+  ENGINE_LOG(log_info, "volume set to %d", value);
   value = std::clamp(value, ao_volume_min, ao_volume_max);
   // The audio render thread may end the output meanwhile.
   std::shared_ptr<audio_out> out = std::atomic_load(&audio_out_);
   if (!out) {
-    settings_.volume = value;
+    volume = value;
     return 0;
   }
   int volume[2] = {value, value};
@@ -37,8 +38,7 @@ namespace {
 
 // One picture control: the value a new output starts with, the clamped value
 // the render side applies, and the flags that make it look again.
-int set_picture_control(play_context& ctx, int v, int& setting, std::atomic<int>& current) {
-  setting = v;
+int set_picture_control(play_context& ctx, int v, std::atomic<int>& current) {
   current = std::clamp(v, -100, 100);
   ctx.picture_changes |= 1;
   ctx.request_window_update(window_repaint);
@@ -48,26 +48,37 @@ int set_picture_control(play_context& ctx, int v, int& setting, std::atomic<int>
 }  // namespace
 
 int play_context::set_contrast(int v) {
-  return set_picture_control(*this, v, settings_.contrast, picture_contrast);
+  return set_picture_control(*this, v, picture_contrast);
 }
 
 int play_context::set_brightness(int v) {
-  return set_picture_control(*this, v, settings_.brightness, picture_brightness);
+  return set_picture_control(*this, v, picture_brightness);
 }
 
 int play_context::set_saturation(int v) {
-  return set_picture_control(*this, v, settings_.saturation, picture_saturation);
+  return set_picture_control(*this, v, picture_saturation);
 }
 
-void play_context::apply_picture_controls(video_out& out) {
+bool play_context::apply_picture_controls(video_out& out) {
   const int changes = picture_changes.exchange(0);
+  bool applied = false;
   if ((changes & 1) || out.contrast != picture_contrast || out.brightness != picture_brightness ||
       out.saturation != picture_saturation) {
     out.set_contrast(picture_contrast);
     out.set_brightness(picture_brightness);
     out.set_saturation(picture_saturation);
+    applied = true;
   }
-  if (changes & 2) out.set_aspect(picture_aspect);
+  if (changes & 2) {
+    out.set_aspect(picture_aspect);
+    applied = true;
+  }
+  return applied;
+}
+
+void play_context::publish_video_out_state(const std::string& text) {
+  std::lock_guard<std::mutex> guard(video_out_state_lock_);
+  video_out_state_ = text;
 }
 
 int play_context::audio_open() {
@@ -81,7 +92,7 @@ int play_context::audio_open() {
       AVChannelLayout layout{};
       av_channel_layout_from_mask(&layout, fallback);
       if (layout.nb_channels >= audio_target.channels) continue;
-      play_log(log_info, "audio output takes no %d channels: mixed down to %d", audio_target.channels,
+      ENGINE_LOG(log_info, "audio output takes no %d channels: mixed down to %d", audio_target.channels,
                layout.nb_channels);
       audio_open_pre(&layout, layout.nb_channels, audio_target.freq, &audio_target);
       av_channel_layout_uninit(&layout);
@@ -89,14 +100,14 @@ int play_context::audio_open() {
       audio_src.fmt = AV_SAMPLE_FMT_NONE;
     }
     out = create_audio_out("dsound");
-    if (!out) return -100;
+    if (!out) return err_no_audio_out;
     out->set_play_context(this);
     r = out->init(audio_target.freq, audio_target.channels, audio_target.fmt, 0);
     if (r != ao_error_too_many_channels) break;
   }
   if (r < 0) return r;
-  int volume[2] = {settings_.volume, settings_.volume};
-  out->control(ao_control_set_volume, volume);
+  int volumes[2] = {volume, volume};
+  out->control(ao_control_set_volume, volumes);
   ao_index = 0;
   int muted = mute;
   out->control(ao_control_set_mute, &muted);

@@ -1,10 +1,11 @@
 // The play context's locations and byte sources, its segment switch, the
 // timer step (buffering and time-outs), the resolution switch and the dump.
 #include "PlayCore/ffmpeg/demux/demuxer.h"
+#include "PlayCore/ffmpeg/core/engine_errors.h"
 #include "PlayCore/ffmpeg/net/accelerator_link.h"
 #include "PlayCore/ffmpeg/output/audio_out.h"
 #include "PlayCore/ffmpeg/play/play_context.h"
-#include "PlayCore/ffmpeg/play/play_log.h"
+#include "PlayCore/ffmpeg/core/engine_log.h"
 #include "PlayCore/ffmpeg/source/source.h"
 #include "PlayCore/ffmpeg/source/source_factory.h"
 #include "PlayCore/ffmpeg/output/video_out.h"
@@ -17,13 +18,13 @@
 namespace zorvi {
 
 int play_context::open(const std::string& url, int keep) {
-  if (url.empty()) return -22;
+  if (url.empty()) return err_bad_argument;
   std::lock_guard<std::recursive_mutex> guard(lock);
   return open(std::vector<std::string>{url}, keep);
 }
 
 int play_context::open(const std::vector<std::string>& urls, int keep) {
-  if (urls.empty()) return -22;
+  if (urls.empty()) return err_bad_argument;
   std::lock_guard<std::recursive_mutex> guard(lock);
   if (!keep) {
     urls_.clear();
@@ -138,38 +139,38 @@ int play_context::substitute_av_fmt_ctx(int slot, int n) {
         int64_t pos = 0;
         src->seek(pos, 0, 0);
         if (!src->is_data_ready(0, 3) && !paused) {
-          play_log(log_status, "ID_BUFFER_EMPTY\n");
+          ENGINE_LOG(log_status, "ID_BUFFER_EMPTY\n");
           buffering = 1;
           buffer_start = tick_now();
         }
       }
       const int ret = demuxer_ ? demuxer_->open(n) : -1;
       if (ret < 0) {
-        play_log(log_info, "play_context::substitute_av_fmt_ctx failed to reopen demuxer ret %d\n", ret);
+        ENGINE_LOG(log_info, "play_context::substitute_av_fmt_ctx failed to reopen demuxer ret %d\n", ret);
         return ret;
       }
     } else {
       use_segment_context(n);
     }
-    play_log(log_info, "play_context::substitute_av_fmt_ctx mic_[%d] substitutes for ic_[%d]\n", n, 0);
+    ENGINE_LOG(log_info, "play_context::substitute_av_fmt_ctx mic_[%d] substitutes for ic_[%d]\n", n, 0);
     return 0;
   }
   if (slot >= 1 && slot < slot_count) {
     std::lock_guard<std::recursive_mutex> guard(lock);
     if (slots_[slot_demuxer]) slots_[slot] = slots_[slot_demuxer];
-    play_log(log_info, "play_context::substitute_av_fmt_ctx ic_[%d] -> ic_[%d]\n", slot, 0);
+    ENGINE_LOG(log_info, "play_context::substitute_av_fmt_ctx ic_[%d] -> ic_[%d]\n", slot, 0);
     return 0;
   }
-  return -22;
+  return err_bad_argument;
 }
 
 int play_context::switch_resolution(const std::string& type) {
   boost::shared_ptr<source> src = current_source();
-  if (!src) return -11;
+  if (!src) return err_not_open;
   if (type != src->requested_stream_type()) {
     src->set_stream_type(type);
-    settings_.ss = get_position();
-    store_start_position(settings_.ss);
+    start_position = get_position();
+    store_start_position(start_position);
     source_interrupted = 1;
     src->abort();
     wake_demuxer();
@@ -205,7 +206,7 @@ int play_context::on_timer(int ms) {
       buffer_pending = 1;
     } else {
       buffer_pending = 0;
-      play_log(log_status, "ID_BUFFER_EMPTY\n");
+      ENGINE_LOG(log_status, "ID_BUFFER_EMPTY\n");
       buffering = 1;
       buffer_start = now;
     }
@@ -215,7 +216,7 @@ int play_context::on_timer(int ms) {
     buffer_pending = 0;
     if (buffering) {
       buffering = 0;
-      play_log(log_status, "ID_BUFFER_FULL: seg %d st %d\n", src ? src->current_segment() : 0, src ? src->state() : 0);
+      ENGINE_LOG(log_status, "ID_BUFFER_FULL: seg %d st %d\n", src ? src->current_segment() : 0, src ? src->state() : 0);
     }
   }
 
@@ -246,7 +247,7 @@ int play_context::dump(const std::vector<std::string>& args, std::ostream& out) 
     boost::shared_ptr<source> src = current_source();
     if (!src) {
       out << "\tsource unassigned";
-      return -11;
+      return err_not_open;
     }
     return src->dump(std::vector<std::string>(args.begin() + 1, args.end()), out);
   }
@@ -257,19 +258,19 @@ int play_context::dump(const std::vector<std::string>& args, std::ostream& out) 
     return 0;
   }
   if (what == "vo") {
-    std::shared_ptr<video_out> vo = std::atomic_load(&video_out_);
-    if (!vo) {
+    if (!std::atomic_load(&video_out_)) {
       out << "\tvo unassigned";
-      return -11;
+      return err_not_open;
     }
-    vo->dump(out);
+    std::lock_guard<std::mutex> guard(video_out_state_lock_);
+    out << video_out_state_;
     return 0;
   }
   if (what == "ao") {
     std::shared_ptr<audio_out> ao = std::atomic_load(&audio_out_);
     if (!ao) {
       out << "\tao unassigned";
-      return -11;
+      return err_not_open;
     }
     return ao->dump(out);
   }
@@ -300,7 +301,7 @@ int play_context::dump(const std::vector<std::string>& args, std::ostream& out) 
       << "\tdump ao\n"
       << "\tdump vo\n"
       << "\tdump shm\n";
-  return -22;
+  return err_bad_argument;
 }
 
 }  // namespace zorvi

@@ -3,7 +3,7 @@
 #include "PlayCore/ffmpeg/decode/decoder.h"
 #include "PlayCore/ffmpeg/demux/demuxer.h"
 #include "PlayCore/ffmpeg/play/play_context.h"
-#include "PlayCore/ffmpeg/play/play_log.h"
+#include "PlayCore/ffmpeg/core/engine_log.h"
 #include "PlayCore/ffmpeg/play/render_threads.h"
 #include "PlayCore/ffmpeg/core/stat_vars.h"
 #include "PlayCore/ffmpeg/play/video_timing.h"
@@ -53,7 +53,7 @@ void apply_seek(play_context& ctx, demuxer& dmx, demux_memory& mem) {
   for (payload_queue* q : {&ctx.video_frames, &ctx.audio_frames}) q->flush_with_marker();
   const int ret = dmx.seek(target);
   if (ret < 0) {
-    play_log(log_info, "demuxer seek failed with ret = %d\n", ret);
+    ENGINE_LOG(log_info, "demuxer seek failed with ret = %d\n", ret);
   } else {
     ctx.external_clock_.set((ctx.seek_flags & AVSEEK_FLAG_BYTE) ? NAN : target / 1000000.0, 0);
   }
@@ -124,7 +124,8 @@ play_threads::demux_step play_threads::demux_pass(play_context& ctx) {
     }
     ctx.demux_state = demux_opened;
     ctx.eof = eof_reading;
-    if (ctx.settings().ss != -1.0) dmx->seek(static_cast<int64_t>(ctx.settings().ss * 1000000.0));
+    const double ss = ctx.start_position;
+    if (ss != -1.0) dmx->seek(static_cast<int64_t>(ss * 1000000.0));
   }
 
   format_context_ptr ic = ctx.format_context(slot_demuxer);
@@ -187,7 +188,7 @@ play_threads::demux_step play_threads::demux_pass(play_context& ctx) {
     } else {
       mem.last_error = 0;
       if (mem.seek_pending_log) {
-        play_log(log_info, "SEEK 2)seek request done. cost %d ms  ----->>\n",
+        ENGINE_LOG(log_info, "SEEK 2)seek request done. cost %d ms  ----->>\n",
                  static_cast<int>(platform::tick_count() - mem.seek_start));
         mem.seek_pending_log = false;
       }

@@ -4,7 +4,7 @@
 // window.
 #include "PlayCore/ffmpeg/play/av_sync_policy.h"
 #include "PlayCore/ffmpeg/play/play_context.h"
-#include "PlayCore/ffmpeg/play/play_log.h"
+#include "PlayCore/ffmpeg/core/engine_log.h"
 #include "PlayCore/ffmpeg/play/render_threads.h"
 #include "PlayCore/ffmpeg/source/source.h"
 #include "PlayCore/ffmpeg/core/stat_vars.h"
@@ -45,6 +45,8 @@ class video_renderer {
   void display(const payload_ptr& p);
   int configure_output(av_frame& f);
   void redraw_last();
+  // The output's dump for "dump vo", after it changed.
+  void publish_output_state(video_out& out);
   void print_stats();
   void update_video_pts(double pts, int64_t pos, int serial);
   double compute_target_delay(double delay) const;
@@ -95,6 +97,7 @@ void video_renderer::run() {
     if (out_ && (ctx_.window_flags.load() & window_resize)) {
       ctx_.window_flags &= ~window_resize;
       out_->onsize();
+      publish_output_state(*out_);
       redraw_last();
     }
     if ((ctx_.window_flags.load() & window_repaint) && (ctx_.paused || ctx_.video_frames.size() == 0)) {
@@ -113,7 +116,7 @@ void video_renderer::run() {
     remaining_time = ctx_.get_stream_index(slot_video_render, stream_video) >= 0 || ctx_.video_frames.size() > 0
                          ? cfg_.refresh_rate
                          : 0.03;
-    if (cfg_.show_mode != -1) {
+    if (ctx_.show_mode != -1) {
       refresh(remaining_time);
       // Every refresh may post the statistics line (the step itself keeps
       // to one line per 30 ms), not only when the pictures ran out.
@@ -122,7 +125,7 @@ void video_renderer::run() {
   }
   if (out_) {
     out_->uninit();
-    out_.reset();
+    std::atomic_store(&out_, std::shared_ptr<video_out>());
   }
 }
 
@@ -206,6 +209,7 @@ int video_renderer::configure_output(av_frame& f) {
       if (out_->config(pic.width, pic.height, pic.d_width, pic.d_height) == 0) {
         ctx_.vo_width = pic.width;
         ctx_.vo_height = pic.height;
+        publish_output_state(*out_);
       }
     }
     return 0;
@@ -222,7 +226,8 @@ int video_renderer::configure_output(av_frame& f) {
       continue;
     }
     ctx_.apply_picture_controls(*candidate);  // the current contrast, brightness, saturation
-    out_ = candidate;
+    publish_output_state(*candidate);
+    std::atomic_store(&out_, candidate);  // dump reads it from other threads
     ctx_.vo_width = pic.width;
     ctx_.vo_height = pic.height;
     ctx_.vo_index = std::strcmp(names[i], "direct3d") == 0 ? 0 : 1;
@@ -246,14 +251,14 @@ void video_renderer::display(const payload_ptr& p) {
     boost::shared_ptr<source> src = ctx_.current_source();
     const auto started = stats.time_2.load();
     const long ibt = stat_vars::is_set(started) ? static_cast<long>((now - started).total_milliseconds()) : 0;
-    play_log(log_status, "ID_PLAYING: evid %s seg %d ibt %d ms\n", src ? src->evid().c_str() : "",
+    ENGINE_LOG(log_status, "ID_PLAYING: evid %s seg %d ibt %d ms\n", src ? src->evid().c_str() : "",
              src ? src->current_segment() : 0, static_cast<int>(ibt));
   }
   configure_output(*f);
   ctx_.last_shown = p;
   ctx_.last_shown_pts = std::isnan(f->pts) ? 0.0 : f->pts;
   if (!out_) return;
-  ctx_.apply_picture_controls(*out_);
+  if (ctx_.apply_picture_controls(*out_)) publish_output_state(*out_);
   if (out_->render_frame(&f->picture) >= 0) ctx_.played_something = true;
   const int64_t second = static_cast<int64_t>(std::time(nullptr));
   const int slot = rendered_frames_slot(second);
@@ -269,10 +274,16 @@ void video_renderer::display(const payload_ptr& p) {
   }
 }
 
+void video_renderer::publish_output_state(video_out& out) {
+  std::ostringstream text;
+  out.dump(text);
+  ctx_.publish_video_out_state(text.str());
+}
+
 void video_renderer::redraw_last() {
   payload_ptr last = ctx_.last_shown;
   if (!last || !out_ || !last->as_frame()) return;
-  ctx_.apply_picture_controls(*out_);
+  if (ctx_.apply_picture_controls(*out_)) publish_output_state(*out_);
   out_->render_frame(&last->as_frame()->picture);
   out_->flip_page();
 }
@@ -297,7 +308,7 @@ void video_renderer::print_stats() {
   static std::atomic<bool> first_time_written{false};
   if (!first_time_reported_ && !std::isnan(ctx_.get_master_clock())) {
     first_time_reported_ = true;
-    if (!first_time_written.exchange(true)) play_log(log_status, "ID_FIRSTTIME: %.2f seconds\n", position);
+    if (!first_time_written.exchange(true)) ENGINE_LOG(log_status, "ID_FIRSTTIME: %.2f seconds\n", position);
   }
   boost::shared_ptr<source> src = ctx_.current_source();
   const double ca = src ? src->download_position() / 1024.0 / 1024.0 : 0.0;

@@ -1,7 +1,7 @@
 #include "PlayCore/ffmpeg/source/source_file.h"
+#include "PlayCore/ffmpeg/core/engine_log.h"
 
 #include "commons/text_convert.h"
-#include "platform/debug/debug_output.h"
 
 #include <boost/filesystem.hpp>
 
@@ -57,7 +57,7 @@ int source_file::read(unsigned char* buf, int size, int& n) {
     n = static_cast<int>(got);
     return 0;
   } catch (const std::exception&) {
-    PLATFORM_DEBUG("source_file::read: fd read throws...");
+    ENGINE_LOG(log_debug | log_debug_channel, "%s", "source_file::read: fd read throws...");
     return AVERROR_EOF;
   }
 }

@@ -147,9 +147,9 @@ TEST_F(EngineCommands, PauseTogglesAndFollowsTheWantedState) {
 
 TEST_F(EngineCommands, SettersGetTheNumbers) {
   EXPECT_EQ(0, run({"volume", "50", "1"}).code);
-  EXPECT_EQ(50, ctx->settings().volume);
+  EXPECT_EQ(50, ctx->volume);
   EXPECT_EQ(0, run({"volume", "abc", "1", "extra"}).code);
-  EXPECT_EQ(0, ctx->settings().volume);
+  EXPECT_EQ(0, ctx->volume);
   EXPECT_EQ(0, run({"mute", "1"}).code);
   EXPECT_EQ(1, ctx->mute);
   EXPECT_EQ(0, run({"mute", "x"}).code);
@@ -157,9 +157,10 @@ TEST_F(EngineCommands, SettersGetTheNumbers) {
   EXPECT_EQ(0, run({"contrast", "12"}).code);
   EXPECT_EQ(0, run({"brightness", "-7"}).code);
   EXPECT_EQ(0, run({"saturation", "99999999999999999999"}).code);
-  EXPECT_EQ(12, ctx->settings().contrast);
-  EXPECT_EQ(-7, ctx->settings().brightness);
-  EXPECT_EQ(INT_MAX, ctx->settings().saturation);
+  // What the video output gets (now or when it is made), within its range.
+  EXPECT_EQ(12, ctx->picture_contrast);
+  EXPECT_EQ(-7, ctx->picture_brightness);
+  EXPECT_EQ(100, ctx->picture_saturation);
   EXPECT_EQ(0, run({"preload", "0"}).code);
   EXPECT_EQ(1, ctx->demux_hold);
   EXPECT_EQ(0, run({"preload", "2"}).code);

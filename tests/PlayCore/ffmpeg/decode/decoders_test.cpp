@@ -18,6 +18,7 @@ namespace {
 struct decoded {
   std::vector<payload_ptr> video, audio, subtitles;
   std::vector<int> video_markers, audio_markers;  // kinds of the bare payloads
+  audio_setup audio_open;                          // what the audio-open marker hands over
 };
 
 format_context_ptr open_direct(const std::string& path) {
@@ -49,7 +50,7 @@ void feed(payload_queue& q, decoder* dec, std::unique_ptr<payload> p) {
   dec->decode(out.get());
 }
 
-std::vector<payload_ptr> take_all(payload_queue& q, std::vector<int>* markers) {
+std::vector<payload_ptr> take_all(payload_queue& q, std::vector<int>* markers, audio_setup* setup = nullptr) {
   std::vector<payload_ptr> items;
   payload_ptr p;
   while (q.pop(p, 0) == 1) {
@@ -57,6 +58,7 @@ std::vector<payload_ptr> take_all(payload_queue& q, std::vector<int>* markers) {
       items.push_back(p);
     else if (markers)
       markers->push_back(p->kind);
+    if (p->kind == kind_audio_open && setup) *setup = static_cast<audio_open_marker&>(*p).setup;
   }
   return items;
 }
@@ -100,7 +102,7 @@ decoded decode_file(play_context& ctx, const std::string& path) {
   };
   if (a >= 0) feed(ctx.audio_packets, ctx.get_audio_decoder(), null_packet(a));
   if (v >= 0) feed(ctx.video_packets, ctx.get_video_decoder(), null_packet(v));
-  out.audio = take_all(ctx.audio_frames, &out.audio_markers);
+  out.audio = take_all(ctx.audio_frames, &out.audio_markers, &out.audio_open);
   out.video = take_all(ctx.video_frames, &out.video_markers);
   out.subtitles = take_all(ctx.subtitle_frames, nullptr);
   return out;
@@ -156,7 +158,7 @@ TEST(Decoders, Vp9AndOpusDecode) {
   expect_rising_from_zero(d.video, 0.9);
   ASSERT_FALSE(d.audio.empty());
   EXPECT_GE(static_cast<av_frame*>(d.audio.back().get())->pts, 0.9);
-  EXPECT_EQ(ctx.audio_target.freq, 48000);
+  EXPECT_EQ(d.audio_open.target.freq, 48000);
 }
 
 TEST(Decoders, BitmapSubtitlesCarryTheirTimes) {
@@ -196,14 +198,14 @@ TEST(Decoders, AudioTargetFollowsTheChannelCount) {
     decoded d = decode_file(ctx, r.clip);
     EXPECT_FALSE(d.audio.empty()) << r.clip;
     EXPECT_TRUE(d.video.empty());
-    EXPECT_EQ(ctx.audio_target.channels, r.channels) << r.clip;
-    EXPECT_EQ(ctx.audio_target.ch_layout.nb_channels, r.channels);
-    EXPECT_EQ(ctx.audio_target.fmt, AV_SAMPLE_FMT_S16);
-    EXPECT_EQ(ctx.audio_target.frame_size, 2 * r.channels);
-    EXPECT_EQ(ctx.audio_hw_buf_size, 1024 * r.channels * 2);
-    EXPECT_NEAR(ctx.audio_diff_avg_coef, std::exp(std::log(0.01) / 20), 1e-12);  // about 0.794
-    EXPECT_DOUBLE_EQ(ctx.audio_diff_threshold,
-                     2.0 * ctx.audio_hw_buf_size / ctx.audio_target.bytes_per_sec);
+    const audio_setup& a = d.audio_open;
+    EXPECT_EQ(a.target.channels, r.channels) << r.clip;
+    EXPECT_EQ(a.target.ch_layout.nb_channels, r.channels);
+    EXPECT_EQ(a.target.fmt, AV_SAMPLE_FMT_S16);
+    EXPECT_EQ(a.target.frame_size, 2 * r.channels);
+    EXPECT_EQ(a.hw_buf_size, 1024 * r.channels * 2);
+    EXPECT_NEAR(a.diff_avg_coef, std::exp(std::log(0.01) / 20), 1e-12);  // about 0.794
+    EXPECT_DOUBLE_EQ(a.diff_threshold, 2.0 * a.hw_buf_size / a.target.bytes_per_sec);
   }
 }
 

@@ -85,7 +85,7 @@ TEST(Demuxer, OpensAFileSelectsStreamsAndPostsTheDurationLine) {
   EXPECT_GE(ctx.get_stream_index(slot_demuxer, stream_audio), 0);
   EXPECT_EQ(ctx.get_stream_index(slot_demuxer, stream_subtitle), -1);
   EXPECT_EQ(ctx.max_frame_duration, 3600.0);
-  EXPECT_EQ(ctx.settings().seek_by_bytes, 0);
+  EXPECT_EQ(ctx.seek_by_bytes, 0);
   // The decoders are told to take the new context, then to open their stream.
   EXPECT_EQ(kinds(ctx.video_packets), (std::vector<int>{kind_segment_switch, kind_flush, kind_open_stream}));
   EXPECT_EQ(kinds(ctx.audio_packets), (std::vector<int>{kind_segment_switch, kind_flush, kind_open_stream}));
@@ -136,14 +136,14 @@ TEST(Demuxer, StreamChoiceFollowsTheSettings) {
     EXPECT_EQ(ctx.get_stream_index(slot_demuxer, stream_audio) >= 0, r.audio) << r.clip;
     EXPECT_EQ(ctx.get_stream_index(slot_demuxer, stream_video) >= 0, r.video) << r.clip;
     EXPECT_EQ(ctx.get_stream_index(slot_demuxer, stream_subtitle) >= 0, r.subtitle) << r.clip;
-    EXPECT_EQ(ctx.settings().show_mode, r.show_mode) << r.clip;
+    EXPECT_EQ(ctx.show_mode, r.show_mode) << r.clip;
   }
   // MPEG-PS has discontinuous time stamps: shorter frame limit, byte seeks.
   recording_context ps;
   ASSERT_EQ(ps.open(test_media::mpeg2_dvdsub_ps(), 0), 0);
   ASSERT_EQ(ps.get_demuxer()->open(), 0);
   EXPECT_EQ(ps.max_frame_duration, 10.0);
-  EXPECT_EQ(ps.settings().seek_by_bytes, 1);
+  EXPECT_EQ(ps.seek_by_bytes, 1);
   packet_counts n = read_all(ps);
   EXPECT_EQ(n.subtitle, 2);
   EXPECT_GE(n.video, 24);

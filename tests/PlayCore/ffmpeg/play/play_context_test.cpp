@@ -319,7 +319,7 @@ TEST(PlayContext, ResolutionSwitchRestartsTheSourceWhereThePlayIs) {
   EXPECT_EQ(ctx.switch_resolution("hd2"), 0);
   EXPECT_EQ(ctx.source_interrupted, 1);
   EXPECT_EQ(reader->requested_stream_type(), "hd2");
-  EXPECT_DOUBLE_EQ(ctx.settings().ss, 0.75);
+  EXPECT_DOUBLE_EQ(ctx.start_position, 0.75);
   EXPECT_DOUBLE_EQ(cfg.ss, 0.75);  // later plays start there too
   cfg.ss = saved_ss;
 }

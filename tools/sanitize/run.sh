@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# The test suites under a sanitizer, in a build folder of their own:
+#   tools/sanitize/run.sh address [ctest arguments]   AddressSanitizer + UBSan (build-asan/)
+#   tools/sanitize/run.sh thread  [ctest arguments]   ThreadSanitizer (build-tsan/)
+# A finding fails its test. ThreadSanitizer covers the engine, the bridge and
+# the front end (their unit and desktop suites); FFmpeg's own internals are
+# suppressed (tsan_suppressions.txt), nothing of ours. VELOR_SANITIZE_SUITES
+# names other suites (test executables without "_desktop").
+set -uo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+mode=${1:?usage: tools/sanitize/run.sh address|thread [ctest arguments]}
+shift
+case "$mode" in
+  address)
+    build=build-asan
+    suites=${VELOR_SANITIZE_SUITES:-platform_tests commons_tests p2p_tests services_tests engine_tests playcore_tests} ;;
+  thread)
+    build=build-tsan
+    suites=${VELOR_SANITIZE_SUITES:-engine_tests playcore_tests}
+    export TSAN_OPTIONS="suppressions=$root/tools/sanitize/tsan_suppressions.txt halt_on_error=0 exitcode=66 second_deadlock_stack=1${TSAN_OPTIONS:+ $TSAN_OPTIONS}" ;;
+  *) echo "unknown sanitizer: $mode" >&2; exit 2 ;;
+esac
+
+# Only what the suites need: their test programs and the front end they start.
+targets="VelorZorvi"
+labels=""
+for s in $suites; do
+  targets+=" ${s}_all"
+  labels+="${labels:+|}$s"
+done
+# The crash tests crash on purpose; under a sanitizer the sanitizer takes the
+# crash first, so they run in the plain build only.
+VELOR_BUILD_DIR="$root/$build" VELOR_SANITIZE=$mode VELOR_BUILD_TARGETS="$targets" \
+  exec "$root/test.sh" -L ":($labels)\$" -E Crash "$@"
