@@ -42,6 +42,12 @@ const std::map<std::string, std::string>& defaults() {
       {"download_url", "http://www.velor.example/download/"},  // the page the program menu's upgrade entry opens
       {"http_connect_timeout_ms", "60000"},       // the services' blocking HTTP clients
       {"http_receive_timeout_ms", "30000"},
+      {"feedback_host", "openapi.velor.example"},  // the feedback form, posted to /v2/feedback/receive.json
+      {"feedback_client_id", "5c0e7a91d24b6f38"},  // 16 lower-case hexadecimal digits
+      {"about_notice", "Velor 出品，保留所有权利"},  // after the version in the about window
+      {"feedback_chat_group", "100000001"},          // the feedback dialog's customer-service lines
+      {"service_phone_free", "400-000-0000"},
+      {"service_phone_member", "400-000-0001"},
       // DES keys of the video service's request signing, per type code and
       // direction (placeholders: the real keys are the service's).
       {"des_key_11_decrypt", "5a11d0e9"},

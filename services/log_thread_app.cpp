@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <deque>
+#include <future>
 #include <mutex>
 #include <optional>
 
@@ -196,6 +197,19 @@ void CLogThreadApp::SetIdentity(const ReportIdentity& identity) {
 
 void CLogThreadApp::ReportStartup() { report_detail::client_initial(*state_, kLogTypeStartup, nullptr); }
 void CLogThreadApp::ReportExit() { report_detail::client_initial(*state_, kLogTypeExit, nullptr); }
+bool CLogThreadApp::ReportExit(uint32_t limitMs) {
+  const auto cancel = std::make_shared<platform::inet_cancel>();
+  std::promise<void> sent;
+  std::future<void> done = sent.get_future();
+  std::thread sender([s = state_, cancel, sent = std::move(sent)]() mutable {
+    report_detail::client_initial(*s, kLogTypeExit, cancel);
+    sent.set_value();
+  });
+  const bool inTime = done.wait_for(std::chrono::milliseconds(limitMs)) == std::future_status::ready;
+  if (!inTime) cancel->cancel();  // the request ends at once
+  sender.join();
+  return inTime;
+}
 void CLogThreadApp::ReportInstall() { report_detail::client_initial(*state_, kLogTypeInstall, nullptr); }
 void CLogThreadApp::ReportUninstall() { report_detail::client_initial(*state_, kLogTypeUninstall, nullptr); }
 void CLogThreadApp::ReportPlay(const ReportItem& item) { report_detail::report_play(*state_, item, nullptr); }

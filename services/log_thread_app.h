@@ -58,6 +58,10 @@ class CLogThreadApp {
   // The "client_initial" reports and the play report (answers are ignored).
   void ReportStartup();
   void ReportExit();
+  // The exit report within `limitMs`: a server that drips its answer would
+  // otherwise hold the exit for minutes. Cancelled when late; true when it
+  // ended by itself.
+  bool ReportExit(uint32_t limitMs);
   void ReportInstall();
   void ReportUninstall();
   void ReportPlay(const ReportItem& item);

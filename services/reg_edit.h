@@ -21,6 +21,9 @@ class RegEdit {
   RegEdit& operator=(const RegEdit&) = delete;
 
   bool IsOpen() const { return key_ != 0; }
+  platform::reg_key Handle() const { return key_; }
+  platform::reg_key Root() const { return root_; }
+  const std::wstring& Subkey() const { return subkey_; }
 
   // True only for a reg_dword value.
   bool QueryDword(const std::wstring& name, uint32_t& out);

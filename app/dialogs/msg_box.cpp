@@ -114,10 +114,7 @@ void CVLMsgBox::OnBnClickedBtnYes() { done(ResultYes); }
 void CVLMsgBox::OnBnClickedBtnNo() { done(ResultNo); }
 
 void CVLMsgBox::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) {
-    start_window_drag(this, event);
-    event->ignore();
-  }
+  drag_on_left_press(this, event);
   QDialog::mousePressEvent(event);
 }
 

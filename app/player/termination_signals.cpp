@@ -24,15 +24,17 @@ void on_signal(int) {
 
 }  // namespace
 
-bool QuitOnTerminationSignals() {
+bool QuitOnTerminationSignals() { return OnTerminationSignals([] { QCoreApplication::quit(); }); }
+
+bool OnTerminationSignals(std::function<void()> handler) {
   if (signal_pipe[0] >= 0) return true;
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signal_pipe) != 0) return false;
   auto* notifier = new QSocketNotifier(signal_pipe[0], QSocketNotifier::Read, QCoreApplication::instance());
-  QObject::connect(notifier, &QSocketNotifier::activated, [] {
+  QObject::connect(notifier, &QSocketNotifier::activated, [handler = std::move(handler)] {
     char bytes[16];
     while (read(signal_pipe[0], bytes, sizeof bytes) > 0) {
     }
-    QCoreApplication::quit();
+    handler();
   });
   struct sigaction action {};
   action.sa_handler = on_signal;

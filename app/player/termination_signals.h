@@ -1,10 +1,14 @@
 #pragma once
 // SIGTERM, SIGINT and SIGHUP (a log-out, Ctrl+C, a closed terminal) end the
-// player the orderly way: the Qt event loop quits, so that everything saved
-// at exit (the settings) is saved.
+// player the orderly way, so that everything saved at exit is saved.
+#include <functional>
+
 namespace velor {
 
-// Call once, after the QApplication exists.
+// Call once, after the QApplication exists: each signal runs `handler` on the
+// user-interface thread.
+bool OnTerminationSignals(std::function<void()> handler);
+// The handler quits the event loop.
 bool QuitOnTerminationSignals();
 
 }  // namespace velor

@@ -178,10 +178,7 @@ void CVLDirAddProgressDlg::OnNMThemeChangedDirAddProgressSlider(int) {}
 void CVLDirAddProgressDlg::reject() { OnBnClickedBtnClose(); }
 
 void CVLDirAddProgressDlg::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) {
-    start_window_drag(this, event);
-    event->ignore();
-  }
+  drag_on_left_press(this, event);
   QDialog::mousePressEvent(event);
 }
 

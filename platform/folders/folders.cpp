@@ -34,12 +34,13 @@ std::string home_folder() {
   return std::string();
 }
 
-std::string user_data_folder() {
-  // Relative values are invalid by the XDG rules and are ignored.
-  std::string data = env("XDG_DATA_HOME");
-  if (!data.empty() && data[0] == '/') return without_trailing_slash(data);
+// $variable when absolute (relative values are invalid by the XDG rules and
+// are ignored), else the home folder joined with fallback.
+std::string xdg_folder(const char* variable, const char* fallback) {
+  std::string folder = env(variable);
+  if (!folder.empty() && folder[0] == '/') return without_trailing_slash(folder);
   std::string home = home_folder();
-  return home.empty() ? std::string() : without_trailing_slash(home) + "/.local/share";
+  return home.empty() ? std::string() : without_trailing_slash(home) + fallback;
 }
 
 std::string common_data_folder() {
@@ -62,7 +63,9 @@ std::string common_data_folder() {
 std::string special_folder(special_folder_kind kind) {
   switch (kind) {
     case special_folder_kind::user_data:
-      return user_data_folder();
+      return xdg_folder("XDG_DATA_HOME", "/.local/share");
+    case special_folder_kind::user_config:
+      return xdg_folder("XDG_CONFIG_HOME", "/.config");
     case special_folder_kind::common_data:
       return common_data_folder();
     case special_folder_kind::program_files:

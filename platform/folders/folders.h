@@ -8,6 +8,7 @@ namespace platform {
 
 enum class special_folder_kind {
   user_data,      // CSIDL_APPDATA: $XDG_DATA_HOME, default ~/.local/share
+  user_config,    // $XDG_CONFIG_HOME, default ~/.config (autostart entries, mimeapps.list)
   common_data,    // CSIDL_COMMON_APPDATA: the first writable $XDG_DATA_DIRS entry
   program_files,  // CSIDL_PROGRAM_FILES: /opt
   temp,           // GetTempPathW: $TMPDIR, else P_tmpdir

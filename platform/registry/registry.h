@@ -82,4 +82,19 @@ long reg_query_info_key(reg_key key, uint32_t* subkeys, uint32_t* values);
 // Folder that holds the root files (for tests and diagnostics).
 std::string registry_folder();
 
+// While one lives on the thread, each root file is read once, the thread's
+// writes to the store stay in memory (its reads see them) and each changed
+// root file is written once,
+// when the last one ends, merged with what other processes changed in the
+// meantime. Many small writes (a file association is some twenty values)
+// then cost one file replacement instead of one each. A write failure at
+// that point is not reported.
+class reg_batch {
+ public:
+  reg_batch();
+  ~reg_batch();
+  reg_batch(const reg_batch&) = delete;
+  reg_batch& operator=(const reg_batch&) = delete;
+};
+
 }  // namespace platform

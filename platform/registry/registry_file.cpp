@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <sys/file.h>
@@ -143,6 +144,33 @@ long write_atomically(const std::string& folder, const std::string& path, const 
   return reg_success;
 }
 
+// A root changed inside a batch: the tree as first read, and as changed since.
+struct batched_root {
+  Json::Value base, tree;
+};
+
+thread_local int batch_depth = 0;
+thread_local std::map<uint64_t, batched_root> batched;
+
+// Applies the differences from base to mine onto current, member by member,
+// so that what another process changed elsewhere in the tree stays.
+void merge_changes(Json::Value& current, const Json::Value& base, const Json::Value& mine) {
+  if (!current.isObject() || !base.isObject() || !mine.isObject()) {
+    current = mine;
+    return;
+  }
+  for (const std::string& name : base.getMemberNames())
+    if (!mine.isMember(name)) current.removeMember(name);
+  for (const std::string& name : mine.getMemberNames()) {
+    const bool in_base = base.isMember(name);
+    if (in_base && base[name] == mine[name]) continue;
+    if (in_base && current.isMember(name))
+      merge_changes(current[name], base[name], mine[name]);
+    else
+      current[name] = mine[name];
+  }
+}
+
 }  // namespace
 
 std::string path_of_root(uint64_t root) {
@@ -153,6 +181,16 @@ std::string path_of_root(uint64_t root) {
 Json::Value read(uint64_t root) {
   const std::string path = path_of_root(root);
   if (path.empty()) return Json::Value(Json::objectValue);
+  // A batch reads each root once.
+  if (batch_depth > 0) {
+    auto it = batched.find(root);
+    if (it == batched.end()) {
+      file_lock lock(path, LOCK_SH, false);
+      const Json::Value tree = parse_file(path);
+      it = batched.emplace(root, batched_root{tree, tree}).first;
+    }
+    return it->second.tree;
+  }
   file_lock lock(path, LOCK_SH, false);  // without a lock file nothing was ever written
   return parse_file(path);
 }
@@ -160,6 +198,17 @@ Json::Value read(uint64_t root) {
 long update(uint64_t root, const std::function<long(Json::Value&, bool&)>& change) {
   const std::string path = path_of_root(root);
   if (path.empty()) return reg_invalid_handle;
+  if (batch_depth > 0) {
+    read(root);
+    const auto it = batched.find(root);
+    // Changed on a copy: a change that fails half-way leaves nothing behind,
+    // as when the file is not written.
+    Json::Value tree = it->second.tree;
+    bool modified = false;
+    const long result = change(tree, modified);
+    if (modified) it->second.tree = std::move(tree);
+    return result;
+  }
   const std::string folder = registry_folder();
   if (!make_folders(folder)) return error_from_errno(errno);
   file_lock lock(path, LOCK_EX, true);
@@ -172,5 +221,26 @@ long update(uint64_t root, const std::function<long(Json::Value&, bool&)>& chang
   return written != reg_success ? written : result;
 }
 
+void begin_batch() { ++batch_depth; }
+
+void end_batch() {
+  if (--batch_depth > 0) return;
+  std::map<uint64_t, batched_root> roots;
+  roots.swap(batched);
+  for (const auto& [root, changed] : roots) {
+    if (changed.tree == changed.base) continue;
+    update(root, [&](Json::Value& tree, bool& modified) {
+      merge_changes(tree, changed.base, changed.tree);
+      modified = true;
+      return reg_success;
+    });
+  }
+}
+
 }  // namespace registry_file
+
+reg_batch::reg_batch() { registry_file::begin_batch(); }
+
+reg_batch::~reg_batch() { registry_file::end_batch(); }
+
 }  // namespace platform

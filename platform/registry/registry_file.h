@@ -20,5 +20,11 @@ Json::Value read(uint64_t root);
 // Returns change's result, or the failure of writing (5 denied, 112 full).
 long update(uint64_t root, const std::function<long(Json::Value& tree, bool& modified)>& change);
 
+// The thread's batch (reg_batch): while the depth is above 0, update changes
+// a copy kept per root and read returns it; the end of the outermost batch
+// writes each changed copy's differences into the current file.
+void begin_batch();
+void end_batch();
+
 }  // namespace registry_file
 }  // namespace platform

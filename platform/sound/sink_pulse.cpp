@@ -126,6 +126,7 @@ bool sink_pulse::start() {
   }
   // The run's clock starts from the server's own answer, not a guess.
   if (ok) wait_for(pa_stream_update_timing_info(stream_, on_done, loop_));
+  starting_ = true;
   pa_threaded_mainloop_unlock(loop_);
   if (!ok) {
     close_stream();
@@ -167,6 +168,7 @@ void sink_pulse::close_stream() {
 bool sink_pulse::cork(bool on) {
   if (!stream_) return false;
   pa_threaded_mainloop_lock(loop_);
+  if (!on) starting_ = true;
   pa_operation* op = pa_stream_cork(stream_, on ? 1 : 0, nullptr, nullptr);
   if (op) pa_operation_unref(op);
   pa_threaded_mainloop_unlock(loop_);
@@ -217,9 +219,29 @@ bool sink_pulse::stream_time(uint64_t& usec) {
   pa_usec_t t = 0;
   pa_threaded_mainloop_lock(loop_);
   const int rc = pa_stream_get_time(stream_, &t);
+  // The clock moves between the server's answers only once an answer said
+  // the stream plays; until then (a start, a resume) it is asked anew at
+  // once, so that the first sound is seen when it is heard, not up to
+  // 100 ms later with the next regular answer.
+  if (starting_) {
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+    if (timing && timing->playing) {
+      starting_ = false;
+    } else if (!update_pending_) {
+      if (pa_operation* op = pa_stream_update_timing_info(stream_, on_timing_update, this)) {
+        update_pending_ = true;
+        pa_operation_unref(op);
+      }
+    }
+  }
   pa_threaded_mainloop_unlock(loop_);
   usec = t;
   return rc == 0;
+}
+
+void sink_pulse::on_timing_update(pa_stream*, int, void* self) {
+  // On the main loop's thread, with its lock held, as all that reads the flag.
+  static_cast<sink_pulse*>(self)->update_pending_ = false;
 }
 
 int64_t sink_pulse::played_frames() {

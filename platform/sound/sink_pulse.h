@@ -42,6 +42,7 @@ class sink_pulse : public sound_sink {
   // The stream's clock in microseconds; false before the server answered.
   bool stream_time(uint64_t& usec);
   static void on_writable(pa_stream*, size_t, void* self);
+  static void on_timing_update(pa_stream*, int, void* self);
 
   sound_format format_;
   pa_threaded_mainloop* loop_ = nullptr;
@@ -50,6 +51,10 @@ class sink_pulse : public sound_sink {
   uint64_t run_base_usec_ = 0;  // the stream's clock when the run started
   bool run_base_known_ = false;
   int64_t played_ = 0;
+  // Under the main loop's lock: the run (re)started and the server has not
+  // yet said that it plays; an update of the timing is under way.
+  bool starting_ = false;
+  bool update_pending_ = false;
   std::mutex wake_mutex_;  // the wake-up is read on the main loop's thread
   std::function<void()> wake_;
 };

@@ -13,19 +13,28 @@ using platform::special_folder_kind;
 using velor_test::Scoped_Env;
 using Temp_Folder = wav_test::temp_folder;
 
-TEST(SpecialFolderTest, UserDataFollowsXdgDataHomeThenHome) {
+TEST(SpecialFolderTest, UserFoldersFollowTheirXdgVariableThenHome) {
+  struct {
+    special_folder_kind kind;
+    const char* variable;
+    const char* fallback;
+  } cases[] = {{special_folder_kind::user_data, "XDG_DATA_HOME", ".local/share"},
+               {special_folder_kind::user_config, "XDG_CONFIG_HOME", ".config"}};
   Temp_Folder home;
   Scoped_Env h("HOME", home.path());
-  {
-    Scoped_Env data("XDG_DATA_HOME", home.file("data/"));
-    EXPECT_EQ(special_folder(special_folder_kind::user_data), home.file("data"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.variable);
+    {
+      Scoped_Env set(c.variable, home.file("xdg/"));
+      EXPECT_EQ(special_folder(c.kind), home.file("xdg"));
+    }
+    {
+      Scoped_Env relative(c.variable, "relative/xdg");  // invalid by the XDG rules
+      EXPECT_EQ(special_folder(c.kind), home.file(c.fallback));
+    }
+    Scoped_Env unset(c.variable, "");
+    EXPECT_EQ(special_folder(c.kind), home.file(c.fallback));
   }
-  {
-    Scoped_Env relative("XDG_DATA_HOME", "relative/data");  // invalid by the XDG rules
-    EXPECT_EQ(special_folder(special_folder_kind::user_data), home.file(".local/share"));
-  }
-  Scoped_Env unset("XDG_DATA_HOME", "");
-  EXPECT_EQ(special_folder(special_folder_kind::user_data), home.file(".local/share"));
 }
 
 TEST(SpecialFolderTest, CommonDataIsTheFirstWritableEntry) {

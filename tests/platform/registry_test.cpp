@@ -11,6 +11,8 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -278,6 +280,61 @@ TEST_F(RegistryStore, ProcessorNameIsAReadOnlySystemValue) {
   EXPECT_EQ(set(key, "ProcessorNameString", platform::reg_sz, bytes_of(u"x", true)),
             platform::reg_access_denied);
   EXPECT_EQ(platform::reg_delete_value(key, "processornamestring"), platform::reg_access_denied);
+}
+
+}  // namespace
+
+namespace {
+
+// Text of a value as written by set() with bytes_of(), without terminator.
+std::u16string text_of(platform::reg_key root, const std::string& path, const std::string& name) {
+  platform::reg_key key = 0;
+  if (platform::reg_open_key(root, path, platform::reg_key_read, &key) != 0) return u"<missing key>";
+  uint8_t data[256] = {};
+  uint32_t size = sizeof data, type = 0;
+  const long result = platform::reg_query_value(key, name, &type, data, &size);
+  platform::reg_close_key(key);
+  if (result != 0) return u"<missing value>";
+  std::u16string text;
+  for (uint32_t i = 0; i + 1 < size; i += 2) text.push_back(static_cast<char16_t>(data[i] | data[i + 1] << 8));
+  return text;
+}
+
+void put(const std::string& path, const std::string& name, const std::u16string& text) {
+  platform::reg_key key = 0;
+  ASSERT_EQ(platform::reg_create_key(platform::reg_current_user, path, platform::reg_key_all_access, &key), 0);
+  ASSERT_EQ(set(key, name, platform::reg_sz, bytes_of(text, false)), 0);
+  platform::reg_close_key(key);
+}
+
+TEST_F(RegistryStore, ABatchWritesOnceAtItsEndAndKeepsWhatOthersWroteMeanwhile) {
+  const platform::reg_key user = platform::reg_current_user;
+  put("Keep\\Old", "gone", u"x");
+  put("Keep\\Old", "changed", u"before");
+  {
+    platform::reg_batch batch;
+    put("Mine\\A", "v", u"1");
+    put("Keep\\Old", "changed", u"after");
+    platform::reg_key key = 0;
+    ASSERT_EQ(platform::reg_open_key(user, "Keep\\Old", platform::reg_key_all_access, &key), 0);
+    EXPECT_EQ(platform::reg_delete_value(key, "gone"), 0);
+    platform::reg_close_key(key);
+    // The thread sees its writes; the file does not have them yet.
+    EXPECT_EQ(text_of(user, "Mine\\A", "v"), u"1");
+    EXPECT_EQ(read_file(user_file()).find("Mine"), std::string::npos);
+    // Another writer (a thread outside the batch stands for another process).
+    std::thread([] {
+      put("Theirs", "t", u"2");
+      put("Keep\\Old", "theirs", u"3");
+    }).join();
+  }
+  for (const auto& [path, name, text] : std::vector<std::tuple<std::string, std::string, std::u16string>>{
+           {"Mine\\A", "v", u"1"},
+           {"Keep\\Old", "changed", u"after"},
+           {"Keep\\Old", "gone", u"<missing value>"},
+           {"Theirs", "t", u"2"},
+           {"Keep\\Old", "theirs", u"3"}})
+    EXPECT_EQ(text_of(user, path, name), text) << path << " " << name;
 }
 
 }  // namespace

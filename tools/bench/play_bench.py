@@ -21,28 +21,7 @@ import sys
 import tempfile
 import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-ZORVI = os.path.join(ROOT, "build", "bin", "VelorZorvi")
-
-
-def sh(cmd, **kw):
-    return subprocess.run(cmd, shell=True, check=True, **kw)
-
-
-def start_env(folder):
-    env = dict(os.environ)
-    out = subprocess.run([os.path.join(ROOT, "tools/testenv/start-xvfb.sh"), os.path.join(folder, "x")],
-                         capture_output=True, text=True, check=True).stdout
-    out += subprocess.run([os.path.join(ROOT, "tools/testenv/start-pulse-null.sh"), os.path.join(folder, "pulse")],
-                          capture_output=True, text=True, check=True).stdout
-    for m in re.finditer(r"export (\w+)=(\S+)", out):
-        env[m.group(1)] = m.group(2).strip("'\"")
-    return env
-
-
-def stop_env(folder):
-    subprocess.run([os.path.join(ROOT, "tools/testenv/stop.sh"), folder], capture_output=True)
-
+from bench_common import ZORVI, sh, start_env, stop_env
 
 def make_clips(folder, seconds, audio_seconds):
     clips = []
@@ -120,8 +99,6 @@ def main():
         sys.exit("build VelorZorvi first (tools/setup/build.sh)")
     folder = tempfile.mkdtemp(prefix="velor-bench-")
     env = start_env(folder)
-    env.update({"HOME": folder, "XDG_CONFIG_HOME": folder + "/config", "XDG_DATA_HOME": folder + "/data",
-                "VELOR_AUDIO_SINK": "pulse"})
     try:
         clips = make_clips(folder, args.seconds, args.audio_seconds)
         rows = []

@@ -48,6 +48,14 @@ class audio_renderer {
   const play_settings& cfg_ = ctx_.settings();
   audio_sync_state sync_;
   bool silence_ = false;  // the buffer holds silence for a frame that did not convert
+  // Bytes written into the output since its last reset, to tell when the
+  // sound of the current serial is first heard.
+  int64_t written_ = 0;
+  void note_heard();
+  // Whether the sound of the current serial waits for its first picture.
+  bool waits_for_picture();
+  int waiting_serial_ = -1;
+  std::chrono::steady_clock::time_point waiting_since_;
 };
 
 void audio_renderer::run() {
@@ -64,8 +72,9 @@ void audio_renderer::run() {
     }
     if (!ctx_.paused && (!out_ || out_->get_space() > 0)) {
       if (ctx_.audio_buf_index < static_cast<int>(ctx_.audio_buf_size)) {
-        if (out_) write_buffered();
-        else ctx_.wait_change(seen, std::chrono::milliseconds(10));  // nothing to write into yet
+        if (!out_) ctx_.wait_change(seen, std::chrono::milliseconds(10));  // nothing to write into yet
+        else if (written_ == 0 && waits_for_picture()) ctx_.wait_change(seen, std::chrono::milliseconds(2));
+        else write_buffered();
       } else if (!take_next()) {
         break;
       }
@@ -78,9 +87,14 @@ void audio_renderer::run() {
         out_->pause();
       } else {
         out_->resume();
-        // The output is full: wait while it holds well over a quarter second.
+        note_heard();
+        // The output is full: wait while it holds well over a quarter second
+        // (briefly while a picture waits for the sound to be heard).
         const double held = out_->get_delay();
-        wait = std::chrono::milliseconds(held > 0.3 ? std::min(50, static_cast<int>((held - 0.25) * 1000)) : 10);
+        if (ctx_.audio_heard_serial != ctx_.audio_clock_serial)
+          wait = std::chrono::milliseconds(2);
+        else
+          wait = std::chrono::milliseconds(held > 0.3 ? std::min(50, static_cast<int>((held - 0.25) * 1000)) : 10);
       }
     } else if (!ctx_.paused) {
       wait = std::chrono::milliseconds(10);
@@ -107,6 +121,36 @@ void audio_renderer::finish() {
   ctx_.end_of_media("ar play eof");
 }
 
+bool audio_renderer::waits_for_picture() {
+  const int serial = ctx_.audio_clock_serial;
+  const auto now = std::chrono::steady_clock::now();
+  if (serial != waiting_serial_) {
+    waiting_serial_ = serial;
+    waiting_since_ = now;
+  }
+  serial_start s;
+  s.audio_is_master = ctx_.get_master_sync_type() == sync_audio_master;
+  s.has_audio = true;
+  // The demuxer's choice: at the start the video render may not have seen
+  // its stream yet. A video decoder that failed gives no picture to wait for.
+  s.has_video =
+      ctx_.get_stream_index(slot_demuxer, stream_video) >= 0 && !(ctx_.failed_decoders & (1 << stream_video));
+  s.video_finished = ctx_.video_finished_serial == serial;
+  s.picture_ready = ctx_.video_ready_serial == serial;
+  s.paused_or_stepping = ctx_.paused != 0;
+  s.waited = std::chrono::duration<double>(now - waiting_since_).count();
+  return sound_waits_for_picture(s, cfg_.sound_start_wait);
+}
+
+void audio_renderer::note_heard() {
+  // Heard once the output's cursor moved into what was written since its
+  // reset.
+  const int bytes_per_sec = ctx_.audio_target.bytes_per_sec;
+  if (ctx_.audio_heard_serial == ctx_.audio_clock_serial || bytes_per_sec <= 0) return;
+  const double unplayed = out_->get_delay() * bytes_per_sec;
+  if (written_ - unplayed >= ctx_.audio_target.frame_size) ctx_.audio_heard_serial = ctx_.audio_clock_serial;
+}
+
 void audio_renderer::write_buffered() {
   int free = out_->get_space();
   while (free > 0 && ctx_.audio_buf_index < static_cast<int>(ctx_.audio_buf_size)) {
@@ -114,10 +158,12 @@ void audio_renderer::write_buffered() {
                              std::min(static_cast<int>(ctx_.audio_buf_size) - ctx_.audio_buf_index, free), 0);
     if (n <= 0) break;
     if (!silence_) ctx_.played_something = true;
+    written_ += n;
     ctx_.audio_buf_index += n;
     free -= n;
   }
   ctx_.audio_write_buf_size = static_cast<int>(ctx_.audio_buf_size) - ctx_.audio_buf_index;
+  note_heard();
   if (!std::isnan(ctx_.audio_clock) && ctx_.audio_target.bytes_per_sec > 0) {
     const double position = ctx_.audio_clock -
                             static_cast<double>(ctx_.audio_write_buf_size) / ctx_.audio_target.bytes_per_sec -
@@ -175,6 +221,7 @@ bool audio_renderer::take_next() {
   av_frame* f = p->as_frame();
   if (p->kind == kind_flush || !f || p->serial != ctx_.audio_packets.serial()) {
     if (out_) out_->reset();
+    written_ = 0;
     return true;
   }
   ctx_.audio_frame = p;

@@ -49,6 +49,26 @@ double external_clock_speed(double speed, int video_packets, int audio_packets, 
   return speed;
 }
 
+namespace {
+// The steps a waiting side looks again after.
+constexpr double start_poll = 0.002;
+bool may_wait(const serial_start& s, double limit) {
+  return s.audio_is_master && s.has_audio && s.has_video && !s.paused_or_stepping && s.waited < limit;
+}
+}  // namespace
+
+double picture_wait(const serial_start& s, double limit) {
+  if (!may_wait(s, limit) || s.audio_finished) return 0.0;
+  if (!s.heard) return start_poll;
+  // Heard: the picture is due when the audio clock reaches its time.
+  if (std::isnan(s.picture_ahead) || s.picture_ahead <= 0.0) return 0.0;
+  return std::min(s.picture_ahead, limit - s.waited);
+}
+
+bool sound_waits_for_picture(const serial_start& s, double limit) {
+  return may_wait(s, limit) && !s.video_finished && !s.picture_ready;
+}
+
 const char* stats_label(bool has_audio, bool has_video) {
   if (has_audio && has_video) return "A-V";
   if (has_video) return "M-V";

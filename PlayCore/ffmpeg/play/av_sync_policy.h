@@ -37,6 +37,28 @@ struct audio_sync_limits {
 int audio_wanted_samples(int count, bool audio_is_master, double diff, audio_sync_state& state,
                          const audio_sync_limits& limits);
 
+// How sound and picture begin in step at the start of a play and after a
+// seek (a new serial): the sound waits until the first picture is ready (the
+// window is made meanwhile), then the picture waits until its sound is heard
+// and the audio clock has reached its time. Only while audio is the master
+// clock, not while paused or stepping, and never longer than `limit` seconds.
+struct serial_start {
+  bool audio_is_master = false;
+  bool has_audio = false;
+  bool has_video = false;
+  bool audio_finished = false;  // the sound of the serial ended already
+  bool video_finished = false;  // the pictures of the serial ended already
+  bool picture_ready = false;   // the first picture of the serial is in hand
+  bool heard = false;           // the output plays the sound of the serial
+  double picture_ahead = 0.0;   // picture time - audio clock (NaN: unknown)
+  bool paused_or_stepping = false;
+  double waited = 0.0;          // seconds the waiting side has waited
+};
+// Seconds the first picture still waits (0: show it now).
+double picture_wait(const serial_start& s, double limit);
+// Whether the sound of a serial waits before any of it goes to the output.
+bool sound_waits_for_picture(const serial_start& s, double limit);
+
 struct external_clock_limits {
   int min_frames = 5;
   double speed_min = 0.9;

@@ -331,6 +331,11 @@ class play_context : public std::enable_shared_from_this<play_context> {
   payload_ptr audio_frame;
   std::atomic<double> audio_position{0.0};
   std::atomic<int> ao_index{-1};
+  // How a serial begins in step (av_sync_policy.h, serial_start): the
+  // serial whose first picture the video render holds, and the one whose
+  // sound the output audibly plays.
+  std::atomic<int> video_ready_serial{-1};
+  std::atomic<int> audio_heard_serial{-1};
 
   // Either render thread: how the play ends (set once a picture was drawn or
   // decoded sound went to the output).

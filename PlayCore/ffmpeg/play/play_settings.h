@@ -37,6 +37,9 @@ struct play_settings {
   double ext_clock_speed_max = 1.01;
   double ext_clock_speed_step = 0.001;
   double refresh_rate = 0.01;
+  // Seconds the first picture of a serial waits at most for its sound (the
+  // engine's own; no option sets it).
+  double sound_start_wait = 0.5;
   int audio_diff_avg_nb = 20;
   int sample_correction_percent_max = 10;
   int audio_buffer_samples = 1024;

@@ -42,6 +42,8 @@ class video_renderer {
   // The wait between passes, shortened by a new picture or a change.
   void wait(double seconds, uint64_t seen);
   void refresh(double& remaining_time);
+  // Seconds the first picture of `serial` still waits for its sound.
+  double wait_for_sound(int serial, double pts, double now);
   void display(const payload_ptr& p);
   int configure_output(av_frame& f);
   void redraw_last();
@@ -57,6 +59,8 @@ class video_renderer {
   const play_settings& cfg_ = ctx_.settings();
   stats_gate stats_;
   bool first_time_reported_ = false;
+  int waiting_serial_ = -1;
+  double waiting_since_ = 0.0;
 };
 
 double video_renderer::compute_target_delay(double delay) const {
@@ -129,6 +133,24 @@ void video_renderer::run() {
   }
 }
 
+double video_renderer::wait_for_sound(int serial, double pts, double now) {
+  if (serial != waiting_serial_) {
+    waiting_serial_ = serial;
+    waiting_since_ = now;
+    ctx_.video_ready_serial = serial;
+  }
+  serial_start s;
+  s.audio_is_master = ctx_.get_master_sync_type() == sync_audio_master;
+  s.has_audio = ctx_.get_stream_index(slot_video_render, stream_audio) >= 0;
+  s.has_video = true;
+  s.audio_finished = ctx_.audio_finished_serial == serial;
+  s.heard = ctx_.audio_heard_serial == serial;
+  s.picture_ahead = pts - ctx_.audio_clock_.get();
+  s.paused_or_stepping = ctx_.paused || ctx_.step;
+  s.waited = now - waiting_since_;
+  return picture_wait(s, cfg_.sound_start_wait);
+}
+
 void video_renderer::wait(double seconds, uint64_t seen) {
   // With no picture queued, the next one ends the wait as soon as it comes;
   // a picture that is not due yet waits its time; a change of pause, step
@@ -161,9 +183,21 @@ void video_renderer::refresh(double& remaining_time) {
 
     const double now = clock_now();
     av_frame* last = ctx_.last_shown ? ctx_.last_shown->as_frame() : nullptr;
-    // A new serial, and the very first picture, start the timer now (a timer
-    // left at 0 would make the first picture look late and drop it).
-    if (!last || last->serial != f->serial) ctx_.frame_timer = now;
+    if (!last || last->serial != f->serial) {
+      // The first picture of the play, or of a seek, waits until its sound
+      // is heard and due, so that both begin in step. The output (and its
+      // window) is made first: the sound waits for that.
+      if (!out_) configure_output(*f);
+      const double wait = wait_for_sound(p->serial, f->pts, now);
+      if (wait > 0.0) {
+        remaining_time = std::min(remaining_time, wait);
+        ctx_.video_frames.push_front(p, 0);
+        return;
+      }
+      // A new serial, and the very first picture, start the timer now (a
+      // timer left at 0 would make the first picture look late and drop it).
+      ctx_.frame_timer = now;
+    }
     if (!ctx_.paused) {
       const double delay = compute_target_delay(frame_duration(last, f, ctx_.max_frame_duration));
       if (now < ctx_.frame_timer + delay) {

@@ -104,6 +104,10 @@ TEST_F(TitleBarDesktop, ARightClickAnywhereOpensTheProgramMenuAtTheMouse) {
     auto* panel = stage_->layer()->findChild<CVLSettingPanel*>();
     return panel && panel->isVisible();
   }));
+  // Closed again with its own button: it covers the title bar.
+  auto* settings_panel = stage_->layer()->findChild<CVLSettingPanel*>();
+  ASSERT_TRUE(click_at(panel_stage::centre_of(settings_panel->findChild<QPushButton*>("BTN_Close"))));
+  ASSERT_TRUE(qt_eventually([&] { return !settings_panel->isVisible(); }));
 
   // Its button opens it just below the button.
   QPushButton* pro = button("BTN_ProMenu");
@@ -168,6 +172,29 @@ TEST_F(TitleBarDesktop, ThePlayingFilesNameReplacesTheLogo) {
   EXPECT_EQ(name->text(), "一部电影.mkv");
   title_->SetPlayingTitle(0);
   EXPECT_EQ(name->text(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The bars hand their buttons a focus-free style of their own; deleting a
+// bar while it shows, under a style sheet, must not leave the buttons with a
+// style that is already gone.
+TEST(BarsDesktop, ABarDeletedWhileShownUnderAStyleSheet) {
+  velor_test::qt_widget_app();
+  const QString old = qApp->styleSheet();
+  qApp->setStyleSheet("QPushButton{border:1px solid red;} QSlider::handle:horizontal{width:2px;}");
+  QWidget window;
+  window.resize(700, 200);
+  auto* title = new CVLTitleBarPanel(&window);
+  auto* ctrl = new CVLPlayCtrlPanel(&window);
+  ctrl->move(0, 60);
+  window.show();
+  ASSERT_TRUE(qt_eventually([&] { return title->isVisible() && ctrl->isVisible(); }));
+  delete title;
+  delete ctrl;
+  qApp->setStyleSheet(old);
 }
 
 }  // namespace

@@ -73,6 +73,44 @@ TEST(AudioSync, SmallAverageOrHugeDistanceLeavesTheCount) {
   EXPECT_EQ(0, s.avg_count);
 }
 
+// At the start of a serial: the sound waits for the first picture, the
+// picture for its sound to be heard and due; neither waits past the limit.
+TEST(SerialStart, SoundAndPictureBeginInStep) {
+  serial_start base;
+  base.audio_is_master = true;
+  base.has_audio = true;
+  base.has_video = true;
+  struct row {
+    const char* name;
+    void (*change)(serial_start&);
+    bool sound_waits;
+    double picture_waits;
+  } rows[] = {
+      {"nothing ready yet", [](serial_start&) {}, true, 0.002},
+      {"picture ready, sound not heard", [](serial_start& s) { s.picture_ready = true; }, false, 0.002},
+      {"heard, picture 30 ms ahead of the clock",
+       [](serial_start& s) { s.picture_ready = s.heard = true, s.picture_ahead = 0.03; }, false, 0.03},
+      {"heard, picture due", [](serial_start& s) { s.picture_ready = s.heard = true, s.picture_ahead = -0.001; },
+       false, 0.0},
+      {"heard, clock unknown", [](serial_start& s) { s.heard = true, s.picture_ahead = NAN; }, true, 0.0},
+      {"far ahead: waits no longer than the limit",
+       [](serial_start& s) { s.heard = true, s.picture_ahead = 5.0, s.waited = 0.2; }, true, 0.3},
+      {"limit reached", [](serial_start& s) { s.waited = 0.5; }, false, 0.0},
+      {"video is the master", [](serial_start& s) { s.audio_is_master = false; }, false, 0.0},
+      {"no sound", [](serial_start& s) { s.has_audio = false; }, false, 0.0},
+      {"no picture", [](serial_start& s) { s.has_video = false; }, false, 0.0},
+      {"sound of the serial ended", [](serial_start& s) { s.audio_finished = true; }, true, 0.0},
+      {"pictures of the serial ended", [](serial_start& s) { s.video_finished = true; }, false, 0.002},
+      {"paused or stepping", [](serial_start& s) { s.paused_or_stepping = true; }, false, 0.0},
+  };
+  for (const row& r : rows) {
+    serial_start s = base;
+    r.change(s);
+    EXPECT_EQ(sound_waits_for_picture(s, 0.5), r.sound_waits) << r.name;
+    EXPECT_DOUBLE_EQ(picture_wait(s, 0.5), r.picture_waits) << r.name;
+  }
+}
+
 TEST(ExternalClock, SpeedFollowsTheQueues) {
   const external_clock_limits l;
   struct row {

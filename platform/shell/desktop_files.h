@@ -1,0 +1,41 @@
+#pragma once
+// The XDG files through which the desktop learns what the registry store says
+// (desktop entries, mimeapps.list): Windows command lines turned into Exec
+// keys, and small text files replaced whole.
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// A Windows command line split into its arguments: blanks separate, double
+// quotes group and are dropped. A '\' is an ordinary character (it may be
+// part of a file name here), so there are no escapes.
+std::vector<std::string> split_command_line(const std::string& command);
+
+// The value of a Desktop Entry Exec key for these arguments: the program
+// always quoted, other arguments quoted when they hold a reserved character,
+// "%1" (the file the shell passes) as the field code %f, literal '%' doubled,
+// and the string escapes (backslash, newline, tab) applied last.
+std::string desktop_exec_line(const std::vector<std::string>& arguments);
+
+// A Desktop Entry string value with its escapes applied.
+std::string desktop_string_value(const std::string& text);
+
+// The value of `key` in the [Desktop Entry] group of a file's text, escapes
+// left as they are; empty when missing.
+std::string desktop_entry_value(const std::string& text, const std::string& key);
+
+// Makes a folder and its missing parents (mode 0700); 0, or the errno of
+// the part that could not be made (ENOTDIR when a file stands in the way).
+int make_folders(const std::string& folder);
+
+// The whole file; false when it cannot be read.
+bool read_text_file(const std::string& path, std::string* out);
+
+// Makes the file hold exactly `content`: nothing is written when it already
+// does; otherwise the parents are made and a temporary file beside it is
+// written, synced and renamed over it, so readers see the old or the new
+// file, never a part. False when that fails.
+bool replace_text_file(const std::string& path, const std::string& content);
+
+}  // namespace platform
