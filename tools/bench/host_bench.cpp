@@ -110,8 +110,11 @@ int main(int argc, char** argv) {
   const std::vector<program> programs = {{"VelorPlayer", bin + "/VelorPlayer", "VelorTesmo播放器"},
                                          {"VelorZorvi", bin + "/VelorZorvi", "VLPlayVideoWnd"}};
   std::vector<std::vector<double>> start(programs.size()), cpu(programs.size());
+  // Each run swaps which program goes first: neither gains from a display,
+  // sound server or file cache the other warmed.
   for (int i = 0; i < runs; ++i)
-    for (size_t k = 0; k < programs.size(); ++k) {
+    for (size_t j = 0; j < programs.size(); ++j) {
+      const size_t k = i % 2 ? programs.size() - 1 - j : j;
       start[k].push_back(first_picture(programs[k], argv[1]));
       cpu[k].push_back(cpu_per_media_second(programs[k], argv[2]));
     }
