@@ -61,14 +61,8 @@ CVLPlayCoreModel& CVLPlayCoreModel::instance() {
   return model;
 }
 
-// The engine installs the services' crash reporter while it runs. The engine's
-// root object (and the reporter's) is made first: statics end in the reverse
-// order of their making, so both are still there when the destructor stops
-// the engine at process exit.
-CVLPlayCoreModel::CVLPlayCoreModel() {
-  zorvi::zorvi_gctx::instance();
-  platform::set_crash_reporter(zorvi::engine_crash_reporter());
-}
+// The engine installs the services' crash reporter while it runs.
+CVLPlayCoreModel::CVLPlayCoreModel() { platform::set_crash_reporter(zorvi::engine_crash_reporter()); }
 
 CVLPlayCoreModel::~CVLPlayCoreModel() {
   if (job_) {

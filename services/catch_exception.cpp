@@ -306,8 +306,6 @@ bool module_name_for_address(uintptr_t address, char* path, size_t capacity) {
 }
 
 platform::crash_reporter engine_crash_reporter() {
-  // Made now, so that it outlives whoever holds the reporter.
-  CCatchException::Instance();
   platform::crash_reporter reporter;
   reporter.install = [](const char* product_id) { return CCatchException::Instance()->Install(0, product_id, nullptr); };
   reporter.uninstall = [] { return CCatchException::Instance()->Uninstall(); };
