@@ -4,6 +4,7 @@
 // server serve generated clips; VelorZorvi plays "ptseg://<id>?st=mp4" and
 // "duze://<clip address>" with picture and sound, and a clip server that
 // names no address ends the play with the clip source's error word.
+#include "support/av_checks.h"
 #include "support/zorvi_fixture.h"
 #include "tests/platform/support/monitor_recorder.h"
 #include "tests/platform/support/wav_analysis.h"
@@ -91,16 +92,8 @@ class OnlineSisterPlay : public front_end_test {
       EXPECT_EQ(lines.back(), "FINISHED 0");
     }
     EXPECT_GE(last_position(lines), 5.0);
-    ASSERT_FALSE(pixels.empty()) << "no picture grabbed from the engine window";
-    EXPECT_EQ(width, 320);
-    const std::set<uint32_t> colours(pixels.begin(), pixels.end());
-    EXPECT_GT(colours.size(), 50u) << "uniform picture";
-    wav_test::wav_data wav;
-    ASSERT_TRUE(wav_test::read_wav(dir_ / "rec.wav", wav));
-    const wav_test::tone_report tone = wav_test::analyse_tone(wav, 0, 0.02);
-    ASSERT_TRUE(tone.found) << "no sound reached the sink";
-    EXPECT_NEAR(tone.frequency, 1000.0, 10.0);
-    EXPECT_NEAR(static_cast<double>(tone.length()) / wav.rate, 6.0, 0.3);
+    expect_moving_picture(pixels, width, 320);
+    expect_tone(dir_ / "rec.wav", 1000.0, 6.0);
     errors = run.errors();
   }
 
