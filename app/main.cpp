@@ -1,14 +1,11 @@
-// VelorPlayer [FILE]: the player. For now a plain window holding the video
-// panel: plays FILE inside it and exits when the play ends, 0 after a normal
-// end, 1 after a failure. Without FILE the window waits to be closed.
-#include "app/player/player_window.h"
+// VelorPlayer [FILE]: the player. Shows the main window and plays FILE in it.
+#include "app/frame/main_frame.h"
 #include "app/player/termination_signals.h"
-#include "commons/text_convert.h"
 #include "PlayCore/play_core_model.h"
+#include "services/log_thread_app.h"
 
 #include <QApplication>
-
-#include <cstdio>
+#include <QFile>
 
 int main(int argc, char** argv) {
   // The player draws no OpenGL: without this Qt loads GLX (Mesa and its
@@ -20,27 +17,14 @@ int main(int argc, char** argv) {
   app.setQuitOnLastWindowClosed(false);
   velor::QuitOnTerminationSignals();
 
-  int exit_code = 0;
-  velor::PlayerWindow window([&exit_code](int code) {
-    if (code != 0) std::fprintf(stderr, "VelorPlayer: the play ended with error %d\n", code);
-    exit_code = code == 0 ? 0 : 1;
-    QCoreApplication::quit();
-  });
-  // The play starts as soon as the windows exist and runs while they are shown.
-  if (!window.Open()) {
-    std::fprintf(stderr, "VelorPlayer: cannot receive the engine's messages\n");
-    return 2;
-  }
-  // The name as the file system has it: bytes that are not UTF-8 survive.
-  if (argc > 1 && !window.Play(qel::utils::utf8_to_wstring(argv[1]))) {
-    std::fprintf(stderr, "VelorPlayer: cannot start the play thread\n");
-    return 1;
-  }
+  CVLMainFrame window;
   window.show();
+  if (argc > 1) window.PlayFile(QFile::decodeName(argv[1]));
   QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, &QCoreApplication::quit);
   app.exec();
 
-  window.Stop();
+  window.StopPlay();
   CVLPlayCoreModel::instance().RequestStop();
-  return exit_code;
+  CLogThreadApp::Instance().Stop();
+  return 0;
 }

@@ -6,7 +6,7 @@ find_package(Boost 1.74 REQUIRED COMPONENTS thread system filesystem iostreams d
 
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET
   libavformat libavcodec libavutil libswscale libswresample libavfilter)
-pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xcb xcb-shm xcb-screensaver xext xscrnsaver)
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xcb xcb-shm xcb-shape xcb-screensaver xext xscrnsaver)
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
 pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
 pkg_check_modules(JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)

@@ -1,51 +1,201 @@
 #include "app/frame/main_frame.h"
 
-#include "PlayCore/play_core_model.h"
+#include "app/controls/window_drag.h"
+#include "app/frame/frame_zones.h"
 #include "app/frame/main_float_layer.h"
 #include "app/frame/play_ctrl_panel.h"
+#include "app/frame/play_error.h"
 #include "app/frame/title_bar_panel.h"
 #include "app/media/media_info_data.h"
+#include "app/messages/window_message_event.h"
+#include "app/playlist/dir_add_progress_dlg.h"
 #include "app/playlist/play_list_panel.h"
+#include "app/settings/hot_key_app.h"
 #include "app/settings/setting_cfg.h"
+#include "app/skin/skin.h"
 #include "app/video/video_play_panel.h"
+#include "PlayCore/play_core_model.h"
+#include "services/folder_scan.h"
+#include "services/log_thread_app.h"
+#include "platform/window/desktop.h"
+#include "platform/window/hot_key.h"
+#include "platform/window/window.h"
 
+#include <QApplication>
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpacerItem>
+#include <QStyle>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <algorithm>
 
 CVLMainFrame* g_pMainFrame = nullptr;
 
-CVLMainFrame::CVLMainFrame(QWidget* parent) : QDialog(parent) { g_pMainFrame = this; }
+namespace {
+
+// The window the player's second instance looks for.
+const char kProductTitle[] = "VelorTesmo播放器";
+
+QPushButton* MakeFlatButton(QWidget* parent, const char* name, const QSize& size) {
+  auto* button = new QPushButton(parent);
+  button->setObjectName(QLatin1String(name));
+  button->setFixedSize(size);
+  button->setFlat(true);
+  return button;
+}
+
+QVBoxLayout* MakePage(const char* name, QWidget* top, QWidget* bottom) {
+  auto* page = new QVBoxLayout;
+  page->setObjectName(QLatin1String(name));
+  page->setSpacing(0);
+  page->setContentsMargins(0, 0, 0, 0);
+  page->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
+  page->addWidget(top, 0, Qt::AlignHCenter);
+  page->addWidget(bottom, 0, Qt::AlignHCenter);
+  page->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
+  return page;
+}
+
+}  // namespace
+
+CVLMainFrame::CVLMainFrame(QWidget* parent) : QDialog(parent) {
+  g_pMainFrame = this;
+  setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
+  SetupUi();
+  RetranslateUi();
+  InitSkin();
+  Init();
+  ConnectSignals();
+  CVLSettingCfg::instance().RegisterHotKeys(winId());
+}
 
 CVLMainFrame::~CVLMainFrame() {
+  // The engine's window lives inside the video panel: the play ends first.
+  CVLPlayCoreModel::instance().Stop();
+  // The boss key's grab would otherwise keep the keys from every other program.
+  platform::unregister_hot_key(winId(), CVLSettingCfg::instance().HotKeyBossValue);
+  // The widgets go after the members: give back the style they borrow.
+  for (QWidget* w : {static_cast<QWidget*>(m_pVideoPanel), static_cast<QWidget*>(BTN_OpenFile),
+                     static_cast<QWidget*>(BTN_OpenFolder), static_cast<QWidget*>(Label_PlayError),
+                     static_cast<QWidget*>(BTN_ErrorReturn)})
+    w->setStyle(nullptr);
+  m_sink.Close();
+  delete m_pFloatLayer;
   if (g_pMainFrame == this) g_pMainFrame = nullptr;
 }
 
-bool CVLMainFrame::ToggleFullScreen() {
-  if (isFullScreen())
-    showNormal();
-  else
-    showFullScreen();
-  return isFullScreen();
+void CVLMainFrame::SetupUi() {
+  setObjectName(QStringLiteral("ZUDereziMainDlg"));
+  resize(kDefaultWidth, kDefaultHeight);
+  setMinimumSize(492, 332);
+  verticalLayout = new QVBoxLayout(this);
+  verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+  verticalLayout->setSpacing(0);
+  verticalLayout->setContentsMargins(1, 1, 1, 1);
+
+  m_pVideoPanel = new CVideoPlayPanel(this);
+  m_pVideoPanel->setObjectName(QStringLiteral("VideoPlayPanel_Widget"));
+  verticalLayout->addWidget(m_pVideoPanel);
+
+  BTN_OpenFile = MakeFlatButton(m_pVideoPanel, "BTN_OpenFile", QSize(173, 88));
+  BTN_OpenFolder = MakeFlatButton(m_pVideoPanel, "BTN_OpenFolder", QSize(173, 85));
+  Label_PlayError = new QLabel(m_pVideoPanel);
+  Label_PlayError->setObjectName(QStringLiteral("Label_PlayError"));
+  Label_PlayError->setFixedSize(200, 40);
+  Label_PlayError->setWordWrap(true);
+  Label_PlayError->setAlignment(Qt::AlignCenter);
+  BTN_ErrorReturn = MakeFlatButton(m_pVideoPanel, "BTN_ErrorReturn", QSize(80, 30));
+
+  m_pPagesLayout = new QHBoxLayout(m_pVideoPanel);
+  m_pPagesLayout->setSpacing(0);
+  m_pPagesLayout->setContentsMargins(0, 0, 0, 0);
+  m_pPagesLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+  m_pPagesLayout->addLayout(MakePage("StartPanel_VerLayout", BTN_OpenFile, BTN_OpenFolder));
+  m_pPagesLayout->addLayout(MakePage("ErrorPanel_VerLayout", Label_PlayError, BTN_ErrorReturn));
+  m_pPagesLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
 }
 
-bool CVLMainFrame::ToggleMaximized() {
-  if (isFullScreen() && g_pPlayCtrlPanel) g_pPlayCtrlPanel->SetFullScreenState(false);
-  if (isMaximized())
-    showNormal();
-  else
-    showMaximized();
-  return isMaximized();
+void CVLMainFrame::RetranslateUi() {
+  setWindowTitle(QCoreApplication::translate("ZUDereziMainDlg", "ZUDerezi"));
+  BTN_ErrorReturn->setText(QStringLiteral("返回"));
 }
+
+void CVLMainFrame::InitSkin() {
+  velor::skin::RegisterResources();
+  velor::skin::SubstituteFonts();
+  qApp->setStyleSheet(velor::skin::JoinSheets(velor::skin::SheetPaths()));
+}
+
+void CVLMainFrame::Init() {
+  setWindowTitle(QString::fromUtf8(kProductTitle));
+  setMouseTracking(true);
+  for (QWidget* w : {static_cast<QWidget*>(m_pVideoPanel), static_cast<QWidget*>(BTN_OpenFile),
+                     static_cast<QWidget*>(BTN_OpenFolder), static_cast<QWidget*>(Label_PlayError),
+                     static_cast<QWidget*>(BTN_ErrorReturn)}) {
+    w->setMouseTracking(true);
+    w->setStyle(&m_lineStyle);
+  }
+  // The layer lies over the window's inside.
+  m_pFloatLayer = new CVLMainFloatLayer(this);
+  g_pMainFloatLayer = m_pFloatLayer;
+  m_pFloatLayer->setMouseTracking(true);
+  m_pFloatLayer->setModal(false);
+  UpdateFloatLayerGeometry();
+  m_pFloatLayer->show();
+  m_pFloatLayer->raise();
+
+  m_pPauseClickTimer = new QTimer(this);
+  connect(m_pPauseClickTimer, &QTimer::timeout, this, &CVLMainFrame::OnPauseClickTimer);
+
+  ShowPage(kPageIdle);
+  setFocus();
+  setAcceptDrops(true);
+  // The engine, the play thread and the boss key post to the window's native id.
+  m_sink.Open(this, winId());
+
+  // The report thread, with the start-up report.
+  const CVLSettingCfg& cfg = CVLSettingCfg::instance();
+  CLogThreadApp& reports = CLogThreadApp::Instance();
+  reports.SetIdentity({cfg.Partner.toStdString(), cfg.PeerId.toStdString(), cfg.Version.toStdString()});
+  reports.Start();
+  reports.PostReport(2, 0, 0, std::string(), 0, 0);
+  CVLHotKeyApp::instance().Install();
+}
+
+void CVLMainFrame::ConnectSignals() {
+  connect(BTN_OpenFile, &QPushButton::clicked, this, &CVLMainFrame::OnMenuOpenFile);
+  connect(BTN_OpenFolder, &QPushButton::clicked, this, &CVLMainFrame::OnMenuOpenFolder);
+  connect(BTN_ErrorReturn, &QPushButton::clicked, this, &CVLMainFrame::OnBnClickedBtnErrorReturn);
+}
+
+// ---- play ----------------------------------------------------------------
 
 bool CVLMainFrame::PlayFile(const QString& path) {
+  CVLPlayCoreModel& core = CVLPlayCoreModel::instance();
   CMediaInfoData& media = CMediaInfoData::instance();
   media.path = path;
-  if (path.isEmpty() || !QFileInfo::exists(path)) return false;
+  if (path.isEmpty() || !QFileInfo::exists(path)) {
+    // Takes the road of a failed play.
+    platform::post_message(winId(), WM_PLAY_FINISHED, static_cast<uintptr_t>(static_cast<intptr_t>(-62635)),
+                           static_cast<intptr_t>(core.PlaySerial()));
+    return false;
+  }
   media.SetState(CMediaInfoData::kPlaying);
-  const auto* video = findChild<CVideoPlayPanel*>();
-  CVLPlayCoreModel& core = CVLPlayCoreModel::instance();
-  core.SetHostWindows(winId(), video ? video->winId() : 0);
-  core.Play(path.toStdWString(), g_pPlayCtrlPanel ? g_pPlayCtrlPanel->GetVolume() : 50,
-            g_pPlayCtrlPanel && g_pPlayCtrlPanel->IsMuted());
+  core.SetHostWindows(winId(), m_pVideoPanel->winId());
+  core.Play(path.toStdWString(), g_pPlayCtrlPanel ? g_pPlayCtrlPanel->GetVolume() : CVLSettingCfg::instance().VolumeValue,
+            g_pPlayCtrlPanel ? g_pPlayCtrlPanel->IsMuted() : CVLSettingCfg::instance().Mutex);
+  m_pVideoPanel->update();
+  ShowPage(kPagePlaying);
   if (g_pTitleBarPanel) g_pTitleBarPanel->SetPlayingTitle(1);
   if (g_pPlayCtrlPanel) g_pPlayCtrlPanel->SetPlayState(1);
   if (g_pPlayListPanel) g_pPlayListPanel->UpdateItemStates(1);
@@ -55,6 +205,7 @@ bool CVLMainFrame::PlayFile(const QString& path) {
 bool CVLMainFrame::StopPlay() {
   CVLPlayCoreModel::instance().Stop();
   CMediaInfoData::instance().Reset();
+  ShowPage(kPageIdle);
   if (g_pTitleBarPanel) g_pTitleBarPanel->SetPlayingTitle(0);
   if (g_pPlayCtrlPanel) g_pPlayCtrlPanel->SetPlayState(0);
   if (g_pPlayListPanel) g_pPlayListPanel->UpdateItemStates(0);
@@ -67,17 +218,349 @@ void CVLMainFrame::HandleCloseRequest() {
     OnMenuExit();
     return;
   }
-  if (g_pMainFloatLayer) g_pMainFloatLayer->hide();
+  m_pFloatLayer->hide();
   hide();
+  PauseOrStopWhenHidden();
+}
+
+void CVLMainFrame::HandleWindowMessage(uint32_t id, uintptr_t wparam, intptr_t lparam) {
+  if (id == WM_PLAY_FINISHED) {
+    // A late end of an earlier play must not end this one.
+    if (static_cast<uint32_t>(lparam) != CVLPlayCoreModel::instance().PlaySerial()) return;
+    StopPlay();
+    if (isFullScreen()) {
+      ToggleFullScreen();
+      TellCtrlPanelFullScreen();
+    }
+  } else if (id == platform::wm::hot_key) {
+    const int boss = CVLSettingCfg::instance().HotKeyBossValue;
+    if (boss != 0 && wparam == static_cast<uintptr_t>(boss)) OnBossKey();
+  }
+}
+
+void CVLMainFrame::OnBossKey() {
+  if (isHidden()) {
+    BringToFront();
+    return;
+  }
+  CloseModalChildren(this);
+  m_pFloatLayer->hide();
+  hide();
+  PauseOrStopWhenHidden();
+}
+
+void CVLMainFrame::PauseOrStopWhenHidden() {
   const int state = CVLPlayCoreModel::instance().GetPlayState();
-  if (settings.PauseOnClose) {
+  if (CVLSettingCfg::instance().PauseOnClose) {
     if (state == 1 && g_pPlayCtrlPanel) g_pPlayCtrlPanel->OnBnClickedBtnPlayPause();
   } else if (state != 0) {
     StopPlay();
   }
 }
 
+void CVLMainFrame::BringToFront() {
+  if (isMinimized()) {
+    const QPoint corner = pos();
+    showNormal();
+    move(corner);
+  } else if (isVisible()) {
+    raise();
+  } else {
+    const QPoint corner = pos();
+    show();
+    move(corner);
+  }
+  activateWindow();
+  m_pFloatLayer->show();
+}
+
+bool CVLMainFrame::event(QEvent* event) {
+  if (event->type() == velor::WindowMessageEvent::EventType()) {
+    const auto* m = static_cast<const velor::WindowMessageEvent*>(event);
+    HandleWindowMessage(m->id(), m->wparam(), m->lparam());
+    return true;
+  }
+  return QDialog::event(event);
+}
+
+// ---- pages -----------------------------------------------------------------
+
+void CVLMainFrame::ShowPage(int page) {
+  BTN_OpenFile->setVisible(page == kPageIdle);
+  BTN_OpenFolder->setVisible(page == kPageIdle);
+  Label_PlayError->setVisible(page == kPageError);
+  BTN_ErrorReturn->setVisible(page == kPageError);
+}
+
+int CVLMainFrame::CurrentPage() const {
+  if (!BTN_OpenFile->isHidden()) return kPageIdle;
+  if (!Label_PlayError->isHidden()) return kPageError;
+  return kPagePlaying;
+}
+
+void CVLMainFrame::ShowPlayError(int code) {
+  ShowPage(kPageError);
+  const QString text = velor::PlayErrorText(code);
+  Label_PlayError->setText(text);
+  // Sized to the whole text, message and code line, so the code always shows.
+  const QRect bounds = Label_PlayError->fontMetrics().boundingRect(QRect(0, 0, 4096, 4096), Qt::AlignCenter, text);
+  Label_PlayError->setFixedSize(bounds.width(), std::max(bounds.height(), Label_PlayError->heightForWidth(bounds.width())));
+}
+
+void CVLMainFrame::OnBnClickedBtnErrorReturn() { ShowPage(kPageIdle); }
+
+// ---- window states ---------------------------------------------------------
+
+bool CVLMainFrame::ToggleFullScreen() {
+  SetWindowMode(isFullScreen() ? Qt::WindowNoState : Qt::WindowFullScreen);
+  return isFullScreen();
+}
+
+bool CVLMainFrame::ToggleMaximized() {
+  if (isFullScreen()) {
+    SetWindowMode(Qt::WindowNoState);
+    TellCtrlPanelFullScreen();
+  }
+  SetWindowMode(isMaximized() ? Qt::WindowNoState : Qt::WindowMaximized);
+  return isMaximized();
+}
+
+void CVLMainFrame::SetWindowMode(Qt::WindowState mode) {
+  const bool was_normal = !isFullScreen() && !isMaximized();
+  if (platform::window_manager_running()) {
+    if (mode == Qt::WindowFullScreen)
+      showFullScreen();
+    else if (mode == Qt::WindowMaximized)
+      showMaximized();
+    else
+      showNormal();
+    return;
+  }
+  // Without a window manager nobody acts on these states: the window takes
+  // the area itself (before the state is set: a new geometry drops it), and
+  // records the state in its window list as a manager would (Qt reads the
+  // list back and would otherwise drop the state again).
+  if (was_normal && mode != Qt::WindowNoState) m_normalGeometry = geometry();
+  if (mode == Qt::WindowFullScreen) {
+    setGeometry(screen()->geometry());
+    showFullScreen();
+  } else if (mode == Qt::WindowMaximized) {
+    setGeometry(screen()->availableGeometry());
+    showMaximized();
+  } else {
+    showNormal();
+    if (!was_normal && m_normalGeometry.isValid()) setGeometry(m_normalGeometry);
+  }
+  const platform::window_id self = winId();
+  platform::set_window_state_property(self, "_NET_WM_STATE_FULLSCREEN", mode == Qt::WindowFullScreen);
+  platform::set_window_state_property(self, "_NET_WM_STATE_MAXIMIZED_VERT", mode == Qt::WindowMaximized);
+  platform::set_window_state_property(self, "_NET_WM_STATE_MAXIMIZED_HORZ", mode == Qt::WindowMaximized);
+  raise();
+}
+
+void CVLMainFrame::TellCtrlPanelFullScreen() {
+  if (g_pPlayCtrlPanel) g_pPlayCtrlPanel->SetFullScreenState(isFullScreen());
+}
+
+void CVLMainFrame::OnMenuFullScreen() {
+  if (CVLPlayCoreModel::instance().GetPlayState() == 0) return;
+  ToggleFullScreen();
+  TellCtrlPanelFullScreen();
+}
+
+void CVLMainFrame::OnMenuDefaultWin() {
+  if (isFullScreen()) {
+    SetWindowMode(Qt::WindowNoState);
+    TellCtrlPanelFullScreen();
+  }
+  resize(kDefaultWidth, kDefaultHeight);
+  m_bDefaultSize = true;
+}
+
+void CVLMainFrame::OnMenuWinTopmost() {
+  const bool topmost = !property("Topmost").toBool();
+  setProperty("Topmost", topmost);
+  // Through the native window's flags: changing the widget's flags would
+  // hide and re-create the window (and the engine's window inside it).
+  if (QWindow* handle = windowHandle())
+    handle->setFlags(topmost ? handle->flags() | Qt::WindowStaysOnTopHint : handle->flags() & ~Qt::WindowStaysOnTopHint);
+}
+
+void CVLMainFrame::UpdateFloatLayerGeometry() {
+  if (m_pFloatLayer) m_pFloatLayer->setGeometry(1, 1, width() - 2, height() - 2);
+}
+
+bool CVLMainFrame::IsFloatLayerVisible() const { return m_pFloatLayer && m_pFloatLayer->isVisible(); }
+
+void CVLMainFrame::CloseModalChildren(QWidget* widget) {
+  for (QObject* child : widget->children()) {
+    auto* w = qobject_cast<QWidget*>(child);
+    if (!w) continue;
+    CloseModalChildren(w);
+    if (w->isModal()) w->close();
+  }
+}
+
+bool CVLMainFrame::IsMouseOverPanels() const {
+  return (g_pPlayListPanel && g_pPlayListPanel->IsMouseIn()) ||
+         (g_pPlayCtrlPanel && g_pPlayCtrlPanel->IsMouseInside()) ||
+         (g_pTitleBarPanel && g_pTitleBarPanel->IsMouseInside());
+}
+
 bool CVLMainFrame::IsContextMenuVisible() const { return false; }
+
+// ---- window events ---------------------------------------------------------
+
+void CVLMainFrame::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  UpdateFloatLayerGeometry();
+  CVLPlayCoreModel::instance().ResizeVideoWindow();
+  if (g_pPlayCtrlPanel) g_pPlayCtrlPanel->ShowSideButtons(width() > 378);
+  m_bDefaultSize = width() == kDefaultWidth && height() == kDefaultHeight;
+  ApplyFrameStyle();
+}
+
+void CVLMainFrame::ApplyFrameStyle() {
+  setStyleSheet(isFullScreen()
+                    ? QStringLiteral("QDialog#ZUDereziMainDlg{border:none; padding:0; margin:0; background:black;}")
+                    : QStringLiteral("QDialog#ZUDereziMainDlg{border:none; padding:0; margin:1px; background:#373737;}"));
+  style()->unpolish(this);
+  style()->polish(this);
+}
+
+void CVLMainFrame::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) SyncPositionWithDisplay();
+}
+
+void CVLMainFrame::SyncPositionWithDisplay() {
+  // A window manager that puts the window in its frame and then moves the
+  // frame need not tell Qt where the window went; Qt then maps points to and
+  // from the screen wrongly (menus open elsewhere). Asking for the place it
+  // has makes the manager confirm it.
+  int x = 0, y = 0;
+  if (!platform::get_window_origin(winId(), x, y)) return;
+  if (QPoint(x, y) != geometry().topLeft()) move(x, y);
+}
+
+void CVLMainFrame::moveEvent(QMoveEvent* event) {
+  QDialog::moveEvent(event);
+  if (m_pPauseClickTimer->isActive()) m_pPauseClickTimer->stop();
+  UpdateFloatLayerGeometry();
+}
+
+bool CVLMainFrame::CanResizeByBorder() const { return !isMaximized() && !isFullScreen(); }
+
+void CVLMainFrame::mousePressEvent(QMouseEvent* event) {
+  const bool left = event->button() == Qt::LeftButton;
+  // The border: the window manager's resize (the Windows hit test's role).
+  const velor::FrameZone zone = velor::FrameZoneAt(event->pos(), size());
+  if (left && CanResizeByBorder() && zone != velor::kZoneInside) {
+    start_window_resize(this, event, velor::FrameZoneEdges(zone));
+    return;
+  }
+  const bool on_video = m_pVideoPanel->geometry().contains(event->pos());
+  if (left && on_video && CVLPlayCoreModel::instance().GetPlayState() != 0) SetPauseClickTimer(true);
+  if (left && !isFullScreen()) {
+    // Dragged from anywhere, once the mouse moves with the button held (a
+    // window manager's move would take the second click of a double click).
+    m_drag.Press(event);
+    event->ignore();
+    return;
+  }
+  QDialog::mousePressEvent(event);
+}
+
+void CVLMainFrame::mouseMoveEvent(QMouseEvent* event) {
+  if (m_drag.Move(this, event)) return;
+  // The pointer shows the resize direction over the border (the blank
+  // pointer of a resting video stays).
+  if (cursor().shape() != Qt::BlankCursor) {
+    const velor::FrameZone zone = CanResizeByBorder() ? velor::FrameZoneAt(event->pos(), size()) : velor::kZoneInside;
+    const Qt::CursorShape shape = velor::FrameZoneCursor(zone);
+    if (cursor().shape() != shape) setCursor(shape);
+  }
+  QDialog::mouseMoveEvent(event);
+}
+
+void CVLMainFrame::mouseReleaseEvent(QMouseEvent* event) {
+  m_drag.Cancel();
+  QDialog::mouseReleaseEvent(event);
+}
+
+void CVLMainFrame::SetPauseClickTimer(bool start) {
+  if (start) {
+    if (!m_pPauseClickTimer->isActive())
+      m_pPauseClickTimer->start(QApplication::doubleClickInterval());
+    else
+      m_pPauseClickTimer->stop();
+  } else if (m_pPauseClickTimer->isActive()) {
+    m_pPauseClickTimer->stop();
+  }
+}
+
+bool CVLMainFrame::IsPauseClickPending() const { return m_pPauseClickTimer->isActive(); }
+
+void CVLMainFrame::OnPauseClickTimer() {
+  // No second click came in time: a single click pauses or resumes.
+  if (g_pPlayCtrlPanel) g_pPlayCtrlPanel->OnBnClickedBtnPlayPause();
+  m_pPauseClickTimer->stop();
+}
+
+void CVLMainFrame::mouseDoubleClickEvent(QMouseEvent* event) {
+  SetPauseClickTimer(false);
+  if (event->button() == Qt::LeftButton && m_pVideoPanel->geometry().contains(event->pos())) {
+    if (!isFullScreen() && CVLPlayCoreModel::instance().GetPlayState() == 0) {
+      ToggleMaximized();
+    } else {
+      ToggleFullScreen();
+      TellCtrlPanelFullScreen();
+    }
+  }
+}
+
+// ---- drag and drop ---------------------------------------------------------
+
+void CVLMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->proposedAction() == Qt::CopyAction) event->acceptProposedAction();
+}
+
+void CVLMainFrame::dropEvent(QDropEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (event->dropAction() != Qt::CopyAction || urls.isEmpty()) return;
+  QStringList paths;
+  for (const QUrl& url : urls) paths << url.toLocalFile();
+  event->acceptProposedAction();
+  // After the drop has ended: a folder scan runs a modal dialog, and the
+  // program the files came from waits for the drop's end.
+  QTimer::singleShot(0, this, [this, paths] { AddDroppedPaths(paths); });
+}
+
+void CVLMainFrame::AddDroppedPaths(const QStringList& paths) {
+  QString first;
+  const auto add = [&first](const QString& file) {
+    if (g_pPlayListPanel) g_pPlayListPanel->AddItem(file, false);
+    if (first.isEmpty()) first = file;
+  };
+  std::vector<QString> folders;
+  for (const QString& path : paths) {
+    if (path.isEmpty()) continue;  // not a local file
+    if (is_directory(path.toStdWString()))
+      folders.push_back(path);
+    else if (folder_of_path_exists(path.toStdWString()))
+      add(path);
+  }
+  if (!folders.empty()) {
+    CVLDirAddProgressDlg scan(folders, this);
+    if (scan.exec() == CVLDirAddProgressDlg::ResultDone)
+      for (const QString& file : scan.GetFiles()) add(file);
+  }
+  if (first.isEmpty()) return;
+  StopPlay();
+  PlayFile(first);
+}
+
+// ---- menu slots (the menus themselves come with the tray and the context menu) ----
 
 void CVLMainFrame::OnMenuOpenFile() {}
 
@@ -85,15 +568,11 @@ void CVLMainFrame::OnMenuOpenFolder() {}
 
 void CVLMainFrame::OnMenuExit() {}
 
-void CVLMainFrame::OnMenuSet() {}
+void CVLMainFrame::OnMenuSet() {
+  if (m_pFloatLayer) m_pFloatLayer->ShowSettingPanel();
+}
 
 void CVLMainFrame::OnMenuAbort() {}
-
-void CVLMainFrame::OnMenuFullScreen() {}
-
-void CVLMainFrame::OnMenuDefaultWin() {}
-
-void CVLMainFrame::OnMenuWinTopmost() {}
 
 void CVLMainFrame::OnMenuOrderPlay() {}
 
@@ -110,9 +589,5 @@ void CVLMainFrame::OnMenuLeftRevolve() {}
 void CVLMainFrame::OnMenuRightRevolve() {}
 
 void CVLMainFrame::OnMenuShowMainWnd() {}
-
-void CVLMainFrame::OnPauseClickTimer() {}
-
-void CVLMainFrame::OnBnClickedBtnErrorReturn() {}
 
 void CVLMainFrame::iconIsActived(QSystemTrayIcon::ActivationReason /*reason*/) {}

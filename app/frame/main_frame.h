@@ -1,7 +1,25 @@
 #pragma once
-// The player's main window.
+// The player's main window: a frameless dialog holding the video panel with
+// the start page and the error page over it, and the floating layer kept
+// exactly over it. It is moved from anywhere in it and resized by its 5-pixel
+// border; a single click on the video pauses once the double-click interval
+// has passed, a double click toggles full screen; files and folders dropped
+// on it are added to the play list and the first one plays.
+#include "app/controls/un_dot_line_style.h"
+#include "app/controls/window_drag_gesture.h"
+#include "app/messages/window_message_sink.h"
+
 #include <QDialog>
+#include <QString>
 #include <QSystemTrayIcon>
+
+class QLabel;
+class QPushButton;
+class QTimer;
+class QVBoxLayout;
+class QHBoxLayout;
+class CVideoPlayPanel;
+class CVLMainFloatLayer;
 
 class CVLMainFrame : public QDialog {
   Q_OBJECT
@@ -9,24 +27,60 @@ class CVLMainFrame : public QDialog {
   friend class CVLTitleBarPanel;
 
  public:
+  static constexpr int kDefaultWidth = 680;
+  static constexpr int kDefaultHeight = 380;
+  // Pages: the start page, the error page, or neither while playing.
+  static constexpr int kPageIdle = 1;
+  static constexpr int kPageError = 2;
+  static constexpr int kPagePlaying = 0;
+
   explicit CVLMainFrame(QWidget* parent = nullptr);
   ~CVLMainFrame() override;
 
-  // Full screen on or off; returns the new state.
-  bool ToggleFullScreen();
-  // Maximised or normal (leaving full screen first); returns whether the
-  // window is maximised now.
-  bool ToggleMaximized();
-  // Every way of starting a play ends here: the media record, the bridge and
-  // the panels move together. False when nothing exists at the path.
+  // The play operation every way of starting play ends in; false when the
+  // file does not exist (the play then ends as a failed one).
   bool PlayFile(const QString& path);
-  // Every way of ending a play ends here. Always true.
+  // Every way of ending a play ends here; nothing is posted for it. Always true.
   bool StopPlay();
   // The close button and the window's close: hide to the tray or exit, as
   // the settings say.
   void HandleCloseRequest();
-  // Whether the window's context menu is open (the shortcuts rest meanwhile).
+  // Shows the window (and its layer) wherever it was: hidden, minimised or behind others.
+  void BringToFront();
+  // The error page with the message and key of a play error code.
+  void ShowPlayError(int code);
+
+  bool ToggleFullScreen();
+  bool ToggleMaximized();
+  void UpdateFloatLayerGeometry();
+  bool IsFloatLayerVisible() const;
+  static void CloseModalChildren(QWidget* widget);
+  void ShowPage(int page);
+  void SetPauseClickTimer(bool start);
+  bool IsMouseOverPanels() const;
+  // The video's context menu is open (the floating layer keeps its bars).
   bool IsContextMenuVisible() const;
+
+  CVLMainFloatLayer* FloatLayer() const { return m_pFloatLayer; }
+  CVideoPlayPanel* VideoPanel() const { return m_pVideoPanel; }
+  bool IsDefaultSize() const { return m_bDefaultSize; }
+  bool IsPauseClickPending() const;
+  // The page that shows (kPageIdle, kPageError or kPagePlaying).
+  int CurrentPage() const;
+
+ protected:
+  bool event(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  // Esc must not hide the main window.
+  void reject() override {}
 
  private slots:
   void OnMenuOpenFile();
@@ -48,7 +102,44 @@ class CVLMainFrame : public QDialog {
   void OnPauseClickTimer();
   void OnBnClickedBtnErrorReturn();
   void iconIsActived(QSystemTrayIcon::ActivationReason reason);
+
+ private:
+  void SetupUi();
+  void RetranslateUi();
+  void InitSkin();
+  void Init();
+  void ConnectSignals();
+  void HandleWindowMessage(uint32_t id, uintptr_t wparam, intptr_t lparam);
+  void OnBossKey();
+  // Dropped files join the play list in order, then the media files found in
+  // the dropped folders; the first of them plays.
+  void AddDroppedPaths(const QStringList& paths);
+  // A hidden window pauses (PauseOnClose) or stops its play.
+  void PauseOrStopWhenHidden();
+  bool CanResizeByBorder() const;
+  void SetWindowMode(Qt::WindowState mode);
+  void TellCtrlPanelFullScreen();
+  void ApplyFrameStyle();
+  void SyncPositionWithDisplay();
+
+  // The form.
+  QVBoxLayout* verticalLayout = nullptr;
+  CVideoPlayPanel* m_pVideoPanel = nullptr;
+  QHBoxLayout* m_pPagesLayout = nullptr;
+  QPushButton* BTN_OpenFile = nullptr;
+  QPushButton* BTN_OpenFolder = nullptr;
+  QLabel* Label_PlayError = nullptr;
+  QPushButton* BTN_ErrorReturn = nullptr;
+
+  CVLMainFloatLayer* m_pFloatLayer = nullptr;
+  QTimer* m_pPauseClickTimer = nullptr;
+  QSystemTrayIcon* m_pTrayIcon = nullptr;
+  bool m_bDefaultSize = true;
+  CVLUnDotLineStyle m_lineStyle;
+  velor::WindowMessageSink m_sink;
+  WindowDragGesture m_drag;
+  QRect m_normalGeometry;  // kept while full screen or maximised without a window manager
 };
 
-// The one main window, while it exists.
+// The one main window, set while it exists.
 extern CVLMainFrame* g_pMainFrame;

@@ -3,6 +3,7 @@
 #include "PlayCore/play_core_model.h"
 #include "app/controls/play_time_slider.h"
 #include "app/controls/restyle.h"
+#include "app/controls/style_sheet_paint.h"
 #include "app/controls/time_text.h"
 #include "app/controls/volume_slider.h"
 #include "app/dialogs/open_media_files.h"
@@ -462,3 +463,5 @@ void CVLPlayCtrlPanel::leaveEvent(QEvent* event) {
   m_bMouseIn = false;
   QWidget::leaveEvent(event);
 }
+
+void CVLPlayCtrlPanel::paintEvent(QPaintEvent* /*event*/) { paint_style_sheet_background(this); }

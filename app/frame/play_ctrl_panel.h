@@ -67,6 +67,8 @@ class CVLPlayCtrlPanel : public QWidget {
   static int HitTest(const QPoint& pos, const QSize& size, const QRect& time_slider);
 
  protected:
+  // The skin's background picture (a plain QWidget subclass draws none).
+  void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;

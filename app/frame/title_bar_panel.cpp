@@ -2,6 +2,7 @@
 
 #include "app/controls/restyle.h"
 #include "app/controls/rolling_label.h"
+#include "app/controls/style_sheet_paint.h"
 #include "app/dialogs/about_wnd.h"
 #include "app/dialogs/feedback_dlg.h"
 #include "app/frame/main_float_layer.h"
@@ -300,3 +301,5 @@ void CVLTitleBarPanel::resizeEvent(QResizeEvent* event) {
   if (g_pMainFrame)
     QCoreApplication::postEvent(this, new velor::WindowMessageEvent({0, kMaxStateCheckMessage, 0, 0}));
 }
+
+void CVLTitleBarPanel::paintEvent(QPaintEvent* /*event*/) { paint_style_sheet_background(this); }

@@ -45,6 +45,8 @@ class CVLTitleBarPanel : public QWidget {
   static int HitTest(const QPoint& pos, const QSize& size);
 
  protected:
+  // The skin's background picture (a plain QWidget subclass draws none).
+  void paintEvent(QPaintEvent* event) override;
   bool event(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;

@@ -12,9 +12,9 @@ VELOR_PACKAGES=(
   libboost-dev libboost-thread-dev libboost-system-dev libboost-filesystem-dev
   libboost-iostreams-dev libboost-date-time-dev libboost-chrono-dev
   libjsoncpp-dev libcurl4-openssl-dev libunwind-dev libzip-dev
-  libx11-dev libxcb1-dev libxcb-shm0-dev libxcb-screensaver0-dev libxext-dev libxss-dev
+  libx11-dev libxcb1-dev libxcb-shm0-dev libxcb-shape0-dev libxcb-screensaver0-dev libxext-dev libxss-dev
   libpulse-dev libasound2-dev
-  xvfb xauth xdotool pulseaudio pulseaudio-utils ffmpeg sox curl fonts-wqy-microhei
+  xvfb xauth xdotool openbox pulseaudio pulseaudio-utils ffmpeg sox curl fonts-wqy-microhei
   clang
 )
 

@@ -1,9 +1,9 @@
 #pragma once
-// The player's bars on the test display as the floating layer holds them: a
-// main window with its video panel, the layer over it with the title bar at
-// the top, the control bar at the bottom and the play list at the right, the
-// process-wide pointers set, the keyboard hook installed and the layer
-// active. Plays go through the real bridge and engine.
+// The player's bars on the test display as the floating layer holds them: the
+// real main window with its video panel and skin, the layer over it with the
+// title bar at the top, the control bar at the bottom and the play list at
+// the right, the process-wide pointers set, the keyboard hook installed and
+// the window active. Plays go through the real bridge and engine.
 #include "PlayCore/ffmpeg/core/zorvi_gctx.h"
 #include "PlayCore/ffmpeg/play/play_context.h"
 #include "PlayCore/play_core_model.h"
@@ -18,8 +18,6 @@
 #include "app/video/video_play_panel.h"
 #include "tests/app/support/qt_app.h"
 #include "tests/app/support/qt_input.h"
-
-#include <QVBoxLayout>
 
 namespace velor_test {
 
@@ -36,32 +34,16 @@ class panel_stage {
     settings.Mutex = false;
     settings.VideoPlayMode = 0;
     old_style_sheet_ = qApp->styleSheet();
-    // The skin's slider handles: 2 px on the time slider, 5 x 16 on the volume.
-    qApp->setStyleSheet(
-        "QSlider#VideoPlayTime_Slider::handle:horizontal{width:2px;}"
-        "QSlider#PlayVolume_Slider::groove:horizontal{height:2px;}"
-        "QSlider#PlayVolume_Slider::handle:horizontal{width:5px;height:16px;margin:-7px 0;}");
     frame_ = new CVLMainFrame;
-    frame_->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     frame_->setGeometry(QRect(at, QSize(kWidth, kHeight)));
-    auto* layout = new QVBoxLayout(frame_);
-    layout->setContentsMargins(0, 0, 0, 0);
-    video_ = new CVideoPlayPanel(frame_);
-    layout->addWidget(video_);
-
-    layer_ = new CVLMainFloatLayer(frame_);
-    layer_->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    layer_->setGeometry(frame_->geometry());
-    title_ = g_pTitleBarPanel = new CVLTitleBarPanel(layer_);
-    title_->setGeometry(0, 0, kWidth, 50);
-    ctrl_ = g_pPlayCtrlPanel = new CVLPlayCtrlPanel(layer_);
-    ctrl_->setGeometry(0, kHeight - 105, kWidth, 105);
-    list_ = g_pPlayListPanel = new CVLPlayListPanel(layer_);
-    list_->setGeometry(kWidth - 270, 40, 270, kHeight - 123);
-    list_->hide();
-
+    video_ = frame_->VideoPanel();
+    layer_ = frame_->FloatLayer();
+    title_ = layer_->TitleBar();
+    ctrl_ = layer_->CtrlBar();
+    list_ = layer_->ListPanel();
+    // The bars stay put for the panels' tests: no sliding away at rest.
+    layer_->EnableMouseCheck(false);
     frame_->show();
-    layer_->show();
     CVLHotKeyApp::instance().Install();
     activate();
   }
@@ -77,10 +59,10 @@ class panel_stage {
     qApp->setStyleSheet(old_style_sheet_);
   }
 
-  // Gives the layer the keyboard, as a click on it would.
+  // Gives the window the keyboard, as a click on it would.
   bool activate() {
-    layer_->activateWindow();
-    return qt_eventually([&] { return QApplication::activeWindow() == layer_ && layer_->isVisible(); });
+    frame_->activateWindow();
+    return qt_eventually([&] { return QApplication::activeWindow() == frame_ && layer_->isVisible(); });
   }
 
   // Plays a file the way the main window does, and waits until the engine

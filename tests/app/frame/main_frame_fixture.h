@@ -1,0 +1,173 @@
+#pragma once
+// The main window on the test display, seen as a person sees it: its pixels
+// read back from the screen (through the floating layer, as X shows them),
+// input given through the X server (xdotool), and the engine's window inside
+// the video panel. A test may first start a window manager (openbox).
+#include "app/frame/main_float_layer.h"
+#include "app/frame/main_frame.h"
+#include "app/video/video_play_panel.h"
+#include "PlayCore/play_core_model.h"
+#include "platform/window/desktop.h"
+#include "tests/PlayCore/support/zorvi_runner.h"
+#include "tests/app/support/qt_app.h"
+#include "tests/app/support/qt_input.h"
+#include "tests/support/eventually.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/x_client.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <memory>
+#include <vector>
+
+extern char** environ;
+
+namespace velor_test {
+
+// openbox on the test display for the life of the object.
+class window_manager {
+ public:
+  window_manager() {
+    char* argv[] = {const_cast<char*>("openbox"), const_cast<char*>("--sm-disable"),
+                    const_cast<char*>("--config-file"), const_cast<char*>("/dev/null"), nullptr};
+    if (posix_spawnp(&pid_, "openbox", nullptr, nullptr, argv, environ) != 0) pid_ = 0;
+  }
+  ~window_manager() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  // Waits until the manager has announced itself (a manager that left stays
+  // named on the root window, with its check window gone).
+  bool ready() const {
+    return pid_ > 0 && eventually([] { return platform::window_manager_running(); });
+  }
+
+ private:
+  pid_t pid_ = 0;
+};
+
+class MainFrameFixture : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { clips_ = new Temp_Folder; }
+  static void TearDownTestSuite() { delete clips_; }
+
+  // With `with_window_manager`, openbox manages the window from its start.
+  void Open(bool with_window_manager = false) {
+    if (with_window_manager) {
+      wm_ = std::make_unique<window_manager>();
+      ASSERT_TRUE(wm_->ready()) << "openbox did not start";
+    }
+    qt_widget_app();
+    frame_ = std::make_unique<CVLMainFrame>();
+    frame_->show();
+    ASSERT_TRUE(qt_eventually([&] { return x_.mapped(Native(frame_.get())) && x_.mapped(Native(layer())); }));
+    ASSERT_TRUE(qt_eventually([&] { return frame_->isActiveWindow() || !with_window_manager; }));
+    Settle(300);
+  }
+  void TearDown() override {
+    if (frame_) frame_->StopPlay();
+    frame_.reset();
+    wm_.reset();
+  }
+
+  CVLMainFloatLayer* layer() const { return frame_->FloatLayer(); }
+  static xcb_window_t Native(const QWidget* w) { return static_cast<xcb_window_t>(w->winId()); }
+  // "short.mp4" (2 s) or "long.mp4" (30 s), made on first use; any other
+  // name is a file that does not exist.
+  static QString Clip(const std::string& name) {
+    const std::string path = *clips_ / name;
+    const int seconds = name == "short.mp4" ? 2 : name == "long.mp4" ? 30 : 0;
+    if (seconds && access(path.c_str(), F_OK) != 0) {
+      const std::string av = "-f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi -i sine=frequency=1000 "
+                             "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -t " +
+                             std::to_string(seconds) + " -metadata title=" + name;
+      EXPECT_TRUE(zorvi_test::make_clip(path, av)) << name;
+    }
+    return QString::fromStdString(path);
+  }
+
+  static void Settle(int ms) {
+    QElapsedTimer t;
+    t.start();
+    qt_eventually([&] { return t.elapsed() >= ms; }, ms + 1000);
+  }
+  // The screen's pixels of a global rectangle, as X shows them.
+  static QImage Screen(const QRect& global) {
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, global.x(), global.y(), global.width(), global.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+  }
+  static QRgb ScreenPixel(const QPoint& global) { return Screen(QRect(global, QSize(1, 1))).pixel(0, 0) & 0xFFFFFF; }
+  // A point of the window on the screen, where the display has the window
+  // (Qt's idea of its place can lag behind a window manager's placement).
+  QPoint Global(const QPoint& frame_point) { return XGeometry(Native(frame_.get())).topLeft() + frame_point; }
+  QPoint Centre() { return Global(frame_->rect().center()); }
+
+  // The engine's windows inside the video panel.
+  std::vector<xcb_window_t> EngineWindows() {
+    std::vector<xcb_window_t> out;
+    auto* tree = xcb_query_tree_reply(x_.c(), xcb_query_tree(x_.c(), Native(frame_->VideoPanel())), nullptr);
+    if (!tree) return out;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    out.assign(children, children + xcb_query_tree_children_length(tree));
+    std::free(tree);
+    return out;
+  }
+  bool EnginePlaying() {
+    const std::vector<xcb_window_t> w = EngineWindows();
+    return w.size() == 1 && x_.mapped(w[0]) && CVLPlayCoreModel::instance().GetPlayState() == 1;
+  }
+  // Plays a clip until its moving picture shows at the window's centre.
+  void PlayUntilPictureMoves(const char* clip) {
+    ASSERT_TRUE(frame_->PlayFile(Clip(clip)));
+    ASSERT_TRUE(qt_eventually([&] { return EnginePlaying(); }, 20000));
+    const QRect centre(Centre() - QPoint(20, 20), QSize(40, 40));
+    const QImage first = Screen(centre);
+    ASSERT_TRUE(qt_eventually([&] { return Screen(centre) != first; }, 10000)) << "no moving picture";
+  }
+  QRect XGeometry(xcb_window_t w) {
+    auto* g = xcb_get_geometry_reply(x_.c(), xcb_get_geometry(x_.c(), w), nullptr);
+    auto* t = xcb_translate_coordinates_reply(
+        x_.c(), xcb_translate_coordinates(x_.c(), w, xcb_setup_roots_iterator(xcb_get_setup(x_.c())).data->root, 0, 0),
+        nullptr);
+    const QRect r = g && t ? QRect(t->dst_x, t->dst_y, g->width, g->height) : QRect();
+    std::free(g);
+    std::free(t);
+    return r;
+  }
+  // A drag at a person's pace: the window manager takes over a move only
+  // once the program has seen the mouse go with the button held.
+  static bool Drag(const QPoint& from, const QPoint& to) {
+    const QPoint mid = (from + to) / 2;
+    return xdotool({"mousemove", QString::number(from.x()), QString::number(from.y()), "mousedown", "1", "sleep",
+                    "0.15", "mousemove", QString::number(mid.x()), QString::number(mid.y()), "sleep", "0.15",
+                    "mousemove", QString::number(to.x()), QString::number(to.y()), "sleep", "0.15", "mouseup", "1"});
+  }
+
+  static inline Temp_Folder* clips_ = nullptr;
+  Temp_Folder dir_;
+  Scoped_Env data_{"XDG_DATA_HOME", dir_ / "data"};
+  Scoped_Env config_{"XDG_CONFIG_HOME", dir_ / "config"};
+  Scoped_Env registry_{"VELOR_REGISTRY_DIR", dir_ / "registry"};
+  Scoped_Env sink_{"VELOR_AUDIO_SINK", "null"};
+  // No network: the report thread's services are a closed local port.
+  Scoped_Env statistics_{"VELOR_STATISTICS_HOST", "127.0.0.1:9"};
+  Scoped_Env area_{"VELOR_AREA_HOST", "127.0.0.1:9"};
+  Scoped_Env upgrade_{"VELOR_UPGRADE_HOST", "127.0.0.1:9"};
+  x_client x_;
+  std::unique_ptr<window_manager> wm_;
+  std::unique_ptr<CVLMainFrame> frame_;
+};
+
+}  // namespace velor_test

@@ -1,0 +1,89 @@
+// The skin seen on widgets: dynamic properties switch a button's picture strip
+// once the button is re-polished, and the play-list rows' name colours follow
+// their "state" and "hover".
+#include "app/skin/skin.h"
+
+#include "tests/app/support/qt_app.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class SkinOnWidgets : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    velor_test::qt_widget_app();
+    velor::skin::RegisterResources();
+    velor::skin::SubstituteFonts();
+    qApp->setStyleSheet(velor::skin::JoinSheets(velor::skin::SheetPaths()));
+  }
+  void TearDown() override { qApp->setStyleSheet(QString()); }
+
+  static void SetAndRepolish(QWidget* w, const char* name, const QVariant& value) {
+    w->setProperty(name, value);
+    w->style()->unpolish(w);
+    w->style()->polish(w);
+    w->update();
+  }
+  static QImage Look(QWidget* w) { return w->grab().toImage(); }
+};
+
+TEST_F(SkinOnWidgets, PauseSwitchesThePlayButtonsStripAndBack) {
+  QWidget panel;
+  panel.setObjectName("VLPlayCtrlPanelWnd");
+  auto* button = new QPushButton(&panel);
+  button->setObjectName("BTN_PlayPause");
+  panel.show();
+  ASSERT_EQ(button->size(), QSize(48, 48));  // the sheet fixes the size
+  const QImage play = Look(button);
+  SetAndRepolish(button, "Pause", true);
+  const QImage pause = Look(button);
+  EXPECT_NE(play, pause);
+  SetAndRepolish(button, "Pause", false);
+  EXPECT_EQ(Look(button), play);
+}
+
+TEST_F(SkinOnWidgets, VolumeShowsFourDifferentStrips) {
+  QWidget panel;
+  panel.setObjectName("VLPlayCtrlPanelWnd");
+  auto* button = new QPushButton(&panel);
+  button->setObjectName("BTN_Volume");
+  panel.show();
+  QList<QImage> looks;
+  for (const char* value : {"0", "1", "2", "3"}) {
+    SetAndRepolish(button, "Volume", QString(value));
+    const QImage look = Look(button);
+    for (const QImage& earlier : looks) EXPECT_NE(look, earlier) << "Volume " << value;
+    looks << look;
+  }
+}
+
+TEST_F(SkinOnWidgets, RowNameColourFollowsStateAndHover) {
+  QWidget row;
+  row.setObjectName("VLPlayListItemWnd");
+  auto* name = new QLabel("clip", &row);
+  name->setObjectName("Label_Item_Name");
+  row.show();
+  const QColor grey(179, 179, 179), blue(0, 167, 228), dark(89, 89, 89);
+  struct step {
+    QString state;
+    QString hover;
+    QColor colour;
+  } steps[] = {
+      {"none", "false", grey}, {"playing", "false", blue}, {"stop", "false", blue},
+      {"none", "true", blue},  {"inexist", "false", dark},
+  };
+  for (const step& s : steps) {
+    name->setProperty("state", s.state);
+    SetAndRepolish(name, "hover", s.hover);
+    EXPECT_EQ(name->palette().color(name->foregroundRole()), s.colour)
+        << s.state.toStdString() << "/" << s.hover.toStdString();
+  }
+}
+
+}  // namespace

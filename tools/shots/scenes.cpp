@@ -1,0 +1,107 @@
+#include "tools/shots/scenes.h"
+
+#include "app/frame/main_float_layer.h"
+#include "app/frame/main_frame.h"
+#include "app/playlist/play_list_panel.h"
+#include "PlayCore/play_core_model.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QThread>
+
+namespace shots {
+
+void Settle(int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < ms) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(5);
+  }
+}
+
+bool WaitFor(const std::function<bool()>& done, int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done() && clock.elapsed() < ms) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(5);
+  }
+  return done();
+}
+
+namespace {
+
+QRect FrameOf(const CVLMainFrame* frame) { return frame->frameGeometry(); }
+
+// The pointer over the video moves a little: the bars come up.
+void WakeBars(const CVLMainFrame* frame) {
+  const QPoint centre = frame->mapToGlobal(frame->rect().center());
+  QCursor::setPos(centre);
+  Settle(150);
+  QCursor::setPos(centre + QPoint(8, 4));
+  Settle(600);
+}
+
+QRect Idle(Context& c) {
+  c.frame->show();
+  Settle(800);
+  return FrameOf(c.frame);
+}
+
+QRect Playing(Context& c) {
+  c.frame->PlayFile(c.clip);
+  WaitFor([] { return CVLPlayCoreModel::instance().GetPlayState() == 1; }, 10000);
+  Settle(1500);
+  WakeBars(c.frame);
+  return FrameOf(c.frame);
+}
+
+QRect Rest(Context& c) {
+  // The bars and the pointer go after three seconds at rest.
+  Settle(3800);
+  return FrameOf(c.frame);
+}
+
+QRect FullScreen(Context& c) {
+  c.frame->ToggleFullScreen();
+  Settle(800);
+  WakeBars(c.frame);
+  return c.frame->screen()->geometry();
+}
+
+QRect ListOpen(Context& c) {
+  if (c.frame->isFullScreen()) c.frame->ToggleFullScreen();
+  Settle(500);
+  WakeBars(c.frame);
+  g_pMainFloatLayer->ToggleListPanel();
+  Settle(600);
+  return FrameOf(c.frame);
+}
+
+QRect ErrorPage(Context& c) {
+  if (g_pMainFloatLayer->ListPanel()->isVisible()) g_pMainFloatLayer->ToggleListPanel();
+  c.frame->StopPlay();
+  c.frame->ShowPlayError(-62635);
+  Settle(800);
+  return FrameOf(c.frame);
+}
+
+}  // namespace
+
+const std::vector<Scene>& AllScenes() {
+  static const std::vector<Scene> scenes = {
+      {"idle", "the main window at start: the start page, title bar and control bar", Idle},
+      {"playing", "a clip playing, the mouse just moved: the bars shown over the video", Playing},
+      {"rest", "the same after three seconds at rest: bars and pointer gone", Rest},
+      {"fullscreen", "full screen while playing, the bars shown", FullScreen},
+      {"list", "back in the window, the play list slid in", ListOpen},
+      {"error", "the error page for a missing file (-62635)", ErrorPage},
+  };
+  return scenes;
+}
+
+}  // namespace shots

@@ -1,0 +1,47 @@
+// velor_shots OUT_DIR CLIP [SCENE...]: brings the player's windows into each
+// scene (all when none is named) and writes the screen's picture of it to
+// OUT_DIR/SCENE.png, printing "SCENE.png: caption" for each.
+#include "app/frame/main_frame.h"
+#include "PlayCore/play_core_model.h"
+#include "tools/shots/scenes.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
+  QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+  QApplication app(argc, argv);
+  const QStringList args = app.arguments();
+  if (args.size() < 3) {
+    std::fprintf(stderr, "usage: velor_shots OUT_DIR CLIP [SCENE...]\n");
+    return 2;
+  }
+  const QDir out(args[1]);
+  QDir().mkpath(out.path());
+  const QStringList wanted = args.mid(3);
+
+  CVLMainFrame frame;
+  shots::Context context{&frame, args[2]};
+  int failures = 0;
+  for (const shots::Scene& scene : shots::AllScenes()) {
+    if (!wanted.isEmpty() && !wanted.contains(QLatin1String(scene.name))) continue;
+    const QRect area = scene.run(context);
+    const QString file = out.filePath(QLatin1String(scene.name) + ".png");
+    const QPixmap picture = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    if (picture.isNull() || !picture.save(file)) {
+      std::fprintf(stderr, "velor_shots: cannot write %s\n", qPrintable(file));
+      ++failures;
+      continue;
+    }
+    std::printf("%s.png: %s\n", scene.name, scene.caption);
+    std::fflush(stdout);
+  }
+  frame.StopPlay();
+  CVLPlayCoreModel::instance().RequestStop();
+  return failures == 0 ? 0 : 1;
+}
