@@ -8,6 +8,7 @@
 #include "tests/PlayCore/support/zorvi_runner.h"
 #include "tests/app/support/player_home.h"
 #include "tests/support/eventually.h"
+#include "tests/support/fake_service.h"
 #include "tests/support/keyboard.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -27,7 +29,7 @@ class VelorPlayer : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     clips_ = new velor_test::Temp_Folder;
-    const std::string av = "-f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi -i sine=frequency=1000 -c:v libx264 "
+    const std::string av = "-f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi -i sine=frequency=1000 -c:v libx264 -preset ultrafast "
                            "-pix_fmt yuv420p -c:a aac -t ";
     ASSERT_TRUE(zorvi_test::make_clip(*clips_ / "short.mp4", av + "1 -metadata title=short"));
     ASSERT_TRUE(zorvi_test::make_clip(*clips_ / "long.mp4", av + "30 -metadata title=long"));
@@ -191,6 +193,41 @@ TEST_F(VelorPlayer, InstallerOptionsEndAtOnceWithoutTheDisplay) {
   EXPECT_EQ(velor_test::player_home::read(mimeapps), "[Default Applications]\ntext/plain=gedit.desktop\n");
   EXPECT_TRUE(velor_test::player_home::read(entry).empty()) << "autostart entry left";
   EXPECT_EQ(home_.main_windows(), 0u);
+}
+
+TEST_F(VelorPlayer, TheExitOffersTheUpgradeOnceADay) {
+  velor_test::fake_service services;
+  // For 0.9.0.999 up to this version: by number this version is in range,
+  // though as text "0.9.0.1070" sorts before "0.9.0.999".
+  services.on("GET", "/onlineconfig/lumaro-upgrade",
+              {velor_test::fake_reply(200, R"({"strategies": [{"minver": "0.9.0.999", "maxver": "0.9.0.1070",
+                  "url": "http://dl.example/", "description": "bmV3"}]})")});
+  const auto upgrade_panel = [&] { return zorvi_test::find_top_level(x_.c(), "VLUpgradePanel"); };
+  size_t runs = 0;
+  const auto run_and_close = [&](bool offered) {
+    ++runs;
+    zorvi_test::zorvi_run run({}, home_.env(services.host()), "", "VelorPlayer");
+    uint32_t window = 0;
+    ASSERT_TRUE(velor_test::eventually([&] { return (window = player_window()) != 0; }, 30s));
+    // The area lookup follows the upgrade check: the strategies are in.
+    ASSERT_TRUE(velor_test::eventually([&] {
+      size_t lookups = 0;
+      for (const auto& r : services.requests()) lookups += r.path == "/location";
+      return lookups == runs;
+    }, 30s));
+    x_.close_box(window);
+    if (offered) {
+      uint32_t panel = 0;
+      ASSERT_TRUE(velor_test::eventually([&] { return (panel = upgrade_panel()) != 0; }, 30s)) << "no upgrade notice";
+      EXPECT_FALSE(run.exited()) << "the exit waits for the notice";
+      x_.close_box(panel);
+    }
+    EXPECT_EQ(run.wait_exit(30s), 0);
+  };
+  run_and_close(true);
+  const std::string today = std::to_string(std::time(nullptr) / 86400);
+  EXPECT_NE(config_file().find("\"CurDayTime\": " + today), std::string::npos) << config_file();
+  run_and_close(false);  // the same day: no notice holds the exit
 }
 
 }  // namespace
