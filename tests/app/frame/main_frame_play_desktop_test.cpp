@@ -170,12 +170,7 @@ TEST_F(MainFramePlay, TheOpenFileButtonAppendsTheChosenFilesAndPlaysTheFirst) {
   CVLSettingCfg::instance().LastOpenDir = QString::fromStdString(clips_->path());
   QFileDialog* dialog = nullptr;
   when_ready(
-      [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-          if ((dialog = qobject_cast<QFileDialog*>(w)) && dialog->isVisible() && dialog->windowHandle()->isExposed())
-            return true;
-        return false;
-      },
+      [&] { return (dialog = exposed_top_level<QFileDialog>()) != nullptr; },
       [&] {
         dialog->activateWindow();
         ASSERT_TRUE(qt_eventually([&] { return dialog->isActiveWindow(); }));
