@@ -186,5 +186,38 @@ TEST_F(MainFramePlay, TheOpenFileButtonAppendsTheChosenFilesAndPlaysTheFirst) {
   EXPECT_EQ(list().GetItemPath(1), a);
 }
 
+TEST_F(MainFramePlay, OpeningAFolderWhilePlayingAddsItsFilesAndPlaysOn) {
+  Temp_Folder folder;
+  for (const char* name : {"a.mp4", "b.mkv", "notes.txt"}) std::ofstream(folder / name) << "x";
+  PlayUntilPictureMoves("long.mp4");
+  const uint32_t serial = CVLPlayCoreModel::instance().PlaySerial();
+
+  QFileDialog* dialog = nullptr;
+  QString title;
+  when_ready([&] { return (dialog = exposed_top_level<QFileDialog>()) != nullptr; },
+             [&] {
+               title = dialog->windowTitle();
+               dialog->setDirectory(QString::fromStdString(folder.path()));
+               dialog->activateWindow();
+               ASSERT_TRUE(qt_eventually([&] { return dialog->isActiveWindow(); }));
+               EXPECT_TRUE(xdotool({"key", "Return"}));  // chooses the folder it shows
+             });
+  const QPoint at = Centre() + QPoint(0, 40);
+  ASSERT_TRUE(xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "3"}));
+  QMenu* menu = nullptr;
+  ASSERT_TRUE(qt_eventually([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }));
+  ASSERT_TRUE(click_at(menu->mapToGlobal(menu->actionGeometry(menu->actions()[1]).center())));
+
+  ASSERT_TRUE(qt_eventually([&] { return list().GetCount() == 2; }, 20000));
+  EXPECT_EQ(title, "请选择您的视频文件夹");
+  QStringList rows{list().GetItemPath(0), list().GetItemPath(1)};
+  rows.sort();
+  EXPECT_EQ(rows, QStringList({QString::fromStdString(folder / "a.mp4"), QString::fromStdString(folder / "b.mkv")}));
+  Settle(300);
+  EXPECT_TRUE(EnginePlaying());
+  EXPECT_EQ(CVLPlayCoreModel::instance().PlaySerial(), serial) << "the current item plays on";
+  EXPECT_EQ(CMediaInfoData::instance().path, Clip("long.mp4"));
+}
+
 }  // namespace
 }  // namespace velor_test
