@@ -23,6 +23,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cstdint>
+
 namespace {
 
 // The code of a play whose file is missing.
@@ -34,9 +36,10 @@ enum play_report_event { report_started = 0, report_duration = 1, report_stopped
 }  // namespace
 
 void CVLMainFrame::PostPlayReport(int event, double duration) {
+  // Whole seconds; the status texts give finite, non-negative durations.
+  const int32_t seconds = duration > 0 && duration < INT32_MAX ? static_cast<int32_t>(duration) : 0;
   CLogThreadApp::Instance().PostReport(1, isFullScreen() ? 1 : 0, event,
-                                       CMediaInfoData::instance().path.toUtf8().toStdString(),
-                                       static_cast<int32_t>(duration), 0);
+                                       CMediaInfoData::instance().path.toUtf8().toStdString(), seconds, 0);
 }
 
 bool CVLMainFrame::PlayFile(const QString& path) {
