@@ -379,7 +379,8 @@ void CVLMainFrame::mousePressEvent(QMouseEvent* event) {
     return;
   }
   const bool on_video = m_pVideoPanel->geometry().contains(event->pos());
-  if (event->button() == Qt::RightButton && on_video) {
+  // A press the layer's bars let through (the title bar's own menu) is not one on the video.
+  if (event->button() == Qt::RightButton && on_video && !IsMouseOverPanels()) {
     ShowVideoContextMenu(event->globalPos());
     return;
   }
