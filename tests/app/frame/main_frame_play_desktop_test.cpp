@@ -9,6 +9,7 @@
 #include "app/settings/setting_cfg.h"
 #include "platform/window/window.h"
 #include "tests/app/frame/main_frame_fixture.h"
+#include "tests/app/support/file_dialog_input.h"
 
 #include <QAction>
 #include <QApplication>
@@ -174,8 +175,7 @@ TEST_F(MainFramePlay, TheOpenFileButtonAppendsTheChosenFilesAndPlaysTheFirst) {
       [&] {
         dialog->activateWindow();
         ASSERT_TRUE(qt_eventually([&] { return dialog->isActiveWindow(); }));
-        EXPECT_TRUE(xdotool({"type", "--delay", "0", "\"short.mp4\" \"long.mp4\""}));
-        EXPECT_TRUE(xdotool({"key", "Return"}));
+        type_name_and_accept(dialog, "\"short.mp4\" \"long.mp4\"", {"short.mp4", "long.mp4"});
       });
   auto* button = frame_->findChild<QPushButton*>("BTN_OpenFile");
   ASSERT_TRUE(click_at(button->mapToGlobal(button->rect().center())));

@@ -7,6 +7,7 @@
 #include "app/playlist/play_list_item.h"
 #include "app/playlist/play_list_panel.h"
 #include "app/settings/setting_cfg.h"
+#include "tests/app/support/file_dialog_input.h"
 #include "tests/app/support/qt_app.h"
 #include "tests/app/support/qt_input.h"
 #include "tests/support/temp_folder.h"
@@ -356,8 +357,7 @@ TEST_F(PlayListPanelTest, TheAddButtonAppendsTheChosenFilesAndRemembersTheirFold
         filters = dialog->nameFilters();
         dialog->activateWindow();
         ASSERT_TRUE(qt_eventually([&] { return dialog->isActiveWindow(); }));
-        EXPECT_TRUE(velor_test::xdotool({"type", "--delay", "0", "\"b.mkv\" \"a.mp4\""}));
-        EXPECT_TRUE(velor_test::xdotool({"key", "Return"}));
+        velor_test::type_name_and_accept(dialog, "\"b.mkv\" \"a.mp4\"", {"a.mp4", "b.mkv"});
       });
   auto* button = panel().findChild<QPushButton*>("BTN_AddFile");
   ASSERT_TRUE(velor_test::click_at(button->mapToGlobal(button->rect().center())));
