@@ -304,7 +304,7 @@ void CVLMainFloatLayer::ShowSettingPanel() {
 
 void CVLMainFloatLayer::ShowSearchPanel(bool show) {
   if (!m_pSearchPanel) m_pSearchPanel = new CVLSearchPanel(this);
-  m_pSearchPanel->setVisible(show);
+  m_pSearchPanel->ShowPanel(show);  // placed under the title bar, its edit cleared
   // While it shows, a press anywhere on the layer or the main window (but on
   // the search button) closes it.
   if (show)

@@ -3,6 +3,9 @@
 // of the video window.
 #include "PlayCore/ffmpeg/play/play_context.h"
 #include "PlayCore/play_core_model.h"
+#include "PlayCore/ffmpeg/core/zorvi_gctx.h"
+#include "commons/module.h"
+#include "commons/module_manager.h"
 #include "support/zorvi_runner.h"
 #include "tests/platform/support/wav_analysis.h"
 #include "tests/support/temp_folder.h"
@@ -17,7 +20,9 @@
 #include <unistd.h>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <mutex>
+#include <sstream>
 
 using namespace std::chrono_literals;
 
@@ -83,6 +88,47 @@ class PlayCoreModel : public ::testing::Test {
     return std::wstring(path.begin(), path.end());
   }
 };
+
+// Runs after every static destructor of a process that registered it first:
+// names the engine's modules that were destroyed by then.
+void report_engine_modules_at_exit() {
+  std::ostringstream table;
+  if (qel::common::Module_Manager* manager = qel::common::Module::manager()) manager->dump(table, nullptr, 0);
+  const std::string text = table.str();
+  const size_t gone_from = text.find("status of unregister modules");
+  std::string gone;
+  for (const char* name : {"config", "log_manager", "zorvi_gctx"})
+    if (gone_from != std::string::npos && text.find(std::string("\t") + name + "\t", gone_from) != std::string::npos)
+      gone += std::string(" ") + name;
+  std::fprintf(stderr, "engine modules gone at exit:%s\n", gone.empty() ? " none" : gone.c_str());
+}
+
+// The process's own bridge, ended by exit() in the middle of a play without
+// RequestStop (a test, any exit path that skips the menu's exit). The bridge
+// is made before the engine, as in the player, so the engine's statics die
+// first unless they outlive static destruction: the bridge's destructor still
+// stops the engine then. A fresh process, so that the order is the player's.
+using PlayCoreModelDeathTest = PlayCoreModel;
+
+TEST_F(PlayCoreModelDeathTest, TheProcessCanEndInTheMiddleOfAPlay) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::atexit(report_engine_modules_at_exit);
+        CVLPlayCoreModel& model = CVLPlayCoreModel::instance();
+        main_window_sink main;
+        model.SetHostWindows(main.id(), 0);
+        model.Play(clip("exit.mp4", 20), 50, false);
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (main.texts() == 0) {  // the duration line: the engine plays
+          if (std::chrono::steady_clock::now() > deadline) std::exit(3);
+          std::this_thread::sleep_for(5ms);
+        }
+        std::filesystem::remove_all(dir_.path());  // this process's own copy of the folder
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "engine modules gone at exit: none");
+}
 
 TEST_F(PlayCoreModel, ControlsWithNothingPlayingDoNothing) {
   CVLPlayCoreModel model;

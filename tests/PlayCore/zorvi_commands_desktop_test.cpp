@@ -1,6 +1,7 @@
 // Text commands typed on the front end's standard input while a generated clip
 // plays: pause and resume, seek, volume and mute, quit, the engine window's
 // pause_hide, and hostile lines that must neither crash nor stop the play.
+#include "tests/support/eventually.h"
 #include "support/zorvi_fixture.h"
 #include "tests/platform/support/monitor_recorder.h"
 #include "tests/platform/support/wav_analysis.h"
@@ -20,15 +21,7 @@ namespace {
 
 const std::string unknown_reply = "unkown command, type 'help' command for all supported now.\n";
 
-template <class Pred>
-bool eventually(Pred pred, std::chrono::seconds limit = 30s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
+using velor_test::eventually;
 
 size_t count_of(const std::string& text, const std::string& part) {
   size_t n = 0;

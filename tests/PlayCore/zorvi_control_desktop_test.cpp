@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-bool eventually(const std::function<bool()>& condition) { return velor_test::eventually(condition, 30s); }
+using velor_test::eventually;
 
 struct control_ports {
   unsigned http = 0, udp = 0;

@@ -1,5 +1,6 @@
 #include "commons/iosm.h"
 #include "commons/system_helpers.h"
+#include "tests/support/eventually.h"
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -22,15 +23,7 @@ namespace {
 
 const auto generous = std::chrono::seconds(20);
 
-template <typename Condition>
-bool eventually(Condition condition) {
-  const auto deadline = std::chrono::steady_clock::now() + generous;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
+using velor_test::eventually;
 
 std::string dump_text(iosm& pool, int detail) {
   std::ostringstream os;

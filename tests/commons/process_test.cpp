@@ -1,6 +1,7 @@
 #include "commons/process.h"
 
 #include "tests/platform/support/temp_folder.h"
+#include "tests/support/eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -23,16 +24,7 @@ bool alive(pid_t pid) {
   return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
 }
 
-// Polls until the condition holds or a generous deadline passes.
-template <typename Condition>
-bool eventually(Condition condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
+using velor_test::eventually;
 
 pid_t read_pid(const std::string& path) {
   pid_t pid = 0;

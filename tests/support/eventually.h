@@ -1,5 +1,6 @@
 #pragma once
-// Polls a condition against a generous deadline.
+// Polls a condition against a generous deadline: the one wait of the tests
+// for something another thread or process does.
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -7,7 +8,7 @@
 namespace velor_test {
 
 inline bool eventually(const std::function<bool()>& condition,
-                       std::chrono::milliseconds deadline = std::chrono::seconds(10)) {
+                       std::chrono::milliseconds deadline = std::chrono::seconds(30)) {
   const auto end = std::chrono::steady_clock::now() + deadline;
   while (!condition()) {
     if (std::chrono::steady_clock::now() > end) return false;

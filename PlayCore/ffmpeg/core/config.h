@@ -114,3 +114,11 @@ class config : public qel::common::Module, public qel::common::Singleton<config>
 };
 
 }  // namespace zorvi
+
+// The process's record outlives every static destructor: play threads that a
+// stop left behind and the bridge's own destructor still read it while the
+// process ends.
+template <>
+struct qel::common::Singleton_Never_Destroyed<zorvi::config> {
+  static constexpr bool value = true;
+};

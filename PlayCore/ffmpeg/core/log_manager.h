@@ -42,3 +42,9 @@ class log_manager : public qel::common::Module, public qel::common::Singleton<lo
 int append_runtime_info(const std::string& text, qel::common::Memory_Buffer& buf);
 
 }  // namespace zorvi
+
+// Stopped by the engine while the process ends, after other statics are gone.
+template <>
+struct qel::common::Singleton_Never_Destroyed<zorvi::log_manager> {
+  static constexpr bool value = true;
+};

@@ -77,3 +77,11 @@ class zorvi_gctx : public qel::common::Module, public qel::common::Singleton<zor
 };
 
 }  // namespace zorvi
+
+// The process's engine is never destroyed: whatever order the statics were
+// made in, the bridge's destructor stops it at exit, and a play thread that a
+// stop left behind still finds it. Its pool is joined by that stop.
+template <>
+struct qel::common::Singleton_Never_Destroyed<zorvi::zorvi_gctx> {
+  static constexpr bool value = true;
+};

@@ -175,3 +175,26 @@ TEST_F(TitleBarDesktop, ThePlayingFilesNameReplacesTheLogo) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bars hand their buttons a focus-free style of their own; deleting a
+// bar while it shows, under a style sheet, must not leave the buttons with a
+// style that is already gone.
+TEST(BarsDesktop, ABarDeletedWhileShownUnderAStyleSheet) {
+  velor_test::qt_widget_app();
+  const QString old = qApp->styleSheet();
+  qApp->setStyleSheet("QPushButton{border:1px solid red;} QSlider::handle:horizontal{width:2px;}");
+  QWidget window;
+  window.resize(700, 200);
+  auto* title = new CVLTitleBarPanel(&window);
+  auto* ctrl = new CVLPlayCtrlPanel(&window);
+  ctrl->move(0, 60);
+  window.show();
+  ASSERT_TRUE(qt_eventually([&] { return title->isVisible() && ctrl->isVisible(); }));
+  delete title;
+  delete ctrl;
+  qApp->setStyleSheet(old);
+}
+
+}  // namespace

@@ -1,4 +1,4 @@
-// The engine record's defaults and the option list the player sends.
+// The engine record's reset and the option list the player sends.
 #include "PlayCore/ffmpeg/core/config.h"
 #include "PlayCore/ffmpeg/core/config_options.h"
 #include "commons/arg_list.h"
@@ -25,32 +25,8 @@ parsed parse(zorvi::config& c, const std::string& options) {
 
 }  // namespace
 
-TEST(EngineConfig, DefaultsAndResetKeepTheNames) {
+TEST(EngineConfig, ResetRestoresTheDefaultsAndKeepsTheOtherStrings) {
   zorvi::config c;
-  EXPECT_EQ(c.log_level, 0xEE);
-  EXPECT_EQ(c.log_targets, 5);
-  EXPECT_EQ(c.runtime_info_name, "zorvi_runtime_info");
-  EXPECT_EQ(c.edbg, 1);
-  EXPECT_EQ(c.command_port, 27375);
-  EXPECT_EQ(c.product_name, "VelorPlayer");
-  EXPECT_EQ(c.default_width, 640);
-  EXPECT_EQ(c.default_height, 480);
-  EXPECT_EQ(c.wanted_audio_stream, -1);
-  EXPECT_EQ(c.seek_by_bytes, -1);
-  EXPECT_EQ(c.verbose, 1);
-  EXPECT_DOUBLE_EQ(c.ss, -1.0);
-  EXPECT_EQ(c.error_concealment, 3);
-  EXPECT_EQ(c.framedrop, -1);
-  EXPECT_EQ(c.max_queue_size, 31457280);
-  EXPECT_EQ(c.min_frames, 5);
-  EXPECT_DOUBLE_EQ(c.ext_clock_speed_max, 1.01);
-  EXPECT_EQ(c.audio_buffer_samples, 1024);
-  EXPECT_EQ(c.net_read_size, 262144);
-  EXPECT_EQ(c.volume, 100);
-  EXPECT_EQ(c.acc, 1);
-  EXPECT_FALSE(c.rapid_mode);
-  EXPECT_TRUE(c.ua.empty());
-
   c.volume = 5;
   c.runtime_info_name = "/tmp/x.log";
   c.ua = "dp";

@@ -45,9 +45,13 @@ TEST(AvClock, RunsOnAtItsSpeedAndStandsStillWhenPaused) {
 TEST(AvClock, SetSpeedKeepsTheCurrentReading) {
   av_clock c;
   c.set(20.0, 0);
-  const double before = c.get();
+  const double set_at = c.last_updated();
   c.set_speed(0.5);
-  EXPECT_NEAR(c.get(), before, 0.05);
+  // Re-anchored where it read then (at speed 1), running on at half speed:
+  // read at fixed times, so the test does not race the wall clock.
+  const double anchor = c.last_updated();
+  EXPECT_NEAR(c.get_at(anchor), 20.0 + (anchor - set_at), 1e-9);
+  EXPECT_NEAR(c.get_at(anchor + 2.0) - c.get_at(anchor), 1.0, 1e-9);
   EXPECT_DOUBLE_EQ(c.speed(), 0.5);
   c.init(nullptr);
   EXPECT_DOUBLE_EQ(c.speed(), 1.0);

@@ -1,4 +1,5 @@
 #include "PlayCore/ffmpeg/play/payload_queue.h"
+#include "tests/support/eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -27,15 +28,7 @@ std::unique_ptr<payload> data(int bytes, std::atomic<int>* gone = nullptr) {
   return std::make_unique<counted>(bytes, gone);
 }
 
-template <class Pred>
-bool eventually(Pred pred) {
-  auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
+using velor_test::eventually;
 
 }  // namespace
 

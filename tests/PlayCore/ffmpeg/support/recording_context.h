@@ -1,6 +1,7 @@
 #pragma once
 // A play context whose window messages are recorded instead of posted, with
 // a fake tick clock and a replaceable source factory.
+#include "tests/support/eventually.h"
 #include "PlayCore/ffmpeg/play/play_context.h"
 #include "PlayCore/ffmpeg/source/source.h"
 
@@ -77,15 +78,6 @@ class recording_context : public zorvi::play_context {
   std::vector<message> messages_;
 };
 
-// Polls `pred` until it holds or `seconds` pass.
-template <class Pred>
-bool eventually(Pred pred, int seconds = 20) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
+using velor_test::eventually;
 
 }  // namespace test_media
