@@ -48,6 +48,8 @@ const std::map<std::string, std::string>& defaults() {
       {"feedback_chat_group", "100000001"},          // the feedback dialog's customer-service lines
       {"service_phone_free", "400-000-0000"},
       {"service_phone_member", "400-000-0001"},
+      {"vl_playlist_host", "play.vl.example"},    // the video service's play lists (both interfaces)
+      {"vl_flashpath_host", "f.vl.example"},      // its segment addresses, which answer with a delivery address
       // DES keys of the video service's request signing, per type code and
       // direction (placeholders: the real keys are the service's).
       {"des_key_11_decrypt", "5a11d0e9"},

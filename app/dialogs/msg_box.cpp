@@ -12,7 +12,9 @@
 CVLMsgBox::CVLMsgBox(QWidget* parent) : QDialog(parent) {
   setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
   SetupUi();
-  for (QPushButton* button : {BTN_Close, BTN_YES, BTN_No}) button->setStyle(&m_style);
+  m_pStyle = new CVLUnDotLineStyle();
+  m_pStyle->setParent(this);
+  for (QPushButton* button : {BTN_Close, BTN_YES, BTN_No}) button->setStyle(m_pStyle);
   connect(BTN_Close, &QPushButton::clicked, this, &CVLMsgBox::OnBnClickedBtnClose);
   connect(BTN_YES, &QPushButton::clicked, this, &CVLMsgBox::OnBnClickedBtnYes);
   connect(BTN_No, &QPushButton::clicked, this, &CVLMsgBox::OnBnClickedBtnNo);

@@ -50,5 +50,7 @@ class CVLMsgBox : public QDialog {
   QHBoxLayout* horizontalLayout_2;
   QPushButton* BTN_YES;
   QPushButton* BTN_No;
-  CVLUnDotLineStyle m_style;
+  // Made after the form, as the box's last child: it outlives every widget
+  // that draws with it, also when the box dies while shown.
+  CVLUnDotLineStyle* m_pStyle = nullptr;
 };

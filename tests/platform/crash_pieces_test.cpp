@@ -4,6 +4,7 @@
 #include "platform/crash/safe_text.h"
 #include "platform/crash/stack_walk.h"
 #include "platform/crash/stored_zip.h"
+#include "tests/platform/support/temp_folder.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -28,11 +29,6 @@ __attribute__((noinline)) void velor_named_caller(std::vector<std::string>& name
 
 namespace {
 
-std::string temp_folder() {
-  char pattern[] = "/tmp/velor-crash-XXXXXX";
-  return mkdtemp(pattern);
-}
-
 TEST(SafeText, FormatsLikeTheCrashTextsNeed) {
   platform::safe_text_buffer<128> t;
   t.add("[").add_hex(0xC0000005, -8).add("]");
@@ -50,7 +46,8 @@ TEST(SafeText, CutsWhatDoesNotFitAndSaysSo) {
 }
 
 TEST(SafeText, MakeDirectoriesCreatesParents) {
-  std::string root = temp_folder();
+  const wav_test::temp_folder tmp;
+  const std::string root = tmp.path();
   std::string deep = root + "/a/b/c";
   EXPECT_TRUE(platform::make_directories(deep.c_str()));
   struct stat info;
@@ -142,7 +139,8 @@ TEST(ExceptionRecord, FaultNextToTheStackPointerIsAStackOverflow) {
 }
 
 TEST(StoredZip, ArchiveOpensWithLibzipAndHoldsTheBytes) {
-  std::string path = temp_folder() + "/out.zip";
+  const wav_test::temp_folder tmp;
+  const std::string path = tmp.file("out.zip");
   int fd = open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
   ASSERT_GE(fd, 0);
   platform::stored_zip zip(fd);
@@ -250,7 +248,8 @@ std::vector<std::pair<uint32_t, std::string>> dump_streams(const std::string& by
 }
 
 TEST(Minidump, HoldsRecordRegistersStackFramesModulesAndMaps) {
-  std::string path = temp_folder() + "/dump";
+  const wav_test::temp_folder tmp;
+  const std::string path = tmp.file("dump");
   int fd = open(path.c_str(), O_CREAT | O_TRUNC | O_RDWR, 0600);
   ucontext_t context;
   getcontext(&context);

@@ -4,6 +4,7 @@
 #include "tests/platform/support/child_process.h"
 #include "tests/platform/support/crash_makers.h"
 #include "tests/services/support/crash_files.h"
+#include "tests/support/temp_folder.h"
 #include "tests/services/support/malloc_guard.h"
 
 #include <cstdlib>
@@ -148,7 +149,8 @@ class EngineCrash : public ::testing::TestWithParam<engine_crash> {};
 
 TEST_P(EngineCrash, WritesBothZipFilesWithTheCrashTextAndEndsByTheSignal) {
   const engine_crash& c = GetParam();
-  std::string home = velor_test::make_temp_folder();
+  const velor_test::Temp_Folder home_folder;
+  const std::string home = home_folder.path();
   child_result result = run_in_child([&] {
     install_engine_handler(home);
     velor_test::crash_on_thread(c.crash);
@@ -212,7 +214,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<engine_crash>& info) { return info.param.name; });
 
 TEST(EngineCrashThrown, UncaughtExceptionLogsTwoLinesAndWritesNoFiles) {
-  std::string home = velor_test::make_temp_folder();
+  const velor_test::Temp_Folder home_folder;
+  const std::string home = home_folder.path();
   child_result result = run_in_child([&] {
     install_engine_handler(home);
     velor_test::crash_on_thread(velor_test::crash_uncaught_exception);
@@ -225,7 +228,8 @@ TEST(EngineCrashThrown, UncaughtExceptionLogsTwoLinesAndWritesNoFiles) {
 
 TEST(EngineCrashSafety, CrashWithTheAllocatorUnusableStillWritesTheFiles) {
   if (!velor_test::allocation_guard_available()) GTEST_SKIP() << "sanitizer build";
-  std::string home = velor_test::make_temp_folder();
+  const velor_test::Temp_Folder home_folder;
+  const std::string home = home_folder.path();
   child_result result = run_in_child([&] {
     install_engine_handler(home);
     std::thread worker([] {
@@ -252,7 +256,8 @@ char thread_state(pid_t tid) {
 }
 
 TEST(EngineCrashSafety, CrashWhileALoggerCallHoldsItsLockStillWritesTheFiles) {
-  std::string home = velor_test::make_temp_folder();
+  const velor_test::Temp_Folder home_folder;
+  const std::string home = home_folder.path();
   child_result result = run_in_child([&] {
     install_engine_handler(home);
     // Standard output becomes a pipe that nobody drains, filled to the brim:
@@ -283,8 +288,10 @@ TEST(EngineCrashSafety, CrashWhileALoggerCallHoldsItsLockStillWritesTheFiles) {
 }
 
 TEST(EngineCrashSafety, AfterUninstallTheApplicationReporterTakesTheCrash) {
-  std::string home = velor_test::make_temp_folder();
-  std::string dumps = velor_test::make_temp_folder();
+  const velor_test::Temp_Folder home_folder;
+  const std::string home = home_folder.path();
+  const velor_test::Temp_Folder dumps_folder;
+  const std::string dumps = dumps_folder.path();
   child_result result = run_in_child([&] {
     install_engine_handler(home);
     zorvi::CCatchException::Instance()->Uninstall();

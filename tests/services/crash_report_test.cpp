@@ -3,6 +3,7 @@
 #include "tests/platform/support/child_process.h"
 #include "tests/platform/support/crash_makers.h"
 #include "tests/services/support/crash_files.h"
+#include "tests/support/temp_folder.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -52,7 +53,8 @@ uint32_t dump_type_of(const std::string& dump) {
 }
 
 TEST(CrashReport, CrashWritesATimeStampedDumpIntoTheDumpFolder) {
-  std::string folder = velor_test::make_temp_folder();
+  const velor_test::Temp_Folder folder_folder;
+  const std::string folder = folder_folder.path();
   child_result result = run_in_child([&] {
     crash_report_set_folder(folder.c_str());
     crash_report_set_dump_type(2);
@@ -68,7 +70,8 @@ TEST(CrashReport, CrashWritesATimeStampedDumpIntoTheDumpFolder) {
 }
 
 TEST(CrashReport, UnwritableFolderFallsBackToThePerUserDataFolder) {
-  std::string home = velor_test::make_temp_folder();
+  const velor_test::Temp_Folder home_folder;
+  const std::string home = home_folder.path();
   child_result result = run_in_child([&] {
     setenv("XDG_DATA_HOME", home.c_str(), 1);
     crash_report_init();
@@ -82,7 +85,8 @@ TEST(CrashReport, UnwritableFolderFallsBackToThePerUserDataFolder) {
 }
 
 TEST(CrashReport, BreakpointIsPassedOnWithoutADump) {
-  std::string folder = velor_test::make_temp_folder();
+  const velor_test::Temp_Folder folder_folder;
+  const std::string folder = folder_folder.path();
   child_result result = run_in_child([&] {
     crash_report_set_folder(folder.c_str());
     platform::exception_record record;
@@ -95,7 +99,8 @@ TEST(CrashReport, BreakpointIsPassedOnWithoutADump) {
 }
 
 TEST(CrashReport, UnderADebuggerNothingIsWrittenAndTheCrashReachesIt) {
-  std::string folder = velor_test::make_temp_folder();
+  const velor_test::Temp_Folder folder_folder;
+  const std::string folder = folder_folder.path();
   pid_t pid = fork();
   if (pid == 0) {
     if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(77);

@@ -1,5 +1,7 @@
 #include "tools/shots/scenes.h"
 
+#include "tools/shots/dialog_scenes.h"
+
 #include "app/frame/main_float_layer.h"
 #include "app/frame/main_frame.h"
 #include "app/playlist/play_list_panel.h"
@@ -11,6 +13,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QThread>
+#include <QWidget>
+#include <QWindow>
 
 namespace shots {
 
@@ -31,6 +35,14 @@ bool WaitFor(const std::function<bool()>& done, int ms) {
     QThread::msleep(5);
   }
   return done();
+}
+
+QRect ShowAndFrame(QWidget* window) {
+  window->show();
+  window->raise();
+  WaitFor([window] { return window->windowHandle() && window->windowHandle()->isExposed(); }, 3000);
+  Settle(400);
+  return window->frameGeometry();
 }
 
 namespace {
@@ -100,6 +112,13 @@ const std::vector<Scene>& AllScenes() {
       {"fullscreen", "full screen while playing, the bars shown", FullScreen},
       {"list", "back in the window, the play list slid in", ListOpen},
       {"error", "the error page for a missing file (-62635)", ErrorPage},
+      {"settings", "the settings panel over the window: the basic settings as stored", SettingsBasic},
+      {"settings_hotkeys", "the settings panel's hot-key page with the stored keys", SettingsHotKeys},
+      {"message_box", "the message box: the hot-key conflict over the settings panel", HotKeyConflict},
+      {"search", "the search panel under the title bar, a search typed", SearchPanel},
+      {"upgrade", "the upgrade notice with an offer's description", UpgradeNotice},
+      {"about", "the about window: icon, logo and the version line", AboutWindow},
+      {"feedback", "the feedback dialog filled in, its submit button enabled", FeedbackDialog},
   };
   return scenes;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 class CVLMainFrame;
+class QWidget;
 
 namespace shots {
 
@@ -34,5 +35,8 @@ const std::vector<Scene>& AllScenes();
 void Settle(int ms);
 // Runs the event loop until `done` holds or `ms` pass; returns `done`'s last answer.
 bool WaitFor(const std::function<bool()>& done, int ms);
+// Shows and raises `window`, waits until the screen has it and returns its
+// frame.
+QRect ShowAndFrame(QWidget* window);
 
 }  // namespace shots

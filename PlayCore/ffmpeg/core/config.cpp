@@ -66,6 +66,7 @@ void config::reset_defaults() {
   rapid_mode = false;
   rapid_state = 0;
   client_pt = 0;
+  render_mode = 0;
   resolution_switched = false;
 }
 

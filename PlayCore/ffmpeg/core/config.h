@@ -106,6 +106,8 @@ class config : public qel::common::Module, public qel::common::Singleton<config>
   // Kept by the online sources.
   std::atomic<int> rapid_state;
   int client_pt;
+  // Set by the main online source's "render_mode" location option.
+  int render_mode;
   std::atomic<bool> resolution_switched;
   std::string ua;
   // Read only by the online sources.

@@ -2,7 +2,8 @@
 
 namespace zorvi {
 
-stat_vars::stat_vars() : time_1(not_set()), time_2(not_set()), time_3(not_set()) {}
+stat_vars::stat_vars() : time_1(not_set()), time_2(not_set()), time_3(not_set()),
+      playlist_request_time(not_set()), playlist_reply_time(not_set()) {}
 
 int stat_vars::init(std::vector<std::string>&) {
   set_state(INITIALIZED);

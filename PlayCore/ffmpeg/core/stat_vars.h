@@ -34,6 +34,9 @@ class stat_vars : public qel::common::Module, public qel::common::Singleton<stat
   std::atomic<time_point> time_1;
   std::atomic<time_point> time_2;  // the play context started opening
   std::atomic<time_point> time_3;  // the first picture of the play was shown
+  // The main online source's last play-list request and reply.
+  std::atomic<time_point> playlist_request_time;
+  std::atomic<time_point> playlist_reply_time;
 };
 
 }  // namespace zorvi

@@ -52,7 +52,10 @@ int segment_for_time(const std::vector<segment_info>& segments, int count, doubl
   const double at = static_cast<double>(t);
   for (size_t i = 0; i < segments.size(); ++i) {
     const segment_info& s = segments[i];
-    if (s.start <= at && at <= s.start + static_cast<double>(s.duration)) return static_cast<int>(i);
+    // A second on a boundary is the next segment's first: the seek lands in
+    // it, not past the end of the one before. The last segment keeps its end.
+    const double end = s.start + static_cast<double>(s.duration);
+    if (s.start <= at && (at < end || (at == end && i + 1 == segments.size()))) return static_cast<int>(i);
   }
   return 0;
 }

@@ -41,8 +41,8 @@ int old_segment_victim(const std::deque<int>& cached, int reader, int writer);
 double ready_threshold(int64_t total_size, int seconds, double duration);
 
 // The segment that holds second t: 0 for a negative t, the last one beyond the
-// total duration, else the first whose [start, start + duration] holds t (0
-// when none does).
+// total duration, else the one whose [start, start + duration) holds t (the
+// last one also at its end; 0 when none does).
 int segment_for_time(const std::vector<segment_info>& segments, int count, double total_duration, int64_t t);
 
 }  // namespace zorvi

@@ -52,6 +52,15 @@ int source_zq_resource_base::get_segment(int n, segment_info& out) {
 
 vlpt_video_info_ext* source_zq_resource_base::video_info() { return &video_info_; }
 
+video_marks source_zq_resource_base::marks() {
+  guard g(lock);
+  video_marks out;
+  out.head_ms = video_info_.head;
+  out.tail_ms = video_info_.tail;
+  out.duration = video_info_.duration;
+  return out;
+}
+
 void source_zq_resource_base::set_segment_start(double seconds) {
   guard g(lock);
   const int reader = current_segment_;

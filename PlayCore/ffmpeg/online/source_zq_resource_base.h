@@ -74,6 +74,7 @@ class source_zq_resource_base : boost::noncopyable,
   int segment_for_time(int64_t seconds) override;
   int get_segment(int n, segment_info& out) override;
   vlpt_video_info_ext* video_info() override;
+  video_marks marks() override;
   void set_segment_start(double seconds) override;
   double segment_start() override;
   // Waits (the timer opens) until opened or given up, the play stops, or
@@ -168,6 +169,8 @@ class source_zq_resource_base : boost::noncopyable,
   int close_now(boost::shared_ptr<source_async_close_ctx>& request);
   // The window step of the timer for the writer segment; false: start no
   // download now.
+  // Runs timer(0) on the I/O thread, after what runs there now.
+  void post_timer_step();
   bool update_window(int mode, int writer);
 };
 

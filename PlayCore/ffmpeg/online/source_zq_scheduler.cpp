@@ -5,6 +5,8 @@
 #include "PlayCore/ffmpeg/online/download_policy.h"
 #include "PlayCore/ffmpeg/online/source_zq_resource_base.h"
 
+#include <boost/asio/post.hpp>
+
 #include "PlayCore/ffmpeg/core/config.h"
 #include "PlayCore/ffmpeg/net/cache_aggregation.h"
 #include "PlayCore/ffmpeg/net/http_connection.h"
@@ -14,6 +16,7 @@
 
 #include "commons/system_helpers.h"
 
+#include <boost/asio/post.hpp>
 #include <boost/make_shared.hpp>
 
 #include <algorithm>
@@ -127,6 +130,9 @@ int source_zq_resource_base::timer(int) {
              writer + 1);
     writer_segment_ = writer + 1;
     writer_offset_ = 0;
+    // The next segment is scheduled now, not a tick later: with short
+    // segments a tick per step would starve the reader at every boundary.
+    post_timer_step();
     return 0;
   }
   if (cache->st == 1) return -1;
@@ -211,8 +217,16 @@ int source_zq_resource_base::on_segment_data(const boost::system::error_code&,
   if (response_over || result < 0) {
     cache->st = 0;
     release_connection(request->segment, connection);
+    // A finished download moves the scheduler on at once; a failed one is
+    // tried again on the next tick.
+    if (result >= 0) post_timer_step();
   }
   return 0;
+}
+
+void source_zq_resource_base::post_timer_step() {
+  boost::shared_ptr<source_zq_resource_base> self = shared_from_this();
+  boost::asio::post(io_service(), [self] { self->timer(0); });
 }
 
 }  // namespace zorvi

@@ -274,6 +274,10 @@ class play_context : public std::enable_shared_from_this<play_context> {
   std::atomic<int> r_frame_rate_num{0};
   std::atomic<int> r_frame_rate_den{0};
   std::atomic<uint32_t> open_start{0};        // tick of the open in progress, for the timer
+  // An online video's marks, taken at each open: read by the seek and by
+  // the end check of the render threads.
+  std::atomic<int> content_tail_ms{-1};       // -1: none
+  std::atomic<double> total_duration{0.0};    // seconds; 0: unknown
 
   // Decoder threads; read by the render threads (the end of the media).
   std::atomic<int> video_finished_serial{-1};

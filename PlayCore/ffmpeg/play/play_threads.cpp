@@ -7,6 +7,7 @@
 #include "PlayCore/ffmpeg/play/render_threads.h"
 #include "PlayCore/ffmpeg/core/stat_vars.h"
 #include "PlayCore/ffmpeg/play/video_timing.h"
+#include "PlayCore/ffmpeg/source/source.h"
 
 #include "platform/time/clock.h"
 
@@ -39,6 +40,12 @@ void apply_seek(play_context& ctx, demuxer& dmx, demux_memory& mem) {
   if (video_decoder* vd = ctx.get_video_decoder())
     vd->set_pair(static_cast<int>(target / 1000000), static_cast<int>(target % 1000000));
   if (target < 0) target = 0;
+  const double duration = ctx.total_duration;
+  if (duration > 0.0 && target > static_cast<int64_t>(duration * 1000000.0)) {
+    // Past the end of an online video: the play ends instead (once).
+    if (!ctx.end_noted.exchange(true)) ctx.notify_exit("seek time exceed video total duration", 0);
+    return;
+  }
 
   struct {
     int type;
@@ -124,8 +131,16 @@ play_threads::demux_step play_threads::demux_pass(play_context& ctx) {
     }
     ctx.demux_state = demux_opened;
     ctx.eof = eof_reading;
+    video_marks marks;
+    if (boost::shared_ptr<source> src = ctx.current_source()) marks = src->marks();
+    ctx.content_tail_ms = marks.tail_ms;
+    ctx.total_duration = marks.duration;
     const double ss = ctx.start_position;
-    if (ss != -1.0) dmx->seek(static_cast<int64_t>(ss * 1000000.0));
+    if (ss != -1.0) {
+      dmx->seek(static_cast<int64_t>(ss * 1000000.0));
+    } else if (ctx.settings().skip_head_tail && marks.head_ms != -1) {
+      dmx->seek(static_cast<int64_t>(marks.head_ms) * 1000);
+    }
   }
 
   format_context_ptr ic = ctx.format_context(slot_demuxer);

@@ -364,6 +364,13 @@ void video_renderer::print_stats() {
 }  // namespace
 
 int check_end(play_context& ctx) {
+  // The content's end mark of an online video: the play ends once the
+  // picture of that second was shown.
+  const int tail = ctx.content_tail_ms;
+  if (tail != -1 && ctx.settings().skip_head_tail && ctx.played_something &&
+      static_cast<int64_t>(ctx.last_shown_pts) == tail / 1000) {
+    return 1;
+  }
   if (ctx.eof == eof_reading || ctx.audio_packets.size() != 0 || ctx.video_packets.size() != 0 || ctx.audio_frames.size() != 0 ||
       ctx.video_frames.size() != 0)
     return 0;

@@ -15,6 +15,7 @@ int source::segment_count() { return 1; }
 int source::segment_for_time(int64_t) { return 0; }
 int source::get_segment(int, segment_info&) { return -1; }
 vlpt_video_info_ext* source::video_info() { return nullptr; }
+video_marks source::marks() { return video_marks(); }
 void source::set_segment_start(double) {}
 double source::segment_start() { return 0.0; }
 int source::open(boost::shared_ptr<source_async_open_ctx>&, int) { return 0; }

@@ -33,6 +33,15 @@ enum source_state {
 // The online video information of a network source (defined with them).
 class vlpt_video_info_ext;
 
+// What the play takes from an online video's information: the content's
+// start and end marks (milliseconds, -1: none) and the total duration
+// (seconds, 0: unknown).
+struct video_marks {
+  int head_ms = -1;
+  int tail_ms = -1;
+  double duration = 0.0;
+};
+
 class source : public play_context_closure {
  public:
   source() = default;
@@ -51,6 +60,8 @@ class source : public play_context_closure {
   virtual int segment_for_time(int64_t seconds);
   virtual int get_segment(int n, segment_info& out);
   virtual vlpt_video_info_ext* video_info();
+  // The marks of video_info(), read under the source's lock; none for a file.
+  virtual video_marks marks();
   virtual void set_segment_start(double seconds);
   virtual double segment_start();
   virtual int open(boost::shared_ptr<source_async_open_ctx>& request, int segment);

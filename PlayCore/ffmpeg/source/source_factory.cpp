@@ -1,14 +1,31 @@
 #include "PlayCore/ffmpeg/source/source_factory.h"
 
-#include "PlayCore/ffmpeg/source/source_file.h"
 #include "PlayCore/ffmpeg/core/zorvi_gctx.h"
+#include "PlayCore/ffmpeg/net/service_constants.h"
+#include "PlayCore/ffmpeg/online/source_vl_resource.h"
+#include "PlayCore/ffmpeg/source/source_file.h"
 
 namespace zorvi {
+
+namespace {
+
+bool starts_with(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+
+}  // namespace
+
+bool is_vl_location(const std::string& url) {
+  return starts_with(url, vl_seg_scheme) || starts_with(url, vl_video_page_prefix);
+}
 
 boost::shared_ptr<source> create_source(const std::string& url, boost::shared_ptr<source>& out) {
   zorvi_gctx* gctx = qel::common::Singleton<zorvi_gctx>::instance();
   if (url.empty()) return boost::shared_ptr<source>();
-  boost::shared_ptr<source> src(new source_file);
+  boost::shared_ptr<source> src;
+  if (is_vl_location(url)) {
+    src.reset(new source_vl_resource);
+  } else {
+    src.reset(new source_file);
+  }
   out = src;
   src->set_url(url);
   src->set_io_pool(gctx->get_io_pool());

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QWindow>
@@ -104,6 +105,27 @@ TEST(MsgBoxTest, TheFramelessBoxIsDraggedByItsTitle) {
   }
   ASSERT_TRUE(velor_test::xdotool({"mouseup", "1"}));
   EXPECT_TRUE(qt_eventually([&] { return box.pos() == QPoint(260, 240); })) << box.pos().x() << "," << box.pos().y();
+}
+
+// The window that owns a box may go while the box waits for its answer (the
+// program is told to quit): the box goes with it, drawn by the skin's sheets.
+TEST(MsgBoxTest, AnOwnerClosedUnderAWaitingBoxTakesItAlong) {
+  QApplication& app = velor_test::qt_widget_app();
+  app.setStyleSheet("QPushButton { border: none; }");
+  auto* owner = new QWidget;
+  owner->resize(400, 300);
+  owner->show();
+  auto* box = new CVLMsgBox(owner);
+  QPointer<CVLMsgBox> watch(box);
+  QTimer::singleShot(0, [&] {
+    ASSERT_TRUE(qt_eventually([&] { return box->isVisible() && box->windowHandle()->isExposed(); }));
+    box->activateWindow();
+    ASSERT_TRUE(qt_eventually([&] { return box->isActiveWindow(); }));
+    delete owner;
+  });
+  box->ShowMsg(owner, "是否退出?", CVLMsgBox::TypeYesNo);
+  EXPECT_TRUE(watch.isNull());
+  app.setStyleSheet(QString());
 }
 
 }  // namespace

@@ -9,11 +9,6 @@
 
 namespace velor_test {
 
-std::string make_temp_folder() {
-  char pattern[] = "/tmp/velor-crash-XXXXXX";
-  return mkdtemp(pattern);
-}
-
 std::vector<std::string> folder_names(const std::string& folder) {
   std::vector<std::string> names;
   if (DIR* dir = opendir(folder.c_str())) {

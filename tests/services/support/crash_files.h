@@ -6,8 +6,6 @@
 
 namespace velor_test {
 
-// A fresh folder under /tmp.
-std::string make_temp_folder();
 // Names in a folder (not recursive), sorted; empty when it does not exist.
 std::vector<std::string> folder_names(const std::string& folder);
 // Entry name -> content of a zip archive; empty when it cannot be opened.

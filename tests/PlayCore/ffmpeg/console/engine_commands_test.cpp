@@ -145,6 +145,37 @@ TEST_F(EngineCommands, PauseTogglesAndFollowsTheWantedState) {
   platform::unregister_message_sink(ui);
 }
 
+// A seek while paused shows one picture of the new place (the demuxer's step)
+// and pauses again when the picture is shown (the video render's end of step).
+// A pause command may come before, during or after that step: the user's word
+// wins in every order.
+TEST_F(EngineCommands, PauseCommandsDuringASeeksStepKeepTheUsersWord) {
+  struct order {
+    const char* name;
+    bool step_ends_first;  // the picture was shown before the command came
+    std::vector<std::string> command;
+    bool paused_after;
+  } orders[] = {
+      {"resume mid-step", false, {"pause", "0"}, false},
+      {"resume after the step", true, {"pause", "0"}, false},
+      {"toggle mid-step", false, {"pause"}, false},
+      {"toggle after the step", true, {"pause"}, false},
+      {"pause mid-step", false, {"pause", "1"}, true},
+      {"pause after the step", true, {"pause", "1"}, true},
+  };
+  for (const order& o : orders) {
+    SCOPED_TRACE(o.name);
+    ctx = std::make_shared<test_media::recording_context>();
+    ASSERT_EQ("ID_PAUSED", run({"pause"}).text);
+    ctx->step_if_paused();  // the demuxer after the seek
+    if (o.step_ends_first) ctx->end_step();
+    run(o.command);
+    ctx->end_step();  // the picture is shown (again a no-op once the step is over)
+    EXPECT_EQ(o.paused_after, ctx->user_paused());
+    EXPECT_EQ(o.paused_after, ctx->paused != 0);
+  }
+}
+
 TEST_F(EngineCommands, SettersGetTheNumbers) {
   EXPECT_EQ(0, run({"volume", "50", "1"}).code);
   EXPECT_EQ(50, ctx->volume);

@@ -77,7 +77,7 @@ TEST(DownloadPolicy, SegmentForTime) {
   const struct {
     int64_t t;
     int segment;
-  } cases[] = {{-1, 0}, {0, 0}, {5, 0}, {10, 0}, {11, 1}, {20, 1}, {29, 2}, {30, 2}, {31, 2}, {1000, 2}};
+  } cases[] = {{-1, 0}, {0, 0}, {5, 0}, {9, 0}, {10, 1}, {11, 1}, {20, 2}, {29, 2}, {30, 2}, {31, 2}, {1000, 2}};
   for (const auto& c : cases) EXPECT_EQ(zorvi::segment_for_time(segments, 3, 30.0, c.t), c.segment) << c.t;
   // A gap between records matches none.
   segments[2].start = 25.0;

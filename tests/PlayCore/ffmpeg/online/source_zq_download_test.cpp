@@ -2,6 +2,7 @@
 // over HTTP from a loopback fake while a reader thread reads them, the
 // timer ticking on the I/O thread as the play context would drive it.
 #include "tests/PlayCore/ffmpeg/online/support/fake_online_source.h"
+#include "tests/PlayCore/ffmpeg/online/support/source_driver.h"
 
 #include "PlayCore/ffmpeg/core/config.h"
 #include "PlayCore/ffmpeg/play/play_context.h"
@@ -22,17 +23,8 @@ namespace {
 using velor_test::fake_online_source;
 using velor_test::fake_reply;
 
-std::string pattern(size_t size, int seed) {
-  std::string bytes(size, '\0');
-  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + seed * 17 + i / 251) & 0xFF);
-  return bytes;
-}
-
-fake_reply ranged(const std::string& body) {
-  fake_reply r(200, body);
-  r.ranges = true;
-  return r;
-}
+std::string pattern(size_t size, int seed) { return velor_test::pattern_bytes(size, seed); }
+fake_reply ranged(const std::string& body) { return velor_test::ranged_reply(body); }
 
 class OnlineDownload : public ::testing::Test {
  protected:
@@ -63,21 +55,8 @@ class OnlineDownload : public ::testing::Test {
     fake.on("GET", "/seg/" + std::to_string(n), std::move(replies));
   }
 
-  // The play context's timer, faster: a tick every few milliseconds.
-  void start_ticking() {
-    ticking = true;
-    ticker = std::thread([this] {
-      boost::shared_ptr<fake_online_source> s = src;
-      while (ticking) {
-        boost::asio::post(*io.pool.get_io_service(0), [s] { s->timer(500); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
-    });
-  }
-  void stop_ticking() {
-    ticking = false;
-    if (ticker.joinable()) ticker.join();
-  }
+  void start_ticking() { ticker.start(src, *io.pool.get_io_service(0)); }
+  void stop_ticking() { ticker.stop(); }
 
   void open() {
     auto request = boost::make_shared<zorvi::source_async_open_ctx>();
@@ -86,30 +65,8 @@ class OnlineDownload : public ::testing::Test {
     ASSERT_EQ(src->state(), zorvi::source_open);
   }
 
-  // Reads n bytes of the reader's segment from the read position, as the
-  // demuxer does.
-  std::string read_bytes(size_t n) {
-    std::string got;
-    unsigned char buf[16384];
-    while (got.size() < n) {
-      int count = 0;
-      const int want = static_cast<int>(std::min(sizeof buf, n - got.size()));
-      const int r = src->read(buf, want, count);
-      if (r < 0) {
-        ADD_FAILURE() << "read returned " << r << " after " << got.size() << " bytes";
-        break;
-      }
-      got.append(reinterpret_cast<char*>(buf), count);
-    }
-    return got;
-  }
-  // Moves to segment n as the demuxer does, then reads all of it.
-  std::string read_segment(int n) {
-    src->set_segment_nth(n);
-    int64_t pos = -1;
-    EXPECT_EQ(src->seek(pos, 0, 0), 0);
-    return read_bytes(bodies[n].size());
-  }
+  std::string read_bytes(size_t n) { return velor_test::read_source_bytes(*src, n); }
+  std::string read_segment(int n) { return velor_test::read_source_segment(*src, n, bodies[n].size()); }
 
   std::vector<std::string> ranges_asked(const std::string& path) const {
     std::vector<std::string> out;
@@ -125,8 +82,7 @@ class OnlineDownload : public ::testing::Test {
   std::vector<std::string> bodies;
   std::vector<bool> custom;
   boost::shared_ptr<fake_online_source> src;
-  std::atomic<bool> ticking{false};
-  std::thread ticker;
+  velor_test::source_ticker ticker;
 };
 
 TEST_F(OnlineDownload, ReadsEverySegmentWhileTheWindowFollowsTheReader) {

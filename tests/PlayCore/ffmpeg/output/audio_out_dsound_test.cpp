@@ -170,9 +170,9 @@ TEST(AudioOutDsound, StartsAt21PercentAndPausesResumesResets) {
   EXPECT_DOUBLE_EQ(out->get_delay(), 0.2);
   EXPECT_EQ(out->get_space(), second - second / 5 - 4);
   EXPECT_FALSE(debug.has("audio_out_dsound::write_buffer: restore playing..."));
-  // 21 percent starts it (22: the cursor moves at once).
-  EXPECT_EQ(out->play(pcm.data(), second / 50, 0), second / 50);
-  EXPECT_EQ(out->is_buffered(), 1);
+  // 21 percent starts it. (Once it plays, what is buffered shrinks with the
+  // clock, so is_buffered() is no longer a fixed value to compare.)
+  EXPECT_EQ(out->play(pcm.data(), second / 100, 0), second / 100);
   EXPECT_TRUE(debug.has("audio_out_dsound::write_buffer: restore playing..."));
   auto deadline = std::chrono::steady_clock::now() + 10s;
   while (out->get_delay() >= 0.2 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(2ms);

@@ -1,0 +1,417 @@
+// The main online source's downloads: each byte range of a segment goes
+// through the accelerator's local proxy while it serves (and the segment has
+// not failed there), else to the segment's delivery address once known, else
+// to the segment address, whose answer names the delivery address.
+#include "PlayCore/ffmpeg/online/source_vl_resource.h"
+
+#include "PlayCore/ffmpeg/core/config.h"
+#include "PlayCore/ffmpeg/core/engine_util.h"
+#include "PlayCore/ffmpeg/net/accelerator_link.h"
+#include "PlayCore/ffmpeg/net/cache_aggregation.h"
+#include "PlayCore/ffmpeg/net/http_connection.h"
+#include "PlayCore/ffmpeg/net/http_parser.h"
+#include "PlayCore/ffmpeg/net/http_writer.h"
+#include "PlayCore/ffmpeg/net/zorvi_error.h"
+#include "PlayCore/ffmpeg/online/cjson_access.h"
+#include "PlayCore/ffmpeg/online/vl_request_texts.h"
+#include "PlayCore/ffmpeg/play/play_context.h"
+#include "PlayCore/ffmpeg/core/engine_log.h"
+
+#include <boost/make_shared.hpp>
+#include <boost/pointer_cast.hpp>
+
+#include <cinttypes>
+
+namespace zorvi {
+
+using guard = std::lock_guard<std::recursive_mutex>;
+using error_code = boost::system::error_code;
+using connection_ptr = boost::shared_ptr<http_connection>;
+using read_request = boost::shared_ptr<source_async_read_ctx>;
+
+namespace {
+
+bool is_ok_status(int status) { return status == 200 || status == 206; }
+
+http_response_parser* response_of(const connection_ptr& connection) {
+  return connection && connection->parser() ? connection->parser()->as_response_parser() : nullptr;
+}
+
+int64_t body_bytes(http_parser& parser) {
+  int64_t n = 0;
+  for (const auto& piece : parser.body()) n += static_cast<int64_t>(piece->size());
+  return n;
+}
+
+boost::shared_ptr<buffer> joined_body(http_parser& parser) {
+  auto joined = boost::make_shared<buffer>();
+  for (const auto& piece : parser.body()) {
+    const auto bytes = piece->data();
+    joined->sputn(static_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  parser.body().clear();
+  return joined;
+}
+
+// A reply that has neither finished nor failed; a chunked one is read on by
+// its owner.
+bool keep_reading(const connection_ptr& connection, http_response_parser& reply) {
+  if (reply.is_finished() || reply.is_erroneous()) return false;
+  if (reply.chunked()) connection->read();
+  return true;
+}
+
+}  // namespace
+
+std::string source_vl_resource::segment_address(int segment, std::string* cdn_address) {
+  guard g(lock);
+  if (segment < 0 || segment >= static_cast<int>(video_info_.segments.size())) return std::string();
+  if (cdn_address) *cdn_address = video_info_.segments[segment].cdn_address;
+  return video_info_.segments[segment].url;
+}
+
+void source_vl_resource::set_cdn_address(int segment, const std::string& address) {
+  guard g(lock);
+  if (segment >= 0 && segment < static_cast<int>(video_info_.segments.size())) {
+    video_info_.segments[segment].cdn_address = address;
+  }
+}
+
+int source_vl_resource::download_i(read_request& request) {
+  if (!request || request->segment < 0) return -1;
+  const int n = request->segment;
+  ENGINE_LOG(log_debug, "source_vl_resource::download_i #%d request for [%" PRId64 ", %" PRId64 "]\n", n,
+           request->first, request->last);
+  const config& cfg = *config::instance();
+  if (cfg.acc && !request->skip_accelerator) {
+    std::string proxy;
+    uint16_t port = 0;
+    get_accelerator_proxy_address(get_accelerator_link(), &proxy, nullptr, &port);
+    if (port != 0) {
+      const bool preload = n != current_segment_ && cfg.accpreload;
+      request->url = vl_accelerator_url(segment_address(n, nullptr), proxy, cfg.ua, preload);
+      if (preload) {
+        guard g(lock);
+        if (static_cast<size_t>(n) < preload_bits.size()) preload_bits[n] = true;
+      }
+      return netacc_download(request);
+    }
+  }
+  std::string cdn_address;
+  segment_address(n, &cdn_address);
+  {
+    guard g(lock);
+    if (static_cast<size_t>(n) < preload_bits.size()) preload_bits[n] = false;
+  }
+  if (!cdn_address.empty()) {
+    request->url = cdn_address;
+    return cdn_download(request);
+  }
+  return getflashpath(request);
+}
+
+int source_vl_resource::netacc_download(read_request& request) { return start_ranged_get(request, true); }
+int source_vl_resource::cdn_download(read_request& request) { return start_ranged_get(request, false); }
+
+int source_vl_resource::start_ranged_get(read_request& request, bool accelerator) {
+  if (state_ != source_open || request->url.empty()) {
+    request->set_result(-1);
+    return -1;
+  }
+  const int n = request->segment;
+  ENGINE_LOG(log_debug, "source_vl_resource::%s: segment:%d\n", accelerator ? "netacc_download" : "cdn_download", n);
+  http_headers headers;
+  headers["Range"] = vl_range_value(request->current, request->last);
+  auto self = boost::static_pointer_cast<source_vl_resource>(shared_from_this());
+  connection_handler on_connect;
+  connection_handler on_data;
+  if (accelerator) {
+    on_connect = [self, request](const error_code& e, connection_ptr c) { self->netacc_on_connect(e, c, request); };
+    on_data = [self, request](const error_code& e, connection_ptr c) { self->netacc_download_on_data(e, c, request); };
+  } else {
+    on_connect = [self, request](const error_code& e, connection_ptr c) { self->vl_download_on_connect(e, c, request); };
+    on_data = [self, request](const error_code& e, connection_ptr c) { self->vl_download_on_data(e, c, request); };
+  }
+  host_port where;
+  auto connection = new_get(request->url, headers, false, accelerator ? accelerator_idle_timeout_s : idle_timeout_s,
+                            on_connect, on_data, where);
+  return start_segment_get(request, connection, where);
+}
+
+int source_vl_resource::start_segment_get(read_request& request, const connection_ptr& connection,
+                                          const host_port& where) {
+  if (!connection) {
+    request->set_result(-1);
+    return -1;
+  }
+  set_connection(request->segment, connection);
+  if (connection->start(where.host, where.port, boost::asio::ip::address()) < 0) {
+    release_connection(request->segment, connection);
+    request->set_result(-1);
+    return -1;
+  }
+  return 0;
+}
+
+void source_vl_resource::store_reply_bytes(read_request& request, http_connection& connection) {
+  http_parser& reply = *connection.parser();
+  if (reply.body().empty()) return;
+  std::shared_ptr<cache_aggregation> cache = get_segment_cache(request->segment);
+  if (!request->first_data) {
+    request->first_data = 1;
+    if (!reply.get_header("Content-Range").empty()) {
+      const int64_t total = reply.total_length();
+      if (total > 0) {
+        cache->max_offset(total - 1);
+        update_segment_size(request->segment, total);
+      }
+    } else if (reply.content_length() > 0) {
+      // The whole segment is coming.
+      cache->max_offset(reply.content_length() - 1);
+      update_segment_size(request->segment, reply.content_length());
+      request->current = 0;
+    }
+  }
+  cache_aggregation::block_list blocks;
+  for (const auto& piece : reply.body()) {
+    const auto bytes = piece->data();
+    if (bytes.size() == 0) continue;
+    const int64_t end = request->current + static_cast<int64_t>(bytes.size()) - 1;
+    auto block = std::make_shared<buffer>(request->current, end, cache_aggregation::data_kind);
+    block->sputn(static_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    blocks.push_back(block);
+    request->current = end + 1;
+  }
+  reply.body().clear();
+  if (!blocks.empty()) cache->put_cache_block(blocks);
+  request->set_result(0);
+}
+
+// A ranged reply whose range does not start where the request stands would
+// put its bytes in the wrong place.
+static bool range_matches(const read_request& request, http_parser& reply) {
+  if (request->first_data || reply.get_header("Content-Range").empty()) return true;
+  return reply.range_start() == request->current;
+}
+
+void source_vl_resource::reroute(read_request& request, const connection_ptr& connection) {
+  const int n = request->segment;
+  ++accelerator_failures[n];
+  request->skip_accelerator = 1;
+  if (connection) {
+    connection->close(true, false);
+    release_connection(n, connection);
+  }
+  if (download_i(request) < 0) {
+    request->set_result(-1);
+    on_segment_data(error_code(), request, connection_ptr());
+  }
+}
+
+void source_vl_resource::netacc_on_connect(const error_code& error, connection_ptr connection,
+                                           boost::shared_ptr<source_async_read_ctx> request) {
+  if (!error) {
+    request->set_result(0);
+    return;
+  }
+  // The proxy is not there after all: this request goes past it.
+  request->skip_accelerator = 1;
+  release_connection(request->segment, connection);
+  if (download_i(request) < 0) {
+    request->set_result(-1);
+    on_segment_data(error, request, connection_ptr());
+  }
+}
+
+void source_vl_resource::netacc_download_on_data(const error_code& error, connection_ptr connection,
+                                                 boost::shared_ptr<source_async_read_ctx> request) {
+  if (error) {
+    ENGINE_LOG(log_debug, "netacc_download_on_data val %d msg %s rctx first %" PRId64 " rd %" PRId64 " last %" PRId64 "\n",
+             error.value(), error.message().c_str(), request->first, request->current, request->last);
+    reroute(request, connection);
+    return;
+  }
+  http_response_parser* reply = response_of(connection);
+  if (!reply) return;
+  const int status = reply->status_code();
+  ENGINE_LOG(log_debug, "netacc_download_on_data parser state %d status %d\n", reply->get_state(), status);
+  if (status == 302) {
+    const std::string location = reply->get_header("Location");
+    if (is_usable_reply_url(location)) {
+      request->url = location;
+      set_cdn_address(request->segment, location);
+    }
+    reroute(request, connection);
+    return;
+  }
+  if (status == 200 && reply->get_header("Content-Type").find("video") == std::string::npos) {
+    // Not the bytes but where to fetch them: a flash-path answer, read whole.
+    if (body_bytes(*reply) > static_cast<int64_t>(flashpath_reply_limit)) {
+      reroute(request, connection);
+      return;
+    }
+    if (keep_reading(connection, *reply)) return;
+    std::string server;
+    if (parse_flashpath_server(joined_body(*reply), server) == 0 && is_usable_reply_url(server)) {
+      request->url = server;
+      set_cdn_address(request->segment, server);
+    }
+    reroute(request, connection);
+    return;
+  }
+  if (is_ok_status(status) && range_matches(request, *reply)) {
+    store_reply_bytes(request, *connection);
+    const bool over = reply->is_finished() || reply->is_erroneous();
+    if (!(over && !request->first_data)) {
+      on_segment_data(error, request, connection);
+      if (!over && reply->chunked()) connection->read();
+      return;
+    }
+  }
+  reroute(request, connection);
+}
+
+void source_vl_resource::vl_download_on_connect(const error_code& error, connection_ptr connection,
+                                                boost::shared_ptr<source_async_read_ctx> request) {
+  if (!error) {
+    request->set_result(0);
+    return;
+  }
+  ENGINE_LOG(log_debug, "vl_download_on_connect: error_value=%d, error_text=%s\n", error.value(),
+           error.message().c_str());
+  request->set_result(-1);
+  on_segment_data(error, request, connection);
+  // Resolved again on the next attempt.
+  set_cdn_address(request->segment, std::string());
+}
+
+void source_vl_resource::vl_download_on_data(const error_code& error, connection_ptr connection,
+                                             boost::shared_ptr<source_async_read_ctx> request) {
+  http_response_parser* reply = response_of(connection);
+  if (error) {
+    ENGINE_LOG(log_debug, "vl_download_on_data. err_value=%d, err_txt=%s, segment=%d\n", error.value(),
+             error.message().c_str(), request->segment);
+    ENGINE_LOG(log_status, "ID_SEG: evid %s seg %d rt %.1fms evt %d sp %d st %d\n", evid().c_str(), request->segment,
+             (play_context_ ? play_context_->get_position() : 0.0) * 1000.0, 2002, 0, 0);
+    request->set_result(-1);
+  } else if (!reply) {
+    return;
+  } else {
+    ENGINE_LOG(log_debug, "parser->status()=%d", reply->get_state());
+    if (is_ok_status(reply->status_code()) && range_matches(request, *reply)) {
+      ENGINE_LOG(log_debug, "process data\n");
+      store_reply_bytes(request, *connection);
+      if (reply->is_finished() || reply->is_erroneous()) {
+        ENGINE_LOG(log_debug, "vl_download_on_data #%d stored [%" PRId64 ", %" PRId64 ") parser state %d\n",
+                 request->segment, request->first, request->current, reply->get_state());
+        if (!request->first_data || reply->is_erroneous()) request->set_result(-1);
+      } else {
+        on_segment_data(error, request, connection);
+        if (reply->chunked()) connection->read();
+        return;
+      }
+    } else {
+      request->set_result(-1);
+    }
+  }
+  if (request->result() < 0) {
+    set_cdn_address(request->segment, std::string());
+    connection->close(true, false);
+  }
+  on_segment_data(error, request, connection);
+}
+
+int source_vl_resource::getflashpath(read_request& request) {
+  const int n = request->segment;
+  const std::string address = segment_address(n, nullptr);
+  if (state_ != source_open || n >= segment_count_ || address.empty()) {
+    request->set_result(-1);
+    return -1;
+  }
+  ENGINE_LOG(log_debug, "source_vl_resource::getflashpath #%d\n", n);
+  auto self = boost::static_pointer_cast<source_vl_resource>(shared_from_this());
+  host_port where;
+  auto connection = new_get(
+      address, http_headers(), true, idle_timeout_s,
+      [self, request](const error_code& e, connection_ptr c) { self->vl_getflashpath_on_connect(e, c, request); },
+      [self, request](const error_code& e, connection_ptr c) { self->vl_getflashpath_on_data(e, c, request); }, where);
+  return start_segment_get(request, connection, where);
+}
+
+void source_vl_resource::vl_getflashpath_on_connect(const error_code& error, connection_ptr connection,
+                                                    boost::shared_ptr<source_async_read_ctx> request) {
+  if (!error) {
+    request->set_result(0);
+    return;
+  }
+  request->set_result(-107);
+  on_segment_data(error, request, connection);
+  ENGINE_LOG(log_debug, "source_vl_resource::vl_getflashpath_on_connect ec %s  #%d [%" PRId64 ", %" PRId64
+           "] real_uri %s\n", error.message().c_str(), request->segment, request->first, request->last,
+           request->url.c_str());
+}
+
+void source_vl_resource::vl_getflashpath_on_data(const error_code& error, connection_ptr connection,
+                                                 boost::shared_ptr<source_async_read_ctx> request) {
+  http_response_parser* reply = response_of(connection);
+  int r = 0;
+  if (error || !reply) {
+    r = -1;
+  } else if (keep_reading(connection, *reply)) {
+    return;
+  } else {
+    std::string address;
+    if (reply->status_code() == 302) {
+      address = reply->get_header("Location");
+    } else if (reply->status_code() != 200 || parse_flashpath_server(joined_body(*reply), address) < 0) {
+      address.clear();
+    }
+    if (is_usable_reply_url(address)) {
+      request->url = address;
+      set_cdn_address(request->segment, address);
+    } else {
+      r = -1;
+    }
+  }
+  if (connection) connection->close(true, false);
+  if (r < 0) {
+    ENGINE_LOG(log_debug, "source_vl_resource::vl_getflashpath_on_data val %d msg %s #%d\n", error.value(),
+             error.message().c_str(), request->segment);
+    request->set_result(r);
+    on_segment_data(error, request, connection);
+    return;
+  }
+  ENGINE_LOG(log_debug, "source_vl_resource::vl_getflashpath_on_data entry\n");
+  release_connection(request->segment, connection);
+  if (cdn_download(request) < 0) {
+    request->set_result(-1);
+    on_segment_data(error, request, connection_ptr());
+  }
+}
+
+int source_vl_resource::parse_flashpath_server(const boost::shared_ptr<buffer>& reply, std::string& out) {
+  if (!reply) return -1;
+  const auto bytes = reply->data();
+  std::shared_ptr<cJSON> root =
+      cjson_parse_shared(std::string(static_cast<const char*>(bytes.data()), bytes.size()));
+  const cJSON* first = root ? root->child : nullptr;
+  if (!first) return -2;
+  out = cjson_get_string(first, "server", std::string());
+  return out.empty() ? -3 : 0;
+}
+
+int source_vl_resource::on_segment_data(const error_code& error, read_request& request,
+                                        const connection_ptr& connection) {
+  source_zq_resource_base::on_segment_data(error, request, connection);
+  http_response_parser* reply = response_of(connection);
+  const int status = reply ? reply->status_code() : 0;
+  if (is_zorvi_error(error, zorvi_errc::could_not_resolve) || is_zorvi_error(error, zorvi_errc::could_not_connect) ||
+      is_zorvi_error(error, zorvi_errc::conn_timeout) || status == 404 || status == 500) {
+    ENGINE_LOG(log_status, "ID_SEG: evid %s seg %d rt %.1fms evt %d sp %d st %d\n", evid().c_str(),
+             request ? request->segment : -1, (play_context_ ? play_context_->get_position() : 0.0) * 1000.0, 2001,
+             0, 0);
+  }
+  return 0;
+}
+
+}  // namespace zorvi

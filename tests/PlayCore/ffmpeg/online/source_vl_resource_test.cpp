@@ -1,0 +1,300 @@
+// The main online source against a loopback fake of the video service: the
+// play list of either interface, segment addresses that answer with a
+// delivery address, ranged downloads from it, the accelerator's proxy and
+// the fall-back past it, and the service's refusals reaching the play.
+#include "PlayCore/ffmpeg/online/source_vl_resource.h"
+
+#include "PlayCore/ffmpeg/core/config.h"
+#include "PlayCore/ffmpeg/net/accelerator_link.h"
+#include "PlayCore/ffmpeg/net/service_constants.h"
+#include "PlayCore/ffmpeg/play/play_context.h"
+#include "PlayCore/ffmpeg/source/source_factory.h"
+#include "PlayCore/ffmpeg/source/source_file.h"
+#include "tests/PlayCore/ffmpeg/online/support/fake_online_source.h"
+#include "tests/PlayCore/ffmpeg/online/support/source_driver.h"
+#include "tests/PlayCore/ffmpeg/online/support/vl_replies.h"
+#include "tests/support/eventually.h"
+#include "tests/support/fake_service.h"
+#include "tests/support/scoped_env.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/post.hpp>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using velor_test::fake_reply;
+using velor_test::Scoped_Env;
+
+class vl_source : public zorvi::source_vl_resource {
+ public:
+  using source_vl_resource::accelerator_failures;
+  using source_vl_resource::lock;
+  using source_vl_resource::video_info_;
+};
+
+std::string pattern(size_t size, int seed) { return velor_test::pattern_bytes(size, seed); }
+fake_reply ranged(const std::string& body) { return velor_test::ranged_reply(body); }
+
+class VlSource : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bodies = {pattern(70000, 1), pattern(50001, 2), pattern(30000, 3)};
+    for (size_t n = 0; n < bodies.size(); ++n) {
+      velor_test::vl_seg seg{10000, static_cast<int64_t>(bodies[n].size()), "k" + std::to_string(n)};
+      reply.streams.resize(1);
+      reply.streams[0].segs.push_back(seg);
+    }
+    reply.seconds = 30;
+  }
+  void TearDown() override {
+    stop_ticking();
+    if (src) {
+      auto request = boost::make_shared<zorvi::source_async_close_ctx>();
+      src->close(request, 0);
+      src.reset();
+    }
+    zorvi::config& cfg = *zorvi::config::instance();
+    cfg.acc = 0;
+    cfg.accpreload = 0;
+    cfg.client_pt = 0;
+  }
+
+  // The path of segment n's address (its query aside).
+  std::string flashpath(int n) const {
+    char fid[64];
+    std::snprintf(fid, sizeof fid, "03000201%02XABCDEF0123456789", n);
+    return "/player/getFlvPath/sid/4711_0" + std::to_string(n) + "/st/mp4/fileid/" + fid;
+  }
+  // Segment n's address answers with its delivery address, and that serves it by range.
+  void serve_segments() {
+    for (size_t n = 0; n < bodies.size(); ++n) {
+      const std::string cdn = "/cdn/" + std::to_string(n);
+      if (n % 2 == 0) {
+        fake.on("GET", flashpath(static_cast<int>(n)), {fake_reply(302, "", {{"Location", fake.url(cdn)}})});
+      } else {
+        fake.on("GET", flashpath(static_cast<int>(n)),
+                {fake_reply(200, R"([{"server":")" + fake.url(cdn) + R"("}])", {{"Content-Type", "text/json"}})});
+      }
+      if (!scripted_cdn) fake.on("GET", cdn, {ranged(bodies[n])});
+    }
+  }
+
+  void make_source(const std::string& location) {
+    src = boost::make_shared<vl_source>();
+    src->set_url(location);
+    src->set_io_pool(&io.pool);
+    src->set_play_context(&ctx);
+  }
+  void start_ticking() { ticker.start(src, *io.pool.get_io_service(0)); }
+  void stop_ticking() { ticker.stop(); }
+  void open() {
+    start_ticking();
+    auto request = boost::make_shared<zorvi::source_async_open_ctx>();
+    request->url = src->url();
+    ASSERT_EQ(src->open(request, 10000), 0);
+    ASSERT_EQ(src->state(), zorvi::source_open);
+  }
+  std::string read_segment(int n) { return velor_test::read_source_segment(*src, n, bodies[n].size()); }
+  std::vector<velor_test::fake_request> requests_to(const std::string& prefix) const {
+    std::vector<velor_test::fake_request> out;
+    for (const auto& r : fake.requests()) {
+      if (r.path.compare(0, prefix.size(), prefix) == 0) out.push_back(r);
+    }
+    return out;
+  }
+
+  velor_test::fake_service fake;
+  Scoped_Env playlist_host{"VELOR_VL_PLAYLIST_HOST", fake.host()};
+  Scoped_Env flashpath_host{"VELOR_VL_FLASHPATH_HOST", fake.host()};
+  zorvi::play_context ctx;  // outlives the I/O thread that runs the source's work
+  std::vector<std::unique_ptr<zorvi::play_context>> plays;
+  velor_test::io_pool_fixture io;
+  std::vector<std::string> bodies;
+  velor_test::vl_current_reply reply;
+  bool scripted_cdn = false;
+  boost::shared_ptr<vl_source> src;
+  velor_test::source_ticker ticker;
+};
+
+TEST_F(VlSource, PlaysEverySegmentFromThePlayListThroughItsDeliveryAddress) {
+  fake_reply playlist(200, reply.text());
+  playlist.chunked = 97;  // the reply handler runs per chunk; only the whole reply is read
+  fake.on("GET", "/play/get.json", {playlist});
+  serve_segments();
+  make_source("vlseg://XMTIz?st=mp4&token=T1&sc=h265");
+  open();
+  EXPECT_EQ(src->segment_count(), 3);
+  EXPECT_EQ(src->total_size(), 150001);
+  for (int n = 0; n < 3; ++n) EXPECT_EQ(read_segment(n), bodies[n]) << "segment " << n;
+
+  const auto asked = requests_to("/play/get.json");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].query.find("vid=XMTIz&streamcoding=h265&ct=11&ran="), std::string::npos) << asked[0].query;
+  for (int n = 0; n < 3; ++n) {
+    const auto resolved = requests_to(flashpath(n));
+    ASSERT_EQ(resolved.size(), 1u) << n;
+    EXPECT_EQ(resolved[0].query.rfind("K=k" + std::to_string(n) + "&hd=1&ts=10&ypp=0&ctype=11&ev=1&token=tok9", 0),
+              0u)
+        << resolved[0].query;
+    const auto fetched = requests_to("/cdn/" + std::to_string(n));
+    ASSERT_EQ(fetched.size(), 1u) << n;
+    EXPECT_EQ(fetched[0].header("Range"), "bytes=0-");
+  }
+  std::ostringstream info;
+  src->print_info(info);
+  EXPECT_EQ(info.str().rfind("ID_PLAYLIST: \n", 0), 0u);
+  EXPECT_NE(info.str().find("mp4hd"), std::string::npos);
+  EXPECT_EQ(ctx.error(), 0);
+}
+
+TEST_F(VlSource, AFailedDeliveryIsResolvedAgainAndResumed) {
+  scripted_cdn = true;
+  fake_reply cut = ranged(bodies[0]);
+  cut.cut_after = 40000;
+  fake.on("GET", "/cdn/0", {fake_reply(500, "busy"), cut, ranged(bodies[0])});
+  fake.on("GET", "/cdn/1", {ranged(bodies[1])});
+  fake.on("GET", "/cdn/2", {ranged(bodies[2])});
+  fake.on("GET", "/play/get.json", {fake_reply(200, reply.text())});
+  serve_segments();
+  make_source("vlseg://XMTIz?st=mp4");
+  open();
+  EXPECT_EQ(read_segment(0), bodies[0]);
+
+  // The 500 cleared the delivery address: the segment address was asked again.
+  EXPECT_GE(requests_to(flashpath(0)).size(), 2u);
+  const auto fetched = requests_to("/cdn/0");
+  ASSERT_GE(fetched.size(), 3u);
+  const std::string resumed = fetched.back().header("Range");
+  ASSERT_EQ(resumed.rfind("bytes=", 0), 0u) << resumed;
+  EXPECT_GT(std::stoll(resumed.substr(6)), 0);
+}
+
+TEST_F(VlSource, OlderInterfaceAsksAgainForTheRequestedLanguage) {
+  const int seed = 321;
+  const std::string first = R"({"data":[{"videoid":"1","vidEncoded":"XMTIz","ep":"x","dvd":{"audiolang":[)"
+                            R"({"vid":"XMTIz","lang":"guoyu","langcode":"default"},)"
+                            R"({"vid":"XEN","lang":"en","langcode":"english"}]}}]})";
+  std::string segs = "[";
+  for (size_t n = 0; n < bodies.size(); ++n) {
+    segs += (n ? "," : "") + std::string(R"({"no":")") + std::to_string(n) + R"(","seconds":"10","size":")" +
+            std::to_string(bodies[n].size()) + R"(","k":"k)" + std::to_string(n) + R"("})";
+  }
+  segs += "]";
+  const std::string second =
+      R"({"data":[{"ip":"10.1.2.3","ep":")" + velor_test::vl_service_signed("4711_tok9") +
+      R"(","videoid":"2","vidEncoded":"XEN","streamtypes":["flv","mp4"],"seconds":"30","streamsizes":{"mp4":"150001"},)"
+      R"("seed":")" + std::to_string(seed) + R"(","streamfileids":{"mp4":")" +
+      velor_test::vl_scrambled("0300020100ABCDEF0123456789", seed) + R"("},"segs":{"mp4":)" + segs + "}}]}";
+  const std::string base = "/player/getPlayList/VideoIDS/";
+  const std::string tail = "/timezone/+08/version/5/source/video";
+  fake.on("GET", base + "XMTIz" + tail, {fake_reply(200, first)});
+  fake.on("GET", base + "XMTIz,XEN" + tail, {fake_reply(200, second)});
+  serve_segments();
+  make_source("vlseg://XMTIz?getp=0&lang=en&st=mp4&pwd=secret");
+  open();
+  EXPECT_EQ(src->segment_count(), 3);
+  EXPECT_EQ(read_segment(1), bodies[1]);
+  const auto asked = requests_to(base);
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[1].path, base + "XMTIz,XEN" + tail);
+  EXPECT_NE(asked[1].query.find("n=3&password=secret&streamcoding=h264"), std::string::npos) << asked[1].query;
+}
+
+TEST_F(VlSource, RefusedPlayListsEndThePlayWithTheirWord) {
+  struct row {
+    const char* what;
+    std::string body;
+    uint32_t word;
+  };
+  const row rows[] = {
+      {"service error", R"({"data":{"error":{"code":"-202"}}})", 0xFF060FA0u},
+      {"no streams", R"({"data":{"video":{}}})", 0xFFFF07D1u},
+      {"no JSON", "<html>oops</html>", 0xFF0207D2u},
+  };
+  for (const row& r : rows) {
+    plays.push_back(std::make_unique<zorvi::play_context>());
+    zorvi::play_context& play = *plays.back();
+    fake.on("GET", "/play/get.json", {fake_reply(200, r.body)});
+    auto s = boost::make_shared<vl_source>();
+    s->set_url("vlseg://XMTIz");
+    s->set_io_pool(&io.pool);
+    s->set_play_context(&play);
+    boost::asio::post(*io.pool.get_io_service(0), [s] { s->timer(500); });
+    EXPECT_TRUE(velor_test::eventually([&] { return play.error() != 0; })) << r.what;
+    EXPECT_EQ(static_cast<uint32_t>(play.error()), r.word) << r.what;
+    auto close = boost::make_shared<zorvi::source_async_close_ctx>();
+    s->close(close, 0);
+  }
+}
+
+// The accelerator's status block, published as the accelerator would.
+class VlSourceAccelerated : public VlSource {
+ protected:
+  void SetUp() override {
+    VlSource::SetUp();
+    // This test's own block, claimed afresh.
+    zorvi::close_accelerator_shm(zorvi::get_accelerator_link());
+    ASSERT_EQ(zorvi::open_accelerator_shm(zorvi::get_accelerator_link(), zorvi::accelerator_open_all), 1);
+    zorvi::set_accelerator_ports(fake.port(), static_cast<uint16_t>(fake.port() + 1));
+    zorvi::set_accelerator_method(0x13);
+    zorvi::set_accelerator_activity(1, static_cast<int64_t>(std::time(nullptr)));
+    zorvi::config::instance()->acc = 1;
+    zorvi::config::instance()->ua = "TestUA";
+  }
+  void TearDown() override {
+    VlSource::TearDown();
+    zorvi::close_accelerator_shm(zorvi::get_accelerator_link());
+    shm_unlink(shm_name.c_str());
+  }
+  std::string shm_name = "/velor-vl-test-" + std::to_string(getpid());
+  Scoped_Env shm{"VELOR_ACCELERATOR_SHM", shm_name};
+};
+
+TEST_F(VlSourceAccelerated, FetchesThroughTheProxyAndFallsBackPastIt) {
+  fake.on("GET", "/play/get.json", {fake_reply(200, reply.text())});
+  serve_segments();
+  // The proxy serves segment 0, sends segment 1 to its delivery address and
+  // fails segment 2.
+  const std::string proxied = "/" + fake.host();
+  fake.on("GET", proxied + flashpath(0), {ranged(bodies[0])});
+  fake.on("GET", proxied + flashpath(1), {fake_reply(302, "", {{"Location", fake.url("/cdn/1")}})});
+  fake.on("GET", proxied + flashpath(2), {fake_reply(503, "")});
+  make_source("vlseg://XMTIz?st=mp4");
+  open();
+  for (int n = 0; n < 3; ++n) EXPECT_EQ(read_segment(n), bodies[n]) << "segment " << n;
+
+  const auto via_proxy = requests_to(proxied + flashpath(0));
+  ASSERT_EQ(via_proxy.size(), 1u);
+  EXPECT_NE(via_proxy[0].query.find("&ua=TestUA&st=vod&from=p2p"), std::string::npos) << via_proxy[0].query;
+  EXPECT_EQ(requests_to("/cdn/0").size(), 0u);
+  EXPECT_EQ(requests_to("/cdn/1").size(), 1u);
+  EXPECT_EQ(requests_to(flashpath(1)).size(), 0u);  // the proxy named the delivery address
+  EXPECT_EQ(requests_to(flashpath(2)).size(), 1u);  // past the proxy: resolved directly
+  std::lock_guard<std::recursive_mutex> g(src->lock);
+  EXPECT_EQ(src->accelerator_failures.count(0), 0u);
+  EXPECT_EQ(src->accelerator_failures[1], 1);
+  EXPECT_EQ(src->accelerator_failures[2], 1);
+}
+
+TEST(VlSourceFactory, LocationsOfTheServiceGetTheOnlineSource) {
+  boost::shared_ptr<zorvi::source> made;
+  zorvi::create_source("vlseg://XMTIz?st=mp4", made);
+  EXPECT_TRUE(boost::dynamic_pointer_cast<zorvi::source_vl_resource>(made));
+  EXPECT_TRUE(zorvi::is_vl_location(zorvi::vl_video_page_prefix + "XMTIz.html"));
+  zorvi::create_source("/videos/vlseg.mp4", made);
+  EXPECT_TRUE(boost::dynamic_pointer_cast<zorvi::source_file>(made));
+  EXPECT_FALSE(zorvi::is_vl_location("http://elsewhere.example/v_show/id_X.html"));
+}
+
+}  // namespace
