@@ -2,7 +2,9 @@
 
 #include "PlayCore/ffmpeg/core/zorvi_gctx.h"
 #include "PlayCore/ffmpeg/net/service_constants.h"
+#include "PlayCore/ffmpeg/online/source_pt_resource.h"
 #include "PlayCore/ffmpeg/online/source_vl_resource.h"
+#include "PlayCore/ffmpeg/online/source_zq_ad_resource.h"
 #include "PlayCore/ffmpeg/source/source_file.h"
 
 namespace zorvi {
@@ -23,6 +25,10 @@ boost::shared_ptr<source> create_source(const std::string& url, boost::shared_pt
   boost::shared_ptr<source> src;
   if (is_vl_location(url)) {
     src.reset(new source_vl_resource);
+  } else if (starts_with(url, pt_seg_scheme)) {
+    src.reset(new source_pt_resource);
+  } else if (starts_with(url, zq_ad_scheme)) {
+    src.reset(new source_zq_ad_resource);
   } else {
     src.reset(new source_file);
   }

@@ -1,0 +1,124 @@
+#include "PlayCore/ffmpeg/online/segment_get.h"
+
+#include "PlayCore/ffmpeg/console/buffer.h"
+#include "PlayCore/ffmpeg/net/cache_aggregation.h"
+#include "PlayCore/ffmpeg/net/http_parser.h"
+#include "PlayCore/ffmpeg/online/pt_replies.h"
+#include "PlayCore/ffmpeg/online/source_zq_resource_base.h"
+
+#include <boost/make_shared.hpp>
+
+namespace zorvi {
+
+boost::shared_ptr<http_connection> new_get_connection(boost::asio::io_context& io, const std::string& url,
+                                                      http_headers headers, bool whole_body, int idle_timeout_s,
+                                                      http_connection::callback_type on_connect,
+                                                      http_connection::callback_type on_data, host_port& where) {
+  boost::system::error_code ec;
+  where = parse_host_port(url, ec);
+  http_output out;
+  if (ec || http_write_request(out, "GET", where.path, where.host, where.port, headers, false, nullptr) < 0) {
+    return nullptr;
+  }
+  auto connection = boost::make_shared<http_connection>(io, whole_body, std::move(on_connect), std::move(on_data),
+                                                        boost::make_shared<http_response_parser>());
+  connection->enqueue(out);
+  connection->set_idle_timeout(idle_timeout_s);
+  connection->set_connect_timeout(segment_connect_timeout_s);
+  return connection;
+}
+
+int start_segment_get(source_zq_resource_base& source, source_async_read_ctx& request,
+                      const boost::shared_ptr<http_connection>& connection, const host_port& where) {
+  if (!connection) {
+    request.set_result(-1);
+    return -1;
+  }
+  source.set_connection(request.segment, connection);
+  if (connection->start(where.host, where.port, boost::asio::ip::address()) < 0) {
+    source.release_connection(request.segment, connection);
+    request.set_result(-1);
+    return -1;
+  }
+  return 0;
+}
+
+http_response_parser* response_of(const boost::shared_ptr<http_connection>& connection) {
+  return connection && connection->parser() ? connection->parser()->as_response_parser() : nullptr;
+}
+
+bool reply_still_coming(const boost::shared_ptr<http_connection>& connection, http_response_parser& reply) {
+  if (reply.is_finished() || reply.is_erroneous()) return false;
+  if (reply.chunked()) connection->read();
+  return true;
+}
+
+boost::shared_ptr<buffer> take_joined_body(http_parser& reply) {
+  auto joined = boost::make_shared<buffer>();
+  for (const auto& piece : reply.body()) {
+    const auto bytes = piece->data();
+    joined->sputn(static_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  reply.body().clear();
+  return joined;
+}
+
+std::string buffer_text(const boost::shared_ptr<buffer>& b) {
+  if (!b) return std::string();
+  const auto bytes = b->data();
+  return std::string(static_cast<const char*>(bytes.data()), bytes.size());
+}
+
+int store_segment_reply(source_zq_resource_base& source, source_async_read_ctx& request, http_parser& reply) {
+  if (reply.body().empty()) return 0;
+  const bool ranged = !reply.get_header("Content-Range").empty();
+  std::shared_ptr<cache_aggregation> cache = source.get_segment_cache(request.segment);
+  if (!request.first_data) {
+    // A range that starts elsewhere would put its bytes in the wrong place.
+    if (ranged && reply.range_start() != request.current) return -1;
+    const int64_t size = ranged ? reply.total_length() : reply.content_length();
+    if (size > pt_segment_size_limit) return -1;
+    request.first_data = 1;
+    if (size > 0) {
+      cache->max_offset(size - 1);
+      source.update_segment_size(request.segment, size);
+      if (!ranged) request.current = 0;  // the whole segment is coming
+    }
+  }
+  cache_aggregation::block_list blocks;
+  for (const auto& piece : reply.body()) {
+    const auto bytes = piece->data();
+    if (bytes.size() == 0) continue;
+    const int64_t end = request.current + static_cast<int64_t>(bytes.size()) - 1;
+    auto block = std::make_shared<buffer>(request.current, end, cache_aggregation::data_kind);
+    block->sputn(static_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    blocks.push_back(block);
+    request.current = end + 1;
+  }
+  reply.body().clear();
+  if (!blocks.empty()) cache->put_cache_block(blocks);
+  return 0;
+}
+
+}  // namespace zorvi
+
+namespace zorvi {
+
+bool pass_reply_piece(source_zq_resource_base& source, boost::shared_ptr<source_async_read_ctx>& request,
+                      const boost::shared_ptr<http_connection>& connection, http_parser& reply) {
+  if (store_segment_reply(source, *request, reply) < 0) {
+    request->set_result(-1);
+    return false;
+  }
+  if (reply.is_finished() || reply.is_erroneous()) {
+    // A reply cut short is asked again from where it stopped.
+    request->set_result(request->first_data && reply.is_finished() ? 0 : -1);
+    return false;
+  }
+  request->set_result(0);
+  source.on_segment_data(boost::system::error_code(), request, connection);
+  if (response_of(connection) && response_of(connection)->chunked()) connection->read();
+  return true;
+}
+
+}  // namespace zorvi

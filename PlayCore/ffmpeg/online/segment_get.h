@@ -1,0 +1,65 @@
+#pragma once
+// The HTTP steps the sister-service and clip sources share: a GET on a new
+// client connection, a reply read whole, and the bytes of a ranged reply put
+// into a segment's cache at the request's position.
+#include "PlayCore/ffmpeg/core/engine_util.h"
+#include "PlayCore/ffmpeg/net/http_connection.h"
+#include "PlayCore/ffmpeg/net/http_writer.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include <cstdint>
+#include <string>
+
+namespace zorvi {
+
+class buffer;
+class http_parser;
+class http_response_parser;
+class source_async_read_ctx;
+class source_zq_resource_base;
+
+constexpr int segment_connect_timeout_s = 8;
+
+// A new client connection with a GET of url (keep-alive off, no body)
+// queued and its time-outs set; null when the url cannot be split or the
+// request written. `where` receives the host and port to start it towards.
+boost::shared_ptr<http_connection> new_get_connection(boost::asio::io_context& io, const std::string& url,
+                                                      http_headers headers, bool whole_body, int idle_timeout_s,
+                                                      http_connection::callback_type on_connect,
+                                                      http_connection::callback_type on_data, host_port& where);
+
+// Starts a connection made by new_get_connection as the request's
+// segment's connection: 0, or -1 (also into the request) when there is none
+// or it does not start.
+int start_segment_get(source_zq_resource_base& source, source_async_read_ctx& request,
+                      const boost::shared_ptr<http_connection>& connection, const host_port& where);
+
+http_response_parser* response_of(const boost::shared_ptr<http_connection>& connection);
+
+// True while a reply read whole has neither finished nor failed; a chunked
+// one is read on.
+bool reply_still_coming(const boost::shared_ptr<http_connection>& connection, http_response_parser& reply);
+
+// The body pieces joined into one buffer; the parser's list is emptied.
+boost::shared_ptr<buffer> take_joined_body(http_parser& reply);
+std::string buffer_text(const boost::shared_ptr<buffer>& b);
+
+// Puts the body pieces of a data reply into the cache of the request's
+// segment from request.current on and advances it. The first data sets the
+// segment's size: the Content-Range total, else the Content-Length (and the
+// whole segment restarts at byte 0). -1 (nothing stored) when that size
+// exceeds pt_segment_size_limit or the reply's range does not start where
+// the request stands; else 0.
+int store_segment_reply(source_zq_resource_base& source, source_async_read_ctx& request, http_parser& reply);
+
+// The data handler's step for an accepted ranged reply: stores its bytes.
+// While the reply goes on, the request's result is 0, the source hears of
+// the piece (on_segment_data), a chunked reply is read on, and true is
+// returned. Once the reply is over, or its bytes are refused, the result
+// says whether it finished with data (0) or not (-1), and false is returned.
+bool pass_reply_piece(source_zq_resource_base& source, boost::shared_ptr<source_async_read_ctx>& request,
+                      const boost::shared_ptr<http_connection>& connection, http_parser& reply);
+
+}  // namespace zorvi

@@ -1,0 +1,267 @@
+// The sister-service source's downloads. A segment's address does not serve
+// the media: it answers with the segment's real address (an XML "f"
+// element) or redirects to another segment address. Each byte range goes
+// through the accelerator's proxy while it serves, else to the real address
+// once known, else to the segment address first.
+#include "PlayCore/ffmpeg/online/source_pt_resource.h"
+
+#include "PlayCore/ffmpeg/core/config.h"
+#include "PlayCore/ffmpeg/core/engine_log.h"
+#include "PlayCore/ffmpeg/net/accelerator_link.h"
+#include "PlayCore/ffmpeg/net/http_parser.h"
+#include "PlayCore/ffmpeg/online/pt_replies.h"
+#include "PlayCore/ffmpeg/online/segment_get.h"
+#include "PlayCore/ffmpeg/online/vl_request_texts.h"
+#include "PlayCore/ffmpeg/play/play_context.h"
+
+#include <boost/pointer_cast.hpp>
+
+#include <cinttypes>
+
+namespace zorvi {
+
+using guard = std::lock_guard<std::recursive_mutex>;
+using error_code = boost::system::error_code;
+using connection_ptr = boost::shared_ptr<http_connection>;
+using read_request = boost::shared_ptr<source_async_read_ctx>;
+
+bool source_pt_resource::record_addresses(int n, std::string* url, std::string* cdn_address) {
+  guard g(lock);
+  if (n < 0 || n >= static_cast<int>(video_info_.segments.size())) return false;
+  if (url) *url = video_info_.segments[n].url;
+  if (cdn_address) *cdn_address = video_info_.segments[n].cdn_address;
+  return true;
+}
+
+void source_pt_resource::set_record_url(int n, const std::string& url) {
+  guard g(lock);
+  if (n >= 0 && n < static_cast<int>(video_info_.segments.size())) video_info_.segments[n].url = url;
+}
+
+void source_pt_resource::set_cdn_address(int n, const std::string& address) {
+  guard g(lock);
+  if (n >= 0 && n < static_cast<int>(video_info_.segments.size())) video_info_.segments[n].cdn_address = address;
+}
+
+int source_pt_resource::download_i(read_request& request) {
+  if (!request || request->segment < 0) return -1;
+  const int n = request->segment;
+  ENGINE_LOG(log_debug, "source_pt_resource::download_i #%d request for [%" PRId64 ", %" PRId64 "]\n", n,
+             request->first, request->last);
+  std::string url;
+  std::string cdn_address;
+  if (!record_addresses(n, &url, &cdn_address)) {
+    request->set_result(-1);
+    return -1;
+  }
+  const config& cfg = *config::instance();
+  if (cfg.acc && !request->skip_accelerator) {
+    std::string proxy;
+    uint16_t port = 0;
+    get_accelerator_proxy_address(get_accelerator_link(), &proxy, nullptr, &port);
+    if (port != 0) {
+      request->url = vl_accelerator_url(cdn_address.empty() ? url : cdn_address, proxy, cfg.ua, false);
+      if (n != current_segment_ && cfg.accpreload) {
+        guard g(lock);
+        if (static_cast<size_t>(n) < preload_bits.size()) preload_bits[n] = true;
+      }
+      return netacc_download(request);
+    }
+  }
+  {
+    guard g(lock);
+    if (static_cast<size_t>(n) < preload_bits.size()) preload_bits[n] = false;
+  }
+  if (!cdn_address.empty()) {
+    request->url = cdn_address;
+    return download_range(request);
+  }
+  redirects_.erase(n);
+  return get_flashpath(request);
+}
+
+int source_pt_resource::netacc_download(read_request& request) { return start_ranged_get(request, true); }
+int source_pt_resource::download_range(read_request& request) { return start_ranged_get(request, false); }
+
+int source_pt_resource::start_ranged_get(read_request& request, bool accelerator) {
+  if (state_ != source_open || request->url.empty()) {
+    request->set_result(-1);
+    return -1;
+  }
+  // From where the request stands: a range the accelerator began resumes.
+  http_headers headers;
+  headers["Range"] = vl_range_value(request->current, request->last);
+  auto self = boost::static_pointer_cast<source_pt_resource>(shared_from_this());
+  http_connection::callback_type on_connect;
+  http_connection::callback_type on_data;
+  if (accelerator) {
+    on_connect = [self, request](const error_code& e, connection_ptr c) { self->netacc_download_on_connect(e, c, request); };
+    on_data = [self, request](const error_code& e, connection_ptr c) { self->netacc_download_on_data(e, c, request); };
+  } else {
+    on_connect = [self, request](const error_code& e, connection_ptr c) { self->download_range_on_connect(e, c, request); };
+    on_data = [self, request](const error_code& e, connection_ptr c) { self->download_range_on_data(e, c, request); };
+  }
+  host_port where;
+  auto connection = new_get_connection(io_service(), request->url, headers, false,
+                                       accelerator ? accelerator_idle_timeout_s : idle_timeout_s, on_connect, on_data,
+                                       where);
+  return start_segment_get(*this, *request, connection, where);
+}
+
+void source_pt_resource::fail_request(read_request& request, const connection_ptr& connection) {
+  request->set_result(-1);
+  on_segment_data(error_code(), request, connection);
+}
+
+void source_pt_resource::fall_back(read_request& request, const connection_ptr& connection) {
+  ++accelerator_failures[request->segment];
+  request->skip_accelerator = 1;
+  if (connection) {
+    connection->close(true, false);
+    release_connection(request->segment, connection);
+  }
+  if (download_i(request) < 0) fail_request(request, connection_ptr());
+}
+
+void source_pt_resource::netacc_download_on_connect(const error_code& error, connection_ptr connection,
+                                                    read_request request) {
+  if (!error) {
+    request->set_result(0);
+    return;
+  }
+  ENGINE_LOG(log_info, "netacc_download_on_connect val %d msg %s\n", error.value(), error.message().c_str());
+  fall_back(request, connection);
+}
+
+void source_pt_resource::netacc_download_on_data(const error_code& error, connection_ptr connection,
+                                                 read_request request) {
+  if (error) {
+    ENGINE_LOG(log_info, "netacc_download_on_data val %d msg %s\n", error.value(), error.message().c_str());
+    fall_back(request, connection);
+    return;
+  }
+  http_response_parser* reply = response_of(connection);
+  if (!reply) return;
+  const int status = reply->status_code();
+  if (status == 302) {
+    const std::string location = reply->get_header("Location");
+    if (is_usable_reply_url(location)) {
+      request->url = location;
+      set_cdn_address(request->segment, location);
+    }
+    fall_back(request, connection);
+    return;
+  }
+  // Only the bytes themselves are taken from the proxy.
+  if (status == 206) {
+    if (pass_reply_piece(*this, request, connection, *reply)) return;
+    if (request->result() == 0) {
+      on_segment_data(error, request, connection);
+      return;
+    }
+  }
+  fall_back(request, connection);
+}
+
+int source_pt_resource::get_flashpath(read_request& request) {
+  const int n = request->segment;
+  std::string url;
+  if (state_ != source_open || n >= segment_count_ || !record_addresses(n, &url, nullptr) || url.empty()) {
+    request->set_result(-1);
+    return -1;
+  }
+  auto self = boost::static_pointer_cast<source_pt_resource>(shared_from_this());
+  host_port where;
+  auto connection = new_get_connection(
+      io_service(), url, http_headers(), true, idle_timeout_s,
+      [self, request](const error_code& e, connection_ptr c) { self->get_flashpath_on_connect(e, c, request); },
+      [self, request](const error_code& e, connection_ptr c) { self->get_flashpath_on_data(e, c, request); }, where);
+  return start_segment_get(*this, *request, connection, where);
+}
+
+void source_pt_resource::get_flashpath_on_connect(const error_code& error, connection_ptr connection,
+                                                  read_request request) {
+  if (!error) {
+    request->set_result(0);
+    return;
+  }
+  request->set_result(-107);
+  on_segment_data(error, request, connection);
+  ENGINE_LOG(log_debug, "source_pt_resource::get_flashpath_on_connect ec %s #%d [%" PRId64 ", %" PRId64 "] url %s\n",
+             error.message().c_str(), request->segment, request->first, request->last, request->url.c_str());
+}
+
+void source_pt_resource::get_flashpath_on_data(const error_code& error, connection_ptr connection,
+                                               read_request request) {
+  const int n = request->segment;
+  http_response_parser* reply = response_of(connection);
+  int r = -1;
+  if (!error && reply) {
+    if (reply_still_coming(connection, *reply)) return;
+    const std::string location = reply->get_header("Location");
+    if (reply->status_code() == 302 && !location.empty()) {
+      // Another segment address: ask it, a bounded number of times.
+      if (++redirects_[n] <= redirect_limit && is_usable_reply_url(location)) {
+        set_record_url(n, location);
+        connection->close(true, false);
+        release_connection(n, connection);
+        if (get_flashpath(request) < 0) fail_request(request, connection_ptr());
+        return;
+      }
+    } else if (reply->status_code() == 200 && !reply->body().empty()) {
+      std::string address;
+      if (parse_pt_real_path(buffer_text(take_joined_body(*reply)), address) == 0 && is_usable_reply_url(address)) {
+        request->url = address;
+        set_cdn_address(n, address);
+        r = 0;
+      }
+    }
+  }
+  if (r < 0) {
+    request->set_result(r);
+    if (connection) connection->close(true, false);
+    on_segment_data(error, request, connection);
+    return;
+  }
+  request->set_result(0);
+  connection->close(true, false);
+  release_connection(n, connection);
+  if (download_range(request) < 0) fail_request(request, connection_ptr());
+}
+
+void source_pt_resource::download_range_on_connect(const error_code& error, connection_ptr connection,
+                                                   read_request request) {
+  if (!error) {
+    request->set_result(0);
+    return;
+  }
+  request->set_result(-1);
+  on_segment_data(error, request, connection);
+  // The real address is asked again on the next attempt.
+  set_cdn_address(request->segment, std::string());
+}
+
+void source_pt_resource::download_range_on_data(const error_code& error, connection_ptr connection,
+                                                read_request request) {
+  http_response_parser* reply = response_of(connection);
+  if (error) {
+    ENGINE_LOG(log_status, "ID_SEG: evid %s seg %d rt %.1fms evt %d sp %d st %d\n", evid().c_str(), request->segment,
+               (play_context_ ? play_context_->get_position() : 0.0) * 1000.0, 2002, 0, 0);
+    request->set_result(-1);
+  } else if (!reply) {
+    return;
+  } else if (reply->status_code() == 200 || reply->status_code() == 206) {
+    if (pass_reply_piece(*this, request, connection, *reply)) return;
+    ENGINE_LOG(log_info, "cdn下载结束： %" PRId64 "-%" PRId64 " 状态为%s", request->first, request->current,
+               request->result() == 0 ? "完成" : "出错");
+  } else {
+    request->set_result(-1);
+  }
+  if (request->result() < 0) {
+    set_cdn_address(request->segment, std::string());
+    if (connection) connection->close(true, false);
+  }
+  on_segment_data(error, request, connection);
+}
+
+}  // namespace zorvi

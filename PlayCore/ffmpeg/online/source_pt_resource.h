@@ -1,0 +1,106 @@
+#pragma once
+// The segmented online source of the sister video service ("ptseg://<id>"
+// with an optional "?st=<type>"). Its open asks the service for the item's
+// segment list and, alongside, for its item information; the segment list
+// offers several qualities and the one nearest to the requested stream type
+// is played. Each segment's address answers with the segment's real address
+// (an XML "f" element, or a redirect to ask again); byte ranges then come
+// from there, or through the local accelerator's proxy while it serves.
+// Reading, seeking, the caches and the scheduler are the base's.
+//
+// Every request and handler runs on the engine's I/O thread; the segment
+// records are laid out and the reply buffers replaced under `lock`.
+#include "PlayCore/ffmpeg/online/source_zq_resource_base.h"
+
+#include <boost/shared_ptr.hpp>
+
+#include <map>
+#include <string>
+
+namespace zorvi {
+
+class buffer;
+class http_connection;
+
+class source_pt_resource : public source_zq_resource_base {
+ public:
+  static constexpr int pt_kind = 5;
+  static constexpr int idle_timeout_s = 10;
+  static constexpr int accelerator_idle_timeout_s = 20;
+  // Redirects of one segment address followed before the request fails.
+  static constexpr int redirect_limit = 5;
+
+  source_pt_resource();
+  ~source_pt_resource() override;
+
+  // zorvi::source: stores the service's quality code of a stream-type name.
+  void set_stream_type(const std::string& name) override;
+  // True when a ranks at least as high as b; indeterminate when either is empty.
+  boost::logic::tribool compare_stream_type(const std::string& a, const std::string& b) override;
+
+  // source_zq_resource_base
+  int on_opened(boost::shared_ptr<source_async_open_ctx>& request, bool async) override;
+  int open_i(boost::shared_ptr<source_async_open_ctx>& request) override;
+  int download_i(boost::shared_ptr<source_async_read_ctx>& request) override;
+  int print_info(std::ostream& out) override;
+
+  // The two open requests: false without an item id (or request).
+  bool get_pelto_video_segs_info(boost::shared_ptr<source_async_open_ctx>& request);
+  bool get_pelto_video_info(boost::shared_ptr<source_async_open_ctx>& request);
+  // Apply a reply to the video information: 0, or -1 when it is unusable.
+  int parse_video_info(const boost::shared_ptr<buffer>& reply, vlpt_video_info_ext& info);
+  int parse_video_segs_info(const boost::shared_ptr<buffer>& reply, vlpt_video_info_ext& info);
+
+  // The routes of one byte range; 0 once queued, -1 (also into the request)
+  // when the source is not open or the request cannot be sent.
+  int netacc_download(boost::shared_ptr<source_async_read_ctx>& request);
+  int get_flashpath(boost::shared_ptr<source_async_read_ctx>& request);
+  int download_range(boost::shared_ptr<source_async_read_ctx>& request);
+
+ protected:
+  void get_pelto_video_segs_info_on_connect(const boost::system::error_code& error,
+                                            boost::shared_ptr<source_async_open_ctx> request);
+  void get_pelto_video_segs_info_on_data(const boost::system::error_code& error,
+                                         boost::shared_ptr<http_connection> connection,
+                                         boost::shared_ptr<source_async_open_ctx> request);
+  void get_pelto_video_info_on_connect(const boost::system::error_code& error,
+                                       boost::shared_ptr<source_async_open_ctx> request);
+  void get_pelto_video_info_on_data(const boost::system::error_code& error,
+                                    boost::shared_ptr<http_connection> connection,
+                                    boost::shared_ptr<source_async_open_ctx> request);
+
+  void netacc_download_on_connect(const boost::system::error_code& error, boost::shared_ptr<http_connection> connection,
+                                  boost::shared_ptr<source_async_read_ctx> request);
+  void netacc_download_on_data(const boost::system::error_code& error, boost::shared_ptr<http_connection> connection,
+                               boost::shared_ptr<source_async_read_ctx> request);
+  void get_flashpath_on_connect(const boost::system::error_code& error, boost::shared_ptr<http_connection> connection,
+                                boost::shared_ptr<source_async_read_ctx> request);
+  void get_flashpath_on_data(const boost::system::error_code& error, boost::shared_ptr<http_connection> connection,
+                             boost::shared_ptr<source_async_read_ctx> request);
+  void download_range_on_connect(const boost::system::error_code& error, boost::shared_ptr<http_connection> connection,
+                                 boost::shared_ptr<source_async_read_ctx> request);
+  void download_range_on_data(const boost::system::error_code& error, boost::shared_ptr<http_connection> connection,
+                              boost::shared_ptr<source_async_read_ctx> request);
+
+  // The accelerator failed this request: it goes the direct way.
+  void fall_back(boost::shared_ptr<source_async_read_ctx>& request, const boost::shared_ptr<http_connection>& connection);
+  // A request that could not even be sent ends like a failed reply.
+  void fail_request(boost::shared_ptr<source_async_read_ctx>& request,
+                    const boost::shared_ptr<http_connection>& connection);
+  int start_ranged_get(boost::shared_ptr<source_async_read_ctx>& request, bool accelerator);
+  // Record n's fields, read and written under `lock`.
+  bool record_addresses(int n, std::string* url, std::string* cdn_address);
+  void set_record_url(int n, const std::string& url);
+  void set_cdn_address(int n, const std::string& address);
+
+  // Where the requests go; the service's addresses (tests point them elsewhere).
+  std::string item_segs_url_;
+  std::string item_info_url_;
+  std::string segment_file_url_;
+
+  boost::shared_ptr<buffer> item_info_reply;
+  boost::shared_ptr<buffer> item_segs_reply;
+  std::map<int, int> redirects_;  // per segment, since download_i; I/O thread only
+};
+
+}  // namespace zorvi

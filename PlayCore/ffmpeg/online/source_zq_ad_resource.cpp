@@ -1,0 +1,195 @@
+#include "PlayCore/ffmpeg/online/source_zq_ad_resource.h"
+
+#include "PlayCore/ffmpeg/core/engine_log.h"
+#include "PlayCore/ffmpeg/net/http_parser.h"
+#include "PlayCore/ffmpeg/net/service_constants.h"
+#include "PlayCore/ffmpeg/online/pt_replies.h"
+#include "PlayCore/ffmpeg/online/segment_get.h"
+#include "PlayCore/ffmpeg/online/vl_request_texts.h"
+#include "PlayCore/ffmpeg/play/play_context.h"
+
+#include <boost/pointer_cast.hpp>
+
+#include <algorithm>
+#include <cinttypes>
+#include <sstream>
+
+namespace zorvi {
+
+using guard = std::lock_guard<std::recursive_mutex>;
+using error_code = boost::system::error_code;
+using connection_ptr = boost::shared_ptr<http_connection>;
+using read_request = boost::shared_ptr<source_async_read_ctx>;
+
+source_zq_ad_resource::source_zq_ad_resource() { kind_ = ad_kind; }
+source_zq_ad_resource::~source_zq_ad_resource() = default;
+
+int source_zq_ad_resource::open_i(boost::shared_ptr<source_async_open_ctx>& request) {
+  if (!request || request->url.empty() || state_ == source_open) return -1;
+  const size_t p = url_.find(http_scheme_prefix);
+  if (p == std::string::npos) {
+    state_ = source_open_failed;
+    request->set_result(-1);
+    return -1;
+  }
+  url_ = url_.substr(p);
+  request->set_result(0);
+  {
+    guard g(lock);
+    drop_cache(-1);
+    video_info_.segments.clear();
+    video_info_.segment(0);
+    segment_count_ = 1;
+    video_info_.size_known = 1;
+    preload_bits.assign(2, false);
+  }
+  if (play_context_) play_context_->set_segment_count(1);
+  get_segment_cache(0);
+  // The clip's end is open until its first data tell its size.
+  request_range(0, 0, INT64_MAX);
+  state_ = source_open;
+  return 0;
+}
+
+int source_zq_ad_resource::is_data_ready(int bytes, int) {
+  int cached = 0;
+  check_cache(current_segment_, read_offset_, cached);
+  int64_t total = 0;
+  {
+    guard g(lock);
+    total = video_info_.total_size;
+  }
+  if (total != 0 && static_cast<uint64_t>(read_offset_) + static_cast<uint64_t>(cached) >= static_cast<uint64_t>(total)) {
+    return 1;
+  }
+  return static_cast<int64_t>(cached) + bytes >= ready_bytes ? 1 : 0;
+}
+
+std::string source_zq_ad_resource::cdn_address(int n) {
+  guard g(lock);
+  return video_info_.segment(n).cdn_address;
+}
+
+void source_zq_ad_resource::set_cdn_address(int n, const std::string& address) {
+  guard g(lock);
+  video_info_.segment(n).cdn_address = address;
+}
+
+int source_zq_ad_resource::download_i(read_request& request) {
+  if (!request || request->segment < 0) return -1;
+  const std::string address = cdn_address(request->segment);
+  ENGINE_LOG(log_debug, "source_zq_ad_resource::download_i request for [%" PRId64 ", %" PRId64 "]\n", request->first,
+             request->last);
+  if (address.empty()) return vl_getflashpath(request);
+  request->url = address;
+  return cdn_download(request);
+}
+
+int source_zq_ad_resource::start_get(read_request& request, const std::string& url, bool whole_body,
+                                     const std::string& range) {
+  if (state_ != source_open || url.empty()) {
+    request->set_result(-1);
+    return -1;
+  }
+  http_headers headers;
+  if (!range.empty()) headers["Range"] = range;
+  auto self = boost::static_pointer_cast<source_zq_ad_resource>(shared_from_this());
+  http_connection::callback_type on_connect;
+  http_connection::callback_type on_data;
+  if (whole_body) {
+    on_connect = [self, request](const error_code& e, connection_ptr c) { self->vl_getflashpath_on_connect(e, c, request); };
+    on_data = [self, request](const error_code& e, connection_ptr c) { self->vl_getflashpath_on_data(e, c, request); };
+  } else {
+    on_connect = [self, request](const error_code& e, connection_ptr c) { self->cdn_download_on_connect(e, c, request); };
+    on_data = [self, request](const error_code& e, connection_ptr c) { self->cdn_download_on_data(e, c, request); };
+  }
+  host_port where;
+  auto connection = new_get_connection(io_service(), url, headers, whole_body, idle_timeout_s, on_connect, on_data, where);
+  return start_segment_get(*this, *request, connection, where);
+}
+
+int source_zq_ad_resource::vl_getflashpath(read_request& request) { return start_get(request, url_, true, {}); }
+
+int source_zq_ad_resource::cdn_download(read_request& request) {
+  return start_get(request, request->url, false, vl_range_value(request->current, request->last));
+}
+
+void source_zq_ad_resource::vl_getflashpath_on_connect(const error_code& error, connection_ptr connection,
+                                                       read_request request) {
+  if (!error) {
+    request->set_result(0);
+    return;
+  }
+  request->set_result(-107);
+  on_segment_data(error, request, connection);
+  ENGINE_LOG(log_debug, "source_zq_ad_resource::vl_getflashpath_on_connect ec %s  [%" PRId64 ", %" PRId64
+             "] real_uri %s\n", error.message().c_str(), request->first, request->last, request->url.c_str());
+}
+
+void source_zq_ad_resource::vl_getflashpath_on_data(const error_code& error, connection_ptr connection,
+                                                    read_request request) {
+  http_response_parser* reply = response_of(connection);
+  std::string address;
+  if (!error && reply) {
+    if (reply_still_coming(connection, *reply)) return;
+    if (reply->status_code() == 302) {
+      address = reply->get_header("Location");
+    } else if (reply->status_code() == 200 && !reply->body().empty()) {
+      if (parse_clip_server(buffer_text(take_joined_body(*reply)), address) != 0) address.clear();
+    }
+  }
+  if (connection) connection->close(true, false);
+  if (!is_usable_reply_url(address)) {
+    request->set_result(-1);
+    on_segment_data(error, request, connection);
+    if (play_context_ && play_context_->error() == 0) {
+      play_context_->set_error_code_once(ad_address_error);
+      play_context_->notify_exit("vl_getflashpath_on_data for ad error", 0);
+    }
+    return;
+  }
+  request->url = address;
+  set_cdn_address(request->segment, address);
+  request->set_result(0);
+  release_connection(request->segment, connection);
+  if (cdn_download(request) < 0) on_segment_data(error_code(), request, connection_ptr());
+}
+
+void source_zq_ad_resource::cdn_download_on_connect(const error_code& error, connection_ptr connection,
+                                                    read_request request) {
+  if (!error) {
+    request->set_result(0);
+    return;
+  }
+  request->set_result(-1);
+  on_segment_data(error, request, connection);
+  set_cdn_address(request->segment, std::string());
+}
+
+void source_zq_ad_resource::cdn_download_on_data(const error_code& error, connection_ptr connection,
+                                                 read_request request) {
+  http_response_parser* reply = response_of(connection);
+  if (!error && !reply) return;
+  const bool first = !request->first_data;
+  if (!error && http_status_is_acceptable(reply->status_code())) {
+    const bool more = pass_reply_piece(*this, request, connection, *reply);
+    if (first && request->first_data) {
+      // The clip's size: the Content-Range total, or the length of a reply
+      // that carries the whole clip (a clip shorter than the readiness
+      // threshold would otherwise never be ready).
+      const bool ranged = !reply->get_header("Content-Range").empty();
+      guard g(lock);
+      video_info_.total_size = std::max<int64_t>(0, ranged ? reply->total_length() : reply->content_length());
+    }
+    if (more) return;
+  } else {
+    request->set_result(-1);
+  }
+  if (request->result() < 0) {
+    set_cdn_address(request->segment, std::string());
+    if (connection) connection->close(true, false);
+  }
+  on_segment_data(error, request, connection);
+}
+
+}  // namespace zorvi

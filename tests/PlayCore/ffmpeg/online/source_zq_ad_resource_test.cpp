@@ -1,0 +1,127 @@
+// The advertisement clip source against a loopback clip server: open at
+// once with one open-ended segment, the real address from a redirect or a
+// JSON "server", the clip read whole, and the play ended with the source's
+// error word when no real address comes.
+#include "PlayCore/ffmpeg/online/source_zq_ad_resource.h"
+
+#include "PlayCore/ffmpeg/play/play_context.h"
+#include "PlayCore/ffmpeg/source/source_factory.h"
+#include "tests/PlayCore/ffmpeg/online/support/fake_online_source.h"
+#include "tests/PlayCore/ffmpeg/online/support/source_driver.h"
+#include "tests/support/eventually.h"
+#include "tests/support/fake_service.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/make_shared.hpp>
+#include <boost/pointer_cast.hpp>
+
+#include <string>
+
+namespace {
+
+using velor_test::eventually;
+using velor_test::fake_reply;
+
+class AdSource : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    ticker.stop();
+    if (src) {
+      auto request = boost::make_shared<zorvi::source_async_close_ctx>();
+      src->close(request, 0);
+    }
+  }
+  void make_source(const std::string& location) {
+    src = boost::make_shared<zorvi::source_zq_ad_resource>();
+    src->set_url(location);
+    src->set_io_pool(&io.pool);
+    src->set_play_context(&ctx);
+  }
+  int open() {
+    ticker.start(src, *io.pool.get_io_service(0));
+    auto request = boost::make_shared<zorvi::source_async_open_ctx>();
+    request->url = src->url();
+    return src->open(request, 10000);
+  }
+  size_t requests_to(const std::string& path) const {
+    size_t n = 0;
+    for (const auto& r : fake.requests()) n += r.path == path;
+    return n;
+  }
+
+  velor_test::fake_service fake;
+  zorvi::play_context ctx;
+  velor_test::io_pool_fixture io;
+  boost::shared_ptr<zorvi::source_zq_ad_resource> src;
+  velor_test::source_ticker ticker;
+  const std::string clip = velor_test::pattern_bytes(150000, 7);
+};
+
+TEST_F(AdSource, PlaysTheClipFromTheAddressTheClipServerNames) {
+  struct {
+    fake_reply answer;
+  } cases[] = {
+      {fake_reply(302, "", {{"Location", fake.url("/cdn/clip")}})},
+      {fake_reply(200, R"({"server":")" + fake.url("/cdn/clip") + R"("})")},
+  };
+  for (auto& c : cases) {
+    const size_t asked = requests_to("/clip");
+    fake.on("GET", "/clip", {c.answer});
+    fake.on("GET", "/cdn/clip", {velor_test::ranged_reply(clip)});
+    make_source("duze://" + fake.url("/clip"));
+    ASSERT_EQ(open(), 0);
+    EXPECT_EQ(src->url(), fake.url("/clip"));
+    EXPECT_EQ(src->segment_count(), 1);
+    EXPECT_EQ(src->video_info()->size_known, 1);
+    // Smaller than the usual 204800 bytes: ready once the whole clip is there.
+    ASSERT_TRUE(eventually([&] { return src->is_data_ready(0, 0) == 1; }));
+    EXPECT_EQ(src->total_size(), 150000);
+    EXPECT_EQ(velor_test::read_source_bytes(*src, clip.size()), clip);
+    EXPECT_EQ(requests_to("/clip") - asked, 1u);
+    EXPECT_EQ(ctx.error(), 0);
+    TearDown();
+  }
+}
+
+TEST_F(AdSource, NoRealAddressEndsThePlayWithTheClipError) {
+  const fake_reply answers[] = {
+      fake_reply(200, R"({"server":""})"),
+      fake_reply(200, R"({"server":"http://a b/c"})"),
+      fake_reply(404, ""),
+      fake_reply(302, "", {{"Location", "ftp://clips.example/c"}}),
+  };
+  for (const fake_reply& answer : answers) {
+    zorvi::play_context play;
+    fake.on("GET", "/clip", {answer});
+    make_source("duze://" + fake.url("/clip"));
+    src->set_play_context(&play);
+    ASSERT_EQ(open(), 0);
+    // Asked as the demuxer asks while it waits for data.
+    EXPECT_TRUE(eventually([&] { return src->is_data_ready(0, 0) == 0 && play.error() != 0; }));
+    EXPECT_EQ(play.error(), zorvi::source_zq_ad_resource::ad_address_error);
+    TearDown();
+    src.reset();
+  }
+}
+
+TEST_F(AdSource, OpenKeepsTheFirstWebAddressOrFails) {
+  make_source("xx duze://http://clips.example/a?u=http://b");
+  auto request = boost::make_shared<zorvi::source_async_open_ctx>();
+  request->url = src->url();
+  EXPECT_EQ(src->open_i(request), 0);
+  EXPECT_EQ(src->url(), "http://clips.example/a?u=http://b");
+  EXPECT_EQ(src->state(), zorvi::source_open);
+
+  make_source("duze://ftp://clips.example/a");
+  request->url = src->url();
+  EXPECT_EQ(src->open_i(request), -1);
+  EXPECT_EQ(src->state(), zorvi::source_open_failed);
+  EXPECT_EQ(request->result(), -1);
+
+  boost::shared_ptr<zorvi::source> made;
+  zorvi::create_source("duze://http://clips.example/a", made);
+  EXPECT_TRUE(boost::dynamic_pointer_cast<zorvi::source_zq_ad_resource>(made));
+}
+
+}  // namespace
