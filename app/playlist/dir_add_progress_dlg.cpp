@@ -43,9 +43,11 @@ CVLDirAddProgressDlg::CVLDirAddProgressDlg(const std::vector<QString>& dirs, QWi
   setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
   SetupUi();
   m_pProgressSlider = DirAddProgress_Slider;
+  m_pStyle = new CVLUnDotLineStyle();
+  m_pStyle->setParent(this);
   for (QWidget* w : {static_cast<QWidget*>(Label_AddProgress), static_cast<QWidget*>(BTN_Close),
                      static_cast<QWidget*>(BTN_Cancel), static_cast<QWidget*>(m_pProgressSlider)})
-    w->setStyle(&m_style);
+    w->setStyle(m_pStyle);
   m_pProgressSlider->setRange(0, 100);
   m_pProgressSlider->setEnabled(false);
   m_pProgressSlider->raise();

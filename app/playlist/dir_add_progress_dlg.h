@@ -81,6 +81,8 @@ class CVLDirAddProgressDlg : public QDialog {
   struct search_state;
   std::shared_ptr<search_state> m_search;
   std::vector<QString> m_vecFiles;
-  CVLUnDotLineStyle m_style;
+  // Made after the form, as the dialog's last child: it outlives every widget
+  // that draws with it, also when the dialog dies while shown.
+  CVLUnDotLineStyle* m_pStyle = nullptr;
   QTimer* m_pTimer;
 };

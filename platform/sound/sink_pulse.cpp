@@ -106,8 +106,12 @@ bool sink_pulse::connect_stream() {
   if (!stream_) return false;
   pa_stream_set_state_callback(stream_, on_stream_state, loop_);
   pa_stream_set_write_callback(stream_, on_writable, this);
+  // Not monotonic: a corked stream's time leaves out the sink's latency, so
+  // the library's own clamp would hold the clock still for that long after
+  // every stop and restart (each seek), and the picture would follow a clock
+  // that is off by it. played_frames() keeps a run's count from going back.
   auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
-                                              PA_STREAM_ADJUST_LATENCY);
+                                              PA_STREAM_ADJUST_LATENCY | PA_STREAM_NOT_MONOTONIC);
   return pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) == 0 && wait_ready(true);
 }
 

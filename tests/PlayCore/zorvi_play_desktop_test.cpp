@@ -36,13 +36,17 @@ TEST_F(ZorviPlay, AudioAndVideoPlayToTheEndInStepAndVisible) {
   ASSERT_TRUE(recorder.start());
 
   zorvi_run run({path}, env("pulse"));
-  // Mid-play: the engine's top-level window shows the moving picture.
+  // Mid-play: the engine's top-level window shows the moving picture. On a
+  // loaded machine the first picture may come after the first second of
+  // sound, so the window is read again until it shows one or the play ends.
   xcb_connection_t* c = xcb_connect(nullptr, nullptr);
   std::vector<uint32_t> pixels;
   int width = 0, height = 0;
+  const auto shows_picture = [&] { return std::set<uint32_t>(pixels.begin(), pixels.end()).size() > 50; };
   const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (pixels.empty() && std::chrono::steady_clock::now() < deadline) {
+  while (!shows_picture() && std::chrono::steady_clock::now() < deadline) {
     const std::vector<std::string> lines = run.lines();
+    if (!lines.empty() && last(lines).rfind("FINISHED", 0) == 0) break;
     const bool midway = std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
       return status_position(l) >= 1.0;
     });

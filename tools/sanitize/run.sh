@@ -17,7 +17,7 @@ case "$mode" in
   thread)
     build=build-tsan
     suites=${VELOR_SANITIZE_SUITES:-engine_tests playcore_tests}
-    export TSAN_OPTIONS="suppressions=$root/tools/sanitize/tsan_suppressions.txt halt_on_error=0 exitcode=66 second_deadlock_stack=1${TSAN_OPTIONS:+ $TSAN_OPTIONS}" ;;
+    export TSAN_OPTIONS="suppressions=$root/tools/sanitize/tsan_suppressions.txt halt_on_error=0 exitcode=66 second_deadlock_stack=1 print_suppressions=1${TSAN_OPTIONS:+ $TSAN_OPTIONS}" ;;
   *) echo "unknown sanitizer: $mode" >&2; exit 2 ;;
 esac
 

@@ -4,6 +4,7 @@
 
 #include "app/frame/main_float_layer.h"
 #include "app/frame/main_frame.h"
+#include "app/playlist/dir_add_progress_dlg.h"
 #include "app/playlist/play_list_panel.h"
 #include "PlayCore/play_core_model.h"
 
@@ -15,6 +16,10 @@
 #include <QThread>
 #include <QWidget>
 #include <QWindow>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace shots {
 
@@ -65,6 +70,8 @@ QRect Idle(Context& c) {
 }
 
 QRect Playing(Context& c) {
+  // As a file opened by the user: a row of the list, then played.
+  if (g_pPlayListPanel) g_pPlayListPanel->AddItem(c.clip, false);
   c.frame->PlayFile(c.clip);
   WaitFor([] { return CVLPlayCoreModel::instance().GetPlayState() == 1; }, 10000);
   Settle(1500);
@@ -102,6 +109,22 @@ QRect ErrorPage(Context& c) {
   return FrameOf(c.frame);
 }
 
+// A folder search that runs until the dialog stops it: the progress shows.
+// The dialog stays open (the main window takes it along at the end), so this
+// scene comes last.
+QRect FolderAdd(Context& c) {
+  CVLDirAddProgressDlg::SetFolderSearch([](const std::wstring&, const std::wstring&, bool, std::vector<std::wstring>&,
+                                           const std::atomic<bool>* stop) {
+    while (!(stop && *stop)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return false;
+  });
+  auto* dialog = new CVLDirAddProgressDlg({QStringLiteral("/media/videos")}, c.frame);
+  dialog->move(c.frame->frameGeometry().center() - dialog->rect().center());
+  const QRect frame = ShowAndFrame(dialog);
+  Settle(2200);  // two ticks of the progress bar
+  return frame;
+}
+
 }  // namespace
 
 const std::vector<Scene>& AllScenes() {
@@ -119,6 +142,7 @@ const std::vector<Scene>& AllScenes() {
       {"upgrade", "the upgrade notice with an offer's description", UpgradeNotice},
       {"about", "the about window: icon, logo and the version line", AboutWindow},
       {"feedback", "the feedback dialog filled in, its submit button enabled", FeedbackDialog},
+      {"folder_add", "adding a folder: the search's progress over the main window", FolderAdd},
   };
   return scenes;
 }

@@ -131,6 +131,35 @@ auto glyph_icon(Glyph glyph, const QColor& ink) {
   return [=](QPainter& p, const QRect& r, int) { draw_glyph(p, glyph, QRectF(r), ink); };
 }
 
+// The settings panel's option marks: a box (check box) or a ring (option
+// button) outlined in grey, filled with the highlight and marked when checked.
+auto option_mark(bool round, bool checked) {
+  return [=](QPainter& p, const QRect& r, int) {
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF frame = QRectF(r).adjusted(1, 1, -1, -1);
+    p.setPen(QPen(checked ? QColor(61, 175, 227) : QColor(134, 134, 134), 1.2));
+    p.setBrush(checked && !round ? QColor(61, 175, 227) : Qt::NoBrush);
+    if (round)
+      p.drawEllipse(frame);
+    else
+      p.drawRoundedRect(frame, 2, 2);
+    if (!checked) return;
+    if (round) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor(61, 175, 227));
+      p.drawEllipse(frame.center(), frame.width() / 4.5, frame.height() / 4.5);
+      return;
+    }
+    QPainterPath tick;
+    tick.moveTo(frame.left() + frame.width() * 0.22, frame.top() + frame.height() * 0.52);
+    tick.lineTo(frame.left() + frame.width() * 0.42, frame.top() + frame.height() * 0.72);
+    tick.lineTo(frame.left() + frame.width() * 0.78, frame.top() + frame.height() * 0.30);
+    p.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(tick);
+  };
+}
+
 // A title picture: an optional glyph and a text in one colour.
 auto caption(const QString& text, int px, const QColor& color, Glyph glyph = Glyph::none) {
   return [=](QPainter& p, const QRect& r, int) {
@@ -263,6 +292,10 @@ std::vector<Picture> make_table() {
       {"btn_hotkey.png", {119, 38}, 3, false, tab_button(QStringLiteral("热键设置"))},
       {"btn_resetdefault.png", {94, 25}, 3, false, text_button(QStringLiteral("恢复默认"), 12)},
       {"icon_setpanel.png", {78, 24}, 1, false, caption(QStringLiteral("设置"), 14, Qt::white, Glyph::gear)},
+      {"checkbox_unchecked.png", {14, 14}, 1, false, option_mark(false, false)},
+      {"checkbox_checked.png", {14, 14}, 1, false, option_mark(false, true)},
+      {"radio_unchecked.png", {14, 14}, 1, false, option_mark(true, false)},
+      {"radio_checked.png", {14, 14}, 1, false, option_mark(true, true)},
       {"setsavedicon.png", {116, 29}, 1, false, draw_saved_notice},
       {"setresetpanel_bk.png", {16, 38}, 1, false,
        [](QPainter& p, const QRect& r, int) {

@@ -32,6 +32,9 @@ namespace {
 
 // The pass interval while paused.
 constexpr double paused_wait = 0.1;
+// How long after a serial's first picture the pictures follow the master
+// clock closely.
+constexpr double settle_seconds = 1.0;
 
 class video_renderer {
  public:
@@ -51,7 +54,7 @@ class video_renderer {
   void publish_output_state(video_out& out);
   void print_stats();
   void update_video_pts(double pts, int64_t pos, int serial);
-  double compute_target_delay(double delay) const;
+  double compute_target_delay(double delay, double now) const;
   void check_external_clock_speed();
 
   play_context& ctx_;
@@ -61,14 +64,23 @@ class video_renderer {
   bool first_time_reported_ = false;
   int waiting_serial_ = -1;
   double waiting_since_ = 0.0;
+  double settle_until_ = 0.0;  // end of the close following after a serial's first picture
 };
 
-double video_renderer::compute_target_delay(double delay) const {
+double video_renderer::compute_target_delay(double delay, double now) const {
   if (ctx_.get_master_sync_type() == sync_video_master) return delay;
   sync_limits limits;
   limits.threshold_min = cfg_.sync_threshold_min;
   limits.threshold_max = cfg_.sync_threshold_max;
   limits.framedup_threshold = cfg_.framedup_threshold;
+  if (now < settle_until_) {
+    // Just after a serial's first picture an offset within a frame's
+    // duration would otherwise stay for the whole serial (a first picture
+    // shown late on a busy machine, a sound that could not wait for it):
+    // the pictures follow the clock closely, by the exact difference.
+    limits.threshold_max = limits.threshold_min;
+    limits.framedup_threshold = 0.0;
+  }
   limits.max_frame_duration = ctx_.max_frame_duration;
   return target_delay(delay, ctx_.video_clock_.get() - ctx_.get_master_clock(), limits);
 }
@@ -197,9 +209,10 @@ void video_renderer::refresh(double& remaining_time) {
       // A new serial, and the very first picture, start the timer now (a
       // timer left at 0 would make the first picture look late and drop it).
       ctx_.frame_timer = now;
+      settle_until_ = now + settle_seconds;
     }
     if (!ctx_.paused) {
-      const double delay = compute_target_delay(frame_duration(last, f, ctx_.max_frame_duration));
+      const double delay = compute_target_delay(frame_duration(last, f, ctx_.max_frame_duration), now);
       if (now < ctx_.frame_timer + delay) {
         remaining_time = std::min(remaining_time, ctx_.frame_timer + delay - now);
         ctx_.video_frames.push_front(p, 0);

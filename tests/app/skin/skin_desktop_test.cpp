@@ -5,8 +5,11 @@
 
 #include "tests/app/support/qt_app.h"
 
+#include <QCheckBox>
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -60,6 +63,37 @@ TEST_F(SkinOnWidgets, VolumeShowsFourDifferentStrips) {
     const QImage look = Look(button);
     for (const QImage& earlier : looks) EXPECT_NE(look, earlier) << "Volume " << value;
     looks << look;
+  }
+}
+
+// The settings panel's options on its dark face: an unchecked box or button
+// must show (a clear one drew nothing at all there), and differ from a checked one.
+TEST_F(SkinOnWidgets, SettingsOptionsShowTheirMarkCheckedOrNot) {
+  QDialog dialog;
+  dialog.setObjectName("VLSettingPanel");
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* box = new QCheckBox(&dialog);
+  auto* radio = new QRadioButton(&dialog);
+  layout->addWidget(box);
+  layout->addWidget(radio);
+  dialog.show();
+  const QColor face(0x09, 0x0d, 0x12);
+  // Pixels of the option (a mark and no text) that are not the panel's face.
+  const auto marked = [&](QAbstractButton* b) {
+    const QImage look = Look(b);
+    int count = 0;
+    for (int y = 0; y < look.height(); ++y)
+      for (int x = 0; x < look.width(); ++x)
+        if (qAbs(look.pixelColor(x, y).lightness() - face.lightness()) > 40) ++count;
+    return count;
+  };
+  for (QAbstractButton* b : {static_cast<QAbstractButton*>(box), static_cast<QAbstractButton*>(radio)}) {
+    b->setChecked(false);
+    const QImage unchecked = Look(b);
+    EXPECT_GT(marked(b), 8) << b->metaObject()->className() << " unchecked shows no mark";
+    b->setChecked(true);
+    EXPECT_GT(marked(b), 8) << b->metaObject()->className();
+    EXPECT_NE(Look(b), unchecked) << b->metaObject()->className();
   }
 }
 

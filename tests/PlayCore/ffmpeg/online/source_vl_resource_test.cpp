@@ -238,6 +238,16 @@ TEST_F(VlSource, RefusedPlayListsEndThePlayWithTheirWord) {
   }
 }
 
+TEST_F(VlSource, APlayListBeyondTheReplyLimitFailsTheOpen) {
+  fake_reply huge(200, "{\"data\":\"");
+  huge.filler = (8u << 20) + 1;  // one byte past what a play-list reply may hold
+  fake.on("GET", "/play/get.json", {huge});
+  make_source("vlseg://XMTIz");
+  boost::asio::post(*io.pool.get_io_service(0), [s = src] { s->timer(500); });
+  EXPECT_TRUE(velor_test::eventually([&] { return src->state() == zorvi::source_open_failed; }));
+  EXPECT_EQ(ctx.error(), 0);  // the timer asks again until its play-list time-out
+}
+
 // The accelerator's status block, published as the accelerator would.
 class VlSourceAccelerated : public VlSource {
  protected:
