@@ -136,10 +136,15 @@ bool CVLSettingCfg::Save() {
   QJsonArray config;
   for (const setting_field& f : kFields) config.append(QJsonObject{{QLatin1String(f.key), f.value(*this)}});
   // Written aside and renamed over the old file: a crash keeps the old one.
+  // Unbuffered, so that a short write shows here: a buffered one reaches the
+  // disk only in commit, which then puts a cut file in place of the old one.
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
   const QByteArray text = QJsonDocument(QJsonObject{{"Config", config}}).toJson(QJsonDocument::Indented);
-  if (file.write(text) != text.size()) return false;
+  if (file.write(text) != text.size()) {
+    file.cancelWriting();
+    return false;
+  }
   return file.commit();
 }
 
