@@ -7,6 +7,7 @@
 // buffers, the walker) is prepared by Install, so handling a crash allocates
 // nothing and takes no lock.
 #include "commons/locker.h"
+#include "commons/singleton.h"
 #include "platform/crash/crash_dispatcher.h"
 #include "platform/crash/crash_reporter.h"
 #include "platform/crash/safe_text.h"
@@ -89,3 +90,11 @@ const char* exception_code_name(uint32_t code);
 bool module_name_for_address(uintptr_t address, char* path, size_t capacity);
 
 }  // namespace zorvi
+
+// The crash handler is never destroyed: a crash while the process ends is
+// still reported, and the engine's stop at exit (the bridge's destructor)
+// still finds it to uninstall, whatever order the statics were made in.
+template <>
+struct qel::common::Singleton_Never_Destroyed<zorvi::CCatchException> {
+  static constexpr bool value = true;
+};

@@ -17,6 +17,7 @@
 #include "PlayCore/play_core_model.h"
 #include "services/folder_scan.h"
 #include "services/log_thread_app.h"
+#include "services/single_instance.h"
 #include "platform/window/desktop.h"
 #include "platform/window/hot_key.h"
 #include "platform/window/window.h"
@@ -42,9 +43,6 @@
 CVLMainFrame* g_pMainFrame = nullptr;
 
 namespace {
-
-// The window the player's second instance looks for.
-const char kProductTitle[] = "VelorTesmo播放器";
 
 QPushButton* MakeFlatButton(QWidget* parent, const char* name, const QSize& size) {
   auto* button = new QPushButton(parent);
@@ -137,7 +135,7 @@ void CVLMainFrame::InitSkin() {
 }
 
 void CVLMainFrame::Init() {
-  setWindowTitle(QString::fromUtf8(kProductTitle));
+  setWindowTitle(QString::fromUtf8(kMainWindowTitle));
   setMouseTracking(true);
   for (QWidget* w : {static_cast<QWidget*>(m_pVideoPanel), static_cast<QWidget*>(BTN_OpenFile),
                      static_cast<QWidget*>(BTN_OpenFolder), static_cast<QWidget*>(Label_PlayError),
@@ -162,6 +160,10 @@ void CVLMainFrame::Init() {
   setAcceptDrops(true);
   // The engine, the play thread and the boss key post to the window's native id.
   m_sink.Open(this, winId());
+  // A later start hands its command line to the window of this title, hidden or not.
+  m_copyData.Open(QString::fromUtf8(kMainWindowTitle),
+                  [this](const platform::copy_data_struct& record) { OnCopyData(record); });
+  InitTrayIcon();
 
   // The report thread, with the start-up report.
   const CVLSettingCfg& cfg = CVLSettingCfg::instance();
@@ -176,86 +178,6 @@ void CVLMainFrame::ConnectSignals() {
   connect(BTN_OpenFile, &QPushButton::clicked, this, &CVLMainFrame::OnMenuOpenFile);
   connect(BTN_OpenFolder, &QPushButton::clicked, this, &CVLMainFrame::OnMenuOpenFolder);
   connect(BTN_ErrorReturn, &QPushButton::clicked, this, &CVLMainFrame::OnBnClickedBtnErrorReturn);
-}
-
-// ---- play ----------------------------------------------------------------
-
-bool CVLMainFrame::PlayFile(const QString& path) {
-  CVLPlayCoreModel& core = CVLPlayCoreModel::instance();
-  CMediaInfoData& media = CMediaInfoData::instance();
-  media.path = path;
-  if (path.isEmpty() || !QFileInfo::exists(path)) {
-    // Takes the road of a failed play.
-    platform::post_message(winId(), WM_PLAY_FINISHED, static_cast<uintptr_t>(static_cast<intptr_t>(-62635)),
-                           static_cast<intptr_t>(core.PlaySerial()));
-    return false;
-  }
-  media.SetState(CMediaInfoData::kPlaying);
-  core.SetHostWindows(winId(), m_pVideoPanel->winId());
-  core.Play(path.toStdWString(), g_pPlayCtrlPanel ? g_pPlayCtrlPanel->GetVolume() : CVLSettingCfg::instance().VolumeValue,
-            g_pPlayCtrlPanel ? g_pPlayCtrlPanel->IsMuted() : CVLSettingCfg::instance().Mutex);
-  m_pVideoPanel->update();
-  ShowPage(kPagePlaying);
-  if (g_pTitleBarPanel) g_pTitleBarPanel->SetPlayingTitle(1);
-  if (g_pPlayCtrlPanel) g_pPlayCtrlPanel->SetPlayState(1);
-  if (g_pPlayListPanel) g_pPlayListPanel->UpdateItemStates(1);
-  return true;
-}
-
-bool CVLMainFrame::StopPlay() {
-  CVLPlayCoreModel::instance().Stop();
-  CMediaInfoData::instance().Reset();
-  ShowPage(kPageIdle);
-  if (g_pTitleBarPanel) g_pTitleBarPanel->SetPlayingTitle(0);
-  if (g_pPlayCtrlPanel) g_pPlayCtrlPanel->SetPlayState(0);
-  if (g_pPlayListPanel) g_pPlayListPanel->UpdateItemStates(0);
-  return true;
-}
-
-void CVLMainFrame::HandleCloseRequest() {
-  const CVLSettingCfg& settings = CVLSettingCfg::instance();
-  if (!settings.HideOnClose) {
-    OnMenuExit();
-    return;
-  }
-  m_pFloatLayer->hide();
-  hide();
-  PauseOrStopWhenHidden();
-}
-
-void CVLMainFrame::HandleWindowMessage(uint32_t id, uintptr_t wparam, intptr_t lparam) {
-  if (id == WM_PLAY_FINISHED) {
-    // A late end of an earlier play must not end this one.
-    if (static_cast<uint32_t>(lparam) != CVLPlayCoreModel::instance().PlaySerial()) return;
-    StopPlay();
-    if (isFullScreen()) {
-      ToggleFullScreen();
-      TellCtrlPanelFullScreen();
-    }
-  } else if (id == platform::wm::hot_key) {
-    const int boss = CVLSettingCfg::instance().HotKeyBossValue;
-    if (boss != 0 && wparam == static_cast<uintptr_t>(boss)) OnBossKey();
-  }
-}
-
-void CVLMainFrame::OnBossKey() {
-  if (isHidden()) {
-    BringToFront();
-    return;
-  }
-  CloseModalChildren(this);
-  m_pFloatLayer->hide();
-  hide();
-  PauseOrStopWhenHidden();
-}
-
-void CVLMainFrame::PauseOrStopWhenHidden() {
-  const int state = CVLPlayCoreModel::instance().GetPlayState();
-  if (CVLSettingCfg::instance().PauseOnClose) {
-    if (state == 1 && g_pPlayCtrlPanel) g_pPlayCtrlPanel->OnBnClickedBtnPlayPause();
-  } else if (state != 0) {
-    StopPlay();
-  }
 }
 
 void CVLMainFrame::BringToFront() {
@@ -276,8 +198,7 @@ void CVLMainFrame::BringToFront() {
 
 bool CVLMainFrame::event(QEvent* event) {
   if (event->type() == velor::WindowMessageEvent::EventType()) {
-    const auto* m = static_cast<const velor::WindowMessageEvent*>(event);
-    HandleWindowMessage(m->id(), m->wparam(), m->lparam());
+    HandleWindowMessage(*static_cast<const velor::WindowMessageEvent*>(event));
     return true;
   }
   return QDialog::event(event);
@@ -407,8 +328,6 @@ bool CVLMainFrame::IsMouseOverPanels() const {
          (g_pTitleBarPanel && g_pTitleBarPanel->IsMouseInside());
 }
 
-bool CVLMainFrame::IsContextMenuVisible() const { return false; }
-
 // ---- window events ---------------------------------------------------------
 
 void CVLMainFrame::resizeEvent(QResizeEvent* event) {
@@ -460,6 +379,11 @@ void CVLMainFrame::mousePressEvent(QMouseEvent* event) {
     return;
   }
   const bool on_video = m_pVideoPanel->geometry().contains(event->pos());
+  // A press the layer's bars let through (the title bar's own menu) is not one on the video.
+  if (event->button() == Qt::RightButton && on_video && !IsMouseOverPanels()) {
+    ShowVideoContextMenu(event->globalPos());
+    return;
+  }
   if (left && on_video && CVLPlayCoreModel::instance().GetPlayState() != 0) SetPauseClickTimer(true);
   if (left && !isFullScreen()) {
     // Dragged from anywhere, once the mouse moves with the button held (a
@@ -560,34 +484,6 @@ void CVLMainFrame::AddDroppedPaths(const QStringList& paths) {
   PlayFile(first);
 }
 
-// ---- menu slots (the menus themselves come with the tray and the context menu) ----
-
-void CVLMainFrame::OnMenuOpenFile() {}
-
-void CVLMainFrame::OnMenuOpenFolder() {}
-
-void CVLMainFrame::OnMenuExit() {}
-
 void CVLMainFrame::OnMenuSet() {
   if (m_pFloatLayer) m_pFloatLayer->ShowSettingPanel();
 }
-
-void CVLMainFrame::OnMenuAbort() {}
-
-void CVLMainFrame::OnMenuOrderPlay() {}
-
-void CVLMainFrame::OnMenuListPlay() {}
-
-void CVLMainFrame::OnMenuRandomPlay() {}
-
-void CVLMainFrame::OnMenuSinglePlay() {}
-
-void CVLMainFrame::OnMenuSingleLoop() {}
-
-void CVLMainFrame::OnMenuLeftRevolve() {}
-
-void CVLMainFrame::OnMenuRightRevolve() {}
-
-void CVLMainFrame::OnMenuShowMainWnd() {}
-
-void CVLMainFrame::iconIsActived(QSystemTrayIcon::ActivationReason /*reason*/) {}

@@ -7,19 +7,27 @@
 // on it are added to the play list and the first one plays.
 #include "app/controls/un_dot_line_style.h"
 #include "app/controls/window_drag_gesture.h"
+#include "app/messages/copy_data_receiver.h"
 #include "app/messages/window_message_sink.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 #include <QSystemTrayIcon>
 
+#include <string>
+
 class QLabel;
+class QMenu;
 class QPushButton;
 class QTimer;
 class QVBoxLayout;
 class QHBoxLayout;
 class CVideoPlayPanel;
 class CVLMainFloatLayer;
+namespace velor {
+class WindowMessageEvent;
+}
 
 class CVLMainFrame : public QDialog {
   Q_OBJECT
@@ -42,9 +50,18 @@ class CVLMainFrame : public QDialog {
   bool PlayFile(const QString& path);
   // Every way of ending a play ends here; nothing is posted for it. Always true.
   bool StopPlay();
+  // Shows the window and plays `file` (added to the play list), or starts
+  // hidden (the tray icon stays) and plays nothing.
+  void Start(bool hidden, const QString& file);
+  // Reads an engine status text: the position and the duration move the control bar.
+  void ParseMediaInfo(const std::string& text);
   // The close button and the window's close: hide to the tray or exit, as
   // the settings say.
   void HandleCloseRequest();
+  // The orderly exit: the play list and settings are saved, the engine and
+  // the reports end, the event loop quits. `offer_upgrade`: the day's
+  // upgrade notice first (not for a log-out or a termination signal).
+  void Exit(bool offer_upgrade);
   // Shows the window (and its layer) wherever it was: hidden, minimised or behind others.
   void BringToFront();
   // The error page with the message and key of a play error code.
@@ -73,6 +90,7 @@ class CVLMainFrame : public QDialog {
   void resizeEvent(QResizeEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -109,8 +127,19 @@ class CVLMainFrame : public QDialog {
   void InitSkin();
   void Init();
   void ConnectSignals();
-  void HandleWindowMessage(uint32_t id, uintptr_t wparam, intptr_t lparam);
+  void InitTrayIcon();
+  void HandleWindowMessage(const velor::WindowMessageEvent& message);
+  // WM_PLAY_FINISHED of the current play: stop, mark a failure, go on by the play mode.
+  void OnPlayFinished(int code);
+  // A later start's command line: the window comes to the front and plays the file it names.
+  void OnCopyData(const platform::copy_data_struct& record);
   void OnBossKey();
+  // A play report (type 1) about the current media path.
+  void PostPlayReport(int event, double duration);
+  // The day's upgrade notices, at most once a day.
+  void OfferUpgrade();
+  void ShowVideoContextMenu(const QPoint& global_pos);
+  void SetPlayMode(int mode);
   // Dropped files join the play list in order, then the media files found in
   // the dropped folders; the first of them plays.
   void AddDroppedPaths(const QStringList& paths);
@@ -137,6 +166,10 @@ class CVLMainFrame : public QDialog {
   bool m_bDefaultSize = true;
   CVLUnDotLineStyle m_lineStyle;
   velor::WindowMessageSink m_sink;
+  velor::CopyDataReceiver m_copyData;
+  QPointer<QMenu> m_pContextMenu;  // the video's context menu while it is open
+  bool m_bExiting = false;
+  bool m_bPlayingNext = false;  // the road moves on by itself (not a play the user started)
   WindowDragGesture m_drag;
   QRect m_normalGeometry;  // kept while full screen or maximised without a window manager
 };

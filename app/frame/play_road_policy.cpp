@@ -3,6 +3,7 @@
 #include <QRegExp>
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -33,6 +34,8 @@ media_info parse_media_info(const std::string& text) {
     info.seconds = c_atof(e.cap(1).toStdString()) * 3600 + c_atof(e.cap(2).toStdString()) * 60 +
                    c_atof(e.cap(3).toStdString());
   }
+  // A number past the double's range tells nothing.
+  if (!std::isfinite(info.seconds)) return {};
   return info;
 }
 

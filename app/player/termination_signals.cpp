@@ -24,8 +24,6 @@ void on_signal(int) {
 
 }  // namespace
 
-bool QuitOnTerminationSignals() { return OnTerminationSignals([] { QCoreApplication::quit(); }); }
-
 bool OnTerminationSignals(std::function<void()> handler) {
   if (signal_pipe[0] >= 0) return true;
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signal_pipe) != 0) return false;

@@ -8,7 +8,5 @@ namespace velor {
 // Call once, after the QApplication exists: each signal runs `handler` on the
 // user-interface thread.
 bool OnTerminationSignals(std::function<void()> handler);
-// The handler quits the event loop.
-bool QuitOnTerminationSignals();
 
 }  // namespace velor

@@ -53,6 +53,9 @@ class CVLPlayListPanel : public QWidget {
   // Sets the error mark of every row holding `path`. A mark set means its
   // play failed; a mark cleared means a play opened.
   void SetItemError(const QString& path, bool error);
+  // A play the user started: the failures so far no longer end the road
+  // (GetNextItem); the marks stay.
+  void ForgetFailures() { m_failedPaths.clear(); }
   bool IsItemError(int index) const;
   int GetItemState(int index) const;
   void UpdatePlayModeText();

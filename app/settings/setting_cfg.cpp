@@ -1,6 +1,7 @@
 #include "app/settings/setting_cfg.h"
 
 #include "platform/folders/folders.h"
+#include "services/autostart.h"
 #include "services/folder_scan.h"
 #include "services/reg_edit.h"
 #include "services/system_info.h"
@@ -20,8 +21,6 @@ constexpr char kPlayerVersion[] = "0.9.0.1070";
 constexpr char kPlayerPeerId[] = "5645AB1C0D9E47F2B3816C04D2E97A5F10C3B8E6";
 // The partner when the installer recorded none.
 constexpr char kDefaultPartner[] = "VelorPlayer";
-// The main window's title names the autostart entry.
-constexpr char kMainWindowTitle[] = "VelorTesmo播放器";
 
 // A settings file is a few hundred bytes; anything far larger is not ours.
 constexpr qint64 kMaxFileBytes = 1 << 20;
@@ -125,7 +124,7 @@ bool CVLSettingCfg::Load() {
   }
   // The registry knows better than the file.
   const std::wstring run = ReadRegEdit(platform::reg_current_user, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run")
-                               .GetString(wide(kMainWindowTitle));
+                               .GetString(kAutostartValueName);
   AutoRun = !run.empty();
   ReadAssociationState();
   return true;
@@ -137,10 +136,15 @@ bool CVLSettingCfg::Save() {
   QJsonArray config;
   for (const setting_field& f : kFields) config.append(QJsonObject{{QLatin1String(f.key), f.value(*this)}});
   // Written aside and renamed over the old file: a crash keeps the old one.
+  // Unbuffered, so that a short write shows here: a buffered one reaches the
+  // disk only in commit, which then puts a cut file in place of the old one.
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
   const QByteArray text = QJsonDocument(QJsonObject{{"Config", config}}).toJson(QJsonDocument::Indented);
-  if (file.write(text) != text.size()) return false;
+  if (file.write(text) != text.size()) {
+    file.cancelWriting();
+    return false;
+  }
   return file.commit();
 }
 

@@ -3,6 +3,7 @@
 // serves a generated clip cut into segments; VelorZorvi plays
 // "vlseg://<id>?st=mp4" with picture and sound, across the segments, through
 // seeks, broken deliveries, the accelerator's proxy and a slow network.
+#include "support/av_checks.h"
 #include "support/zorvi_fixture.h"
 #include "tests/PlayCore/ffmpeg/online/support/vl_replies.h"
 #include "tests/platform/support/monitor_recorder.h"
@@ -136,17 +137,8 @@ TEST_F(OnlinePlay, PlaysTheWholeClipAcrossItsSegmentsWithPictureAndSound) {
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "FINISHED 0");
   EXPECT_GE(last_position(lines), 5.0);
-  ASSERT_FALSE(pixels.empty()) << "no picture grabbed from the engine window";
-  EXPECT_EQ(width, 320);
-  const std::set<uint32_t> colours(pixels.begin(), pixels.end());
-  EXPECT_GT(colours.size(), 50u) << "uniform picture";
-
-  wav_test::wav_data wav;
-  ASSERT_TRUE(wav_test::read_wav(dir_ / "rec.wav", wav));
-  const wav_test::tone_report tone = wav_test::analyse_tone(wav, 0, 0.02);
-  ASSERT_TRUE(tone.found) << "no sound reached the null sink";
-  EXPECT_NEAR(tone.frequency, 1000.0, 10.0);
-  EXPECT_NEAR(static_cast<double>(tone.length()) / wav.rate, clip_seconds, 0.3);
+  expect_moving_picture(pixels, width, 320);
+  expect_tone(dir_ / "rec.wav", 1000.0, clip_seconds);
 
   // One play list, each segment resolved once and fetched once, whole.
   EXPECT_EQ(requests_to("/play/get.json").size(), 1u);

@@ -2,16 +2,22 @@
 // on its command line in its main window and goes back to the start page at
 // the end, a missing file included; the boss key hides and shows it while
 // another program's window has the focus; a termination signal ends it the
-// orderly way, with its settings saved.
+// orderly way, with its settings saved. One player runs per session: a later
+// start hands its file over and ends; the installer's options end at once.
+#include "services/autostart.h"
 #include "tests/PlayCore/support/zorvi_runner.h"
+#include "tests/app/support/player_home.h"
 #include "tests/support/eventually.h"
+#include "tests/support/fake_service.h"
 #include "tests/support/keyboard.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/x_client.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -23,29 +29,17 @@ class VelorPlayer : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     clips_ = new velor_test::Temp_Folder;
-    const std::string av = "-f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi -i sine=frequency=1000 -c:v libx264 "
+    const std::string av = "-f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi -i sine=frequency=1000 -c:v libx264 -preset ultrafast "
                            "-pix_fmt yuv420p -c:a aac -t ";
     ASSERT_TRUE(zorvi_test::make_clip(*clips_ / "short.mp4", av + "1 -metadata title=short"));
     ASSERT_TRUE(zorvi_test::make_clip(*clips_ / "long.mp4", av + "30 -metadata title=long"));
   }
   static void TearDownTestSuite() { delete clips_; }
 
-  std::vector<std::pair<std::string, std::string>> env() const {
-    return {{"XDG_DATA_HOME", dir_ / "data"},
-            {"XDG_CONFIG_HOME", dir_ / "config"},
-            {"VELOR_REGISTRY_DIR", dir_ / "registry"},
-            {"VELOR_AUDIO_SINK", "null"},
-            // No network: the report thread's services are a closed local port.
-            {"VELOR_STATISTICS_HOST", "127.0.0.1:9"},
-            {"VELOR_AREA_HOST", "127.0.0.1:9"},
-            {"VELOR_UPGRADE_HOST", "127.0.0.1:9"}};
-  }
-  std::string config_file() const {
-    std::ifstream in(dir_ / "data/vudeduvizi/Config");
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  // Each test is its own session: settings, play list, runtime folder (the
+  // instance lock), registry; no network.
+  std::vector<std::pair<std::string, std::string>> env() const { return home_.env(); }
+  std::string config_file() const { return home_.config_file(); }
   uint32_t player_window() { return zorvi_test::find_top_level(x_.c(), "VelorTesmo播放器"); }
   // The engine's video windows: children of the video panel, the window's one child.
   std::vector<xcb_window_t> engine_windows_in(xcb_window_t window) {
@@ -65,12 +59,12 @@ class VelorPlayer : public ::testing::Test {
   }
 
   static inline velor_test::Temp_Folder* clips_ = nullptr;
-  velor_test::Temp_Folder dir_;
+  velor_test::player_home home_;
   velor_test::x_client x_;
 };
 
 TEST_F(VelorPlayer, PlaysTheFileInItsWindowAndStaysUntilTold) {
-  for (const std::string& file : {*clips_ / "short.mp4", dir_ / "no such file.mp4"}) {
+  for (const std::string& file : {*clips_ / "short.mp4", home_.path("no such file.mp4")}) {
     zorvi_test::zorvi_run run({file}, env(), "", "VelorPlayer");
     uint32_t window = 0;
     ASSERT_TRUE(velor_test::eventually([&] { return (window = player_window()) != 0; }, 30s)) << file;
@@ -101,6 +95,139 @@ TEST_F(VelorPlayer, TheBossKeyHidesAndShowsItWhileAnotherWindowHasTheFocus) {
   run.signal(SIGTERM);
   EXPECT_EQ(run.wait_exit(30s), 0) << "a termination signal ends it the orderly way";
   EXPECT_NE(config_file().find("\"HotKeyBoss\": \"18+65\""), std::string::npos);
+}
+
+TEST_F(VelorPlayer, ASecondStartHandsItsFileToTheRunningPlayerAndEnds) {
+  zorvi_test::zorvi_run first({"-min"}, env(), "", "VelorPlayer");
+  ASSERT_TRUE(velor_test::eventually([&] { return home_.main_windows() == 1; }, 30s)) << "never listened";
+  EXPECT_EQ(player_window(), 0u) << "-min starts hidden";
+
+  // A path relative to the second start's folder, which is not the first's.
+  const auto started = std::chrono::steady_clock::now();
+  zorvi_test::zorvi_run second({"long.mp4"}, env(), clips_->path(), "VelorPlayer");
+  EXPECT_EQ(second.wait_exit(30s), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+
+  uint32_t window = 0;
+  ASSERT_TRUE(velor_test::eventually([&] { return (window = player_window()) != 0; }, 10s)) << "not brought to front";
+  EXPECT_TRUE(velor_test::eventually([&] { return !engine_windows_in(window).empty(); }, 30s)) << "not played";
+
+  // The autostart marker hands nothing over: the play goes on.
+  zorvi_test::zorvi_run autorun({"/autorun", "short.mp4"}, env(), clips_->path(), "VelorPlayer");
+  EXPECT_EQ(autorun.wait_exit(30s), 0);
+  first.signal(SIGTERM);
+  EXPECT_EQ(first.wait_exit(30s), 0);
+  const std::string list = home_.play_list_file();
+  EXPECT_NE(list.find("\"name\": \"" + *clips_ / "long.mp4" + "\""), std::string::npos) << list;
+  EXPECT_EQ(list.find("short.mp4"), std::string::npos) << list;
+}
+
+TEST_F(VelorPlayer, TwoStartsAtTheSameMomentLeaveOnePlayer) {
+  zorvi_test::zorvi_run a({*clips_ / "long.mp4"}, env(), "", "VelorPlayer");
+  zorvi_test::zorvi_run b({*clips_ / "short.mp4"}, env(), "", "VelorPlayer");
+  // One of them hands over and ends; which one is the race's.
+  ASSERT_TRUE(velor_test::eventually([&] { return a.exited() || b.exited(); }, 30s));
+  zorvi_test::zorvi_run& ended = a.exited() ? a : b;
+  zorvi_test::zorvi_run& runs = a.exited() ? b : a;
+  EXPECT_EQ(ended.wait_exit(1s), 0);
+  EXPECT_TRUE(velor_test::eventually([&] { return player_window() != 0; }, 30s));
+  EXPECT_FALSE(runs.exited());
+  EXPECT_EQ(home_.main_windows(), 1u);
+  runs.signal(SIGTERM);
+  EXPECT_EQ(runs.wait_exit(30s), 0);
+  // The file of the one that ended joined the survivor's list.
+  const std::string list = home_.play_list_file();
+  EXPECT_NE(list.find("long.mp4"), std::string::npos) << list;
+  EXPECT_NE(list.find("short.mp4"), std::string::npos) << list;
+}
+
+TEST_F(VelorPlayer, ClosingExitsTheOrderlyWayOrHidesToTheTray) {
+  {
+    zorvi_test::zorvi_run run({*clips_ / "long.mp4"}, env(), "", "VelorPlayer");
+    uint32_t window = 0;
+    ASSERT_TRUE(velor_test::eventually([&] { return (window = player_window()) != 0; }, 30s));
+    x_.close_box(window);
+    EXPECT_EQ(run.wait_exit(30s), 0) << "closing exits when HideOnClose is off";
+  }
+  EXPECT_NE(home_.play_list_file().find("long.mp4"), std::string::npos);
+  std::string config = config_file();
+  const std::string off = "\"HideOnClose\": false";
+  ASSERT_NE(config.find(off), std::string::npos) << config;
+  std::ofstream(home_.path("data/vudeduvizi/Config")) << config.replace(config.find(off), off.size(), "\"HideOnClose\": true");
+
+  zorvi_test::zorvi_run run({*clips_ / "long.mp4"}, env(), "", "VelorPlayer");
+  uint32_t window = 0;
+  ASSERT_TRUE(velor_test::eventually([&] { return (window = player_window()) != 0; }, 30s));
+  x_.close_box(window);
+  EXPECT_TRUE(velor_test::eventually([&] { return !x_.mapped(window); })) << "hidden";
+  EXPECT_FALSE(run.exited());
+  // A start without a file brings it back.
+  zorvi_test::zorvi_run again({}, env(), "", "VelorPlayer");
+  EXPECT_EQ(again.wait_exit(30s), 0);
+  EXPECT_TRUE(velor_test::eventually([&] { return x_.mapped(window); })) << "brought back";
+  run.signal(SIGTERM);
+  EXPECT_EQ(run.wait_exit(30s), 0);
+}
+
+TEST_F(VelorPlayer, InstallerOptionsEndAtOnceWithoutTheDisplay) {
+  auto session = env();
+  session.emplace_back("DISPLAY", "");  // any use of X would fail
+  const std::string mimeapps = home_.path("config/mimeapps.list");
+  std::ofstream(mimeapps) << "[Default Applications]\ntext/plain=gedit.desktop\n";
+  {
+    velor_test::Scoped_Env registry("VELOR_REGISTRY_DIR", home_.path("registry"));
+    velor_test::Scoped_Env config("XDG_CONFIG_HOME", home_.path("config"));
+    velor_test::Scoped_Env data("XDG_DATA_HOME", home_.path("data"));
+    ASSERT_EQ(set_autostart(true), 0);
+  }
+  const std::string entry = home_.path("config/autostart/VelorTesmo.desktop");
+  ASSERT_FALSE(velor_test::player_home::read(entry).empty());
+
+  zorvi_test::zorvi_run install({"FileRelation=.avi;", "-install"}, session, "", "VelorPlayer");
+  EXPECT_EQ(install.wait_exit(30s), 0) << install.errors();
+  EXPECT_EQ(velor_test::player_home::read(mimeapps),
+            "[Default Applications]\ntext/plain=gedit.desktop\nvideo/x-msvideo=VudedUvizi.avi.desktop;\n");
+
+  zorvi_test::zorvi_run uninstall({"-UNINSTALL"}, session, "", "VelorPlayer");
+  EXPECT_EQ(uninstall.wait_exit(30s), 0) << uninstall.errors();
+  EXPECT_EQ(velor_test::player_home::read(mimeapps), "[Default Applications]\ntext/plain=gedit.desktop\n");
+  EXPECT_TRUE(velor_test::player_home::read(entry).empty()) << "autostart entry left";
+  EXPECT_EQ(home_.main_windows(), 0u);
+}
+
+TEST_F(VelorPlayer, TheExitOffersTheUpgradeOnceADay) {
+  velor_test::fake_service services;
+  // For 0.9.0.999 up to this version: by number this version is in range,
+  // though as text "0.9.0.1070" sorts before "0.9.0.999".
+  services.on("GET", "/onlineconfig/lumaro-upgrade",
+              {velor_test::fake_reply(200, R"({"strategies": [{"minver": "0.9.0.999", "maxver": "0.9.0.1070",
+                  "url": "http://dl.example/", "description": "bmV3"}]})")});
+  const auto upgrade_panel = [&] { return zorvi_test::find_top_level(x_.c(), "VLUpgradePanel"); };
+  size_t runs = 0;
+  const auto run_and_close = [&](bool offered) {
+    ++runs;
+    zorvi_test::zorvi_run run({}, home_.env(services.host()), "", "VelorPlayer");
+    uint32_t window = 0;
+    ASSERT_TRUE(velor_test::eventually([&] { return (window = player_window()) != 0; }, 30s));
+    // The area lookup follows the upgrade check: the strategies are in.
+    ASSERT_TRUE(velor_test::eventually([&] {
+      size_t lookups = 0;
+      for (const auto& r : services.requests()) lookups += r.path == "/location";
+      return lookups == runs;
+    }, 30s));
+    x_.close_box(window);
+    if (offered) {
+      uint32_t panel = 0;
+      ASSERT_TRUE(velor_test::eventually([&] { return (panel = upgrade_panel()) != 0; }, 30s)) << "no upgrade notice";
+      EXPECT_FALSE(run.exited()) << "the exit waits for the notice";
+      x_.close_box(panel);
+    }
+    EXPECT_EQ(run.wait_exit(30s), 0);
+  };
+  run_and_close(true);
+  const std::string today = std::to_string(std::time(nullptr) / 86400);
+  EXPECT_NE(config_file().find("\"CurDayTime\": " + today), std::string::npos) << config_file();
+  run_and_close(false);  // the same day: no notice holds the exit
 }
 
 }  // namespace

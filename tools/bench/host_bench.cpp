@@ -74,6 +74,22 @@ double first_picture(const program& p, const std::string& grey_clip) {
   return ms;
 }
 
+// Sizes the window to kWidth x kHeight and waits until the display has it.
+bool set_size(x_display& x, xcb_window_t w) {
+  const uint32_t size[] = {kWidth, kHeight};
+  xcb_configure_window(x.c(), w, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+  x.sync();
+  const auto from = clock_type::now();
+  while (ms_since(from) < 5000) {
+    auto* g = xcb_get_geometry_reply(x.c(), xcb_get_geometry(x.c(), w), nullptr);
+    const bool sized = g && g->width == kWidth && g->height == kHeight;
+    std::free(g);
+    if (sized) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
 // CPU seconds per media second while the clip plays, or -1.
 double cpu_per_media_second(const program& p, const std::string& clip) {
   x_display x;
@@ -82,10 +98,9 @@ double cpu_per_media_second(const program& p, const std::string& clip) {
   if (pid < 0) return -1;
   double cpu = -1;
   if (const xcb_window_t w = find_window(x, p, started)) {
-    const uint32_t size[] = {kWidth, kHeight};
-    xcb_configure_window(x.c(), w, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
-    x.sync();
-    if (wait_for_pixel(x, w, started, [](int l) { return l > 0; }) >= 0) {
+    // Sized once it shows the picture: the front end sizes its window to the
+    // video when the file opens, which would undo an earlier size.
+    if (wait_for_pixel(x, w, started, [](int l) { return l > 0; }) >= 0 && set_size(x, w)) {
       std::this_thread::sleep_for(2s);
       const double cpu0 = cpu_seconds(pid);
       const auto from = clock_type::now();
@@ -110,8 +125,11 @@ int main(int argc, char** argv) {
   const std::vector<program> programs = {{"VelorPlayer", bin + "/VelorPlayer", "VelorTesmo播放器"},
                                          {"VelorZorvi", bin + "/VelorZorvi", "VLPlayVideoWnd"}};
   std::vector<std::vector<double>> start(programs.size()), cpu(programs.size());
+  // Each run swaps which program goes first: neither gains from a display,
+  // sound server or file cache the other warmed.
   for (int i = 0; i < runs; ++i)
-    for (size_t k = 0; k < programs.size(); ++k) {
+    for (size_t j = 0; j < programs.size(); ++j) {
+      const size_t k = i % 2 ? programs.size() - 1 - j : j;
       start[k].push_back(first_picture(programs[k], argv[1]));
       cpu[k].push_back(cpu_per_media_second(programs[k], argv[2]));
     }

@@ -66,7 +66,8 @@ boost::logic::tribool source_pt_resource::compare_stream_type(const std::string&
 
 int source_pt_resource::open_i(open_request& request) {
   if (!request || request->url.empty() || state_ == source_open) return -1;
-  if (play_context_ && play_context_->reopen_request) return on_opened(request, false);
+  // A stream-type switch reads the held list again; without one it asks.
+  if (play_context_ && play_context_->reopen_request && held_segment_list()) return on_opened(request, false);
   const std::string& location = request->url;
   const size_t query_at = location.find('?');
   const size_t id_start = std::min(pt_seg_scheme.size(), location.size());
@@ -90,6 +91,11 @@ int source_pt_resource::open_i(open_request& request) {
   state_ = source_opening;
   request->wait();
   return request->result();
+}
+
+bool source_pt_resource::held_segment_list() {
+  guard g(lock);
+  return item_segs_reply != nullptr;
 }
 
 int source_pt_resource::on_opened(open_request& request, bool async) {

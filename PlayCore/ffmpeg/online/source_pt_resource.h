@@ -87,6 +87,7 @@ class source_pt_resource : public source_zq_resource_base {
   // A request that could not even be sent ends like a failed reply.
   void fail_request(boost::shared_ptr<source_async_read_ctx>& request,
                     const boost::shared_ptr<http_connection>& connection);
+  bool held_segment_list();
   int start_ranged_get(boost::shared_ptr<source_async_read_ctx>& request, bool accelerator);
   // Record n's fields, read and written under `lock`.
   bool record_addresses(int n, std::string* url, std::string* cdn_address);

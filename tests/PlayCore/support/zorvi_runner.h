@@ -94,6 +94,18 @@ class zorvi_run {
     return code_;
   }
 
+  // Whether the child has ended (then wait_exit gives its code at once).
+  bool exited() {
+    if (!exited_ && pid_ > 0) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        exited_ = true;
+        code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+    }
+    return exited_;
+  }
+
   // Sends a signal to the child while it runs.
   void signal(int sig) {
     if (pid_ > 0 && !exited_) kill(pid_, sig);

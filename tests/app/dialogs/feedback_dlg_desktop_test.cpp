@@ -1,6 +1,6 @@
 // The feedback dialog against a loopback feedback service: empty fields are
 // refused before anything is sent, a good submission arrives once with its
-// record, and a silent service gets the Part's four tries and the failure
+// record, and a silent service gets its four tries and the failure
 // message while the window stays responsive; closing abandons a submission.
 #include "app/dialogs/feedback_dlg.h"
 

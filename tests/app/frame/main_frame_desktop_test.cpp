@@ -252,7 +252,8 @@ TEST_F(MainFrameDesktop, BarsAndPointerGoAtRestAndComeBackOnMove) {
   const QImage before = Screen(top);
   EXPECT_TRUE(qt_eventually([&] { return Screen(top) != before; }));
 
-  ASSERT_TRUE(xdotool({"mousemove", QString::number(Centre().x() + 20), QString::number(Centre().y())}));
+  // Left of every point the bars were raised from: a move to where the pointer already is moves nothing.
+  ASSERT_TRUE(xdotool({"mousemove", QString::number(Centre().x() - 20), QString::number(Centre().y())}));
   EXPECT_TRUE(qt_eventually([&] { return layer()->TitleBar()->isVisible() && layer()->CtrlBar()->isVisible(); }));
   EXPECT_EQ(frame_->cursor().shape(), Qt::ArrowCursor);
   EXPECT_TRUE(qt_eventually([&] { return layer()->Shape().contains(QRect(0, 0, layer()->width(), 50)); }));

@@ -24,6 +24,7 @@ TEST(PlayRoadPolicy, StatusTextsGiveThePositionOrTheDuration) {
            text_case{"  Duration: 00:00:00.00, start: 0.000000, bitrate: 0 kb/s", media_info::duration, 0},
            text_case{"  Duration: N/A, start: 0.000000, bitrate: 0 kb/s", media_info::nothing, 0},
            text_case{"Duration: 01:02:03.04, start: 0.0, bitrate: 1 kb/s", media_info::nothing, 0},
+           text_case{"  Duration: 1e306:00:00, start: 0.0, bitrate: 1 kb/s", media_info::nothing, 0},
            text_case{"ID_PLAYING", media_info::nothing, 0},
            text_case{"", media_info::nothing, 0},
        }) {

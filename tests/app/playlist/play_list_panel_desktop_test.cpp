@@ -351,12 +351,7 @@ TEST_F(PlayListPanelTest, TheAddButtonAppendsTheChosenFilesAndRemembersTheirFold
   QString title;
   QFileDialog* dialog = nullptr;
   velor_test::when_ready(
-      [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-          if ((dialog = qobject_cast<QFileDialog*>(w)) && dialog->isVisible() && dialog->windowHandle()->isExposed())
-            return true;
-        return false;
-      },
+      [&] { return (dialog = velor_test::exposed_top_level<QFileDialog>()) != nullptr; },
       [&] {
         title = dialog->windowTitle();
         filters = dialog->nameFilters();

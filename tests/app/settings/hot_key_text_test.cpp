@@ -45,6 +45,10 @@ TEST(HotKeyString, SplitsAndKeyCodes) {
       {"", {""}, 0},
       {"17++", {"17", "", ""}, 0x1000},
       {"x+65", {"x", "65"}, 65},
+      // Numbers no key has, from a hand-edited file: no key, and no other keys' code.
+      {"9-+-6", {"9-", "-6"}, 0},
+      {"17+256", {"17", "256"}, 0x1000},
+      {"2147483647+2147483647", {"2147483647", "2147483647"}, 0},
   };
   for (const auto& r : rows) {
     std::vector<std::string> pieces{"left over"};

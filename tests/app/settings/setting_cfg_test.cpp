@@ -5,6 +5,7 @@
 #include "services/reg_edit.h"
 #include "tests/support/temp_folder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <fstream>
 #include <sstream>
 
@@ -193,6 +197,28 @@ TEST_F(SettingCfg, AHostileFileLoadsTheDefaultsAndIsReplacedOnlyBySaving) {
     EXPECT_TRUE(saved.Load());
     expect_defaults(saved);
   }
+}
+
+TEST_F(SettingCfg, ASaveCutShortKeepsTheOldFileWhole) {
+  const std::string old_file = R"({"Config": [{"VolumeValue": 80}]})";
+  write_file(old_file);
+  CVLSettingCfg cfg;
+  cfg.LastOpenDir = QString(4096, 'x');
+  // Files may grow to 1 KiB only: the write stops in the middle.
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 1024;
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool saved_ok = cfg.Save();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_FALSE(saved_ok);
+  EXPECT_EQ(read_file(), old_file);
+  EXPECT_EQ(QDir(QString::fromStdString(dir_ / "home/data/vudeduvizi")).entryList(QDir::Files | QDir::Hidden),
+            QStringList{"Config"})
+      << "nothing left over";
 }
 
 TEST_F(SettingCfg, ASaveThatCannotWriteFailsAndKeepsTheStore) {

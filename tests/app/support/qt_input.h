@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QStringList>
 #include <QTimer>
+#include <QWidget>
+#include <QWindow>
 
 #include <functional>
 
@@ -23,6 +25,16 @@ inline bool qt_eventually(const std::function<bool()>& condition, int deadline_m
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   return true;
+}
+
+// The shown top-level window of type T that is on the screen, or null.
+template <class T>
+T* exposed_top_level() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (T* found = qobject_cast<T*>(w); found && found->isVisible() && found->windowHandle() &&
+                                        found->windowHandle()->isExposed())
+      return found;
+  return nullptr;
 }
 
 // Runs `action` once, from the event loop, as soon as `ready` holds: the way

@@ -192,6 +192,25 @@ TEST_F(PtSource, OpensTheNearestQualityAndPlaysEverySegmentFromItsRealAddress) {
   EXPECT_EQ(ctx.error(), 0);
 }
 
+TEST_F(PtSource, AStreamTypeSwitchReadsTheHeldListAgain) {
+  serve_list();
+  serve_segments();
+  ctx.reopen_request = 1;  // a switch before any list was held still asks for one
+  make_source();
+  ASSERT_EQ(open(), 0);
+  EXPECT_EQ(src->segment_count(), 3);
+  ticker.stop();
+  auto close = boost::make_shared<zorvi::source_async_close_ctx>();
+  src->close(close, 0);
+
+  src->set_stream_type("flv");
+  ASSERT_EQ(open(), 0);
+  EXPECT_EQ(src->segment_count(), 1);  // quality 2's single segment
+  EXPECT_EQ(src->total_size(), 10);
+  EXPECT_EQ(requests_to("/segs").size(), 1u);
+  ctx.reopen_request = 0;
+}
+
 TEST_F(PtSource, LocationsSetTheStreamTypeOrKeepIt) {
   struct {
     std::string location;
@@ -213,7 +232,9 @@ TEST_F(PtSource, LocationsSetTheStreamTypeOrKeepIt) {
     const int r = src->open_i(request);
     EXPECT_EQ(src->evid(), c.evid) << c.location;
     EXPECT_EQ(src->requested_stream_type(), c.type) << c.location;
-    if (c.evid.empty()) EXPECT_EQ(r, -1);
+    if (c.evid.empty()) {
+      EXPECT_EQ(r, -1);
+    }
   }
 }
 

@@ -1,0 +1,88 @@
+#include "app/entry/program_entry.h"
+
+#include "app/entry/start_arguments.h"
+#include "app/frame/main_frame.h"
+#include "app/player/termination_signals.h"
+#include "app/settings/setting_cfg.h"
+#include "PlayCore/play_core_model.h"
+#include "services/autostart.h"
+#include "services/crash_report.h"
+#include "services/file_associations.h"
+#include "services/log_thread_app.h"
+#include "services/single_instance.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+#include <string>
+#include <vector>
+
+namespace velor {
+
+namespace {
+
+// Crash reports: a full set of reports, a small dump.
+constexpr uint32_t kCrashReportFlags = 0x17810;
+constexpr int kCrashDumpType = 0;
+
+void SetReportIdentity() {
+  const CVLSettingCfg& cfg = CVLSettingCfg::instance();
+  CLogThreadApp::Instance().SetIdentity(
+      {cfg.Partner.toStdString(), cfg.PeerId.toStdString(), cfg.Version.toStdString()});
+}
+
+// Associations, install and uninstall: done here, before any window.
+void RunOneShotOptions(const start_arguments& args) {
+  for (const std::string& list : args.file_relations) associate_file_types(QString::fromLocal8Bit(list.c_str()).toStdWString());
+  if (args.install) {
+    SetReportIdentity();
+    CLogThreadApp::Instance().ReportInstall();
+  }
+  if (args.uninstall) {
+    remove_file_associations(true);
+    set_autostart(false);
+    SetReportIdentity();
+    CLogThreadApp::Instance().ReportUninstall();
+  }
+}
+
+}  // namespace
+
+int RunPlayer(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const start_arguments args = read_start_arguments(
+      arguments, [](const std::string& a) { return QFileInfo::exists(QFile::decodeName(a.c_str())); },
+      [](const std::string& a) {
+        return QFile::encodeName(QFileInfo(QFile::decodeName(a.c_str())).absoluteFilePath()).toStdString();
+      });
+  RunOneShotOptions(args);
+  if (args.end_at_once()) return 0;
+  if (check_single_instance()) return 0;
+  crash_report_set_flags(kCrashReportFlags);
+  crash_report_set_dump_type(kCrashDumpType);
+
+  // The player draws no OpenGL: without this Qt loads GLX (Mesa and its
+  // compiler) at start-up, a third of the start's CPU time.
+  if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
+  // The video panel is native; its siblings need not be.
+  QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+  int exit_code = 0;
+  {
+    QApplication app(argc, argv);
+    // Only the exit ends the program: closing may hide to the tray.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QCoreApplication::setQuitLockEnabled(false);
+    {
+      CVLMainFrame window;
+      // A log-out or Ctrl+C exits the orderly way, so everything is saved;
+      // no upgrade notice holds it.
+      OnTerminationSignals([&window] { window.Exit(false); });
+      window.Start(args.start_hidden, QFile::decodeName(args.file_to_open.c_str()));
+      exit_code = app.exec();
+      release_single_instance_mutex();
+    }
+  }
+  return exit_code;
+}
+
+}  // namespace velor

@@ -1,0 +1,223 @@
+// The main window's play road with the real engine: failed items are marked
+// and the play mode moves on without ever looping over failures; the engine's
+// status texts move the control bar; a late end of an earlier play is
+// dropped; closing hides and pauses or stops; the video's menu and the start
+// page's open-file button drive the play as a person does.
+#include "app/frame/play_ctrl_panel.h"
+#include "app/media/media_info_data.h"
+#include "app/playlist/play_list_panel.h"
+#include "app/settings/setting_cfg.h"
+#include "platform/window/window.h"
+#include "tests/app/frame/main_frame_fixture.h"
+#include "tests/app/support/file_dialog_input.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QWindow>
+
+#include <fstream>
+
+namespace velor_test {
+namespace {
+
+class MainFramePlay : public MainFrameFixture {
+ protected:
+  void SetUp() override {
+    Open();
+    CVLSettingCfg& cfg = CVLSettingCfg::instance();
+    cfg.HideOnClose = false;
+    cfg.PauseOnClose = false;
+    g_pPlayListPanel->ClearList();
+  }
+  void TearDown() override {
+    CVLSettingCfg::instance().VideoPlayMode = 0;
+    MainFrameFixture::TearDown();
+  }
+  // A file the engine cannot read.
+  static QString Undecodable() {
+    const std::string path = *clips_ / "undecodable.mp4";
+    std::ofstream(path) << std::string(20000, '\x5a');
+    return QString::fromStdString(path);
+  }
+  static CVLPlayListPanel& list() { return *g_pPlayListPanel; }
+  // The road has ended: nothing plays, the start page shows, and nothing
+  // starts again for a while (a play of a file the engine opens gets a new serial).
+  bool RoadEnded() {
+    if (!qt_eventually([&] { return Idle(); }, 20000)) return false;
+    const uint32_t serial = CVLPlayCoreModel::instance().PlaySerial();
+    Settle(700);
+    return Idle() && CVLPlayCoreModel::instance().PlaySerial() == serial;
+  }
+  bool Idle() const {
+    return CVLPlayCoreModel::instance().GetPlayState() == 0 && frame_->CurrentPage() == CVLMainFrame::kPageIdle;
+  }
+  std::vector<bool> ErrorMarks() {
+    std::vector<bool> out;
+    for (int i = 0; i < list().GetCount(); ++i) out.push_back(list().IsItemError(i));
+    return out;
+  }
+};
+
+TEST_F(MainFramePlay, FailedItemsAreMarkedAndNoPlayModeLoopsOverThem) {
+  // The undecodable file first: a road that loops plays it again.
+  const struct {
+    int mode;
+    std::vector<bool> marks;  // undecodable, missing
+  } cases[] = {
+      {0, {true, true}},   // in order: both tried, then the end of the list
+      {1, {true, true}},   // list loop: stops once every row failed
+      {2, {true, true}},   // random: the other row, then stops
+      {3, {true, false}},  // single: only the first
+      {4, {true, false}},  // single loop: the failed file is not replayed
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    list().ClearList();
+    CVLSettingCfg::instance().VideoPlayMode = c.mode;
+    const QString undecodable = Undecodable();
+    list().AddItem(undecodable, false);
+    list().AddItem(Clip("missing.mp4"), false);
+    EXPECT_TRUE(frame_->PlayFile(undecodable));
+    EXPECT_TRUE(qt_eventually([&] { return ErrorMarks() == c.marks && Idle(); }, 20000));
+    EXPECT_TRUE(RoadEnded());
+    EXPECT_EQ(ErrorMarks(), c.marks);
+  }
+}
+
+TEST_F(MainFramePlay, TheListGoesOnPastFailuresToAFileThatPlays) {
+  const QString missing = Clip("missing.mp4"), good = Clip("short.mp4");
+  for (const QString& path : {missing, Undecodable(), good}) list().AddItem(path, false);
+  frame_->PlayFile(missing);
+  ASSERT_TRUE(qt_eventually([&] { return EnginePlaying() && CMediaInfoData::instance().path == good; }, 20000));
+  EXPECT_TRUE(RoadEnded()) << "the last item ends the road in order mode";
+  EXPECT_EQ(ErrorMarks(), std::vector<bool>({true, true, false}));
+}
+
+TEST_F(MainFramePlay, StatusTextsMoveTheControlBarAndALateEndIsDropped) {
+  PlayUntilPictureMoves("long.mp4");
+  CMediaInfoData& media = CMediaInfoData::instance();
+  ASSERT_TRUE(qt_eventually([&] { return media.duration > 29.5 && media.duration < 30.5 && media.position >= 1; }));
+  auto* time = g_pPlayCtrlPanel->findChild<QLabel*>("Label_PlayingTime");
+  EXPECT_TRUE(time->text().endsWith("/ 00:30")) << time->text().toStdString();
+
+  // The end of the play before this one.
+  const uint32_t serial = CVLPlayCoreModel::instance().PlaySerial();
+  platform::post_message(frame_->winId(), WM_PLAY_FINISHED, 0, static_cast<intptr_t>(serial - 1));
+  Settle(300);
+  EXPECT_TRUE(EnginePlaying());
+  platform::post_message(frame_->winId(), WM_PLAY_FINISHED, 0, static_cast<intptr_t>(serial));
+  EXPECT_TRUE(RoadEnded());
+  EXPECT_EQ(media.duration, 0.0);
+}
+
+TEST_F(MainFramePlay, ClosingHidesAndPausesOrStopsAsTheSettingsSay) {
+  for (const bool pause_on_close : {true, false}) {
+    SCOPED_TRACE(pause_on_close);
+    CVLSettingCfg::instance().HideOnClose = true;
+    CVLSettingCfg::instance().PauseOnClose = pause_on_close;
+    PlayUntilPictureMoves("long.mp4");
+    x_.close_box(Native(frame_.get()));
+    ASSERT_TRUE(qt_eventually([&] { return !x_.mapped(Native(frame_.get())) && !x_.mapped(Native(layer())); }));
+    EXPECT_EQ(CVLPlayCoreModel::instance().GetPlayState(), pause_on_close ? 2 : 0);
+
+    // The tray menu's first item brings the window back.
+    QMenu* tray = frame_->findChild<QMenu*>("taskbar_menu");
+    ASSERT_NE(tray, nullptr);
+    ASSERT_EQ(tray->actions().size(), 2);
+    EXPECT_EQ(tray->actions()[1]->text(), "退出");
+    tray->actions()[0]->trigger();
+    EXPECT_TRUE(qt_eventually([&] { return x_.mapped(Native(frame_.get())) && x_.mapped(Native(layer())); }));
+    frame_->StopPlay();
+  }
+}
+
+TEST_F(MainFramePlay, TheVideoMenuShowsTheStateAndSetsThePlayMode) {
+  CVLSettingCfg::instance().VideoPlayMode = 1;
+  QMenu* menu = nullptr;
+  const QPoint at = Centre() + QPoint(0, 40);
+  ASSERT_TRUE(xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "3"}));
+  ASSERT_TRUE(qt_eventually([&] {
+    menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    return menu && menu->objectName() == "player_mouserbtn_menu" && frame_->IsContextMenuVisible();
+  }));
+  QStringList texts;
+  for (QAction* a : menu->actions()) texts << a->text();
+  EXPECT_EQ(texts, QStringList({"打开文件", "打开文件夹", "", "全屏", "默认窗口", "窗口置顶", "", "播放顺序", "", "设置"}));
+  const QList<QAction*> items = menu->actions();
+  EXPECT_FALSE(items[3]->isEnabled()) << "no full screen while nothing plays";
+  EXPECT_TRUE(items[4]->isChecked()) << "the window has its default size";
+  QMenu* order = items[7]->menu();
+  ASSERT_NE(order, nullptr);
+  EXPECT_EQ(order->objectName(), "player_menu_playOrder");
+  std::vector<bool> checked;
+  for (QAction* a : order->actions()) checked.push_back(a->isChecked());
+  EXPECT_EQ(checked, std::vector<bool>({false, true, false, false, false}));
+
+  // The mouse goes to the submenu, then to its last item.
+  ASSERT_TRUE(click_at(menu->mapToGlobal(menu->actionGeometry(items[7]).center())));
+  ASSERT_TRUE(qt_eventually([&] { return order->isVisible(); }));
+  ASSERT_TRUE(click_at(order->mapToGlobal(order->actionGeometry(order->actions()[4]).center())));
+  EXPECT_TRUE(qt_eventually([] { return CVLSettingCfg::instance().VideoPlayMode == 4; }));
+  EXPECT_TRUE(qt_eventually([&] { return !frame_->IsContextMenuVisible(); }));
+}
+
+TEST_F(MainFramePlay, TheOpenFileButtonAppendsTheChosenFilesAndPlaysTheFirst) {
+  const QString a = Clip("short.mp4"), b = Clip("long.mp4");
+  list().AddItem(b, false);
+  CVLSettingCfg::instance().LastOpenDir = QString::fromStdString(clips_->path());
+  QFileDialog* dialog = nullptr;
+  when_ready(
+      [&] { return (dialog = exposed_top_level<QFileDialog>()) != nullptr; },
+      [&] {
+        dialog->activateWindow();
+        ASSERT_TRUE(qt_eventually([&] { return dialog->isActiveWindow(); }));
+        type_name_and_accept(dialog, "\"short.mp4\" \"long.mp4\"", {"short.mp4", "long.mp4"});
+      });
+  auto* button = frame_->findChild<QPushButton*>("BTN_OpenFile");
+  ASSERT_TRUE(click_at(button->mapToGlobal(button->rect().center())));
+  ASSERT_TRUE(qt_eventually([&] { return EnginePlaying(); }, 20000));
+  EXPECT_EQ(CMediaInfoData::instance().path, a);
+  ASSERT_EQ(list().GetCount(), 2);
+  EXPECT_EQ(list().GetItemPath(0), b) << "a listed file keeps its place";
+  EXPECT_EQ(list().GetItemPath(1), a);
+}
+
+TEST_F(MainFramePlay, OpeningAFolderWhilePlayingAddsItsFilesAndPlaysOn) {
+  Temp_Folder folder;
+  for (const char* name : {"a.mp4", "b.mkv", "notes.txt"}) std::ofstream(folder / name) << "x";
+  PlayUntilPictureMoves("long.mp4");
+  const uint32_t serial = CVLPlayCoreModel::instance().PlaySerial();
+
+  QFileDialog* dialog = nullptr;
+  QString title;
+  when_ready([&] { return (dialog = exposed_top_level<QFileDialog>()) != nullptr; },
+             [&] {
+               title = dialog->windowTitle();
+               dialog->setDirectory(QString::fromStdString(folder.path()));
+               dialog->activateWindow();
+               ASSERT_TRUE(qt_eventually([&] { return dialog->isActiveWindow(); }));
+               EXPECT_TRUE(xdotool({"key", "Return"}));  // chooses the folder it shows
+             });
+  const QPoint at = Centre() + QPoint(0, 40);
+  ASSERT_TRUE(xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "3"}));
+  QMenu* menu = nullptr;
+  ASSERT_TRUE(qt_eventually([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }));
+  ASSERT_TRUE(click_at(menu->mapToGlobal(menu->actionGeometry(menu->actions()[1]).center())));
+
+  ASSERT_TRUE(qt_eventually([&] { return list().GetCount() == 2; }, 20000));
+  EXPECT_EQ(title, "请选择您的视频文件夹");
+  QStringList rows{list().GetItemPath(0), list().GetItemPath(1)};
+  rows.sort();
+  EXPECT_EQ(rows, QStringList({QString::fromStdString(folder / "a.mp4"), QString::fromStdString(folder / "b.mkv")}));
+  Settle(300);
+  EXPECT_TRUE(EnginePlaying());
+  EXPECT_EQ(CVLPlayCoreModel::instance().PlaySerial(), serial) << "the current item plays on";
+  EXPECT_EQ(CMediaInfoData::instance().path, Clip("long.mp4"));
+}
+
+}  // namespace
+}  // namespace velor_test
