@@ -27,6 +27,9 @@ namespace {
 
 // The pass interval while paused; a change wakes the thread at once.
 constexpr std::chrono::milliseconds paused_wait{250};
+// A longer time from the first write to the first sound heard is taken for
+// a stall, not for the output's latency.
+constexpr double max_heard_latency = 0.2;
 
 class audio_renderer {
  public:
@@ -54,8 +57,15 @@ class audio_renderer {
   void note_heard();
   // Whether the sound of the current serial waits for its first picture.
   bool waits_for_picture();
+  // After a seek, leaves out the sound of the block in hand that comes
+  // before the first picture; true when nothing of the block is left.
+  bool skip_sound_before_picture();
   int waiting_serial_ = -1;
   std::chrono::steady_clock::time_point waiting_since_;
+  // When the sound of the serial first went to the output, and how long the
+  // output took until it was heard (the last serial's).
+  std::chrono::steady_clock::time_point first_written_;
+  double heard_latency_ = 0.0;
 };
 
 void audio_renderer::run() {
@@ -74,7 +84,7 @@ void audio_renderer::run() {
       if (ctx_.audio_buf_index < static_cast<int>(ctx_.audio_buf_size)) {
         if (!out_) ctx_.wait_change(seen, std::chrono::milliseconds(10));  // nothing to write into yet
         else if (written_ == 0 && waits_for_picture()) ctx_.wait_change(seen, std::chrono::milliseconds(2));
-        else write_buffered();
+        else if (written_ > 0 || !skip_sound_before_picture()) write_buffered();
       } else if (!take_next()) {
         break;
       }
@@ -142,13 +152,33 @@ bool audio_renderer::waits_for_picture() {
   return sound_waits_for_picture(s, cfg_.sound_start_wait);
 }
 
+bool audio_renderer::skip_sound_before_picture() {
+  if (ctx_.video_ready_serial != ctx_.audio_clock_serial || ctx_.get_master_sync_type() != sync_audio_master)
+    return false;
+  // The picture's time when this sound will be heard: the video clock runs
+  // from the picture shown (its time until it is), plus the output's latency.
+  double picture = ctx_.video_ready_pts;
+  if (ctx_.video_clock_.serial() == ctx_.audio_clock_serial) {
+    const double shown = ctx_.video_clock_.get();
+    if (!std::isnan(shown)) picture = shown;
+  }
+  const int left = static_cast<int>(ctx_.audio_buf_size) - ctx_.audio_buf_index;
+  ctx_.audio_buf_index += sound_bytes_before_picture(picture + heard_latency_, ctx_.audio_clock, left,
+                                                     ctx_.audio_target.bytes_per_sec, ctx_.audio_target.frame_size,
+                                                     cfg_.nosync_threshold);
+  return ctx_.audio_buf_index >= static_cast<int>(ctx_.audio_buf_size);
+}
+
 void audio_renderer::note_heard() {
   // Heard once the output's cursor moved into what was written since its
   // reset.
   const int bytes_per_sec = ctx_.audio_target.bytes_per_sec;
   if (ctx_.audio_heard_serial == ctx_.audio_clock_serial || bytes_per_sec <= 0) return;
   const double unplayed = out_->get_delay() * bytes_per_sec;
-  if (written_ - unplayed >= ctx_.audio_target.frame_size) ctx_.audio_heard_serial = ctx_.audio_clock_serial;
+  if (written_ - unplayed < ctx_.audio_target.frame_size) return;
+  ctx_.audio_heard_serial = ctx_.audio_clock_serial;
+  const double latency = std::chrono::duration<double>(std::chrono::steady_clock::now() - first_written_).count();
+  heard_latency_ = std::min(latency, max_heard_latency);
 }
 
 void audio_renderer::write_buffered() {
@@ -158,6 +188,7 @@ void audio_renderer::write_buffered() {
                              std::min(static_cast<int>(ctx_.audio_buf_size) - ctx_.audio_buf_index, free), 0);
     if (n <= 0) break;
     if (!silence_) ctx_.played_something = true;
+    if (written_ == 0) first_written_ = std::chrono::steady_clock::now();
     written_ += n;
     ctx_.audio_buf_index += n;
     free -= n;

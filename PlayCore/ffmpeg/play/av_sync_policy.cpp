@@ -58,7 +58,7 @@ bool may_wait(const serial_start& s, double limit) {
 }  // namespace
 
 double picture_wait(const serial_start& s, double limit) {
-  if (!may_wait(s, limit) || s.audio_finished) return 0.0;
+  if (!may_wait(s, limit) || s.audio_finished || !s.play_start) return 0.0;
   if (!s.heard) return start_poll;
   // Heard: the picture is due when the audio clock reaches its time.
   if (std::isnan(s.picture_ahead) || s.picture_ahead <= 0.0) return 0.0;
@@ -67,6 +67,16 @@ double picture_wait(const serial_start& s, double limit) {
 
 bool sound_waits_for_picture(const serial_start& s, double limit) {
   return may_wait(s, limit) && !s.video_finished && !s.picture_ready;
+}
+
+int sound_bytes_before_picture(double picture_pts, double block_end, int block_bytes, int bytes_per_sec,
+                               int frame_size, double nosync_threshold) {
+  if (std::isnan(picture_pts) || std::isnan(block_end) || block_bytes <= 0 || bytes_per_sec <= 0 || frame_size <= 0)
+    return 0;
+  const double lead = picture_pts - (block_end - static_cast<double>(block_bytes) / bytes_per_sec);
+  if (lead <= 0.0 || lead > nosync_threshold) return 0;
+  const int64_t frames = static_cast<int64_t>(lead * bytes_per_sec) / frame_size;
+  return static_cast<int>(std::min<int64_t>(frames * frame_size, block_bytes));
 }
 
 const char* stats_label(bool has_audio, bool has_video) {

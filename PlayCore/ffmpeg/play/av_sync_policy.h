@@ -39,13 +39,17 @@ int audio_wanted_samples(int count, bool audio_is_master, double diff, audio_syn
 
 // How sound and picture begin in step at the start of a play and after a
 // seek (a new serial): the sound waits until the first picture is ready (the
-// window is made meanwhile), then the picture waits until its sound is heard
-// and the audio clock has reached its time. Only while audio is the master
-// clock, not while paused or stepping, and never longer than `limit` seconds.
+// window is made meanwhile). At the start of a play the picture then waits
+// until its sound is heard and the audio clock has reached its time; after a
+// seek it shows at once (a seek answers without the sound server's latency)
+// and the pictures that follow wait for the clock. Only while audio is the
+// master clock, not while paused or stepping, and never longer than `limit`
+// seconds.
 struct serial_start {
   bool audio_is_master = false;
   bool has_audio = false;
   bool has_video = false;
+  bool play_start = true;       // no picture of the play was shown yet
   bool audio_finished = false;  // the sound of the serial ended already
   bool video_finished = false;  // the pictures of the serial ended already
   bool picture_ready = false;   // the first picture of the serial is in hand
@@ -58,6 +62,14 @@ struct serial_start {
 double picture_wait(const serial_start& s, double limit);
 // Whether the sound of a serial waits before any of it goes to the output.
 bool sound_waits_for_picture(const serial_start& s, double limit);
+
+// After a seek the sound begins at the time of the first picture, which
+// shows at once: the bytes at the front of a block of sound (`block_bytes`
+// long, ending at `block_end` seconds) that come before `picture_pts` are
+// left out. 0 when a time is unknown or the two lie too far apart to belong
+// together (`nosync_threshold` seconds).
+int sound_bytes_before_picture(double picture_pts, double block_end, int block_bytes, int bytes_per_sec,
+                               int frame_size, double nosync_threshold);
 
 struct external_clock_limits {
   int min_frames = 5;

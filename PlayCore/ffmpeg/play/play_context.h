@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -336,8 +337,10 @@ class play_context : public std::enable_shared_from_this<play_context> {
   std::atomic<double> audio_position{0.0};
   std::atomic<int> ao_index{-1};
   // How a serial begins in step (av_sync_policy.h, serial_start): the
-  // serial whose first picture the video render holds, and the one whose
-  // sound the output audibly plays.
+  // serial whose first picture the video render holds (and that picture's
+  // time after a seek, where the sound begins; NaN at the start of a play,
+  // set before the serial), and the one whose sound the output audibly plays.
+  std::atomic<double> video_ready_pts{NAN};
   std::atomic<int> video_ready_serial{-1};
   std::atomic<int> audio_heard_serial{-1};
 

@@ -46,7 +46,7 @@ class video_renderer {
   void wait(double seconds, uint64_t seen);
   void refresh(double& remaining_time);
   // Seconds the first picture of `serial` still waits for its sound.
-  double wait_for_sound(int serial, double pts, double now);
+  double wait_for_sound(int serial, double pts, double now, bool play_start);
   void display(const payload_ptr& p);
   int configure_output(av_frame& f);
   void redraw_last();
@@ -145,16 +145,18 @@ void video_renderer::run() {
   }
 }
 
-double video_renderer::wait_for_sound(int serial, double pts, double now) {
+double video_renderer::wait_for_sound(int serial, double pts, double now, bool play_start) {
   if (serial != waiting_serial_) {
     waiting_serial_ = serial;
     waiting_since_ = now;
+    ctx_.video_ready_pts = play_start ? NAN : pts;
     ctx_.video_ready_serial = serial;
   }
   serial_start s;
   s.audio_is_master = ctx_.get_master_sync_type() == sync_audio_master;
   s.has_audio = ctx_.get_stream_index(slot_video_render, stream_audio) >= 0;
   s.has_video = true;
+  s.play_start = play_start;
   s.audio_finished = ctx_.audio_finished_serial == serial;
   s.heard = ctx_.audio_heard_serial == serial;
   s.picture_ahead = pts - ctx_.audio_clock_.get();
@@ -196,11 +198,11 @@ void video_renderer::refresh(double& remaining_time) {
     const double now = clock_now();
     av_frame* last = ctx_.last_shown ? ctx_.last_shown->as_frame() : nullptr;
     if (!last || last->serial != f->serial) {
-      // The first picture of the play, or of a seek, waits until its sound
-      // is heard and due, so that both begin in step. The output (and its
-      // window) is made first: the sound waits for that.
+      // The first picture of the play waits until its sound is heard and
+      // due, so that both begin in step; that of a seek shows at once. The
+      // output (and its window) is made first: the sound waits for that.
       if (!out_) configure_output(*f);
-      const double wait = wait_for_sound(p->serial, f->pts, now);
+      const double wait = wait_for_sound(p->serial, f->pts, now, !last);
       if (wait > 0.0) {
         remaining_time = std::min(remaining_time, wait);
         ctx_.video_frames.push_front(p, 0);

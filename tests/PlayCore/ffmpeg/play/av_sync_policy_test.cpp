@@ -73,8 +73,9 @@ TEST(AudioSync, SmallAverageOrHugeDistanceLeavesTheCount) {
   EXPECT_EQ(0, s.avg_count);
 }
 
-// At the start of a serial: the sound waits for the first picture, the
-// picture for its sound to be heard and due; neither waits past the limit.
+// At the start of a serial: the sound waits for the first picture; at the
+// start of a play the picture waits for its sound to be heard and due, after
+// a seek it shows at once; neither waits past the limit.
 TEST(SerialStart, SoundAndPictureBeginInStep) {
   serial_start base;
   base.audio_is_master = true;
@@ -102,6 +103,11 @@ TEST(SerialStart, SoundAndPictureBeginInStep) {
       {"sound of the serial ended", [](serial_start& s) { s.audio_finished = true; }, true, 0.0},
       {"pictures of the serial ended", [](serial_start& s) { s.video_finished = true; }, false, 0.002},
       {"paused or stepping", [](serial_start& s) { s.paused_or_stepping = true; }, false, 0.0},
+      // After a seek the sound still waits for the picture, which shows at once.
+      {"seek, nothing ready yet", [](serial_start& s) { s.play_start = false; }, true, 0.0},
+      {"seek, heard, picture ahead of the clock",
+       [](serial_start& s) { s.play_start = false, s.picture_ready = s.heard = true, s.picture_ahead = 0.03; }, false,
+       0.0},
   };
   for (const row& r : rows) {
     serial_start s = base;
@@ -159,6 +165,30 @@ TEST(RenderedFrames, SlotOfTheWallSecond) {
   EXPECT_EQ(4, rendered_frames_slot(59));
   EXPECT_EQ(0, rendered_frames_slot(3600));
   EXPECT_EQ(3, rendered_frames_slot(3600 + 58));
+}
+
+
+// After a seek the sound before the first picture is left out, in whole
+// sample frames; 48 kHz stereo 16-bit: 192000 bytes a second, 4 a frame.
+TEST(SerialStart, SoundBeforeTheSeekPictureIsLeftOut) {
+  struct row {
+    const char* name;
+    double picture, block_end;
+    int block_bytes;
+    int skipped;
+  } rows[] = {
+      {"block ends before the picture: all of it", 10.0, 9.9, 19200, 19200},
+      {"picture 50 ms into the block", 10.05, 10.1, 19200, 9600},
+      {"not a whole frame: rounded down", 10.0 + 1.0 / 192000 * 6, 10.1, 19200, 4},
+      {"block begins at the picture", 10.0, 10.1, 19200, 0},
+      {"block after the picture", 10.0, 10.5, 19200, 0},
+      {"picture time unknown (start of a play)", NAN, 10.1, 19200, 0},
+      {"sound time unknown", 10.0, NAN, 19200, 0},
+      {"too far apart to belong together", 30.0, 10.1, 19200, 0},
+      {"nothing left of the block", 10.05, 10.1, 0, 0},
+  };
+  for (const row& r : rows)
+    EXPECT_EQ(sound_bytes_before_picture(r.picture, r.block_end, r.block_bytes, 192000, 4, 10.0), r.skipped) << r.name;
 }
 
 }  // namespace
