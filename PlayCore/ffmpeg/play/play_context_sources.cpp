@@ -201,7 +201,13 @@ int play_context::on_timer(int ms) {
   const uint32_t now = tick_now();
   boost::shared_ptr<source> src = current_source();
 
-  if (!buffering && video_packets.size() == 0 && video_frames.size() == 0 && !paused && src && !src->is_local()) {
+  if (eof != eof_reading) {
+    // The input was read to its end: empty queues are the end of the media,
+    // not a wait for data, and a complete play never ends in a time-out.
+    buffering = 0;
+    buffer_pending = 0;
+  } else if (!buffering && video_packets.size() == 0 && video_frames.size() == 0 && !paused && src &&
+             !src->is_local()) {
     if (!buffer_pending) {
       buffer_pending = 1;
     } else {

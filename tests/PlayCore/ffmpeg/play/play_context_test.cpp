@@ -152,6 +152,18 @@ TEST(PlayContext, TimerStepHostGoneAndTimeOuts) {
   EXPECT_EQ(ctx.error(), play_error_timeout);
   EXPECT_EQ(ctx.close_requests(), 1);
 
+  // Once the input was read to its end nothing is left to buffer: no wait,
+  // and one that began before the end never times out.
+  ctx.on_timer(500);
+  ctx.on_timer(500);
+  ASSERT_EQ(ctx.buffering, 1);
+  ctx.eof = eof_reached;
+  ctx.fake_tick += 30001;
+  for (int i = 0; i < 4; ++i) ctx.on_timer(500);
+  EXPECT_EQ(ctx.buffering, 0);
+  EXPECT_EQ(ctx.buffer_pending, 0);
+  EXPECT_EQ(ctx.close_requests(), 1);
+
   ctx.host_window = 77;
   ctx.host_alive = false;
   ctx.on_timer(500);
