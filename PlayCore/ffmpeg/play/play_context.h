@@ -119,8 +119,10 @@ class play_context : public std::enable_shared_from_this<play_context> {
   // After a seek: a paused context shows the new picture and stays paused.
   void step_if_paused();
   // After the picture of a step is shown: paused again, unless the user let
-  // the context run on meanwhile.
-  void end_step();
+  // the context run on meanwhile. Only a picture of the current position
+  // (`serial` of the video packets) ends it: one taken before a seek that
+  // came meanwhile leaves the seek's own step running.
+  void end_step(int serial);
   int get_master_sync_type() const;
   double get_master_clock() const;
   double get_position() const;

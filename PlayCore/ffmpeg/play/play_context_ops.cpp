@@ -133,9 +133,10 @@ void play_context::step_if_paused() {
   step = 1;
 }
 
-void play_context::end_step() {
+void play_context::end_step(int serial) {
   std::lock_guard<std::mutex> guard(pause_lock_);
-  if (step && !paused) toggle_pause_locked();
+  // A seek moves the serial before it starts its step (step_if_paused).
+  if (step && !paused && serial == video_packets.serial()) toggle_pause_locked();
 }
 
 int play_context::stream_seek(int64_t pos, int64_t increment, int by_bytes, int absolute) {

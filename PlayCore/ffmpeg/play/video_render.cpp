@@ -244,8 +244,11 @@ void video_renderer::refresh(double& remaining_time) {
     if (ctx_.subtitle_frames.pop(sub, 0) == 1 && sub->kind == kind_stream_index)
       ctx_.set_stream_index(slot_video_render, stream_subtitle, sub->stream_index());
 
+    // A seek that came while this picture was in hand makes it a picture
+    // of the old position: it is not shown.
+    if (p->serial != ctx_.video_packets.serial()) continue;
     display(p);
-    if (ctx_.step && !ctx_.paused) ctx_.end_step();
+    if (ctx_.step && !ctx_.paused) ctx_.end_step(p->serial);
     return;
   }
   ctx_.force_refresh = 0;

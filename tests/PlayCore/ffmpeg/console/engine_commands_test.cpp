@@ -168,9 +168,9 @@ TEST_F(EngineCommands, PauseCommandsDuringASeeksStepKeepTheUsersWord) {
     ctx = std::make_shared<test_media::recording_context>();
     ASSERT_EQ("ID_PAUSED", run({"pause"}).text);
     ctx->step_if_paused();  // the demuxer after the seek
-    if (o.step_ends_first) ctx->end_step();
+    if (o.step_ends_first) ctx->end_step(ctx->video_packets.serial());
     run(o.command);
-    ctx->end_step();  // the picture is shown (again a no-op once the step is over)
+    ctx->end_step(ctx->video_packets.serial());  // the picture is shown (again a no-op once the step is over)
     EXPECT_EQ(o.paused_after, ctx->user_paused());
     EXPECT_EQ(o.paused_after, ctx->paused != 0);
   }

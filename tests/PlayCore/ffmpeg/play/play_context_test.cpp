@@ -123,6 +123,42 @@ TEST(PlayContext, SeekWhilePlayingAndPausedKeepsThePauseState) {
   EXPECT_EQ(ctx.error(), 0);
 }
 
+TEST(PlayContext, SeekWhilePausedBeforeTheFirstPictureShowsTheNewPosition) {
+  // The pictures begin a second after the sound: the sound plays while the
+  // first picture waits for its time, and the pause comes in between.
+  const std::string clip = test_media::make(
+      "late_video.mp4",
+      "-f lavfi -i sine=frequency=440:sample_rate=44100 -itsoffset 1 -f lavfi -i testsrc2=size=160x120:rate=25 "
+      "-t 4 -vsync passthrough -c:v libx264 -preset ultrafast -g 25 -c:a aac");
+  recording_context ctx(quiet());
+  ASSERT_EQ(ctx.open(clip, 0), 0);
+  ASSERT_EQ(ctx.start(), 0);
+  ASSERT_TRUE(eventually([&] { return ctx.audio_position > 0.05; }));
+  ctx.toggle_pause();
+  ASSERT_EQ(ctx.paused, 1);
+  ASSERT_EQ(ctx.stream_seek(2500000, 0, 0, 2), 0);
+  EXPECT_TRUE(eventually([&] { return ctx.last_shown_pts >= 2.0; })) << "no picture of the new position";
+  EXPECT_GE(ctx.get_position(), 2.0);
+  EXPECT_TRUE(eventually([&] { return ctx.paused == 1; }));
+  EXPECT_EQ(ctx.stop(), 0);
+}
+
+// The race behind the test above, step by step: a picture taken before a
+// seek does not end the seek's step.
+TEST(PlayContext, AStepEndsOnlyWithAPictureOfTheNewPosition) {
+  recording_context ctx(quiet());
+  ASSERT_EQ(ctx.video_packets.start(), 0);
+  const int before = ctx.video_packets.serial();
+  ctx.toggle_pause();
+  ASSERT_EQ(ctx.video_packets.flush_with_marker(), 0);  // the seek
+  ctx.step_if_paused();
+  ctx.end_step(before);
+  EXPECT_EQ(ctx.paused, 0);
+  EXPECT_EQ(ctx.step, 1);
+  ctx.end_step(ctx.video_packets.serial());
+  EXPECT_EQ(ctx.paused, 1);
+}
+
 TEST(PlayContext, TimerStepHostGoneAndTimeOuts) {
   // A source that is not local and never fills the queues.
   class remote_source : public source {
