@@ -65,13 +65,9 @@ CVLPlayCoreModel& CVLPlayCoreModel::instance() {
 CVLPlayCoreModel::CVLPlayCoreModel() { platform::set_crash_reporter(zorvi::engine_crash_reporter()); }
 
 CVLPlayCoreModel::~CVLPlayCoreModel() {
-  if (job_) {
-    job_->notify = false;
-    if (job_->done.wait_for(std::chrono::milliseconds(stop_wait_ms)) && thread_.joinable())
-      thread_.join();
-    else if (thread_.joinable())
-      thread_.detach();
-  }
+  // A play still running here was never asked to stop (the process ends
+  // without RequestStop): ask it, rather than wait out the stop time for it.
+  if (job_) Stop();
   // The engine is stopped here only when it ran and RequestStop did not stop it already.
   if (engine_used_ && !engine_finished_) {
     zorvi::zorvi_gctx* g = zorvi::zorvi_gctx::instance();

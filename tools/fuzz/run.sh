@@ -11,6 +11,7 @@
 # sources it exercises, seeds as text files in seeds/TARGET/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
+"$root/tools/setup/deps.sh"
 build=${VELOR_FUZZ_BUILD_DIR:-$root/build-fuzz}
 which=${1:-all}
 seconds=${2:-30}

@@ -8,6 +8,7 @@
 # names other suites (test executables without "_desktop").
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
+"$root/tools/setup/deps.sh" || exit 1
 mode=${1:?usage: tools/sanitize/run.sh address|thread [ctest arguments]}
 shift
 case "$mode" in

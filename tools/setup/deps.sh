@@ -15,7 +15,6 @@ VELOR_PACKAGES=(
   libx11-dev libxcb1-dev libxcb-shm0-dev libxcb-shape0-dev libxcb-screensaver0-dev libxext-dev libxss-dev
   libpulse-dev libasound2-dev
   xvfb xauth xdotool openbox pulseaudio pulseaudio-utils ffmpeg sox curl fonts-wqy-microhei
-  clang
 )
 
 missing=()

@@ -42,6 +42,18 @@ bool passed(const pt::ptime& since, const pt::time_duration& timeout, const pt::
   return !since.is_special() && expires(timeout) && since + timeout <= at;
 }
 
+// Holds a flag raised for a scope, whatever way the scope is left.
+class raised_while {
+ public:
+  explicit raised_while(bool& flag) : flag_(flag) { flag_ = true; }
+  ~raised_while() { flag_ = false; }
+  raised_while(const raised_while&) = delete;
+  raised_while& operator=(const raised_while&) = delete;
+
+ private:
+  bool& flag_;
+};
+
 unsigned long socket_tag(const void* socket) { return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(socket)); }
 
 }  // namespace
@@ -290,6 +302,13 @@ bool http_connection::make_receive_buffer() {
 }
 
 void http_connection::start_read() {
+  // The parser may swap or grow the receive buffer while it runs, so a read
+  // asked for from a callback in the parse loop waits until the loop is done.
+  if (parsing_) {
+    read_wanted_ = true;
+    return;
+  }
+  read_wanted_ = false;
   // An owner may ask for more (read) while the connection reads on by itself.
   if (reading_) return;
   reading_ = true;
@@ -341,31 +360,39 @@ void http_connection::handle_read(const error_code& ec, size_t bytes) {
     return;
   }
   last_activity_ = now();
+  bool read_on = false;
+  {
+    raised_while parsing(parsing_);
+    read_on = parse_received();
+  }
+  if (!closed_ && (read_on || read_wanted_)) start_read();
+}
+
+bool http_connection::parse_received() {
   for (;;) {
     const boost::tribool result = parser_->consume(flags_, receive_);
     if (result) {
-      if (redirect()) return;
+      if (redirect()) return false;
       callback(error_code());
-      if (closed_) return;
+      if (closed_) return false;
       // A server answers one request per connection.
       if (server_side_) {
         write_pending();
-        return;
+        return false;
       }
       if (receive_->size() > 0) continue;
-      return;
+      return false;
     }
     if (!result) {
       flags_.closing = true;
       callback(make_zorvi_error(zorvi_errc::invalid_response));
-      return;
+      return false;
     }
     if (!flags_.whole_body && flags_.body_ready && !parser_->body().empty()) {
       callback(error_code());
-      if (closed_) return;
+      if (closed_) return false;
     }
-    if (!flags_.closing) start_read();
-    return;
+    return !flags_.closing;
   }
 }
 
@@ -448,6 +475,7 @@ void http_connection::reset() {
   flags_.closing = false;
   flags_.keep_alive = false;
   retry_allowed_ = true;
+  read_wanted_ = false;  // asked for on the socket just closed
   if (parser_) parser_->reset();
   pending_.clear();
   receive_.reset(new buffer());

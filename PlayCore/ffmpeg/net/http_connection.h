@@ -115,6 +115,9 @@ class http_connection : boost::noncopyable, public boost::enable_shared_from_thi
   void write_all(bool server_reply);
   void write_pending();
   void start_read();
+  // Hands the received bytes to the parser and the owner; true when the
+  // message needs more bytes and the connection reads on by itself.
+  bool parse_received();
   void arm_timer(const boost::posix_time::time_duration& after, int period_ms);
   bool make_receive_buffer();
   // Runs a handler body; an exception is logged and ends the connection
@@ -154,6 +157,8 @@ class http_connection : boost::noncopyable, public boost::enable_shared_from_thi
   int64_t bytes_received_ = 0;
   bool server_side_ = false;
   bool reading_ = false;      // a read is pending; never two at once
+  bool parsing_ = false;      // handle_read is handing received bytes to the parser
+  bool read_wanted_ = false;  // a read was asked for while parsing
   bool writing_ = false;      // a server reply is being written
   bool in_callback_ = false;  // an owner callback is running
 };

@@ -10,6 +10,28 @@
 
 namespace zorvi {
 
+namespace {
+
+// Starts a connection made by new_get_connection as the request's segment's
+// connection: 0, or -1 (also into the request) when there is none or it
+// does not start.
+int start_segment_get(source_zq_resource_base& source, source_async_read_ctx& request,
+                      const boost::shared_ptr<http_connection>& connection, const host_port& where) {
+  if (!connection) {
+    request.set_result(-1);
+    return -1;
+  }
+  source.set_connection(request.segment, connection);
+  if (connection->start(where.host, where.port, boost::asio::ip::address()) < 0) {
+    source.release_connection(request.segment, connection);
+    request.set_result(-1);
+    return -1;
+  }
+  return 0;
+}
+
+}  // namespace
+
 boost::shared_ptr<http_connection> new_get_connection(boost::asio::io_context& io, const std::string& url,
                                                       http_headers headers, bool whole_body, int idle_timeout_s,
                                                       http_connection::callback_type on_connect,
@@ -28,19 +50,31 @@ boost::shared_ptr<http_connection> new_get_connection(boost::asio::io_context& i
   return connection;
 }
 
-int start_segment_get(source_zq_resource_base& source, source_async_read_ctx& request,
-                      const boost::shared_ptr<http_connection>& connection, const host_port& where) {
-  if (!connection) {
+int start_source_get(source_zq_resource_base& source, source_async_read_ctx& request, const std::string& url,
+                     const std::string& range, bool whole_body, int idle_timeout_s,
+                     http_connection::callback_type on_connect, http_connection::callback_type on_data) {
+  if (source.state() != source_open || url.empty()) {
     request.set_result(-1);
     return -1;
   }
-  source.set_connection(request.segment, connection);
-  if (connection->start(where.host, where.port, boost::asio::ip::address()) < 0) {
-    source.release_connection(request.segment, connection);
-    request.set_result(-1);
-    return -1;
+  http_headers headers;
+  if (!range.empty()) headers["Range"] = range;
+  host_port where;
+  auto connection = new_get_connection(source.io_service(), url, headers, whole_body, idle_timeout_s,
+                                       std::move(on_connect), std::move(on_data), where);
+  return start_segment_get(source, request, connection, where);
+}
+
+bool segment_connect_failed(source_zq_resource_base& source, const boost::system::error_code& error,
+                            boost::shared_ptr<source_async_read_ctx>& request,
+                            const boost::shared_ptr<http_connection>& connection, int failure) {
+  if (!error) {
+    request->set_result(0);
+    return false;
   }
-  return 0;
+  request->set_result(failure);
+  source.on_segment_data(error, request, connection);
+  return true;
 }
 
 http_response_parser* response_of(const boost::shared_ptr<http_connection>& connection) {
@@ -119,6 +153,16 @@ bool pass_reply_piece(source_zq_resource_base& source, boost::shared_ptr<source_
   source.on_segment_data(boost::system::error_code(), request, connection);
   if (response_of(connection) && response_of(connection)->chunked()) connection->read();
   return true;
+}
+
+void end_ranged_get(source_zq_resource_base& source, const boost::system::error_code& error,
+                    boost::shared_ptr<source_async_read_ctx>& request,
+                    const boost::shared_ptr<http_connection>& connection) {
+  if (request->result() < 0) {
+    source.set_cdn_address(request->segment, std::string());
+    if (connection) connection->close(true, false);
+  }
+  source.on_segment_data(error, request, connection);
 }
 
 }  // namespace zorvi

@@ -1,5 +1,5 @@
 #pragma once
-// The HTTP steps the sister-service and clip sources share: a GET on a new
+// The HTTP steps the online sources share: a GET on a new
 // client connection, a reply read whole, and the bytes of a ranged reply put
 // into a segment's cache at the request's position.
 #include "PlayCore/ffmpeg/core/engine_util.h"
@@ -30,11 +30,21 @@ boost::shared_ptr<http_connection> new_get_connection(boost::asio::io_context& i
                                                       http_connection::callback_type on_connect,
                                                       http_connection::callback_type on_data, host_port& where);
 
-// Starts a connection made by new_get_connection as the request's
-// segment's connection: 0, or -1 (also into the request) when there is none
-// or it does not start.
-int start_segment_get(source_zq_resource_base& source, source_async_read_ctx& request,
-                      const boost::shared_ptr<http_connection>& connection, const host_port& where);
+// A GET of url on a new connection, started as the request's segment's
+// connection, asking for `range` ("Range") unless it is empty. 0 once
+// queued; -1 (also into the request) when the source is not open, the url
+// is empty or nothing can be sent.
+int start_source_get(source_zq_resource_base& source, source_async_read_ctx& request, const std::string& url,
+                     const std::string& range, bool whole_body, int idle_timeout_s,
+                     http_connection::callback_type on_connect, http_connection::callback_type on_data);
+
+// The connect handler's step of a segment GET. Connected: the request's
+// result is 0 and false is returned. Not connected: the request ends with
+// `failure`, the source hears of it (on_segment_data) and true is returned,
+// so the caller can forget what the attempt was based on.
+bool segment_connect_failed(source_zq_resource_base& source, const boost::system::error_code& error,
+                            boost::shared_ptr<source_async_read_ctx>& request,
+                            const boost::shared_ptr<http_connection>& connection, int failure);
 
 http_response_parser* response_of(const boost::shared_ptr<http_connection>& connection);
 
@@ -61,5 +71,12 @@ int store_segment_reply(source_zq_resource_base& source, source_async_read_ctx& 
 // says whether it finished with data (0) or not (-1), and false is returned.
 bool pass_reply_piece(source_zq_resource_base& source, boost::shared_ptr<source_async_read_ctx>& request,
                       const boost::shared_ptr<http_connection>& connection, http_parser& reply);
+
+// The last step of a ranged GET's data handler: a request that failed
+// forgets the segment's delivery address (asked again on the next attempt)
+// and closes its connection; then the source hears of the outcome.
+void end_ranged_get(source_zq_resource_base& source, const boost::system::error_code& error,
+                    boost::shared_ptr<source_async_read_ctx>& request,
+                    const boost::shared_ptr<http_connection>& connection);
 
 }  // namespace zorvi

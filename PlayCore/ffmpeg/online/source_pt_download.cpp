@@ -38,11 +38,6 @@ void source_pt_resource::set_record_url(int n, const std::string& url) {
   if (n >= 0 && n < static_cast<int>(video_info_.segments.size())) video_info_.segments[n].url = url;
 }
 
-void source_pt_resource::set_cdn_address(int n, const std::string& address) {
-  guard g(lock);
-  if (n >= 0 && n < static_cast<int>(video_info_.segments.size())) video_info_.segments[n].cdn_address = address;
-}
-
 int source_pt_resource::download_i(read_request& request) {
   if (!request || request->segment < 0) return -1;
   const int n = request->segment;
@@ -84,13 +79,6 @@ int source_pt_resource::netacc_download(read_request& request) { return start_ra
 int source_pt_resource::download_range(read_request& request) { return start_ranged_get(request, false); }
 
 int source_pt_resource::start_ranged_get(read_request& request, bool accelerator) {
-  if (state_ != source_open || request->url.empty()) {
-    request->set_result(-1);
-    return -1;
-  }
-  // From where the request stands: a range the accelerator began resumes.
-  http_headers headers;
-  headers["Range"] = vl_range_value(request->current, request->last);
   auto self = boost::static_pointer_cast<source_pt_resource>(shared_from_this());
   http_connection::callback_type on_connect;
   http_connection::callback_type on_data;
@@ -101,11 +89,9 @@ int source_pt_resource::start_ranged_get(read_request& request, bool accelerator
     on_connect = [self, request](const error_code& e, connection_ptr c) { self->download_range_on_connect(e, c, request); };
     on_data = [self, request](const error_code& e, connection_ptr c) { self->download_range_on_data(e, c, request); };
   }
-  host_port where;
-  auto connection = new_get_connection(io_service(), request->url, headers, false,
-                                       accelerator ? accelerator_idle_timeout_s : idle_timeout_s, on_connect, on_data,
-                                       where);
-  return start_segment_get(*this, *request, connection, where);
+  // From where the request stands: a range the accelerator began resumes.
+  return start_source_get(*this, *request, request->url, vl_range_value(request->current, request->last), false,
+                          accelerator ? accelerator_idle_timeout_s : idle_timeout_s, on_connect, on_data);
 }
 
 void source_pt_resource::fail_request(read_request& request, const connection_ptr& connection) {
@@ -171,22 +157,15 @@ int source_pt_resource::get_flashpath(read_request& request) {
     return -1;
   }
   auto self = boost::static_pointer_cast<source_pt_resource>(shared_from_this());
-  host_port where;
-  auto connection = new_get_connection(
-      io_service(), url, http_headers(), true, idle_timeout_s,
+  return start_source_get(
+      *this, *request, url, std::string(), true, idle_timeout_s,
       [self, request](const error_code& e, connection_ptr c) { self->get_flashpath_on_connect(e, c, request); },
-      [self, request](const error_code& e, connection_ptr c) { self->get_flashpath_on_data(e, c, request); }, where);
-  return start_segment_get(*this, *request, connection, where);
+      [self, request](const error_code& e, connection_ptr c) { self->get_flashpath_on_data(e, c, request); });
 }
 
 void source_pt_resource::get_flashpath_on_connect(const error_code& error, connection_ptr connection,
                                                   read_request request) {
-  if (!error) {
-    request->set_result(0);
-    return;
-  }
-  request->set_result(-107);
-  on_segment_data(error, request, connection);
+  if (!segment_connect_failed(*this, error, request, connection, -107)) return;
   ENGINE_LOG(log_debug, "source_pt_resource::get_flashpath_on_connect ec %s #%d [%" PRId64 ", %" PRId64 "] url %s\n",
              error.message().c_str(), request->segment, request->first, request->last, request->url.c_str());
 }
@@ -231,14 +210,8 @@ void source_pt_resource::get_flashpath_on_data(const error_code& error, connecti
 
 void source_pt_resource::download_range_on_connect(const error_code& error, connection_ptr connection,
                                                    read_request request) {
-  if (!error) {
-    request->set_result(0);
-    return;
-  }
-  request->set_result(-1);
-  on_segment_data(error, request, connection);
   // The real address is asked again on the next attempt.
-  set_cdn_address(request->segment, std::string());
+  if (segment_connect_failed(*this, error, request, connection, -1)) set_cdn_address(request->segment, std::string());
 }
 
 void source_pt_resource::download_range_on_data(const error_code& error, connection_ptr connection,
@@ -257,11 +230,7 @@ void source_pt_resource::download_range_on_data(const error_code& error, connect
   } else {
     request->set_result(-1);
   }
-  if (request->result() < 0) {
-    set_cdn_address(request->segment, std::string());
-    if (connection) connection->close(true, false);
-  }
-  on_segment_data(error, request, connection);
+  end_ranged_get(*this, error, request, connection);
 }
 
 }  // namespace zorvi

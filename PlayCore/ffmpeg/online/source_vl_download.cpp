@@ -13,6 +13,7 @@
 #include "PlayCore/ffmpeg/net/http_writer.h"
 #include "PlayCore/ffmpeg/net/zorvi_error.h"
 #include "PlayCore/ffmpeg/online/cjson_access.h"
+#include "PlayCore/ffmpeg/online/segment_get.h"
 #include "PlayCore/ffmpeg/online/vl_request_texts.h"
 #include "PlayCore/ffmpeg/play/play_context.h"
 #include "PlayCore/ffmpeg/core/engine_log.h"
@@ -33,32 +34,10 @@ namespace {
 
 bool is_ok_status(int status) { return status == 200 || status == 206; }
 
-http_response_parser* response_of(const connection_ptr& connection) {
-  return connection && connection->parser() ? connection->parser()->as_response_parser() : nullptr;
-}
-
 int64_t body_bytes(http_parser& parser) {
   int64_t n = 0;
   for (const auto& piece : parser.body()) n += static_cast<int64_t>(piece->size());
   return n;
-}
-
-boost::shared_ptr<buffer> joined_body(http_parser& parser) {
-  auto joined = boost::make_shared<buffer>();
-  for (const auto& piece : parser.body()) {
-    const auto bytes = piece->data();
-    joined->sputn(static_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
-  parser.body().clear();
-  return joined;
-}
-
-// A reply that has neither finished nor failed; a chunked one is read on by
-// its owner.
-bool keep_reading(const connection_ptr& connection, http_response_parser& reply) {
-  if (reply.is_finished() || reply.is_erroneous()) return false;
-  if (reply.chunked()) connection->read();
-  return true;
 }
 
 }  // namespace
@@ -68,13 +47,6 @@ std::string source_vl_resource::segment_address(int segment, std::string* cdn_ad
   if (segment < 0 || segment >= static_cast<int>(video_info_.segments.size())) return std::string();
   if (cdn_address) *cdn_address = video_info_.segments[segment].cdn_address;
   return video_info_.segments[segment].url;
-}
-
-void source_vl_resource::set_cdn_address(int segment, const std::string& address) {
-  guard g(lock);
-  if (segment >= 0 && segment < static_cast<int>(video_info_.segments.size())) {
-    video_info_.segments[segment].cdn_address = address;
-  }
 }
 
 int source_vl_resource::download_i(read_request& request) {
@@ -114,17 +86,11 @@ int source_vl_resource::netacc_download(read_request& request) { return start_ra
 int source_vl_resource::cdn_download(read_request& request) { return start_ranged_get(request, false); }
 
 int source_vl_resource::start_ranged_get(read_request& request, bool accelerator) {
-  if (state_ != source_open || request->url.empty()) {
-    request->set_result(-1);
-    return -1;
-  }
-  const int n = request->segment;
-  ENGINE_LOG(log_debug, "source_vl_resource::%s: segment:%d\n", accelerator ? "netacc_download" : "cdn_download", n);
-  http_headers headers;
-  headers["Range"] = vl_range_value(request->current, request->last);
+  ENGINE_LOG(log_debug, "source_vl_resource::%s: segment:%d\n", accelerator ? "netacc_download" : "cdn_download",
+             request->segment);
   auto self = boost::static_pointer_cast<source_vl_resource>(shared_from_this());
-  connection_handler on_connect;
-  connection_handler on_data;
+  http_connection::callback_type on_connect;
+  http_connection::callback_type on_data;
   if (accelerator) {
     on_connect = [self, request](const error_code& e, connection_ptr c) { self->netacc_on_connect(e, c, request); };
     on_data = [self, request](const error_code& e, connection_ptr c) { self->netacc_download_on_data(e, c, request); };
@@ -132,25 +98,8 @@ int source_vl_resource::start_ranged_get(read_request& request, bool accelerator
     on_connect = [self, request](const error_code& e, connection_ptr c) { self->vl_download_on_connect(e, c, request); };
     on_data = [self, request](const error_code& e, connection_ptr c) { self->vl_download_on_data(e, c, request); };
   }
-  host_port where;
-  auto connection = new_get(request->url, headers, false, accelerator ? accelerator_idle_timeout_s : idle_timeout_s,
-                            on_connect, on_data, where);
-  return start_segment_get(request, connection, where);
-}
-
-int source_vl_resource::start_segment_get(read_request& request, const connection_ptr& connection,
-                                          const host_port& where) {
-  if (!connection) {
-    request->set_result(-1);
-    return -1;
-  }
-  set_connection(request->segment, connection);
-  if (connection->start(where.host, where.port, boost::asio::ip::address()) < 0) {
-    release_connection(request->segment, connection);
-    request->set_result(-1);
-    return -1;
-  }
-  return 0;
+  return start_source_get(*this, *request, request->url, vl_range_value(request->current, request->last), false,
+                          accelerator ? accelerator_idle_timeout_s : idle_timeout_s, on_connect, on_data);
 }
 
 void source_vl_resource::store_reply_bytes(read_request& request, http_connection& connection) {
@@ -250,9 +199,9 @@ void source_vl_resource::netacc_download_on_data(const error_code& error, connec
       reroute(request, connection);
       return;
     }
-    if (keep_reading(connection, *reply)) return;
+    if (reply_still_coming(connection, *reply)) return;
     std::string server;
-    if (parse_flashpath_server(joined_body(*reply), server) == 0 && is_usable_reply_url(server)) {
+    if (parse_flashpath_server(take_joined_body(*reply), server) == 0 && is_usable_reply_url(server)) {
       request->url = server;
       set_cdn_address(request->segment, server);
     }
@@ -273,16 +222,11 @@ void source_vl_resource::netacc_download_on_data(const error_code& error, connec
 
 void source_vl_resource::vl_download_on_connect(const error_code& error, connection_ptr connection,
                                                 boost::shared_ptr<source_async_read_ctx> request) {
-  if (!error) {
-    request->set_result(0);
-    return;
-  }
-  ENGINE_LOG(log_debug, "vl_download_on_connect: error_value=%d, error_text=%s\n", error.value(),
-           error.message().c_str());
-  request->set_result(-1);
-  on_segment_data(error, request, connection);
+  if (error)
+    ENGINE_LOG(log_debug, "vl_download_on_connect: error_value=%d, error_text=%s\n", error.value(),
+               error.message().c_str());
   // Resolved again on the next attempt.
-  set_cdn_address(request->segment, std::string());
+  if (segment_connect_failed(*this, error, request, connection, -1)) set_cdn_address(request->segment, std::string());
 }
 
 void source_vl_resource::vl_download_on_data(const error_code& error, connection_ptr connection,
@@ -314,11 +258,7 @@ void source_vl_resource::vl_download_on_data(const error_code& error, connection
       request->set_result(-1);
     }
   }
-  if (request->result() < 0) {
-    set_cdn_address(request->segment, std::string());
-    connection->close(true, false);
-  }
-  on_segment_data(error, request, connection);
+  end_ranged_get(*this, error, request, connection);
 }
 
 int source_vl_resource::getflashpath(read_request& request) {
@@ -330,22 +270,15 @@ int source_vl_resource::getflashpath(read_request& request) {
   }
   ENGINE_LOG(log_debug, "source_vl_resource::getflashpath #%d\n", n);
   auto self = boost::static_pointer_cast<source_vl_resource>(shared_from_this());
-  host_port where;
-  auto connection = new_get(
-      address, http_headers(), true, idle_timeout_s,
+  return start_source_get(
+      *this, *request, address, std::string(), true, idle_timeout_s,
       [self, request](const error_code& e, connection_ptr c) { self->vl_getflashpath_on_connect(e, c, request); },
-      [self, request](const error_code& e, connection_ptr c) { self->vl_getflashpath_on_data(e, c, request); }, where);
-  return start_segment_get(request, connection, where);
+      [self, request](const error_code& e, connection_ptr c) { self->vl_getflashpath_on_data(e, c, request); });
 }
 
 void source_vl_resource::vl_getflashpath_on_connect(const error_code& error, connection_ptr connection,
                                                     boost::shared_ptr<source_async_read_ctx> request) {
-  if (!error) {
-    request->set_result(0);
-    return;
-  }
-  request->set_result(-107);
-  on_segment_data(error, request, connection);
+  if (!segment_connect_failed(*this, error, request, connection, -107)) return;
   ENGINE_LOG(log_debug, "source_vl_resource::vl_getflashpath_on_connect ec %s  #%d [%" PRId64 ", %" PRId64
            "] real_uri %s\n", error.message().c_str(), request->segment, request->first, request->last,
            request->url.c_str());
@@ -357,13 +290,13 @@ void source_vl_resource::vl_getflashpath_on_data(const error_code& error, connec
   int r = 0;
   if (error || !reply) {
     r = -1;
-  } else if (keep_reading(connection, *reply)) {
+  } else if (reply_still_coming(connection, *reply)) {
     return;
   } else {
     std::string address;
     if (reply->status_code() == 302) {
       address = reply->get_header("Location");
-    } else if (reply->status_code() != 200 || parse_flashpath_server(joined_body(*reply), address) < 0) {
+    } else if (reply->status_code() != 200 || parse_flashpath_server(take_joined_body(*reply), address) < 0) {
       address.clear();
     }
     if (is_usable_reply_url(address)) {

@@ -10,6 +10,7 @@
 #include "PlayCore/ffmpeg/net/http_parser.h"
 #include "PlayCore/ffmpeg/net/http_writer.h"
 #include "PlayCore/ffmpeg/online/local_mac_text.h"
+#include "PlayCore/ffmpeg/online/segment_get.h"
 #include "PlayCore/ffmpeg/online/vl_location.h"
 #include "PlayCore/ffmpeg/online/vl_request_texts.h"
 #include "PlayCore/ffmpeg/online/vl_service_errors.h"
@@ -126,8 +127,8 @@ int source_vl_resource::getplaylist(boost::shared_ptr<source_async_open_ctx>& re
 
   auto self = boost::static_pointer_cast<source_vl_resource>(shared_from_this());
   host_port where;
-  auto connection = new_get(
-      url, http_headers(), true, idle_timeout_s,
+  auto connection = new_get_connection(
+      io_service(), url, http_headers(), true, idle_timeout_s,
       [self, request](const boost::system::error_code& e, boost::shared_ptr<http_connection> c) {
         self->vl_getplaylist_on_connect(e, c, request);
       },
@@ -149,23 +150,6 @@ int source_vl_resource::getplaylist(boost::shared_ptr<source_async_open_ctx>& re
   return 0;
 }
 
-boost::shared_ptr<http_connection> source_vl_resource::new_get(const std::string& url, http_headers headers,
-                                                               bool whole_body, int idle_timeout,
-                                                               connection_handler on_connect,
-                                                               connection_handler on_data, host_port& where) {
-  boost::system::error_code ec;
-  where = parse_host_port(url, ec);
-  http_output out;
-  if (ec || http_write_request(out, "GET", where.path, where.host, where.port, headers, false, nullptr) < 0) {
-    return nullptr;
-  }
-  auto connection = boost::make_shared<http_connection>(io_service(), whole_body, std::move(on_connect),
-                                                        std::move(on_data), boost::make_shared<http_response_parser>());
-  connection->enqueue(out);
-  connection->set_idle_timeout(idle_timeout);
-  connection->set_connect_timeout(connect_timeout_s);
-  return connection;
-}
 
 void source_vl_resource::playlist_failed(boost::shared_ptr<source_async_open_ctx>& request) {
   if (playlist_connection_) playlist_connection_->close(true, false);

@@ -27,7 +27,6 @@ class source_vl_resource : public source_zq_resource_base {
  public:
   static constexpr int vl_kind = 4;
   // Time-outs of the connections, in seconds.
-  static constexpr int connect_timeout_s = 8;
   static constexpr int idle_timeout_s = 10;
   static constexpr int accelerator_idle_timeout_s = 20;
   // A flash-path answer longer than this is not a delivery address.
@@ -108,22 +107,8 @@ class source_vl_resource : public source_zq_resource_base {
   void store_reply_bytes(boost::shared_ptr<source_async_read_ctx>& request, http_connection& connection);
   // The accelerator failed this request: count it and route the request again.
   void reroute(boost::shared_ptr<source_async_read_ctx>& request, const boost::shared_ptr<http_connection>& connection);
-  // A new connection with a GET of url queued and its time-outs set; null
-  // when the url cannot be split or the request written. `where` receives
-  // the host and port to start it towards.
-  using connection_handler =
-      std::function<void(const boost::system::error_code&, boost::shared_ptr<http_connection>)>;
-  boost::shared_ptr<http_connection> new_get(const std::string& url, http_headers headers, bool whole_body,
-                                             int idle_timeout, connection_handler on_connect,
-                                             connection_handler on_data, host_port& where);
-  // Starts a connection that new_get made as the request's segment's
-  // connection: 0, or -1 (also into the request) when there is none or it
-  // does not start.
-  int start_segment_get(boost::shared_ptr<source_async_read_ctx>& request,
-                        const boost::shared_ptr<http_connection>& connection, const host_port& where);
   // A GET of request->url with its byte range on a new connection for the segment.
   int start_ranged_get(boost::shared_ptr<source_async_read_ctx>& request, bool accelerator);
-  void set_cdn_address(int segment, const std::string& address);
   std::string segment_address(int segment, std::string* cdn_address);
 
   std::string fid_;

@@ -70,11 +70,6 @@ std::string source_zq_ad_resource::cdn_address(int n) {
   return video_info_.segment(n).cdn_address;
 }
 
-void source_zq_ad_resource::set_cdn_address(int n, const std::string& address) {
-  guard g(lock);
-  video_info_.segment(n).cdn_address = address;
-}
-
 int source_zq_ad_resource::download_i(read_request& request) {
   if (!request || request->segment < 0) return -1;
   const std::string address = cdn_address(request->segment);
@@ -87,12 +82,6 @@ int source_zq_ad_resource::download_i(read_request& request) {
 
 int source_zq_ad_resource::start_get(read_request& request, const std::string& url, bool whole_body,
                                      const std::string& range) {
-  if (state_ != source_open || url.empty()) {
-    request->set_result(-1);
-    return -1;
-  }
-  http_headers headers;
-  if (!range.empty()) headers["Range"] = range;
   auto self = boost::static_pointer_cast<source_zq_ad_resource>(shared_from_this());
   http_connection::callback_type on_connect;
   http_connection::callback_type on_data;
@@ -103,9 +92,7 @@ int source_zq_ad_resource::start_get(read_request& request, const std::string& u
     on_connect = [self, request](const error_code& e, connection_ptr c) { self->cdn_download_on_connect(e, c, request); };
     on_data = [self, request](const error_code& e, connection_ptr c) { self->cdn_download_on_data(e, c, request); };
   }
-  host_port where;
-  auto connection = new_get_connection(io_service(), url, headers, whole_body, idle_timeout_s, on_connect, on_data, where);
-  return start_segment_get(*this, *request, connection, where);
+  return start_source_get(*this, *request, url, range, whole_body, idle_timeout_s, on_connect, on_data);
 }
 
 int source_zq_ad_resource::vl_getflashpath(read_request& request) { return start_get(request, url_, true, {}); }
@@ -116,12 +103,7 @@ int source_zq_ad_resource::cdn_download(read_request& request) {
 
 void source_zq_ad_resource::vl_getflashpath_on_connect(const error_code& error, connection_ptr connection,
                                                        read_request request) {
-  if (!error) {
-    request->set_result(0);
-    return;
-  }
-  request->set_result(-107);
-  on_segment_data(error, request, connection);
+  if (!segment_connect_failed(*this, error, request, connection, -107)) return;
   ENGINE_LOG(log_debug, "source_zq_ad_resource::vl_getflashpath_on_connect ec %s  [%" PRId64 ", %" PRId64
              "] real_uri %s\n", error.message().c_str(), request->first, request->last, request->url.c_str());
 }
@@ -157,13 +139,7 @@ void source_zq_ad_resource::vl_getflashpath_on_data(const error_code& error, con
 
 void source_zq_ad_resource::cdn_download_on_connect(const error_code& error, connection_ptr connection,
                                                     read_request request) {
-  if (!error) {
-    request->set_result(0);
-    return;
-  }
-  request->set_result(-1);
-  on_segment_data(error, request, connection);
-  set_cdn_address(request->segment, std::string());
+  if (segment_connect_failed(*this, error, request, connection, -1)) set_cdn_address(request->segment, std::string());
 }
 
 void source_zq_ad_resource::cdn_download_on_data(const error_code& error, connection_ptr connection,
@@ -185,11 +161,7 @@ void source_zq_ad_resource::cdn_download_on_data(const error_code& error, connec
   } else {
     request->set_result(-1);
   }
-  if (request->result() < 0) {
-    set_cdn_address(request->segment, std::string());
-    if (connection) connection->close(true, false);
-  }
-  on_segment_data(error, request, connection);
+  end_ranged_get(*this, error, request, connection);
 }
 
 }  // namespace zorvi

@@ -46,11 +46,10 @@ class source_zq_ad_resource : public source_zq_resource_base {
                                boost::shared_ptr<source_async_read_ctx> request);
   void cdn_download_on_data(const boost::system::error_code& error, boost::shared_ptr<http_connection> connection,
                             boost::shared_ptr<source_async_read_ctx> request);
-  // Starts a GET made by new_get_connection as the segment's connection.
+  // The address request (whole_body) or the ranged GET, through start_source_get.
   int start_get(boost::shared_ptr<source_async_read_ctx>& request, const std::string& url, bool whole_body,
                 const std::string& range);
   std::string cdn_address(int n);
-  void set_cdn_address(int n, const std::string& address);
 };
 
 }  // namespace zorvi

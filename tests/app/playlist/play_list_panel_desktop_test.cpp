@@ -432,3 +432,20 @@ TEST_F(PlayListPanelTest, ADamagedFileGivesAnEmptyList) {
 }
 
 }  // namespace
+
+namespace {
+
+// The panel and its rows hand their buttons a focus-free style of their own;
+// deleting the shown window under a style sheet must not leave a button with
+// a style that is already gone.
+TEST_F(PlayListPanelTest, APanelDeletedWhileShownUnderAStyleSheet) {
+  const QString old = qApp->styleSheet();
+  qApp->setStyleSheet("QPushButton{border:1px solid red;} QLabel{color:#f00;}");
+  for (const char* path : {"/m/a.mp4", "/m/b.mkv"}) EXPECT_TRUE(panel().AddItem(path, false));
+  panel().SetItemError("/m/b.mkv", true);
+  QApplication::processEvents();
+  panel_.reset();
+  qApp->setStyleSheet(old);
+}
+
+}  // namespace

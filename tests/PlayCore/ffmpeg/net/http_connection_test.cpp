@@ -180,6 +180,39 @@ TEST_F(HttpConnection, ChunksComeOneByOneWhileTheOwnerAsksForMore) {
                                                   "data ok 200"}));
 }
 
+// The reply arrives as [head, chunk 1, chunk 2 up to its last byte] and, once
+// the owner has taken chunk 2, [the rest]. The owner asks for more from inside
+// each callback while the second chunk still waits in the receive buffer.
+TEST_F(HttpConnection, AReadAskedForWhileChunksWaitInTheBufferGetsTheRest) {
+  uint16_t port = 0;
+  const int listener = listen_loopback(1, port);
+  std::promise<void> second_taken;
+  std::thread server([&, done = second_taken.get_future()] {
+    const int fd = ::accept(listener, nullptr, nullptr);
+    std::string request;
+    char block[1024];
+    ssize_t n;
+    while (request.find("\r\n\r\n") == std::string::npos && (n = ::recv(fd, block, sizeof block, 0)) > 0)
+      request.append(block, static_cast<size_t>(n));
+    send_all(fd, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nhell\r\n4\r\no wo");
+    done.wait_for(std::chrono::seconds(10));
+    send_all(fd, "\r\n3\r\nrld\r\n0\r\n\r\n");
+    ::close(fd);
+  });
+  owner who;
+  who.on_data = [&](const boost::shared_ptr<http_connection>& conn) {
+    if (who.body == "hello wo") second_taken.set_value();
+    conn->read();
+  };
+  auto conn = client(who, false);
+  fetch(conn, "127.0.0.1", port);
+  server.join();
+  ::close(listener);
+  EXPECT_EQ(who.body, "hello world");
+  EXPECT_EQ(who.events, (std::vector<std::string>{"connect ok", "data ok 200", "data ok 200", "data ok 200",
+                                                  "data ok 200"}));
+}
+
 TEST_F(HttpConnection, ARefusedConnectIsReportedOnce) {
   uint16_t port = 0;
   const int fd = listen_loopback(1, port);
