@@ -155,4 +155,14 @@ bool pass_reply_piece(source_zq_resource_base& source, boost::shared_ptr<source_
   return true;
 }
 
+void end_ranged_get(source_zq_resource_base& source, const boost::system::error_code& error,
+                    boost::shared_ptr<source_async_read_ctx>& request,
+                    const boost::shared_ptr<http_connection>& connection) {
+  if (request->result() < 0) {
+    source.set_cdn_address(request->segment, std::string());
+    if (connection) connection->close(true, false);
+  }
+  source.on_segment_data(error, request, connection);
+}
+
 }  // namespace zorvi

@@ -72,4 +72,11 @@ int store_segment_reply(source_zq_resource_base& source, source_async_read_ctx& 
 bool pass_reply_piece(source_zq_resource_base& source, boost::shared_ptr<source_async_read_ctx>& request,
                       const boost::shared_ptr<http_connection>& connection, http_parser& reply);
 
+// The last step of a ranged GET's data handler: a request that failed
+// forgets the segment's delivery address (asked again on the next attempt)
+// and closes its connection; then the source hears of the outcome.
+void end_ranged_get(source_zq_resource_base& source, const boost::system::error_code& error,
+                    boost::shared_ptr<source_async_read_ctx>& request,
+                    const boost::shared_ptr<http_connection>& connection);
+
 }  // namespace zorvi

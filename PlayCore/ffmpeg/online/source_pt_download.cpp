@@ -38,11 +38,6 @@ void source_pt_resource::set_record_url(int n, const std::string& url) {
   if (n >= 0 && n < static_cast<int>(video_info_.segments.size())) video_info_.segments[n].url = url;
 }
 
-void source_pt_resource::set_cdn_address(int n, const std::string& address) {
-  guard g(lock);
-  if (n >= 0 && n < static_cast<int>(video_info_.segments.size())) video_info_.segments[n].cdn_address = address;
-}
-
 int source_pt_resource::download_i(read_request& request) {
   if (!request || request->segment < 0) return -1;
   const int n = request->segment;
@@ -235,11 +230,7 @@ void source_pt_resource::download_range_on_data(const error_code& error, connect
   } else {
     request->set_result(-1);
   }
-  if (request->result() < 0) {
-    set_cdn_address(request->segment, std::string());
-    if (connection) connection->close(true, false);
-  }
-  on_segment_data(error, request, connection);
+  end_ranged_get(*this, error, request, connection);
 }
 
 }  // namespace zorvi

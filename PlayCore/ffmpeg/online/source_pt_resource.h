@@ -92,7 +92,6 @@ class source_pt_resource : public source_zq_resource_base {
   // Record n's fields, read and written under `lock`.
   bool record_addresses(int n, std::string* url, std::string* cdn_address);
   void set_record_url(int n, const std::string& url);
-  void set_cdn_address(int n, const std::string& address);
 
   // Where the requests go; the service's addresses (tests point them elsewhere).
   std::string item_segs_url_;

@@ -49,13 +49,6 @@ std::string source_vl_resource::segment_address(int segment, std::string* cdn_ad
   return video_info_.segments[segment].url;
 }
 
-void source_vl_resource::set_cdn_address(int segment, const std::string& address) {
-  guard g(lock);
-  if (segment >= 0 && segment < static_cast<int>(video_info_.segments.size())) {
-    video_info_.segments[segment].cdn_address = address;
-  }
-}
-
 int source_vl_resource::download_i(read_request& request) {
   if (!request || request->segment < 0) return -1;
   const int n = request->segment;
@@ -265,11 +258,7 @@ void source_vl_resource::vl_download_on_data(const error_code& error, connection
       request->set_result(-1);
     }
   }
-  if (request->result() < 0) {
-    set_cdn_address(request->segment, std::string());
-    connection->close(true, false);
-  }
-  on_segment_data(error, request, connection);
+  end_ranged_get(*this, error, request, connection);
 }
 
 int source_vl_resource::getflashpath(read_request& request) {

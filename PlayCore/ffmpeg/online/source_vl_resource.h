@@ -109,7 +109,6 @@ class source_vl_resource : public source_zq_resource_base {
   void reroute(boost::shared_ptr<source_async_read_ctx>& request, const boost::shared_ptr<http_connection>& connection);
   // A GET of request->url with its byte range on a new connection for the segment.
   int start_ranged_get(boost::shared_ptr<source_async_read_ctx>& request, bool accelerator);
-  void set_cdn_address(int segment, const std::string& address);
   std::string segment_address(int segment, std::string* cdn_address);
 
   std::string fid_;

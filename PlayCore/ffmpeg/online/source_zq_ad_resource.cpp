@@ -70,11 +70,6 @@ std::string source_zq_ad_resource::cdn_address(int n) {
   return video_info_.segment(n).cdn_address;
 }
 
-void source_zq_ad_resource::set_cdn_address(int n, const std::string& address) {
-  guard g(lock);
-  video_info_.segment(n).cdn_address = address;
-}
-
 int source_zq_ad_resource::download_i(read_request& request) {
   if (!request || request->segment < 0) return -1;
   const std::string address = cdn_address(request->segment);
@@ -166,11 +161,7 @@ void source_zq_ad_resource::cdn_download_on_data(const error_code& error, connec
   } else {
     request->set_result(-1);
   }
-  if (request->result() < 0) {
-    set_cdn_address(request->segment, std::string());
-    if (connection) connection->close(true, false);
-  }
-  on_segment_data(error, request, connection);
+  end_ranged_get(*this, error, request, connection);
 }
 
 }  // namespace zorvi

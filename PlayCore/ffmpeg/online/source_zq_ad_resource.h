@@ -50,7 +50,6 @@ class source_zq_ad_resource : public source_zq_resource_base {
   int start_get(boost::shared_ptr<source_async_read_ctx>& request, const std::string& url, bool whole_body,
                 const std::string& range);
   std::string cdn_address(int n);
-  void set_cdn_address(int n, const std::string& address);
 };
 
 }  // namespace zorvi

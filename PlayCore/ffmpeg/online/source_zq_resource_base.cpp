@@ -175,6 +175,11 @@ int source_zq_resource_base::update_segment_size(int n, int64_t size) {
   return 0;
 }
 
+void source_zq_resource_base::set_cdn_address(int n, const std::string& address) {
+  guard g(lock);
+  if (n >= 0 && n < static_cast<int>(video_info_.segments.size())) video_info_.segments[n].cdn_address = address;
+}
+
 int source_zq_resource_base::set_connection(int n, const boost::shared_ptr<http_connection>& connection) {
   if (!in_range(n)) return -1;
   guard g(lock);

@@ -125,6 +125,9 @@ class source_zq_resource_base : boost::noncopyable,
   void clean_old_segments();
   // Turns the cached data of segment n back into holes; false without a cache.
   bool release_segment_cache(int n);
+  // Where segment n's bytes are fetched, as an address request named it;
+  // empty to have it asked again. Ignored for n outside the records.
+  void set_cdn_address(int n, const std::string& address);
 
   // Read by the tests and the derived sources.
   int writer_segment() const { return writer_segment_; }
