@@ -14,6 +14,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 
@@ -225,11 +226,11 @@ void begin_batch() { ++batch_depth; }
 
 void end_batch() {
   if (--batch_depth > 0) return;
-  std::map<uint64_t, batched_root> roots;
-  roots.swap(batched);
-  for (const auto& [root, changed] : roots) {
+  const std::map<uint64_t, batched_root> roots = std::exchange(batched, {});
+  for (const auto& entry : roots) {
+    const batched_root& changed = entry.second;
     if (changed.tree == changed.base) continue;
-    update(root, [&](Json::Value& tree, bool& modified) {
+    update(entry.first, [&](Json::Value& tree, bool& modified) {
       merge_changes(tree, changed.base, changed.tree);
       modified = true;
       return reg_success;

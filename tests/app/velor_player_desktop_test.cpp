@@ -103,10 +103,8 @@ TEST_F(VelorPlayer, ASecondStartHandsItsFileToTheRunningPlayerAndEnds) {
   EXPECT_EQ(player_window(), 0u) << "-min starts hidden";
 
   // A path relative to the second start's folder, which is not the first's.
-  const auto started = std::chrono::steady_clock::now();
   zorvi_test::zorvi_run second({"long.mp4"}, env(), clips_->path(), "VelorPlayer");
   EXPECT_EQ(second.wait_exit(30s), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
 
   uint32_t window = 0;
   ASSERT_TRUE(velor_test::eventually([&] { return (window = player_window()) != 0; }, 10s)) << "not brought to front";

@@ -255,18 +255,18 @@ TEST(ReportThread, TheBoundedExitReportNeverHoldsTheExitLonger) {
   drip.body = std::string(100, 'x');
   drip.drip_bytes = 1;
   drip.drip_ms = 200;
-  s.fake.on("GET", "/client_initial", {drip, fake_reply()});
+  s.fake.on("GET", "/client_initial", {fake_reply(), drip});
   CLogThreadApp app;
+  EXPECT_TRUE(app.ReportExit(5000)) << "a prompt server is waited for";
+  ASSERT_EQ(s.count("/client_initial"), 1u);
+  EXPECT_NE(s.fake.requests()[0].target.find("log_type=2000000"), std::string::npos) << "the exit report";
+
+  // Whether or not the request got out before the bound, the exit goes on.
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(app.ReportExit(300));
   const auto spent = std::chrono::steady_clock::now() - start;
   EXPECT_GE(spent, 300ms);
   EXPECT_LT(spent, 1000ms);
-  ASSERT_EQ(s.count("/client_initial"), 1u);
-  EXPECT_NE(s.fake.requests()[0].target.find("log_type=2000000"), std::string::npos) << "the exit report";
-
-  EXPECT_TRUE(app.ReportExit(5000)) << "a prompt server is waited for";
-  EXPECT_EQ(s.count("/client_initial"), 2u);
 }
 
 }  // namespace

@@ -71,7 +71,9 @@ TEST(MsgBoxTest, ButtonSetsByTypeAndTheirResults) {
     EXPECT_EQ(show_and_click(c.type, "反馈成功", c.click, &shown), c.result) << c.type << c.click;
     EXPECT_EQ(shown.yes_text, c.yes) << c.type;
     EXPECT_EQ(shown.no_visible, c.no_visible) << c.type;
-    if (c.no_visible) EXPECT_EQ(shown.no_text, c.no) << c.type;
+    if (c.no_visible) {
+      EXPECT_EQ(shown.no_text, c.no) << c.type;
+    }
     EXPECT_EQ(shown.title, "信息提示");
   }
 }

@@ -49,7 +49,9 @@ TEST_F(VideoHostDesktop, PlaysAndStopsInQuickSuccessionLeaveOnePlayAndNoWindowBe
 
   for (int i = 0; i < 20; ++i) {
     ASSERT_TRUE(frame_->PlayFile(Clip("long.mp4"))) << i;
-    if (i % 4 == 3) ASSERT_TRUE(qt_eventually([&] { return EnginePlaying(); }, 20000)) << i;
+    if (i % 4 == 3) {
+      ASSERT_TRUE(qt_eventually([&] { return EnginePlaying(); }, 20000)) << i;
+    }
     ASSERT_LE(EngineWindows().size(), 1u) << "two plays at once, turn " << i;
     const auto before = std::chrono::steady_clock::now();
     if (i % 2) frame_->StopPlay();  // else the next play stops this one

@@ -373,7 +373,9 @@ class HttpServerConnection : public HttpConnection {
     auto conn = boost::make_shared<http_connection>(io, on_data, on_sent,
                                                     boost::make_shared<zorvi::http_request_parser>(), true);
     acceptor.async_accept(conn->socket(), [conn](const boost::system::error_code& ec) {
-      if (!ec) EXPECT_EQ(conn->read(), 0);
+      if (!ec) {
+        EXPECT_EQ(conn->read(), 0);
+      }
     });
     return conn;
   }

@@ -171,7 +171,9 @@ TEST(HttpParser, MalformedInputEndsInTheErroneousState) {
     EXPECT_EQ(parser->state_name(parser->get_state()), std::string("erroneous"));
     EXPECT_TRUE(feed.flags().closing);
     EXPECT_LE(feed.unread().size(), 40u);
-    if (c.bytes.size() > 70000) EXPECT_LT(fed, 70000u);
+    if (c.bytes.size() > 70000) {
+      EXPECT_LT(fed, 70000u);
+    }
   }
 }
 

@@ -146,7 +146,9 @@ TEST_F(VlCurrentPlaylist, RefusalsAndBrokenReplies) {
     const zorvi::vl_playlist got = zorvi::read_current_playlist(r.text, input());
     EXPECT_EQ(got.result, r.result) << r.what;
     EXPECT_EQ(static_cast<uint32_t>(got.error_word), r.word) << r.what;
-    if (got.result != 0 || r.word) EXPECT_TRUE(got.info.segments.empty()) << r.what;
+    if (got.result != 0 || r.word) {
+      EXPECT_TRUE(got.info.segments.empty()) << r.what;
+    }
   }
   const zorvi::vl_playlist e401 = zorvi::read_current_playlist(rows[5].text, input());
   EXPECT_EQ(e401.exit_text, "getplaylist return errorcode");
