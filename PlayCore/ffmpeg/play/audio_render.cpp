@@ -195,7 +195,10 @@ void audio_renderer::write_buffered() {
   }
   ctx_.audio_write_buf_size = static_cast<int>(ctx_.audio_buf_size) - ctx_.audio_buf_index;
   note_heard();
-  if (!std::isnan(ctx_.audio_clock) && ctx_.audio_target.bytes_per_sec > 0) {
+  // Sound of an earlier serial (silence while paused, or what was queued
+  // before a seek) no longer tells the position.
+  if (!std::isnan(ctx_.audio_clock) && ctx_.audio_target.bytes_per_sec > 0 &&
+      ctx_.audio_clock_serial == ctx_.audio_packets.serial()) {
     const double position = ctx_.audio_clock -
                             static_cast<double>(ctx_.audio_write_buf_size) / ctx_.audio_target.bytes_per_sec -
                             out_->get_delay();

@@ -209,6 +209,13 @@ double play_context::get_position() const {
   return pos;
 }
 
+void play_context::restart_position(double seconds) {
+  format_context_ptr ic = format_context(slot_demuxer);
+  if (ic && ic->start_time != AV_NOPTS_VALUE) seconds += ic->start_time / double(AV_TIME_BASE);
+  last_shown_pts = 0.0;
+  audio_position = seconds;
+}
+
 static payload_queue* packet_queue_for(play_context& ctx, AVMediaType type) {
   switch (type) {
     case AVMEDIA_TYPE_AUDIO:

@@ -126,6 +126,11 @@ class play_context : public std::enable_shared_from_this<play_context> {
   int get_master_sync_type() const;
   double get_master_clock() const;
   double get_position() const;
+  // After a seek the position is the seek's target until the new position's
+  // sound or picture moves it: what was heard or shown before (a later
+  // point, after a backward seek) no longer counts. No picture of the new
+  // position has been shown yet.
+  void restart_position(double seconds);
   int open_stream(int index);
   int close_stream(int index);
 

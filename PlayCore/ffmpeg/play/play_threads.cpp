@@ -63,6 +63,7 @@ void apply_seek(play_context& ctx, demuxer& dmx, demux_memory& mem) {
     ENGINE_LOG(log_info, "demuxer seek failed with ret = %d\n", ret);
   } else {
     ctx.external_clock_.set((ctx.seek_flags & AVSEEK_FLAG_BYTE) ? NAN : target / 1000000.0, 0);
+    if (!(ctx.seek_flags & AVSEEK_FLAG_BYTE)) ctx.restart_position(target / 1000000.0);
   }
   ctx.last_seek_pos = target;
   ctx.queue_attachments_req = 1;

@@ -204,7 +204,10 @@ TEST_F(PlayCtrlDesktop, EachShortcutActsOncePerKeyPress) {
   EXPECT_TRUE(near_position(before + 30, 1.5)) << before << " -> " << panel_stage::engine_position();
 
   // Three quick lefts: each 10 s back from the previous target, not from a
-  // position the engine has not reported yet.
+  // position the engine has not reported yet. Paused, so that no report
+  // moves the position between reading it here and the first press.
+  ASSERT_TRUE(keys({"space"}));
+  ASSERT_TRUE(qt_eventually([&] { return core.GetPlayState() == 2; }));
   report_position();
   const int from = CMediaInfoData::instance().position;
   ASSERT_GE(from, 30);

@@ -143,6 +143,27 @@ TEST(PlayContext, SeekWhilePausedBeforeTheFirstPictureShowsTheNewPosition) {
   EXPECT_EQ(ctx.stop(), 0);
 }
 
+// Back while paused, in quick succession: the position is where the last
+// seek went, not the later point heard before the pause.
+TEST(PlayContext, SeeksBackWhilePausedReportTheNewPosition) {
+  const std::string clip = test_media::make(
+      "back_paused.mp4",
+      "-f lavfi -i sine=frequency=440:sample_rate=44100 -f lavfi -i testsrc2=size=160x120:rate=25 "
+      "-t 4 -c:v libx264 -preset ultrafast -g 25 -c:a aac");
+  recording_context ctx(quiet());
+  ASSERT_EQ(ctx.open(clip, 0), 0);
+  ASSERT_EQ(ctx.start(), 0);
+  ASSERT_TRUE(eventually([&] { return ctx.get_position() > 2.2; }));
+  ctx.toggle_pause();
+  ASSERT_EQ(ctx.paused, 1);
+  for (const int64_t target : {1800000, 1200000}) ASSERT_EQ(ctx.stream_seek(target, 0, 0, 2), 0);
+  EXPECT_TRUE(eventually([&] { return ctx.get_position() < 1.5 && ctx.last_shown_pts >= 1.0; }))
+      << ctx.get_position();
+  EXPECT_TRUE(eventually([&] { return ctx.paused == 1; }));
+  EXPECT_NEAR(ctx.get_position(), 1.2, 0.05);
+  EXPECT_EQ(ctx.stop(), 0);
+}
+
 // The race behind the test above, step by step: a picture taken before a
 // seek does not end the seek's step.
 TEST(PlayContext, AStepEndsOnlyWithAPictureOfTheNewPosition) {
