@@ -168,6 +168,10 @@ TEST(ReportThread, AreaRepeatsEveryTenMinutesWhileUnknown) {
   EXPECT_EQ(s.count("/location"), 2u);
   c->tick += 1;
   ASSERT_TRUE(velor_test::eventually([&] { return s.count("/location") == 3; }));
+  // The fake records a request before it picks the reply: let this lookup
+  // be answered (the next pass) before the answer changes.
+  ASSERT_TRUE(passes(1));
+  EXPECT_EQ(app.Area(), 0);
 
   s.fake.on("GET", "/location", {fake_reply(200, R"({"area": 8})")});
   c->tick += 600001;
