@@ -2,6 +2,7 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace platform {
@@ -131,14 +132,29 @@ bool sink_pulse::start() {
   // The run's clock starts from the server's own answer, not a guess.
   if (ok) wait_for(pa_stream_update_timing_info(stream_, on_done, loop_));
   starting_ = true;
+  corked_ = false;
   pa_threaded_mainloop_unlock(loop_);
   if (!ok) {
     close_stream();
     return false;
   }
   played_ = 0;
-  run_base_known_ = stream_time(run_base_usec_);
+  written_ = 0;
+  run_base_known_ = run_start_time(run_base_usec_);
   return true;
+}
+
+bool sink_pulse::run_start_time(uint64_t& usec) {
+  // The run's first frame goes where the server writes next (a flush set
+  // that to where it reads): it is heard when the clock gets there. The
+  // clock at this moment would be off by the sink's latency and the
+  // answer's transport time, which differ from run to run.
+  pa_threaded_mainloop_lock(loop_);
+  const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+  const bool known = timing && !timing->write_index_corrupt && timing->write_index >= 0;
+  if (known) usec = pa_bytes_to_usec(static_cast<uint64_t>(timing->write_index), pa_stream_get_sample_spec(stream_));
+  pa_threaded_mainloop_unlock(loop_);
+  return known || stream_time(usec);
 }
 
 void sink_pulse::wait_for(pa_operation* op) {
@@ -153,6 +169,7 @@ void sink_pulse::wait_for(pa_operation* op) {
 void sink_pulse::stop() {
   if (!stream_) return;
   pa_threaded_mainloop_lock(loop_);
+  corked_ = true;
   for (pa_operation* op : {pa_stream_cork(stream_, 1, nullptr, nullptr), pa_stream_flush(stream_, nullptr, nullptr)})
     if (op) pa_operation_unref(op);
   pa_threaded_mainloop_unlock(loop_);
@@ -173,6 +190,7 @@ bool sink_pulse::cork(bool on) {
   if (!stream_) return false;
   pa_threaded_mainloop_lock(loop_);
   if (!on) starting_ = true;
+  corked_ = on;
   pa_operation* op = pa_stream_cork(stream_, on ? 1 : 0, nullptr, nullptr);
   if (op) pa_operation_unref(op);
   pa_threaded_mainloop_unlock(loop_);
@@ -207,7 +225,9 @@ size_t sink_pulse::write(const uint8_t* data, size_t bytes) {
   pa_threaded_mainloop_lock(loop_);
   int rc = pa_stream_write(stream_, data, bytes, nullptr, 0, PA_SEEK_RELATIVE);
   pa_threaded_mainloop_unlock(loop_);
-  return rc < 0 ? 0 : bytes;
+  if (rc < 0) return 0;
+  written_ += static_cast<int64_t>(bytes) / format_.frame_bytes();
+  return bytes;
 }
 
 void sink_pulse::play_queued() {
@@ -250,7 +270,9 @@ void sink_pulse::on_timing_update(pa_stream*, int, void* self) {
 
 int64_t sink_pulse::played_frames() {
   uint64_t now = 0;
-  if (!stream_time(now)) return played_;  // no timing information yet
+  // A corked stream's clock leaves out the sink's latency: it stands ahead
+  // of what was heard until the stream plays again.
+  if (corked_ || !stream_time(now)) return played_;  // or no timing information yet
   if (!run_base_known_) {
     // The server had not answered when the run started: nothing was
     // played before its first answer.
@@ -260,7 +282,9 @@ int64_t sink_pulse::played_frames() {
   const int64_t played =
       now > run_base_usec_ ? static_cast<int64_t>((now - run_base_usec_) * static_cast<uint64_t>(format_.rate) / 1000000)
                            : 0;
-  if (played > played_) played_ = played;
+  // The clock's estimate of the transport time can put it a little ahead of
+  // the sound; what was not written yet cannot have been heard.
+  if (played > played_) played_ = std::min(played, written_);
   return played_;
 }
 

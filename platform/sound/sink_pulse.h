@@ -3,8 +3,9 @@
 // main loop). One playback stream lives from the first start to close: a
 // stop corks and flushes it, a pause corks it, so both are silent at once
 // and nothing reconnects. Played frames come from the stream's own clock
-// (what the server has read, less its sink's latency, interpolated), which
-// stands still while corked or starved and is untouched by a flush.
+// (what the server has read, less its sink's latency, interpolated), counted
+// from the place in the stream where the run's first frame was written; they
+// stand still while corked or starved.
 #include "platform/sound/sound_sink.h"
 
 #include <functional>
@@ -41,6 +42,8 @@ class sink_pulse : public sound_sink {
   bool cork(bool on);
   // The stream's clock in microseconds; false before the server answered.
   bool stream_time(uint64_t& usec);
+  // Where the stream's clock will stand when the run's first frame is heard.
+  bool run_start_time(uint64_t& usec);
   static void on_writable(pa_stream*, size_t, void* self);
   static void on_timing_update(pa_stream*, int, void* self);
 
@@ -48,9 +51,11 @@ class sink_pulse : public sound_sink {
   pa_threaded_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
   pa_stream* stream_ = nullptr;
-  uint64_t run_base_usec_ = 0;  // the stream's clock when the run started
+  uint64_t run_base_usec_ = 0;  // the stream's clock at the run's first frame
   bool run_base_known_ = false;
+  bool corked_ = false;  // paused
   int64_t played_ = 0;
+  int64_t written_ = 0;  // frames handed to the server in this run
   // Under the main loop's lock: the run (re)started and the server has not
   // yet said that it plays; an update of the timing is under way.
   bool starting_ = false;

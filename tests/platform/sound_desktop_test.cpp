@@ -1,14 +1,20 @@
 // Real sound through the private PulseAudio server, recorded from the null
 // sink's monitor.
 #include "platform/sound/dsound.h"
+#include "platform/sound/sound_sink.h"
 #include "tests/platform/support/monitor_recorder.h"
 #include "tests/platform/support/temp_folder.h"
 #include "tests/platform/support/tone_feeder.h"
 #include "tests/platform/support/wav_analysis.h"
+#include "tests/support/eventually.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -54,5 +60,41 @@ INSTANTIATE_TEST_SUITE_P(Sinks, SoundServer, ::testing::Values("pulse", "alsa", 
                            std::string n = info.param;
                            return n.empty() ? std::string("FirstThatWorks") : n;
                          });
+
+// The pulse sink's count of played frames, around a pause and a restart.
+TEST(PulseSink, PlayedFramesStandStillWhilePausedAndCountOnlyWhatWasWritten) {
+  ASSERT_NE(std::getenv("PULSE_SERVER"), nullptr) << "needs the private sound server";
+  using namespace std::chrono_literals;
+  auto sink = platform::make_sound_sink("pulse");
+  const platform::sound_format format{48000, 2, 16};
+  ASSERT_TRUE(sink->open(format));
+  const std::vector<uint8_t> sound(size_t(format.rate) * format.frame_bytes(), 0x10);  // 1 s
+  for (int run = 0; run < 2; ++run) {  // the second run follows a stop, as after a seek
+    ASSERT_TRUE(sink->start());
+    EXPECT_EQ(sink->played_frames(), 0);
+    const size_t half = sound.size() / 2;
+    size_t written = 0;
+    while (written < half) {
+      written += sink->write(sound.data() + written, std::min(sink->writable_bytes(), half - written));
+      EXPECT_LE(sink->played_frames() * format.frame_bytes(), int64_t(written));
+      std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_TRUE(velor_test::eventually([&] { return sink->played_frames() > format.rate / 10; }));
+    ASSERT_TRUE(sink->pause());
+    std::this_thread::sleep_for(50ms);
+    const int64_t paused_at = sink->played_frames();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(sink->played_frames(), paused_at) << "run " << run;
+    ASSERT_TRUE(sink->resume());
+    sink->play_queued();
+    // All of it is heard, and no more than was written.
+    EXPECT_TRUE(velor_test::eventually([&] { return sink->played_frames() * format.frame_bytes() >= int64_t(half) - 4800; }))
+        << "run " << run;
+    std::this_thread::sleep_for(100ms);
+    EXPECT_LE(sink->played_frames() * format.frame_bytes(), int64_t(half)) << "run " << run;
+    sink->stop();
+  }
+  sink->close();
+}
 
 }  // namespace
