@@ -94,13 +94,13 @@ class capture:
     display) with wall-clock time stamps: the peak of each millisecond of sound,
     the mean luma of each captured picture."""
 
-    def __init__(self, env, folder, name, screen=None):
+    def __init__(self, env, folder, name, screen=None, fps=60):
         self.sound_file = os.path.join(folder, name + ".sound.txt")
         self.screen_file = os.path.join(folder, name + ".screen.txt")
         cmd = ["ffmpeg", "-nostdin", "-v", "error", "-y"]
         if screen:
             x, y, w, h = screen
-            cmd += ["-f", "x11grab", "-framerate", "60", "-video_size", f"{w}x{h}", "-i",
+            cmd += ["-f", "x11grab", "-framerate", str(fps), "-video_size", f"{w}x{h}", "-i",
                     f"{env['DISPLAY']}+{x},{y}"]
         cmd += ["-f", "pulse", "-fragment_size", "384", "-i", "nullsink.monitor", "-copyts"]
         if screen:

@@ -2,8 +2,9 @@
 """A/V sync seen from outside: a clip flashes one white picture each second
 with a 40 ms beep at the same instant; VelorZorvi and mpv play it at the
 top-left of a private display into a private PulseAudio null sink, and one
-ffmpeg captures the screen area and the sink's monitor with wall-clock time
-stamps. Offset = beep rise - flash rise (+ = sound late), per flash.
+ffmpeg captures the middle of the picture (every 4 ms) and the sink's monitor
+with wall-clock time stamps. Offset = beep rise - flash rise (+ = sound late),
+per flash.
 
 Each play seeks twice (absolute) while it runs. Reported per player: the
 median offset and the 95th percentile of the deviation from it, over whole
@@ -36,7 +37,11 @@ def rises(rows, low, high):
 
 
 def one_play(which, clip, env, folder):
-    cap = capture(env, folder, f"sync-{which}", screen=(0, 0, 640, 360))
+    # A small area in the middle of the picture, grabbed every 4 ms: a flash
+    # is seen within 4 ms of its drawing (at 60 grabs a second the phase
+    # between the grabs and the pictures alone moved a play's offsets by up
+    # to 16 ms, differently after each seek).
+    cap = capture(env, folder, f"sync-{which}", screen=(240, 135, 160, 90), fps=250)
     p = player(which, clip, env, folder)
     seeks = []
     for at, target in SEEKS:
