@@ -109,6 +109,23 @@ class x_client {
     xcb_grab_key(c_, 0, screen_->root, modifiers, keycode_of(keysym), XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
     sync();
   }
+  // Removes what a window manager that left wrote on the root window (its
+  // name, its list of what it supports, the active window): the display is
+  // as one that never had a manager.
+  void clear_window_manager_traces() {
+    auto* r = xcb_list_properties_reply(c_, xcb_list_properties(c_, screen_->root), nullptr);
+    if (!r) return;
+    const xcb_atom_t* atoms = xcb_list_properties_atoms(r);
+    for (int i = 0; i < xcb_list_properties_atoms_length(r); ++i) {
+      auto* n = xcb_get_atom_name_reply(c_, xcb_get_atom_name(c_, atoms[i]), nullptr);
+      if (!n) continue;
+      const std::string name(xcb_get_atom_name_name(n), static_cast<size_t>(xcb_get_atom_name_name_length(n)));
+      std::free(n);
+      if (name.rfind("_NET_", 0) == 0 || name.rfind("_OB_", 0) == 0) xcb_delete_property(c_, screen_->root, atoms[i]);
+    }
+    std::free(r);
+    sync();
+  }
   // A round trip: everything sent before has been processed by the server.
   void sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
 

@@ -45,6 +45,12 @@ class window_manager {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
+    // The display drops a client that left in its own time; until it has,
+    // the manager still redirects the windows of the next program shown.
+    eventually([] { return !platform::window_manager_running(); });
+    // What it left on the root window made the next program on the display
+    // lose a click now and then (it believed a manager was there).
+    x_client().clear_window_manager_traces();
   }
   // Waits until the manager has announced itself (a manager that left stays
   // named on the root window, with its check window gone).
