@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 
@@ -104,18 +105,29 @@ TEST(PlayContext, SeekIsRefusedBeforePlayAndWithin51Ms) {
   EXPECT_EQ(ctx.seek_target, 200000);
 }
 
-TEST(PlayContext, SeekWhilePlayingAndPausedKeepsThePauseState) {
-  recording_context ctx(quiet());
-  ASSERT_EQ(ctx.open(test_media::h264_aac_mp4(), 0), 0);
-  ASSERT_EQ(ctx.start(), 0);
-  ASSERT_TRUE(eventually([&] { return ctx.get_position() > 0.1; }));
-  ctx.toggle_pause();
-  EXPECT_EQ(ctx.paused, 1);
-  const int serial = ctx.video_packets.serial();
-  ASSERT_EQ(ctx.stream_seek(0, 0, 0, 2), 0);
-  EXPECT_TRUE(eventually([&] { return ctx.video_packets.serial() > serial; }));
-  // One picture of the new position is shown, then the play stays paused.
-  EXPECT_TRUE(eventually([&] { return ctx.step == 1 || ctx.paused == 1; }));
+// Seeks while paused: one picture of the new position is shown, then the
+// play stays paused.
+class PausedSeek : public ::testing::Test {
+ protected:
+  // Plays `clip` until `played` holds, pauses, and seeks to each target (µs) in turn.
+  void pause_and_seek(const std::string& clip, const std::function<bool()>& played,
+                      std::initializer_list<int64_t> targets) {
+    ASSERT_EQ(ctx.open(clip, 0), 0);
+    ASSERT_EQ(ctx.start(), 0);
+    ASSERT_TRUE(eventually(played));
+    ctx.toggle_pause();
+    ASSERT_EQ(ctx.paused, 1);
+    serial_before_seeks = ctx.video_packets.serial();
+    for (const int64_t target : targets) ASSERT_EQ(ctx.stream_seek(target, 0, 0, 2), 0);
+  }
+
+  recording_context ctx{quiet()};
+  int serial_before_seeks = 0;
+};
+
+TEST_F(PausedSeek, KeepsThePauseStateAndPlaysOnAfterResume) {
+  pause_and_seek(test_media::h264_aac_mp4(), [&] { return ctx.get_position() > 0.1; }, {0});
+  EXPECT_TRUE(eventually([&] { return ctx.video_packets.serial() > serial_before_seeks; }));
   EXPECT_TRUE(eventually([&] { return ctx.paused == 1; }));
   ctx.toggle_pause();
   EXPECT_TRUE(eventually([&] { return ctx.close_requests() > 0; }));
@@ -123,40 +135,28 @@ TEST(PlayContext, SeekWhilePlayingAndPausedKeepsThePauseState) {
   EXPECT_EQ(ctx.error(), 0);
 }
 
-TEST(PlayContext, SeekWhilePausedBeforeTheFirstPictureShowsTheNewPosition) {
+TEST_F(PausedSeek, BeforeTheFirstPictureShowsTheNewPosition) {
   // The pictures begin a second after the sound: the sound plays while the
   // first picture waits for its time, and the pause comes in between.
   const std::string clip = test_media::make(
       "late_video.mp4",
       "-f lavfi -i sine=frequency=440:sample_rate=44100 -itsoffset 1 -f lavfi -i testsrc2=size=160x120:rate=25 "
       "-t 4 -vsync passthrough -c:v libx264 -preset ultrafast -g 25 -c:a aac");
-  recording_context ctx(quiet());
-  ASSERT_EQ(ctx.open(clip, 0), 0);
-  ASSERT_EQ(ctx.start(), 0);
-  ASSERT_TRUE(eventually([&] { return ctx.audio_position > 0.05; }));
-  ctx.toggle_pause();
-  ASSERT_EQ(ctx.paused, 1);
-  ASSERT_EQ(ctx.stream_seek(2500000, 0, 0, 2), 0);
+  pause_and_seek(clip, [&] { return ctx.audio_position > 0.05; }, {2500000});
   EXPECT_TRUE(eventually([&] { return ctx.last_shown_pts >= 2.0; })) << "no picture of the new position";
   EXPECT_GE(ctx.get_position(), 2.0);
   EXPECT_TRUE(eventually([&] { return ctx.paused == 1; }));
   EXPECT_EQ(ctx.stop(), 0);
 }
 
-// Back while paused, in quick succession: the position is where the last
-// seek went, not the later point heard before the pause.
-TEST(PlayContext, SeeksBackWhilePausedReportTheNewPosition) {
+// Back, in quick succession: the position is where the last seek went, not
+// the later point heard before the pause.
+TEST_F(PausedSeek, BackInQuickSuccessionReportsTheNewPosition) {
   const std::string clip = test_media::make(
       "back_paused.mp4",
       "-f lavfi -i sine=frequency=440:sample_rate=44100 -f lavfi -i testsrc2=size=160x120:rate=25 "
       "-t 4 -c:v libx264 -preset ultrafast -g 25 -c:a aac");
-  recording_context ctx(quiet());
-  ASSERT_EQ(ctx.open(clip, 0), 0);
-  ASSERT_EQ(ctx.start(), 0);
-  ASSERT_TRUE(eventually([&] { return ctx.get_position() > 2.2; }));
-  ctx.toggle_pause();
-  ASSERT_EQ(ctx.paused, 1);
-  for (const int64_t target : {1800000, 1200000}) ASSERT_EQ(ctx.stream_seek(target, 0, 0, 2), 0);
+  pause_and_seek(clip, [&] { return ctx.get_position() > 2.2; }, {1800000, 1200000});
   EXPECT_TRUE(eventually([&] { return ctx.get_position() < 1.5 && ctx.last_shown_pts >= 1.0; }))
       << ctx.get_position();
   EXPECT_TRUE(eventually([&] { return ctx.paused == 1; }));
@@ -164,8 +164,8 @@ TEST(PlayContext, SeeksBackWhilePausedReportTheNewPosition) {
   EXPECT_EQ(ctx.stop(), 0);
 }
 
-// The race behind the test above, step by step: a picture taken before a
-// seek does not end the seek's step.
+// The race behind the first-picture test above, step by step: a picture
+// taken before a seek does not end the seek's step.
 TEST(PlayContext, AStepEndsOnlyWithAPictureOfTheNewPosition) {
   recording_context ctx(quiet());
   ASSERT_EQ(ctx.video_packets.start(), 0);
