@@ -256,6 +256,10 @@ TEST_F(PlayListPanelTest, ALongNameIsElidedWithItsToolTip) {
 }
 
 TEST_F(PlayListPanelTest, TheDeleteButtonOfTheRowUnderThePointerRemovesIt) {
+  // The pointer stays where an earlier test on the display left it: away
+  // from the panel first, so that no row starts under it.
+  const QRect away = panel().window()->frameGeometry();
+  ASSERT_TRUE(velor_test::xdotool({"mousemove", QString::number(away.right() + 40), QString::number(away.bottom() + 40)}));
   for (const char* path : {"/m/a.mp4", "/m/b.mp4", "/m/c.mp4"}) panel().AddItem(path, false);
   set_current("/m/b.mp4");
   CVLPlayListItem* row = row_widget(1);
