@@ -21,10 +21,7 @@ else
   targets=$which
 fi
 if [ ! -f "$build/build.ninja" ]; then
-  launcher=()
-  command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-  CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELOR_FUZZ=ON \
-    "${launcher[@]}" >/dev/null
+  CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELOR_FUZZ=ON >/dev/null
 fi
 # shellcheck disable=SC2086
 cmake --build "$build" -j "${VELOR_JOBS:-$(nproc)}" --target $targets >"$build/fuzz-build.log" 2>&1 ||

@@ -8,8 +8,6 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${VELOR_BUILD_DIR:-$root/build}
 if [ ! -f "$build/build.ninja" ]; then
   options=()
-  # A compiler cache, when the machine has one, makes rebuilds of other checkouts cheap.
-  command -v ccache >/dev/null && options=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   case "${VELOR_SANITIZE:-}" in
     address) options+=(-DVELOR_SANITIZE=ON) ;;
     thread) options+=(-DVELOR_TSAN=ON) ;;

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 VELOR_PACKAGES=(
-  g++ cmake ninja-build pkg-config
+  g++ cmake ninja-build pkg-config ccache
   clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev
   qtbase5-dev
