@@ -65,7 +65,6 @@ dsound_ring::dsound_ring(const dsound_buffer_desc& desc, std::unique_ptr<sound_s
 }
 
 dsound_ring::~dsound_ring() {
-  sink_->set_wakeup(nullptr);  // waits for a wake-up under way
   {
     std::lock_guard<std::mutex> lock(mutex_);
     quit_ = true;
@@ -73,6 +72,7 @@ dsound_ring::~dsound_ring() {
   wake_.notify_all();
   pump_thread_.join();
   std::lock_guard<std::mutex> sink_lock(sink_mutex_);
+  sink_->set_wakeup(nullptr);  // waits for a wake-up under way
   if (state_ != run_state::idle) sink_->stop();
   sink_->close();
 }
@@ -263,7 +263,23 @@ bool dsound_ring::advance(int64_t sink_played) {
   return true;
 }
 
+void dsound_ring::replace_lost_sink() {
+  if (!sink_->lost()) return;
+  std::unique_ptr<sound_sink> silent = make_sound_sink("null");
+  if (!silent->open(sink_format_of(format_))) return;
+  sink_->set_wakeup(nullptr);
+  sink_->close();
+  sink_ = std::move(silent);
+  sink_wakes_ = false;
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (state_ == run_state::idle) return;
+  const bool running = state_ == run_state::running;
+  end_run();  // keeps what was written and not played
+  if (running) start_sink_run(lock);
+}
+
 std::unique_lock<std::mutex> dsound_ring::catch_up() {
+  replace_lost_sink();
   const int64_t played = sink_->played_frames();
   std::unique_lock<std::mutex> lock(mutex_);
   if (advance(played)) {
@@ -343,11 +359,11 @@ void dsound_ring::feed() {
 
 void dsound_ring::pump() {
   install_thread_alt_stack();
-  // A sink that calls for sound is still looked at now and then; others
-  // are polled.
-  const auto period = sink_wakes_ ? kWakePeriod : kPollPeriod;
   for (;;) {
     {
+      // A sink that calls for sound is still looked at now and then; others
+      // are polled.
+      const auto period = sink_wakes_ ? kWakePeriod : kPollPeriod;
       std::unique_lock<std::mutex> lock(mutex_);
       wake_.wait_for(lock, period, [this] { return quit_ || wake_pending_; });
       if (quit_) break;

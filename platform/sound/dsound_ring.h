@@ -11,6 +11,7 @@
 #include "platform/sound/dsound.h"
 #include "platform/sound/sound_sink.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -44,8 +45,6 @@ class dsound_ring : public dsound_buffer, public dsound_notify,
 
   ds_result set_notification_positions(const std::vector<dsound_position_notify>& positions) override;
 
-  const char* sink_name() const { return sink_->name(); }
-
  private:
   // A run is the sound played from one start of the sink: from the ring
   // offset run_start_ on, counted in frames. Paused keeps the run (the sink
@@ -69,6 +68,10 @@ class dsound_ring : public dsound_buffer, public dsound_notify,
   void fire_on_stop();
   // With sink_mutex_ held: the ring lock, after following the sink.
   std::unique_lock<std::mutex> catch_up();
+  // With sink_mutex_ held: a sink whose device stopped answering gives way
+  // to a silent one at the clock's pace, from the cursor on, so that the
+  // cursor (and what follows it) goes on.
+  void replace_lost_sink();
   // With sink_mutex_ held and `lock` holding mutex_: a new run from the cursor.
   ds_result start_sink_run(std::unique_lock<std::mutex>& lock);
   void feed();
@@ -85,7 +88,7 @@ class dsound_ring : public dsound_buffer, public dsound_notify,
 
   std::mutex sink_mutex_;
   std::unique_ptr<sound_sink> sink_;
-  bool sink_wakes_ = false;  // the sink calls wake_pump when it wants sound
+  std::atomic<bool> sink_wakes_{false};  // the sink calls wake_pump when it wants sound
 
   std::mutex mutex_;
   std::condition_variable wake_;

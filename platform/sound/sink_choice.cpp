@@ -39,10 +39,16 @@ std::unique_ptr<sound_sink> open_sound_sink(const sound_format& format) {
     if (!sink || !sink->open(format)) return nullptr;
     return sink;
   }
-  for (const char* name : {"pulse", "alsa", "null"}) {
-    std::unique_ptr<sound_sink> sink = make_sound_sink(name);
-    if (sink->open(format)) return sink;
+  auto pulse = std::make_unique<sink_pulse>();
+  if (pulse->open(format)) return pulse;
+  // ALSA's default device goes through the same server when it runs: one
+  // that does not answer would hold ALSA for ever.
+  if (!pulse->timed_out()) {
+    auto alsa = std::make_unique<sink_alsa>();
+    if (alsa->open(format)) return alsa;
   }
+  auto silent = std::make_unique<sink_null>();
+  if (silent->open(format)) return silent;
   return nullptr;
 }
 

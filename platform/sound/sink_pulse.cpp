@@ -1,14 +1,18 @@
 #include "platform/sound/sink_pulse.h"
 
 #include <pulse/pulseaudio.h>
+#include <pulse/rtclock.h>
 
 #include <algorithm>
-#include <chrono>
 
 namespace platform {
 namespace {
 
-const int kConnectTimeoutMs = 3000;
+// How long the server may take to answer: to connect, to open the stream,
+// or any question while the stream plays.
+const auto kServerDeadline = std::chrono::milliseconds(3000);
+// A playing stream that heard nothing from the server for this long asks.
+const auto kQuietLimit = std::chrono::milliseconds(250);
 // Sound queued in the server: enough to ride out a busy machine; pause and
 // stop never wait for it to play out (cork, flush).
 const int kTargetLatencyMs = 300;
@@ -29,34 +33,32 @@ bool sample_format_for(int bits, pa_sample_format_t& out) {
 
 void signal_loop(pa_threaded_mainloop* loop) { pa_threaded_mainloop_signal(loop, 0); }
 
-void on_context_state(pa_context*, void* loop) {
+void on_context_state(pa_context*, void* loop) { signal_loop(static_cast<pa_threaded_mainloop*>(loop)); }
+
+void on_stream_state(pa_stream*, void* loop) { signal_loop(static_cast<pa_threaded_mainloop*>(loop)); }
+
+void on_deadline(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* loop) {
   signal_loop(static_cast<pa_threaded_mainloop*>(loop));
 }
 
-void on_stream_state(pa_stream*, void* loop) {
-  signal_loop(static_cast<pa_threaded_mainloop*>(loop));
+void unref(pa_operation* op) {
+  if (op) pa_operation_unref(op);
 }
-
-void on_done(pa_stream*, int, void* loop) { signal_loop(static_cast<pa_threaded_mainloop*>(loop)); }
 
 }  // namespace
 
-bool sink_pulse::wait_ready(bool for_stream) {
-  // Called with the loop locked; the state callbacks wake us.
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kConnectTimeoutMs);
-  for (;;) {
-    if (for_stream) {
-      pa_stream_state_t s = pa_stream_get_state(stream_);
-      if (s == PA_STREAM_READY) return true;
-      if (!PA_STREAM_IS_GOOD(s)) return false;
-    } else {
-      pa_context_state_t s = pa_context_get_state(context_);
-      if (s == PA_CONTEXT_READY) return true;
-      if (!PA_CONTEXT_IS_GOOD(s)) return false;
-    }
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    pa_threaded_mainloop_wait(loop_);
-  }
+sink_pulse::wait_result sink_pulse::wait_until(clock::time_point deadline,
+                                               const std::function<wait_result()>& state) {
+  // The state callbacks signal the loop when the server answers; the timer
+  // signals it at the deadline when it does not.
+  const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - clock::now()).count();
+  pa_time_event* timer =
+      pa_context_rttime_new(context_, pa_rtclock_now() + static_cast<pa_usec_t>(std::max<int64_t>(left, 0)),
+                            on_deadline, loop_);
+  wait_result result;
+  while ((result = state()) == wait_result::timed_out && clock::now() < deadline) pa_threaded_mainloop_wait(loop_);
+  if (timer) pa_threaded_mainloop_get_api(loop_)->time_free(timer);
+  return result;
 }
 
 bool sink_pulse::open(const sound_format& format) {
@@ -66,6 +68,7 @@ bool sink_pulse::open(const sound_format& format) {
       !sample_format_for(format.bits, unused))
     return false;
   format_ = format;
+  const clock::time_point deadline = clock::now() + kServerDeadline;
   loop_ = pa_threaded_mainloop_new();
   if (!loop_) return false;
   context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "velor");
@@ -80,13 +83,19 @@ bool sink_pulse::open(const sound_format& format) {
     return false;
   }
   pa_threaded_mainloop_lock(loop_);
-  bool ready = wait_ready(false);
+  const wait_result connected = wait_until(deadline, [this] {
+    const pa_context_state_t s = pa_context_get_state(context_);
+    if (s == PA_CONTEXT_READY) return wait_result::ready;
+    return PA_CONTEXT_IS_GOOD(s) ? wait_result::timed_out : wait_result::failed;
+  });
+  timed_out_ = connected == wait_result::timed_out;
+  const bool ready = connected == wait_result::ready && connect_stream(deadline);
   pa_threaded_mainloop_unlock(loop_);
   if (!ready) close();
   return ready;
 }
 
-bool sink_pulse::connect_stream() {
+bool sink_pulse::connect_stream(clock::time_point deadline) {
   pa_sample_spec sample_spec;
   sample_format_for(format_.bits, sample_spec.format);
   sample_spec.rate = static_cast<uint32_t>(format_.rate);
@@ -107,79 +116,87 @@ bool sink_pulse::connect_stream() {
   if (!stream_) return false;
   pa_stream_set_state_callback(stream_, on_stream_state, loop_);
   pa_stream_set_write_callback(stream_, on_writable, this);
+  pa_stream_set_underflow_callback(stream_, on_underflow, this);
   // Not monotonic: a corked stream's time leaves out the sink's latency, so
   // the library's own clamp would hold the clock still for that long after
   // every stop and restart (each seek), and the picture would follow a clock
   // that is off by it. played_frames() keeps a run's count from going back.
-  auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
-                                              PA_STREAM_ADJUST_LATENCY | PA_STREAM_NOT_MONOTONIC);
-  return pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) == 0 && wait_ready(true);
+  auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING |
+                                              PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY |
+                                              PA_STREAM_NOT_MONOTONIC);
+  if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) != 0) return false;
+  const wait_result connected = wait_until(deadline, [this] {
+    const pa_stream_state_t s = pa_stream_get_state(stream_);
+    if (s == PA_STREAM_READY) return wait_result::ready;
+    return PA_STREAM_IS_GOOD(s) ? wait_result::timed_out : wait_result::failed;
+  });
+  timed_out_ = connected == wait_result::timed_out;
+  corked_ = true;
+  answered_at_ = clock::now();
+  return connected == wait_result::ready;
 }
 
 bool sink_pulse::start() {
-  if (!context_) return false;
+  if (!stream_ || lost_) return false;
   pa_threaded_mainloop_lock(loop_);
-  bool ok = true;
-  if (!stream_) {
-    ok = connect_stream();
-  } else {
-    // Nothing of an earlier run stays queued.
-    for (pa_operation* op : {pa_stream_flush(stream_, nullptr, nullptr), pa_stream_cork(stream_, 0, nullptr, nullptr)}) {
-      ok = ok && op != nullptr;
-      if (op) pa_operation_unref(op);
-    }
-  }
-  // The run's clock starts from the server's own answer, not a guess.
-  if (ok) wait_for(pa_stream_update_timing_info(stream_, on_done, loop_));
+  // Nothing of an earlier run stays queued.
+  pa_operation* flush = pa_stream_flush(stream_, nullptr, nullptr);
+  pa_operation* uncork = pa_stream_cork(stream_, 0, nullptr, nullptr);
+  const bool ok = flush && uncork;
+  unref(flush);
+  unref(uncork);
+  // The run's clock starts from the server's own answer, not a guess; the
+  // question goes after the flush, so the answer tells where this run begins.
+  cancel_run_timing();
+  run_timing_ = pa_stream_update_timing_info(stream_, on_run_timing, this);
+  run_base_known_ = false;
+  written_ = 0;
   starting_ = true;
   corked_ = false;
   pa_threaded_mainloop_unlock(loop_);
-  if (!ok) {
-    close_stream();
-    return false;
-  }
   played_ = 0;
-  written_ = 0;
-  run_base_known_ = run_start_time(run_base_usec_);
-  return true;
+  return ok;
 }
 
-bool sink_pulse::run_start_time(uint64_t& usec) {
-  // The run's first frame goes where the server writes next (a flush set
-  // that to where it reads): it is heard when the clock gets there. The
-  // clock at this moment would be off by the sink's latency and the
-  // answer's transport time, which differ from run to run.
-  pa_threaded_mainloop_lock(loop_);
-  const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
-  const bool known = timing && !timing->write_index_corrupt && timing->write_index >= 0;
-  if (known) usec = pa_bytes_to_usec(static_cast<uint64_t>(timing->write_index), pa_stream_get_sample_spec(stream_));
-  pa_threaded_mainloop_unlock(loop_);
-  return known || stream_time(usec);
+void sink_pulse::on_run_timing(pa_stream* stream, int success, void* self) {
+  // On the main loop's thread. What this run wrote went out after the
+  // question; the library counts it into the answer's write index.
+  auto* sink = static_cast<sink_pulse*>(self);
+  pa_operation_unref(sink->run_timing_);
+  sink->run_timing_ = nullptr;
+  sink->answered_at_ = clock::now();
+  const pa_timing_info* timing = pa_stream_get_timing_info(stream);
+  if (!success || !timing || timing->write_index_corrupt) return;
+  const int64_t start = timing->write_index - sink->written_ * sink->format_.frame_bytes();
+  if (start < 0) return;
+  sink->run_base_usec_ = pa_bytes_to_usec(static_cast<uint64_t>(start), pa_stream_get_sample_spec(stream));
+  sink->run_base_known_ = true;
 }
 
-void sink_pulse::wait_for(pa_operation* op) {
-  // Called with the loop locked; on_done wakes us.
-  if (!op) return;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kConnectTimeoutMs);
-  while (pa_operation_get_state(op) == PA_OPERATION_RUNNING && std::chrono::steady_clock::now() < deadline)
-    pa_threaded_mainloop_wait(loop_);
-  pa_operation_unref(op);
+void sink_pulse::cancel_run_timing() {
+  if (!run_timing_) return;
+  pa_operation_cancel(run_timing_);
+  pa_operation_unref(run_timing_);
+  run_timing_ = nullptr;
 }
 
 void sink_pulse::stop() {
   if (!stream_) return;
   pa_threaded_mainloop_lock(loop_);
   corked_ = true;
-  for (pa_operation* op : {pa_stream_cork(stream_, 1, nullptr, nullptr), pa_stream_flush(stream_, nullptr, nullptr)})
-    if (op) pa_operation_unref(op);
+  cancel_run_timing();
+  unref(pa_stream_cork(stream_, 1, nullptr, nullptr));
+  unref(pa_stream_flush(stream_, nullptr, nullptr));
   pa_threaded_mainloop_unlock(loop_);
 }
 
 void sink_pulse::close_stream() {
   if (!stream_) return;
   pa_threaded_mainloop_lock(loop_);
+  cancel_run_timing();
   pa_stream_set_state_callback(stream_, nullptr, nullptr);
   pa_stream_set_write_callback(stream_, nullptr, nullptr);
+  pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
   pa_stream_disconnect(stream_);
   pa_stream_unref(stream_);
   stream_ = nullptr;
@@ -187,12 +204,12 @@ void sink_pulse::close_stream() {
 }
 
 bool sink_pulse::cork(bool on) {
-  if (!stream_) return false;
+  if (!stream_ || lost_) return false;
   pa_threaded_mainloop_lock(loop_);
   if (!on) starting_ = true;
   corked_ = on;
   pa_operation* op = pa_stream_cork(stream_, on ? 1 : 0, nullptr, nullptr);
-  if (op) pa_operation_unref(op);
+  unref(op);
   pa_threaded_mainloop_unlock(loop_);
   return op != nullptr;
 }
@@ -205,12 +222,19 @@ bool sink_pulse::set_wakeup(std::function<void()> wake) {
 
 void sink_pulse::on_writable(pa_stream*, size_t, void* self) {
   auto* sink = static_cast<sink_pulse*>(self);
+  sink->answered_at_ = clock::now();
   std::lock_guard<std::mutex> guard(sink->wake_mutex_);
   if (sink->wake_) sink->wake_();
 }
 
+void sink_pulse::on_underflow(pa_stream*, void* self) {
+  // The server has taken all that was written: its answer tells when the
+  // sink has played it (played_frames).
+  static_cast<sink_pulse*>(self)->ask_timing();
+}
+
 size_t sink_pulse::writable_bytes() {
-  if (!stream_) return 0;
+  if (!stream_ || lost_) return 0;
   pa_threaded_mainloop_lock(loop_);
   size_t n = pa_stream_writable_size(stream_);
   pa_threaded_mainloop_unlock(loop_);
@@ -219,72 +243,84 @@ size_t sink_pulse::writable_bytes() {
 }
 
 size_t sink_pulse::write(const uint8_t* data, size_t bytes) {
-  if (!stream_) return 0;
+  if (!stream_ || lost_) return 0;
   bytes -= bytes % static_cast<size_t>(format_.frame_bytes());
   if (bytes == 0) return 0;
   pa_threaded_mainloop_lock(loop_);
-  int rc = pa_stream_write(stream_, data, bytes, nullptr, 0, PA_SEEK_RELATIVE);
+  const int rc = pa_stream_write(stream_, data, bytes, nullptr, 0, PA_SEEK_RELATIVE);
+  if (rc == 0) written_ += static_cast<int64_t>(bytes) / format_.frame_bytes();
   pa_threaded_mainloop_unlock(loop_);
-  if (rc < 0) return 0;
-  written_ += static_cast<int64_t>(bytes) / format_.frame_bytes();
-  return bytes;
+  return rc == 0 ? bytes : 0;
 }
 
 void sink_pulse::play_queued() {
-  if (!stream_) return;
+  if (!stream_ || lost_) return;
   pa_threaded_mainloop_lock(loop_);
-  pa_operation* op = pa_stream_trigger(stream_, nullptr, nullptr);
-  if (op) pa_operation_unref(op);
+  unref(pa_stream_trigger(stream_, nullptr, nullptr));
   pa_threaded_mainloop_unlock(loop_);
 }
 
-bool sink_pulse::stream_time(uint64_t& usec) {
-  if (!stream_) return false;
-  pa_usec_t t = 0;
-  pa_threaded_mainloop_lock(loop_);
-  const int rc = pa_stream_get_time(stream_, &t);
-  // The clock moves between the server's answers only once an answer said
-  // the stream plays; until then (a start, a resume) it is asked anew at
-  // once, so that the first sound is seen when it is heard, not up to
-  // 100 ms later with the next regular answer.
-  if (starting_) {
-    const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
-    if (timing && timing->playing) {
-      starting_ = false;
-    } else if (!update_pending_) {
-      if (pa_operation* op = pa_stream_update_timing_info(stream_, on_timing_update, this)) {
-        update_pending_ = true;
-        pa_operation_unref(op);
-      }
-    }
+void sink_pulse::ask_timing() {
+  if (update_pending_) return;
+  if (pa_operation* op = pa_stream_update_timing_info(stream_, on_timing_update, this)) {
+    update_pending_ = true;
+    asked_at_ = clock::now();
+    pa_operation_unref(op);
   }
-  pa_threaded_mainloop_unlock(loop_);
-  usec = t;
-  return rc == 0;
 }
 
 void sink_pulse::on_timing_update(pa_stream*, int, void* self) {
-  // On the main loop's thread, with its lock held, as all that reads the flag.
-  static_cast<sink_pulse*>(self)->update_pending_ = false;
+  auto* sink = static_cast<sink_pulse*>(self);
+  sink->update_pending_ = false;
+  sink->answered_at_ = clock::now();
+}
+
+void sink_pulse::check_server() {
+  if (corked_) return;
+  const clock::time_point now = clock::now();
+  if (now - answered_at_ > kQuietLimit) ask_timing();
+  if (update_pending_ && answered_at_ < asked_at_ && now - asked_at_ > kServerDeadline) lost_ = true;
 }
 
 int64_t sink_pulse::played_frames() {
-  uint64_t now = 0;
+  if (!stream_ || lost_) return played_;
+  pa_threaded_mainloop_lock(loop_);
+  check_server();
   // A corked stream's clock leaves out the sink's latency: it stands ahead
-  // of what was heard until the stream plays again.
-  if (corked_ || !stream_time(now)) return played_;  // or no timing information yet
-  if (!run_base_known_) {
-    // The server had not answered when the run started: nothing was
-    // played before its first answer.
+  // of what was heard until the stream plays again. Before the server's
+  // answer to the run's start, nothing of the run was heard.
+  pa_usec_t now = 0;
+  const bool ticking = !corked_ && !run_timing_ && pa_stream_get_time(stream_, &now) == 0;
+  const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+  if (ticking && timing) {
+    // The clock moves between the server's answers only once an answer said
+    // the stream plays; until then (a start, a resume) it is asked anew at
+    // once, so that the first sound is seen when it is heard, not up to
+    // 100 ms later with the next regular answer.
+    if (starting_ && timing->playing) starting_ = false;
+    if (starting_) ask_timing();
+    // Once the server has read all that was written, its clock stops where
+    // the sink took the last of it; the sink plays on, and that sound is
+    // heard when the sink's latency of that moment has passed.
+    if (!timing->playing && !timing->read_index_corrupt && !timing->write_index_corrupt &&
+        timing->read_index >= timing->write_index)
+      now += pa_timeval_age(&timing->timestamp);
+  }
+  if (ticking && !run_base_known_) {
+    // The answer to the run's start did not tell where it began: nothing was
+    // played before the first reading of the clock.
     run_base_usec_ = now;
     run_base_known_ = true;
   }
+  const uint64_t base = run_base_usec_;
+  const int64_t written = written_;
+  pa_threaded_mainloop_unlock(loop_);
+  if (!ticking) return played_;
   const int64_t played =
-      now > run_base_usec_ ? static_cast<int64_t>((now - run_base_usec_) * static_cast<uint64_t>(format_.rate) / 1000000)
-                           : 0;
+      now > base ? static_cast<int64_t>((now - base) * static_cast<uint64_t>(format_.rate) / 1000000) : 0;
   // The clock's estimate of the transport time can put it a little ahead of
   // the sound; what was not written yet cannot have been heard.
-  if (played > played_) played_ = std::min(played, written_);
+  if (played > played_) played_ = std::min(played, written);
   return played_;
 }
 
@@ -301,7 +337,7 @@ void sink_pulse::close() {
     pa_threaded_mainloop_free(loop_);
     loop_ = nullptr;
   }
+  lost_ = false;
 }
 
 }  // namespace platform
-

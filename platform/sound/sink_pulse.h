@@ -1,13 +1,19 @@
 #pragma once
 // Plays through the user's PulseAudio server (asynchronous API on a threaded
-// main loop). One playback stream lives from the first start to close: a
-// stop corks and flushes it, a pause corks it, so both are silent at once
-// and nothing reconnects. Played frames come from the stream's own clock
-// (what the server has read, less its sink's latency, interpolated), counted
-// from the place in the stream where the run's first frame was written; they
-// stand still while corked or starved.
+// main loop). One playback stream lives from open to close: a stop corks and
+// flushes it, a pause corks it, so both are silent at once and nothing
+// reconnects. Played frames come from the stream's own clock (what the
+// server has read, less its sink's latency, interpolated), counted from the
+// place in the stream where the run's first frame was written; they stand
+// still while corked or starved.
+//
+// Only open waits for the server, and never past its deadline: a timer on
+// the loop ends the wait when the server does not answer. Every other call
+// returns at once; a server that leaves a question unanswered past the
+// deadline while the stream plays counts as lost.
 #include "platform/sound/sound_sink.h"
 
+#include <chrono>
 #include <functional>
 #include <mutex>
 
@@ -33,33 +39,54 @@ class sink_pulse : public sound_sink {
   int64_t played_frames() override;
   void close() override;
   bool set_wakeup(std::function<void()> wake) override;
+  bool lost() override { return lost_; }
+  // The last open found a server that did not answer within the deadline
+  // (rather than none at all).
+  bool timed_out() const { return timed_out_; }
 
  private:
-  bool wait_ready(bool for_stream);
-  bool connect_stream();
+  using clock = std::chrono::steady_clock;
+  enum class wait_result { ready, failed, timed_out };
+  // With the loop locked: waits until `state` says ready or failed, or the
+  // deadline passes.
+  wait_result wait_until(clock::time_point deadline, const std::function<wait_result()>& state);
+  bool connect_stream(clock::time_point deadline);
   void close_stream();
-  void wait_for(pa_operation* op);
   bool cork(bool on);
-  // The stream's clock in microseconds; false before the server answered.
-  bool stream_time(uint64_t& usec);
-  // Where the stream's clock will stand when the run's first frame is heard.
-  bool run_start_time(uint64_t& usec);
+  // With the loop locked: asks the server for its timing unless a question
+  // is open already.
+  void ask_timing();
+  // With the loop locked: an open question older than the deadline, while
+  // the stream plays, loses the server.
+  void check_server();
+  void cancel_run_timing();
   static void on_writable(pa_stream*, size_t, void* self);
+  static void on_underflow(pa_stream*, void* self);
   static void on_timing_update(pa_stream*, int, void* self);
+  static void on_run_timing(pa_stream*, int, void* self);
 
   sound_format format_;
   pa_threaded_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
   pa_stream* stream_ = nullptr;
-  uint64_t run_base_usec_ = 0;  // the stream's clock at the run's first frame
-  bool run_base_known_ = false;
-  bool corked_ = false;  // paused
-  int64_t played_ = 0;
+  bool timed_out_ = false;
+  bool lost_ = false;
+  int64_t played_ = 0;  // the caller's
+
+  // Under the main loop's lock:
+  bool corked_ = true;  // paused or stopped
   int64_t written_ = 0;  // frames handed to the server in this run
-  // Under the main loop's lock: the run (re)started and the server has not
-  // yet said that it plays; an update of the timing is under way.
+  // The stream's clock at the run's first frame, from the server's first
+  // answer after the run started.
+  pa_operation* run_timing_ = nullptr;
+  uint64_t run_base_usec_ = 0;
+  bool run_base_known_ = false;
+  // The run (re)started and the server has not yet said that it plays.
   bool starting_ = false;
-  bool update_pending_ = false;
+  bool update_pending_ = false;  // a question about the timing is open
+  clock::time_point asked_at_;
+  clock::time_point answered_at_;  // the server's last sign of life
+
   std::mutex wake_mutex_;  // the wake-up is read on the main loop's thread
   std::function<void()> wake_;
 };

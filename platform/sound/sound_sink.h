@@ -3,7 +3,8 @@
 // buffer feeds one of these from its pump thread and derives its play cursor
 // from what the device reports as played. Calls come from one thread at a
 // time (the buffer serializes them); only the wake-up runs on the device's
-// own thread.
+// own thread. Only open may wait for the device, within a deadline; the
+// others return at once.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -43,6 +44,9 @@ class sound_sink {
   // Frames of this run that have left the speaker; never decreases, and
   // stands still while paused or starved.
   virtual int64_t played_frames() = 0;
+  // The device stopped answering: it plays nothing more and its count
+  // stands still.
+  virtual bool lost() { return false; }
   virtual void close() = 0;
   // `wake` is called from the device's own thread whenever it wants more
   // sound. False for a device without such a thread: it is polled.

@@ -183,42 +183,51 @@ int audio_out_dsound::init(int rate, int channels, int format, int) {
   p.write_offset = 0;
   p.outburst = wf.block_align * 512;
 
-  std::unique_lock<std::mutex> lock(p.buffers_mutex);
+  // The buffers are made without the lock (opening the device may wait for
+  // a sound server) and put in place under it.
+  std::unique_ptr<platform::dsound_buffer> primary;
   platform::dsound_buffer_desc primary_desc;
   primary_desc.flags = platform::dsbcaps_primarybuffer;
-  platform::ds_result res = p.device->create_sound_buffer(primary_desc, p.primary);
+  platform::ds_result res = p.device->create_sound_buffer(primary_desc, primary);
   if (res != platform::ds_ok) {
-    lock.unlock();
     unload_dsound();
     ENGINE_LOG(log_debug | log_debug_channel, "ao_dsound: cannot create primary buffer (%s)\n", dserr2str(res));
     return -4;
   }
-  res = p.primary->set_format(wf);
+  res = primary->set_format(wf);
   if (res != platform::ds_ok) {
     ENGINE_LOG(log_debug | log_debug_channel, "ao_dsound: cannot set primary buffer format (%s), using standard setting (bad quality)",
                     dserr2str(res));
   }
   ENGINE_LOG(log_debug | log_debug_channel, "%s", "ao_dsound: primary buffer created\n");
   platform::dsound_caps caps;
-  p.primary->get_caps(caps);
-  p.notify = p.primary->query_notify();
+  primary->get_caps(caps);
+  {
+    std::lock_guard<std::mutex> lock(p.buffers_mutex);
+    p.notify = primary->query_notify();
+    p.primary = std::move(primary);
+  }
 
+  std::unique_ptr<platform::dsound_buffer> secondary;
   platform::dsound_buffer_desc desc;
   desc.flags = kSecondaryFlags | (channels > 2 ? platform::dsbcaps_lochardware : 0);
   desc.buffer_bytes = static_cast<uint32_t>(p.buffer_size);
   desc.format = &wf;
-  res = p.device->create_sound_buffer(desc, p.secondary);
+  res = p.device->create_sound_buffer(desc, secondary);
   if (res != platform::ds_ok && (desc.flags & platform::dsbcaps_lochardware)) {
     desc.flags &= ~platform::dsbcaps_lochardware;
-    res = p.device->create_sound_buffer(desc, p.secondary);
+    res = p.device->create_sound_buffer(desc, secondary);
   }
   if (res != platform::ds_ok) {
-    lock.unlock();
     unload_dsound();
     ENGINE_LOG(log_debug | log_debug_channel, "ao_dsound: cannot create secondary (stream)buffer (%s)\n", dserr2str(res));
     return -5;
   }
-  p.notify = p.secondary->query_notify();
+  {
+    std::lock_guard<std::mutex> lock(p.buffers_mutex);
+    p.notify = secondary->query_notify();
+    p.secondary = std::move(secondary);
+  }
   ENGINE_LOG(log_debug | log_debug_channel, "%s", "ao_dsound: secondary (stream)buffer created\n");
   return 0;
 }
