@@ -2,17 +2,21 @@
 // sink's monitor.
 #include "platform/sound/dsound.h"
 #include "platform/sound/sound_sink.h"
+#include "platform/sound/sink_pulse.h"
 #include "tests/platform/support/monitor_recorder.h"
+#include "tests/platform/support/private_sound_server.h"
 #include "tests/platform/support/temp_folder.h"
 #include "tests/platform/support/tone_feeder.h"
 #include "tests/platform/support/wav_analysis.h"
 #include "tests/support/eventually.h"
+#include "tests/support/scoped_env.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -87,14 +91,97 @@ TEST(PulseSink, PlayedFramesStandStillWhilePausedAndCountOnlyWhatWasWritten) {
     EXPECT_EQ(sink->played_frames(), paused_at) << "run " << run;
     ASSERT_TRUE(sink->resume());
     sink->play_queued();
-    // All of it is heard, and no more than was written.
-    EXPECT_TRUE(velor_test::eventually([&] { return sink->played_frames() * format.frame_bytes() >= int64_t(half) - 4800; }))
-        << "run " << run;
+    // All of it is heard, to the last frame once the sink has played it,
+    // and no more than was written.
+    EXPECT_TRUE(velor_test::eventually([&] { return sink->played_frames() * format.frame_bytes() == int64_t(half); }))
+        << "run " << run << ": " << sink->played_frames();
     std::this_thread::sleep_for(100ms);
-    EXPECT_LE(sink->played_frames() * format.frame_bytes(), int64_t(half)) << "run " << run;
+    EXPECT_EQ(sink->played_frames() * format.frame_bytes(), int64_t(half)) << "run " << run;
     sink->stop();
   }
   sink->close();
+}
+
+// A server stopped with SIGSTOP answers nothing: the waits end at their
+// deadline, a playing sink counts it lost, and once the server goes on a new
+// sink plays again.
+TEST(PulseSink, AServerThatStopsAnsweringCostsTheDeadlineAndNoMore) {
+  using namespace std::chrono_literals;
+  wav_test::private_sound_server server;
+  ASSERT_TRUE(server.running());
+  velor_test::Scoped_Env address("PULSE_SERVER", server.address());
+  const platform::sound_format format{48000, 2, 16};
+  const std::vector<uint8_t> sound(size_t(format.rate) * format.frame_bytes() / 5, 0x10);  // 200 ms
+
+  platform::sink_pulse sink;
+  ASSERT_TRUE(sink.open(format));
+  const auto write_all = [&] {
+    size_t written = 0;
+    return velor_test::eventually([&] {
+      written += sink.write(sound.data() + written, std::min(sink.writable_bytes(), sound.size() - written));
+      return written == sound.size();
+    });
+  };
+  ASSERT_TRUE(sink.start());
+  ASSERT_TRUE(write_all());
+  ASSERT_TRUE(velor_test::eventually([&] { return sink.played_frames() > 0; }));
+  server.pause();
+  // The buffer's pump asks for the count all the time; so does this wait.
+  EXPECT_TRUE(velor_test::eventually([&] { return sink.played_frames() >= 0 && sink.lost(); }, 15s));
+  const int64_t lost_at = sink.played_frames();
+  sink.write(sound.data(), sound.size());
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(sink.played_frames(), lost_at);
+  sink.close();
+
+  // Opening waits for the server no longer than the deadline.
+  auto opened = std::async(std::launch::async, [&] { return sink.open(format); });
+  const bool returned = opened.wait_for(15s) == std::future_status::ready;
+  server.resume();
+  ASSERT_TRUE(returned) << "open waited for the stopped server";
+  EXPECT_FALSE(opened.get());
+  EXPECT_TRUE(sink.timed_out());
+
+  ASSERT_TRUE(sink.open(format));
+  EXPECT_FALSE(sink.timed_out());
+  ASSERT_TRUE(sink.start());
+  ASSERT_TRUE(write_all());
+  sink.play_queued();
+  EXPECT_TRUE(velor_test::eventually([&] { return sink.played_frames() > 0; }));
+  EXPECT_FALSE(sink.lost());
+}
+
+// The buffer's cursor goes on when its server stops answering in the middle
+// of the sound, so that what follows the sound is not held up for ever.
+TEST(PulseSink, TheBufferPlaysOnWhenItsServerStopsAnswering) {
+  using namespace std::chrono_literals;
+  wav_test::private_sound_server server;
+  ASSERT_TRUE(server.running());
+  velor_test::Scoped_Env address("PULSE_SERVER", server.address());
+  velor_test::Scoped_Env sink("VELOR_AUDIO_SINK", "pulse");
+  wav_test::tone_spec tone;
+  platform::wave_format f = wav_test::pcm16(tone.rate, tone.channels);
+  platform::dsound_library lib;
+  ASSERT_TRUE(platform::dsound_load(lib));
+  std::unique_ptr<platform::dsound_device> device;
+  ASSERT_EQ(lib.create(nullptr, device), platform::ds_ok);
+  platform::dsound_buffer_desc desc;
+  desc.buffer_bytes = f.avg_bytes_per_sec;
+  desc.format = &f;
+  std::unique_ptr<platform::dsound_buffer> buffer;
+  ASSERT_EQ(device->create_sound_buffer(desc, buffer), platform::ds_ok);
+
+  auto fed = std::async(std::launch::async, [&] { return wav_test::feed_tone(*buffer, desc.buffer_bytes, tone, 3 * tone.rate); });
+  ASSERT_TRUE(velor_test::eventually([&] {
+    uint32_t play = 0;
+    buffer->get_current_position(&play, nullptr);
+    return play > f.avg_bytes_per_sec / 4;
+  }));
+  server.pause();
+  const bool finished = fed.wait_for(20s) == std::future_status::ready;
+  server.resume();
+  ASSERT_TRUE(finished) << "the cursor waited for the stopped server";
+  EXPECT_TRUE(fed.get());
 }
 
 }  // namespace

@@ -1,0 +1,155 @@
+// The front end against a PulseAudio server of the test's own: the end of a
+// play follows its last sound, whole; a server that stops answering (SIGSTOP)
+// before or during a play holds nothing up for longer than the deadline.
+#include "support/zorvi_fixture.h"
+#include "tests/platform/support/monitor_recorder.h"
+#include "tests/platform/support/private_sound_server.h"
+#include "tests/platform/support/wav_analysis.h"
+#include "tests/support/eventually.h"
+#include "tests/support/scoped_env.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+using namespace zorvi_test;
+using namespace std::chrono_literals;
+
+namespace {
+
+class ZorviSoundServer : public front_end_test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server_.running());
+    recorder_address_ = std::make_unique<velor_test::Scoped_Env>("PULSE_SERVER", server_.address());
+  }
+  std::vector<std::pair<std::string, std::string>> env_on_server(const std::string& sink) const {
+    auto e = env(sink);
+    e.emplace_back("PULSE_SERVER", server_.address());
+    return e;
+  }
+  static std::string last_line(zorvi_run& run) {
+    const std::vector<std::string> lines = run.lines();
+    return lines.empty() ? "" : lines.back();
+  }
+  static double last_position(zorvi_run& run) {
+    double position = -1;
+    for (const std::string& line : run.lines()) position = std::max(position, status_position(line));
+    return position;
+  }
+
+  wav_test::private_sound_server server_;
+  std::unique_ptr<velor_test::Scoped_Env> recorder_address_;  // parec records this server
+};
+
+// Seconds of the recording, in 10 ms steps, that carry sound.
+double heard_seconds(const wav_test::wav_data& w) {
+  const size_t step = static_cast<size_t>(w.rate / 100);
+  int loud = 0;
+  for (size_t at = 0; at + step <= w.frames(); at += step) {
+    double peak = 0;
+    for (size_t i = at; i < at + step; ++i) peak = std::max(peak, std::fabs(w.sample(i, 0)));
+    if (peak > 0.05) ++loud;
+  }
+  return loud / 100.0;
+}
+
+// The sound's last 100 ms reach the speaker before the play ends, and the
+// play ends once they did: the output's wait ends with its cursor at the end
+// of what was written, not at its time limit.
+TEST_F(ZorviSoundServer, ThePlayEndsWhenItsLastSoundWasHeardWhole) {
+  // A second of 1 kHz at half scale, then 100 ms at a quarter: the tail.
+  const std::string path =
+      clip("tail.wav", "-f lavfi -i 'aevalsrc=(0.5-0.25*gte(t\\,1))*sin(1000*2*PI*t):s=48000:c=mono' -t 1.1 "
+                       "-c:a pcm_s16le");
+  wav_test::monitor_recorder recorder(dir_ / "rec.wav");
+  ASSERT_TRUE(recorder.start());
+  zorvi_run run({path}, env_on_server("pulse"));
+  ASSERT_EQ(run.wait_exit(60s), 0);
+  recorder.stop();
+  EXPECT_EQ(last_line(run), "FINISHED 0");
+
+  const std::string errors = run.errors();
+  const size_t after = errors.find("after playoffset: ");
+  ASSERT_NE(after, std::string::npos) << "the play ended with nothing left to play";
+  int cursor = -1, written = -2;
+  ASSERT_EQ(std::sscanf(errors.c_str() + after, "after playoffset: %d, write_offset: %d", &cursor, &written), 2);
+  EXPECT_EQ(cursor, written) << "the wait for the last sound ended at its time limit";
+
+  wav_test::wav_data wav;
+  ASSERT_TRUE(wav_test::read_wav(dir_ / "rec.wav", wav));
+  const wav_test::tone_report tone = wav_test::analyse_tone(wav, 0, 0.02);
+  ASSERT_TRUE(tone.found);
+  EXPECT_NEAR(static_cast<double>(tone.length()) / wav.rate, 1.1, 0.003);
+  EXPECT_LT(tone.longest_gap, static_cast<size_t>(wav.rate / 500)) << "a gap in the sound";
+  double tail_peak = 0;
+  for (size_t i = tone.last + 1 - wav.rate / 10; i <= tone.last; ++i)
+    tail_peak = std::max(tail_peak, std::fabs(wav.sample(i, 0)));
+  EXPECT_NEAR(tail_peak, 0.25, 0.02) << "the last 100 ms are not the tail";
+}
+
+// Stopped before the play: the named sink fails its open at the deadline and
+// the play ends with the sound output's error, as any output that does not
+// open; the first sink that works passes the server by and the play goes on
+// to its end without sound.
+TEST_F(ZorviSoundServer, AServerStoppedBeforeThePlayHoldsItUpForTheDeadlineAtMost) {
+  const std::string path = clip("av.mp4",
+                                "-f lavfi -i testsrc2=size=160x120:rate=25 -f lavfi -i sine=frequency=1000:sample_rate=48000 "
+                                "-t 2 -c:v libx264 -pix_fmt yuv420p -c:a aac");
+  server_.pause();
+  struct row {
+    const char* sink;
+    int exit_code;
+    std::string finished;
+  } rows[] = {{"pulse", 1, "FINISHED " + std::to_string(static_cast<int>(0xFF054E27u))}, {"", 0, "FINISHED 0"}};
+  for (const row& r : rows) {
+    zorvi_run run({path}, env_on_server(r.sink));
+    EXPECT_EQ(run.wait_exit(30s), r.exit_code) << r.sink;
+    EXPECT_EQ(last_line(run), r.finished) << r.sink;
+    if (r.exit_code == 0) EXPECT_GE(last_position(run), 1.9) << "the play did not reach its end";
+  }
+}
+
+// Stopped in the middle: a short stop only delays the sound; a stop past the
+// deadline lets the play go on without sound to its end. A seek while the
+// server is stopped restarts the output, and the dump of the output answers.
+TEST_F(ZorviSoundServer, AServerStoppedInThePlayCostsTheDeadlineAtMost) {
+  const std::string path = clip("av.mp4",
+                                "-f lavfi -i testsrc2=size=160x120:rate=25 -f lavfi -i sine=frequency=1000:sample_rate=48000 "
+                                "-t 4 -c:v libx264 -g 25 -pix_fmt yuv420p -c:a aac");
+  for (const bool past_deadline : {false, true}) {
+    SCOPED_TRACE(past_deadline ? "past the deadline" : "short");
+    wav_test::monitor_recorder recorder(dir_ / "rec.wav");
+    ASSERT_TRUE(recorder.start());
+    zorvi_run run({path}, env_on_server("pulse"));
+    ASSERT_TRUE(velor_test::eventually([&] { return last_position(run) >= 1.0; }));
+    server_.pause();
+    if (past_deadline) {
+      ASSERT_TRUE(run.send("seek 0.5 2\n"));
+      ASSERT_TRUE(run.send("dump ao\n"));
+      EXPECT_TRUE(velor_test::eventually([&] { return run.errors().find(" delay ") != std::string::npos; }, 10s))
+          << "the dump waited for the server";
+      // The play ends while the server is still stopped.
+      EXPECT_EQ(run.wait_exit(60s), 0);
+      server_.resume();
+    } else {
+      std::this_thread::sleep_for(1s);
+      server_.resume();
+      EXPECT_EQ(run.wait_exit(60s), 0);
+    }
+    EXPECT_EQ(last_line(run), "FINISHED 0");
+    EXPECT_GE(last_position(run), 3.9) << "the play did not reach its end";
+    recorder.stop();
+    if (!past_deadline) {
+      // Nothing of the sound was lost.
+      wav_test::wav_data wav;
+      ASSERT_TRUE(wav_test::read_wav(dir_ / "rec.wav", wav));
+      EXPECT_GT(heard_seconds(wav), 3.6);
+    }
+  }
+}
+
+}  // namespace
