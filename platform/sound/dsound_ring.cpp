@@ -12,7 +12,7 @@ namespace {
 // How often the pump looks at a sink that does not call for sound, and at
 // one that does (in case a call went astray).
 const auto kPollPeriod = std::chrono::milliseconds(10);
-const auto kWakePeriod = std::chrono::milliseconds(50);
+const auto kWakePeriod = std::chrono::milliseconds(250);
 const uint32_t kNotifyOnStop = 0xFFFFFFFFu;  // DSBPN_OFFSETSTOP
 const uint32_t kMaxBufferBytes = 0x0FFFFFFF;
 
@@ -116,6 +116,9 @@ ds_result dsound_ring::unlock(void* region1, uint32_t bytes1, void*, uint32_t by
       const int64_t ring_frames = size_ / frame_;
       run_written_ = std::min(std::max(run_written_, to / frame_), run_played_ + ring_frames);
     }
+    // A sink that calls for sound wakes the pump itself, unless it took all
+    // there was and waits for more.
+    if (sink_wakes_ && !pump_waits_for_sound_) return ds_ok;
   }
   wake_pump();
   return ds_ok;
@@ -163,10 +166,22 @@ ds_result dsound_ring::stop() {
 }
 
 ds_result dsound_ring::get_status(uint32_t& status) {
+  const auto status_now = [&] {
+    const bool playing = state_ == run_state::running;
+    status = playing ? (dsbstatus_playing | (looping_ ? dsbstatus_looping : 0)) : 0;
+  };
+  {
+    // Only a run without looping ends by itself: for the others the sink
+    // need not be asked.
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (looping_ || state_ != run_state::running) {
+      status_now();
+      return ds_ok;
+    }
+  }
   std::lock_guard<std::mutex> sink_lock(sink_mutex_);
   std::unique_lock<std::mutex> lock = catch_up();
-  const bool playing = state_ == run_state::running;
-  status = playing ? (dsbstatus_playing | (looping_ ? dsbstatus_looping : 0)) : 0;
+  status_now();
   return ds_ok;
 }
 
@@ -329,11 +344,14 @@ void dsound_ring::wake_pump() {
 void dsound_ring::feed() {
   const size_t writable = sink_->writable_bytes();
   std::unique_lock<std::mutex> lock = catch_up();
+  pump_waits_for_sound_ = false;
   if (state_ != run_state::running) return;
   int64_t limit = run_written_;
   if (!looping_) limit = std::min<int64_t>(limit, (size_ - run_start_) / frame_);
-  const int64_t frames = std::min<int64_t>({limit - run_handed_, static_cast<int64_t>(writable / frame_),
-                                            static_cast<int64_t>(size_ / frame_)});
+  const int64_t room = static_cast<int64_t>(writable / frame_);
+  const int64_t frames = std::min<int64_t>({limit - run_handed_, room, static_cast<int64_t>(size_ / frame_)});
+  // The sink has room that the ring cannot fill: the next write wakes the pump.
+  pump_waits_for_sound_ = frames < room;
   if (frames <= 0) return;
   const size_t n = static_cast<size_t>(frames) * frame_;
   const uint32_t offset = ring_offset(run_handed_);

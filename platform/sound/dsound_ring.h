@@ -93,6 +93,8 @@ class dsound_ring : public dsound_buffer, public dsound_notify,
   std::mutex mutex_;
   std::condition_variable wake_;
   bool wake_pending_ = false;
+  // The pump's last look found the sink with room for more than was written.
+  bool pump_waits_for_sound_ = false;
   run_state state_ = run_state::idle;
   bool looping_ = false;
   // Sound the paused sink holds was written again: the run cannot go on,

@@ -13,12 +13,17 @@ namespace {
 const auto kServerDeadline = std::chrono::milliseconds(3000);
 // A playing stream that heard nothing from the server for this long asks.
 const auto kQuietLimit = std::chrono::milliseconds(250);
+// The stream's clock is read at most this often: every reading costs the
+// library's check for a fork (a system call), and a player asks several
+// times in a row.
+const auto kReadEvery = std::chrono::milliseconds(1);
 // Sound queued in the server: enough to ride out a busy machine; pause and
 // stop never wait for it to play out (cork, flush).
 const int kTargetLatencyMs = 300;
-// The server asks for more every kRequestMs; playing starts (and restarts
-// after a starved moment) once kStartMs are queued.
-const int kRequestMs = 20;
+// The server asks for more once kRequestMs have room (fewer, larger requests
+// wake fewer threads); playing starts (and restarts after a starved moment)
+// once kStartMs are queued.
+const int kRequestMs = 100;
 const int kStartMs = 20;
 
 bool sample_format_for(int bits, pa_sample_format_t& out) {
@@ -155,6 +160,7 @@ bool sink_pulse::start() {
   corked_ = false;
   pa_threaded_mainloop_unlock(loop_);
   played_ = 0;
+  read_at_ = {};
   return ok;
 }
 
@@ -211,6 +217,7 @@ bool sink_pulse::cork(bool on) {
   pa_operation* op = pa_stream_cork(stream_, on ? 1 : 0, nullptr, nullptr);
   unref(op);
   pa_threaded_mainloop_unlock(loop_);
+  read_at_ = {};
   return op != nullptr;
 }
 
@@ -284,6 +291,9 @@ void sink_pulse::check_server() {
 
 int64_t sink_pulse::played_frames() {
   if (!stream_ || lost_) return played_;
+  const clock::time_point read_at = clock::now();
+  if (read_at - read_at_ < kReadEvery) return played_;
+  read_at_ = read_at;
   pa_threaded_mainloop_lock(loop_);
   check_server();
   // A corked stream's clock leaves out the sink's latency: it stands ahead

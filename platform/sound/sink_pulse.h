@@ -72,6 +72,7 @@ class sink_pulse : public sound_sink {
   bool timed_out_ = false;
   bool lost_ = false;
   int64_t played_ = 0;  // the caller's
+  clock::time_point read_at_;  // when played_ was read from the stream's clock
 
   // Under the main loop's lock:
   bool corked_ = true;  // paused or stopped

@@ -5,11 +5,6 @@
 
 #include <boost/asio/error.hpp>
 
-extern "C" {
-#include <libavfilter/avfilter.h>
-#include <libavutil/mem.h>
-}
-
 #include <algorithm>
 #include <cmath>
 
@@ -93,39 +88,6 @@ void calculate_display_rect(display_rect& rect, int x_offset, int y_offset, int 
   rect.y = y_offset + static_cast<int>((area_height - height) / 2);
   rect.width = std::max(static_cast<int>(width), 1);
   rect.height = std::max(static_cast<int>(height), 1);
-}
-
-int link_filter_graph(AVFilterGraph* graph, const std::string& filters, AVFilterContext* source,
-                      AVFilterContext* sink) {
-  int ret;
-  AVFilterInOut* outputs = nullptr;
-  AVFilterInOut* inputs = nullptr;
-  if (!filters.empty()) {
-    outputs = avfilter_inout_alloc();
-    inputs = avfilter_inout_alloc();
-    if (!outputs || !inputs) {
-      ret = AVERROR(ENOMEM);
-      goto end;
-    }
-    outputs->name = av_strdup("in");
-    outputs->filter_ctx = source;
-    outputs->pad_idx = 0;
-    outputs->next = nullptr;
-    inputs->name = av_strdup("out");
-    inputs->filter_ctx = sink;
-    inputs->pad_idx = 0;
-    inputs->next = nullptr;
-    ret = avfilter_graph_parse_ptr(graph, filters.c_str(), &inputs, &outputs, nullptr);
-    if (ret < 0) goto end;
-  } else {
-    ret = avfilter_link(source, 0, sink, 0);
-    if (ret < 0) goto end;
-  }
-  ret = avfilter_graph_config(graph, nullptr);
-end:
-  avfilter_inout_free(&outputs);
-  avfilter_inout_free(&inputs);
-  return ret;
 }
 
 bool percent_decode(const std::string& in, std::string& out) {
