@@ -40,8 +40,6 @@ void signal_loop(pa_threaded_mainloop* loop) { pa_threaded_mainloop_signal(loop,
 
 void on_context_state(pa_context*, void* loop) { signal_loop(static_cast<pa_threaded_mainloop*>(loop)); }
 
-void on_stream_state(pa_stream*, void* loop) { signal_loop(static_cast<pa_threaded_mainloop*>(loop)); }
-
 void on_deadline(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* loop) {
   signal_loop(static_cast<pa_threaded_mainloop*>(loop));
 }
@@ -94,13 +92,15 @@ bool sink_pulse::open(const sound_format& format) {
     return PA_CONTEXT_IS_GOOD(s) ? wait_result::timed_out : wait_result::failed;
   });
   timed_out_ = connected == wait_result::timed_out;
-  const bool ready = connected == wait_result::ready && connect_stream(deadline);
+  const bool ready = connected == wait_result::ready && connect_stream();
   pa_threaded_mainloop_unlock(loop_);
   if (!ready) close();
   return ready;
 }
 
-bool sink_pulse::connect_stream(clock::time_point deadline) {
+bool sink_pulse::connect_stream() {
+  // The stream gets ready while the caller goes on; a run started before
+  // that begins once it is.
   pa_sample_spec sample_spec;
   sample_format_for(format_.bits, sample_spec.format);
   sample_spec.rate = static_cast<uint32_t>(format_.rate);
@@ -119,7 +119,7 @@ bool sink_pulse::connect_stream(clock::time_point deadline) {
 
   stream_ = pa_stream_new(context_, "velor playback", &sample_spec, &map);
   if (!stream_) return false;
-  pa_stream_set_state_callback(stream_, on_stream_state, loop_);
+  pa_stream_set_state_callback(stream_, on_stream_state, this);
   pa_stream_set_write_callback(stream_, on_writable, this);
   pa_stream_set_underflow_callback(stream_, on_underflow, this);
   // Not monotonic: a corked stream's time leaves out the sink's latency, so
@@ -129,21 +129,46 @@ bool sink_pulse::connect_stream(clock::time_point deadline) {
   auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING |
                                               PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY |
                                               PA_STREAM_NOT_MONOTONIC);
-  if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) != 0) return false;
-  const wait_result connected = wait_until(deadline, [this] {
-    const pa_stream_state_t s = pa_stream_get_state(stream_);
-    if (s == PA_STREAM_READY) return wait_result::ready;
-    return PA_STREAM_IS_GOOD(s) ? wait_result::timed_out : wait_result::failed;
-  });
-  timed_out_ = connected == wait_result::timed_out;
   corked_ = true;
-  answered_at_ = clock::now();
-  return connected == wait_result::ready;
+  connecting_since_ = clock::now();
+  answered_at_ = connecting_since_;
+  return pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) == 0;
 }
+
+void sink_pulse::on_stream_state(pa_stream* stream, void* self) {
+  auto* sink = static_cast<sink_pulse*>(self);
+  const pa_stream_state_t state = pa_stream_get_state(stream);
+  if (state == PA_STREAM_READY) {
+    sink->answered_at_ = clock::now();
+    if (sink->run_pending_) sink->begin_run();
+  } else if (!PA_STREAM_IS_GOOD(state)) {
+    sink->lost_ = true;
+  }
+}
+
+bool sink_pulse::stream_ready() const { return pa_stream_get_state(stream_) == PA_STREAM_READY; }
 
 bool sink_pulse::start() {
   if (!stream_ || lost_) return false;
   pa_threaded_mainloop_lock(loop_);
+  cancel_run_timing();
+  run_base_known_ = false;
+  written_ = 0;
+  starting_ = true;
+  corked_ = false;
+  bool ok = true;
+  if (stream_ready())
+    ok = begin_run();
+  else
+    run_pending_ = true;
+  pa_threaded_mainloop_unlock(loop_);
+  played_ = 0;
+  read_at_ = {};
+  return ok;
+}
+
+bool sink_pulse::begin_run() {
+  run_pending_ = false;
   // Nothing of an earlier run stays queued.
   pa_operation* flush = pa_stream_flush(stream_, nullptr, nullptr);
   pa_operation* uncork = pa_stream_cork(stream_, 0, nullptr, nullptr);
@@ -152,15 +177,7 @@ bool sink_pulse::start() {
   unref(uncork);
   // The run's clock starts from the server's own answer, not a guess; the
   // question goes after the flush, so the answer tells where this run begins.
-  cancel_run_timing();
   run_timing_ = pa_stream_update_timing_info(stream_, on_run_timing, this);
-  run_base_known_ = false;
-  written_ = 0;
-  starting_ = true;
-  corked_ = false;
-  pa_threaded_mainloop_unlock(loop_);
-  played_ = 0;
-  read_at_ = {};
   return ok;
 }
 
@@ -190,9 +207,12 @@ void sink_pulse::stop() {
   if (!stream_) return;
   pa_threaded_mainloop_lock(loop_);
   corked_ = true;
+  run_pending_ = false;
   cancel_run_timing();
-  unref(pa_stream_cork(stream_, 1, nullptr, nullptr));
-  unref(pa_stream_flush(stream_, nullptr, nullptr));
+  if (stream_ready()) {
+    unref(pa_stream_cork(stream_, 1, nullptr, nullptr));
+    unref(pa_stream_flush(stream_, nullptr, nullptr));
+  }
   pa_threaded_mainloop_unlock(loop_);
 }
 
@@ -214,11 +234,19 @@ bool sink_pulse::cork(bool on) {
   pa_threaded_mainloop_lock(loop_);
   if (!on) starting_ = true;
   corked_ = on;
-  pa_operation* op = pa_stream_cork(stream_, on ? 1 : 0, nullptr, nullptr);
-  unref(op);
+  bool ok = true;
+  if (stream_ready()) {
+    pa_operation* op = pa_stream_cork(stream_, on ? 1 : 0, nullptr, nullptr);
+    ok = op != nullptr;
+    unref(op);
+  } else if (run_pending_ || !on) {
+    // The run has not begun on the server: it begins when the stream is
+    // ready, unless paused by then.
+    run_pending_ = !on;
+  }
   pa_threaded_mainloop_unlock(loop_);
   read_at_ = {};
-  return op != nullptr;
+  return ok;
 }
 
 bool sink_pulse::set_wakeup(std::function<void()> wake) {
@@ -285,6 +313,10 @@ void sink_pulse::on_timing_update(pa_stream*, int, void* self) {
 void sink_pulse::check_server() {
   if (corked_) return;
   const clock::time_point now = clock::now();
+  if (!stream_ready()) {
+    if (now - connecting_since_ > kServerDeadline) lost_ = true;
+    return;
+  }
   if (now - answered_at_ > kQuietLimit) ask_timing();
   if (update_pending_ && answered_at_ < asked_at_ && now - asked_at_ > kServerDeadline) lost_ = true;
 }
@@ -302,6 +334,9 @@ int64_t sink_pulse::played_frames() {
   pa_usec_t now = 0;
   const bool ticking = !corked_ && !run_timing_ && pa_stream_get_time(stream_, &now) == 0;
   const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+  // Frames at the end of what was written that the sink still holds, once
+  // the server has read all of it; -1 before.
+  int64_t held = -1;
   if (ticking && timing) {
     // The clock moves between the server's answers only once an answer said
     // the stream plays; until then (a start, a resume) it is asked anew at
@@ -309,12 +344,17 @@ int64_t sink_pulse::played_frames() {
     // 100 ms later with the next regular answer.
     if (starting_ && timing->playing) starting_ = false;
     if (starting_) ask_timing();
-    // Once the server has read all that was written, its clock stops where
-    // the sink took the last of it; the sink plays on, and that sound is
-    // heard when the sink's latency of that moment has passed.
+    // The server's clock stops where it read the last of the sound, and
+    // counts the sink's latency off a little early (its transport time):
+    // the sound is heard to its end once the sink played what it held at
+    // the answer that said all was read. The end counts no sooner, since a
+    // stop or flush then takes back what the sink holds.
     if (!timing->playing && !timing->read_index_corrupt && !timing->write_index_corrupt &&
-        timing->read_index >= timing->write_index)
-      now += pa_timeval_age(&timing->timestamp);
+        timing->read_index >= timing->write_index) {
+      const int64_t left_usec =
+          static_cast<int64_t>(timing->sink_usec) - static_cast<int64_t>(pa_timeval_age(&timing->timestamp));
+      held = left_usec > 0 ? (left_usec * format_.rate + 999999) / 1000000 : 0;
+    }
   }
   if (ticking && !run_base_known_) {
     // The answer to the run's start did not tell where it began: nothing was
@@ -322,15 +362,22 @@ int64_t sink_pulse::played_frames() {
     run_base_usec_ = now;
     run_base_known_ = true;
   }
-  const uint64_t base = run_base_usec_;
   const int64_t written = written_;
+  int64_t played = 0;
+  if (ticking) {
+    played = now > run_base_usec_
+                 ? static_cast<int64_t>((now - run_base_usec_) * static_cast<uint64_t>(format_.rate) / 1000000)
+                 : 0;
+    if (held >= 0) {
+      played = written - std::min(held, written);
+    } else if (played >= written) {
+      // The clock says all is heard before the server said it read all.
+      played = written - 1;
+      ask_timing();
+    }
+  }
   pa_threaded_mainloop_unlock(loop_);
-  if (!ticking) return played_;
-  const int64_t played =
-      now > base ? static_cast<int64_t>((now - base) * static_cast<uint64_t>(format_.rate) / 1000000) : 0;
-  // The clock's estimate of the transport time can put it a little ahead of
-  // the sound; what was not written yet cannot have been heard.
-  if (played > played_) played_ = std::min(played, written);
+  if (played > played_) played_ = played;
   return played_;
 }
 

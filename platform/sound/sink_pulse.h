@@ -7,12 +7,14 @@
 // place in the stream where the run's first frame was written; they stand
 // still while corked or starved.
 //
-// Only open waits for the server, and never past its deadline: a timer on
-// the loop ends the wait when the server does not answer. Every other call
-// returns at once; a server that leaves a question unanswered past the
-// deadline while the stream plays counts as lost.
+// Only open waits for the server (to connect, not for the stream), and never
+// past its deadline: a timer on the loop ends the wait when the server does
+// not answer. Every other call returns at once; a stream that is not ready,
+// or a server that leaves a question unanswered, past the deadline while the
+// stream plays counts as lost.
 #include "platform/sound/sound_sink.h"
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -50,7 +52,11 @@ class sink_pulse : public sound_sink {
   // With the loop locked: waits until `state` says ready or failed, or the
   // deadline passes.
   wait_result wait_until(clock::time_point deadline, const std::function<wait_result()>& state);
-  bool connect_stream(clock::time_point deadline);
+  bool connect_stream();
+  // With the loop locked:
+  bool stream_ready() const;
+  // The stream is ready: flushes it, plays, and asks where the run begins.
+  bool begin_run();
   void close_stream();
   bool cork(bool on);
   // With the loop locked: asks the server for its timing unless a question
@@ -60,6 +66,7 @@ class sink_pulse : public sound_sink {
   // the stream plays, loses the server.
   void check_server();
   void cancel_run_timing();
+  static void on_stream_state(pa_stream*, void* self);
   static void on_writable(pa_stream*, size_t, void* self);
   static void on_underflow(pa_stream*, void* self);
   static void on_timing_update(pa_stream*, int, void* self);
@@ -70,12 +77,14 @@ class sink_pulse : public sound_sink {
   pa_context* context_ = nullptr;
   pa_stream* stream_ = nullptr;
   bool timed_out_ = false;
-  bool lost_ = false;
+  std::atomic<bool> lost_{false};  // set on the loop's thread too
   int64_t played_ = 0;  // the caller's
   clock::time_point read_at_;  // when played_ was read from the stream's clock
 
   // Under the main loop's lock:
   bool corked_ = true;  // paused or stopped
+  bool run_pending_ = false;  // started before the stream was ready
+  clock::time_point connecting_since_;
   int64_t written_ = 0;  // frames handed to the server in this run
   // The stream's clock at the run's first frame, from the server's first
   // answer after the run started.

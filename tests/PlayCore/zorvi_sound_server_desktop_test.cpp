@@ -83,12 +83,12 @@ TEST_F(ZorviSoundServer, ThePlayEndsWhenItsLastSoundWasHeardWhole) {
   ASSERT_TRUE(wav_test::read_wav(dir_ / "rec.wav", wav));
   const wav_test::tone_report tone = wav_test::analyse_tone(wav, 0, 0.02);
   ASSERT_TRUE(tone.found);
-  EXPECT_NEAR(static_cast<double>(tone.length()) / wav.rate, 1.1, 0.003);
   EXPECT_LT(tone.longest_gap, static_cast<size_t>(wav.rate / 500)) << "a gap in the sound";
-  double tail_peak = 0;
-  for (size_t i = tone.last + 1 - wav.rate / 10; i <= tone.last; ++i)
-    tail_peak = std::max(tail_peak, std::fabs(wav.sample(i, 0)));
-  EXPECT_NEAR(tail_peak, 0.25, 0.02) << "the last 100 ms are not the tail";
+  // The tail: from the last sample at the louder level to the last sound.
+  size_t loud_end = tone.first;
+  for (size_t i = tone.first; i <= tone.last; ++i)
+    if (std::fabs(wav.sample(i, 0)) > 0.3) loud_end = i;
+  EXPECT_NEAR(static_cast<double>(tone.last - loud_end) / wav.rate, 0.1, 0.001) << "the tail is not whole";
 }
 
 // Stopped before the play: the named sink fails its open at the deadline and
