@@ -7,7 +7,8 @@ wall-clock time stamps, taking turns:
     1 kHz tone); from the last sound to the end of the process;
   - player: VelorPlayer with a two-item play list, and mpv given the same two
     files; from the last sound of the first item to the first sound of the
-    second.
+    second; once with the clips, once with their sound alone (the first
+    sound of an item with pictures waits for its first picture).
 The tone's length shows that the tail is whole.
 
 usage: tools/bench/end_bench.py [--runs N] [--seconds S]
@@ -26,9 +27,12 @@ from bench_common import ROOT, ZORVI, bench_folder, capture, load_average, loud_
 PLAYER = os.environ.get("VELOR_PLAYER", os.path.join(ROOT, "build", "bin", "VelorPlayer"))
 
 
-def make_clip(path, seconds, frequency):
+def make_clip(path, seconds):
     sh(f"ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=640x360:rate=30 -f lavfi -i "
-       f"sine=frequency={frequency}:sample_rate=48000 -t {seconds} -c:v libx264 -pix_fmt yuv420p -c:a aac {path}")
+       f"sine=frequency=1000:sample_rate=48000 -t {seconds} -c:v libx264 -pix_fmt yuv420p -c:a aac {path}")
+    sound = os.path.splitext(path)[0] + ".m4a"
+    sh(f"ffmpeg -nostdin -v error -y -i {path} -vn -c:a copy {sound}")
+    return sound
 
 
 def wait_for_tone(cap, start, tone_seconds, timeout):
@@ -36,7 +40,10 @@ def wait_for_tone(cap, start, tone_seconds, timeout):
     deadline = time.time() + timeout
     while time.time() < deadline:
         time.sleep(0.3)
-        rows = [(t, v) for t, v in cap.sound() if t >= start]
+        try:
+            rows = [(t, v) for t, v in cap.sound() if t >= start]
+        except ValueError:  # a line being written
+            continue
         loud = [t for t, v in rows if v > -30.0]
         if len(loud) >= tone_seconds * 1000 * 0.95 and rows and rows[-1][0] - loud[-1] > 0.3:
             return True
@@ -83,8 +90,7 @@ def main():
         raise SystemExit("build VelorPlayer first (tools/setup/build.sh)")
     with bench_folder() as b:
         clips = [os.path.join(b.path, n) for n in ("a.mp4", "b.mp4")]
-        make_clip(clips[0], args.seconds, 1000)
-        make_clip(clips[1], args.seconds, 1000)
+        sounds = [make_clip(c, args.seconds) for c in clips]
         load_before = load_average()
         cap = capture(b.env, b.path, "end")
         ends, lists = [], []
@@ -93,10 +99,11 @@ def main():
                 p = player(which, clips[0], b.env, b.path)
                 ends.append((which, p.started, p.wait()))
                 time.sleep(0.3)
-            for which in ("VelorPlayer", "mpv"):
-                start, end = play_list(which, clips, b.env, b.path, cap, args.seconds)
-                lists.append((which, start, end))
-                time.sleep(0.3)
+            for items, kind in ((clips, "clips"), (sounds, "sound")):
+                for which in ("VelorPlayer", "mpv"):
+                    start, end = play_list(which, items, b.env, b.path, cap, args.seconds)
+                    lists.append((which, kind, start, end))
+                    time.sleep(0.3)
         cap.stop()
         sound = cap.sound()
         load_after = load_average()
@@ -108,12 +115,12 @@ def main():
         if span:
             front[which].append(1000 * (end - span[1]))
             tones[which].append(span[1] - span[0])
-    between = {"VelorPlayer": [], "mpv": []}
-    for which, start, end in lists:
+    between = {(w, k): [] for w in ("VelorPlayer", "mpv") for k in ("clips", "sound")}
+    for which, kind, start, end in lists:
         span = loud_spans(sound, start, end + 0.5)
         if span and span[2]:
             # The longest silent run inside the two items' sound is the change of item.
-            between[which].append(max(ms for _, ms in span[2]))
+            between[(which, kind)].append(max(ms for _, ms in span[2]))
 
     print(f"\n{args.runs} plays per player and part of a {args.seconds:g} s 640x360 H.264 + AAC clip; "
           f"load {load_before} before, {load_after} after; milliseconds as median (min-max)\n")
@@ -123,9 +130,10 @@ def main():
     ratio = f"{statistics.median(z) / statistics.median(m):.2f}" if z and m else "-"
     tone = "/".join(f"{statistics.median(tones[w]):.3f}" if tones[w] else "-" for w in ("VelorZorvi", "mpv"))
     print(f"last sound -> end of process (VelorZorvi) | {stats(z)} | {stats(m)} | {ratio} | {tone}")
-    z, m = between["VelorPlayer"], between["mpv"]
-    ratio = f"{statistics.median(z) / statistics.median(m):.2f}" if z and m else "-"
-    print(f"last sound -> next item's first sound (VelorPlayer) | {stats(z)} | {stats(m)} | {ratio} | -")
+    for kind, label in (("clips", "clips"), ("sound", "sound alone")):
+        z, m = between[("VelorPlayer", kind)], between[("mpv", kind)]
+        ratio = f"{statistics.median(z) / statistics.median(m):.2f}" if z and m else "-"
+        print(f"last sound -> next item's first sound (VelorPlayer, {label}) | {stats(z)} | {stats(m)} | {ratio} | -")
 
 
 if __name__ == "__main__":
