@@ -1,6 +1,6 @@
 // The settings store and its file "Config": defaults, the load rules, the
 // values the registry overrides, the saved file's shape, and hostile files
-// that load the defaults and are replaced only by the next save.
+// that load the defaults and are replaced only by the next save of a change.
 #include "app/settings/setting_cfg.h"
 #include "services/reg_edit.h"
 #include "tests/support/temp_folder.h"
@@ -165,7 +165,7 @@ TEST_F(SettingCfg, TheRegistryOverridesAutostartAndAssociationAndNamesThePartner
   EXPECT_EQ(cfg.Partner, "VelorPlayer");
 }
 
-TEST_F(SettingCfg, AHostileFileLoadsTheDefaultsAndIsReplacedOnlyBySaving) {
+TEST_F(SettingCfg, AHostileFileLoadsTheDefaultsAndIsReplacedOnlyByAChange) {
   const std::string good = R"({"Config": [{"VolumeValue": 80}, {"HotKeyBoss": "17+66"}]})";
   const struct {
     const char* what;
@@ -192,10 +192,15 @@ TEST_F(SettingCfg, AHostileFileLoadsTheDefaultsAndIsReplacedOnlyBySaving) {
       expect_defaults(cfg);
       EXPECT_EQ(read_file(), r.bytes) << "loading leaves the file alone";
     }
+    if (!r.loads) {
+      EXPECT_EQ(read_file(), r.bytes) << "the store's end with nothing changed keeps a file it could not read";
+      CVLSettingCfg changed;
+      changed.VolumeValue = 60;
+    }
     // The store's end wrote a good file in its place.
     CVLSettingCfg saved;
     EXPECT_TRUE(saved.Load());
-    expect_defaults(saved);
+    EXPECT_EQ(saved.VolumeValue, r.loads ? 50 : 60);
   }
 }
 
