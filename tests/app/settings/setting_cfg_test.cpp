@@ -14,9 +14,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -202,6 +206,75 @@ TEST_F(SettingCfg, AHostileFileLoadsTheDefaultsAndIsReplacedOnlyByAChange) {
     EXPECT_TRUE(saved.Load());
     EXPECT_EQ(saved.VolumeValue, r.loads ? 50 : 60);
   }
+}
+
+// What stands at "Config" when it is no regular file is neither read nor
+// replaced; a link to a regular file is written through and stays a link.
+TEST_F(SettingCfg, AConfigThatIsNoRegularFileIsLeftAsItIs) {
+  const std::string folder = dir_ / "home/data/vudeduvizi";
+  const struct {
+    const char* what;
+    std::function<bool(const std::string& target)> make;  // false: cannot be made here
+    bool saves;
+  } rows[] = {
+      {"FIFO", [](const std::string& t) { return mkfifo(t.c_str(), 0600) == 0; }, false},
+      {"device node", [](const std::string& t) { return mknod(t.c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0; }, false},
+      {"folder", [](const std::string& t) { return mkdir(t.c_str(), 0700) == 0; }, false},
+      {"100 MB file", [](const std::string& t) { return std::ofstream(t).good() && truncate(t.c_str(), 100 << 20) == 0; },
+       true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::system(("rm -rf '" + folder + "' && mkdir -p '" + folder + "'").c_str());
+    const std::string target = dir_ / "target";
+    std::system(("rm -rf '" + target + "'").c_str());
+    if (!r.make(target)) {
+      std::printf("[ SKIPPED  ] %s: cannot be made here\n", r.what);
+      continue;
+    }
+    ASSERT_EQ(symlink(target.c_str(), file_.c_str()), 0);
+    struct stat before {};
+    ASSERT_EQ(lstat(target.c_str(), &before), 0);
+    const auto unchanged = [&] {
+      struct stat now {};
+      return lstat(target.c_str(), &now) == 0 && now.st_ino == before.st_ino && now.st_mode == before.st_mode &&
+             now.st_size == before.st_size && now.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
+    };
+    {
+      CVLSettingCfg cfg;
+      expect_defaults(cfg);
+      EXPECT_TRUE(cfg.Save()) << "nothing new to save";
+      EXPECT_TRUE(unchanged());
+      cfg.VolumeValue = 70;
+      EXPECT_EQ(cfg.Save(), r.saves);
+      EXPECT_EQ(cfg.VolumeValue, 70) << "kept for the next save";
+      EXPECT_EQ(unchanged(), !r.saves);
+    }
+    char link[4096] = {};
+    EXPECT_EQ(readlink(file_.c_str(), link, sizeof link - 1), ssize_t(target.size())) << "Config stays a link";
+    EXPECT_EQ(CVLSettingCfg().VolumeValue, r.saves ? 70 : 50);
+  }
+}
+
+TEST_F(SettingCfg, ANewFileIsPrivateAndAnOldOneKeepsItsMode) {
+  {
+    CVLSettingCfg cfg;
+    cfg.VolumeValue = 60;
+  }
+  struct stat st {};
+  ASSERT_EQ(stat(file_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  ASSERT_EQ(stat((dir_ / "home/data/vudeduvizi").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  chmod(file_.c_str(), 0640);
+  {
+    CVLSettingCfg cfg;
+    cfg.VolumeValue = 61;
+    EXPECT_TRUE(cfg.Save());
+  }
+  ASSERT_EQ(stat(file_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(CVLSettingCfg().VolumeValue, 61);
 }
 
 TEST_F(SettingCfg, ASaveCutShortKeepsTheOldFileWhole) {
