@@ -76,10 +76,18 @@ const setting_field kFields[] = {
 
 std::wstring wide(const char* utf8) { return QString::fromUtf8(utf8).toStdWString(); }
 
-// The file's text for the store's values.
-QByteArray file_text(const CVLSettingCfg& cfg) {
+// What the program itself records rather than the user chooses: the boss
+// key's registration id, worked out at every start, and the upgrade check's day.
+bool kept_by_program(const setting_field& f) {
+  return f.number == &CVLSettingCfg::HotKeyBossValue || f.number == &CVLSettingCfg::CurDayTime;
+}
+
+// The file's text for the store's values; without the program's own records,
+// the text of what the user chose.
+QByteArray file_text(const CVLSettingCfg& cfg, bool users_choices_only = false) {
   QJsonArray config;
-  for (const setting_field& f : kFields) config.append(QJsonObject{{QLatin1String(f.key), f.value(cfg)}});
+  for (const setting_field& f : kFields)
+    if (!users_choices_only || !kept_by_program(f)) config.append(QJsonObject{{QLatin1String(f.key), f.value(cfg)}});
   return QJsonDocument(QJsonObject{{"Config", config}}).toJson(QJsonDocument::Indented);
 }
 
@@ -117,10 +125,10 @@ bool CVLSettingCfg::Load() {
   const platform::file_contents file = platform::read_regular_file(QFile::encodeName(path).toStdString(), kMaxFileBytes);
   const QJsonDocument doc = file.ok() ? QJsonDocument::fromJson(QByteArray::fromStdString(file.bytes)) : QJsonDocument();
   if (!doc.isObject()) {
-    // A file that is there but unreadable stays until there is something
-    // new to save in its place: saving the defaults would only destroy it.
+    // A file that is there but unreadable stays until the user changes a
+    // setting: saving the defaults would only destroy it.
     damaged_file_kept_ = file.status != platform::file_read_status::missing;
-    if (damaged_file_kept_) damaged_file_text_ = file_text(*this);
+    if (damaged_file_kept_) damaged_file_text_ = file_text(*this, true);
     return false;
   }
   damaged_file_kept_ = false;
@@ -146,8 +154,8 @@ bool CVLSettingCfg::Load() {
 bool CVLSettingCfg::Save() {
   const QString path = FilePath();
   if (path.isEmpty()) return false;
+  if (damaged_file_kept_ && file_text(*this, true) == damaged_file_text_) return true;
   const QByteArray text = file_text(*this);
-  if (damaged_file_kept_ && text == damaged_file_text_) return true;
   if (platform::make_folders(QFile::encodeName(QFileInfo(path).absolutePath()).toStdString(), 0700) != 0) return false;
   // Replaced whole, or not at all; private to the user.
   if (platform::write_regular_file(QFile::encodeName(path).toStdString(), text.toStdString(), 0600) != 0) return false;

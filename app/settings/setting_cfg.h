@@ -33,8 +33,8 @@ class CVLSettingCfg {
   bool Load();
   // Writes the file in one piece (the old one stays whole when this fails),
   // making the folder and its parents (0700; a new file is 0600); true when
-  // written. A file Load found unreadable is left as it is while the values
-  // are still the ones it loaded (true as well).
+  // written. A file Load found unreadable is left as it is until the user
+  // changes a setting (true as well).
   bool Save();
   // The five flags off and the eight hot keys at their defaults.
   void SetDefaultHotKeys();
@@ -80,8 +80,7 @@ class CVLSettingCfg {
   int CurDayTime = 0;
 
  private:
-  // Load found the file there but unreadable; the text the values it left
-  // would save.
+  // Load found the file there but unreadable; the user's choices it left.
   bool damaged_file_kept_ = false;
   QByteArray damaged_file_text_;
 };

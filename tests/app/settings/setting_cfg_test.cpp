@@ -243,6 +243,9 @@ TEST_F(SettingCfg, AConfigThatIsNoRegularFileIsLeftAsItIs) {
     {
       CVLSettingCfg cfg;
       expect_defaults(cfg);
+      // What the program records by itself is no change of the user's.
+      cfg.HotKeyBossValue = 0x1141;
+      cfg.CurDayTime = 20000;
       EXPECT_TRUE(cfg.Save()) << "nothing new to save";
       EXPECT_TRUE(unchanged());
       cfg.VolumeValue = 70;
