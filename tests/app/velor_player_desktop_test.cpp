@@ -10,6 +10,7 @@
 #include "tests/support/eventually.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/keyboard.h"
+#include "tests/support/odd_files.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/x_client.h"
@@ -17,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -182,8 +182,7 @@ TEST_F(VelorPlayer, StartsAndEndsWithItsFilesLinkedToAFifoADeviceOrAHugeFile) {
     std::function<bool(const std::string& target)> make;
   } rows[] = {
       {"FIFO", [](const std::string& t) { return mkfifo(t.c_str(), 0600) == 0; }},
-      // The zero device: a reader that opened it would never reach its end.
-      {"device node", [](const std::string& t) { return mknod(t.c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0; }},
+      {"device node", velor_test::make_zero_device},
       {"100 MB file", [](const std::string& t) { return std::ofstream(t).good() && truncate(t.c_str(), 100 << 20) == 0; }},
   };
   for (const auto& r : rows) {

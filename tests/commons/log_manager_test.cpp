@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <boost/asio/io_context.hpp>
@@ -15,6 +14,7 @@
 
 #include "commons/files.h"
 #include "tests/platform/support/temp_folder.h"
+#include "tests/support/odd_files.h"
 
 namespace {
 
@@ -136,9 +136,11 @@ TEST(LogManagerTest, UnopenableFileIsReportedOnceAndOtherTargetsGoOn) {
     SCOPED_TRACE(kind);
     Temp_Folder dir;
     const std::string path = dir.file(std::string(kind) == "missing folder" ? "missing/log.txt" : "log.txt");
-    if (std::string(kind) == "FIFO") ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    if (std::string(kind) == "FIFO") {
+      ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    }
     if (std::string(kind) == "link to a device node" &&
-        (mknod(dir.file("node").c_str(), S_IFCHR | 0666, makedev(1, 5)) != 0 || symlink("node", path.c_str()) != 0)) {
+        (!velor_test::make_zero_device(dir.file("node")) || symlink("node", path.c_str()) != 0)) {
       std::printf("[ SKIPPED  ] %s: cannot be made here\n", kind);
       continue;
     }

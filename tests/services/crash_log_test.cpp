@@ -21,7 +21,9 @@ TEST(CrashLog, LinesGoToARegularLogFileOnly) {
   for (const char* name : {"fifo", "log"}) {
     SCOPED_TRACE(name);
     const std::string path = dir / name;
-    if (std::string(name) == "fifo") ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    if (std::string(name) == "fifo") {
+      ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    }
     settings.path = path;
     zorvi::crash_log_set(settings);
     EXPECT_TRUE(zorvi::crash_log_write(zorvi::crash_log_info, "line\n"));

@@ -198,7 +198,9 @@ TEST_F(FileAssociations, TheUsersMimeappsListIsEditedInPlaceOrLeftAlone) {
       EXPECT_EQ(after.st_mode & 07777, 0600u) << "its mode kept";
     } else {
       EXPECT_EQ(after.st_ino, before.st_ino);
-      if (S_ISREG(before.st_mode)) EXPECT_EQ(read(mimeapps_), text_before);
+      if (S_ISREG(before.st_mode)) {
+        EXPECT_EQ(read(mimeapps_), text_before);
+      }
     }
     struct stat link {};
     EXPECT_EQ(lstat(mimeapps_.c_str(), &link) == 0 && S_ISLNK(link.st_mode), std::string(r.what).find("link") != std::string::npos);

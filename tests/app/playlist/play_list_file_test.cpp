@@ -1,5 +1,6 @@
 #include "app/playlist/play_list_file.h"
 
+#include "tests/support/odd_files.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -8,12 +9,9 @@
 #include <QFile>
 #include <QJsonDocument>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -183,7 +181,7 @@ TEST(PlayListFileTest, AListThatIsNoRegularFileIsLeftAsItIs) {
   } rows[] = {
       {"FIFO", [&] { return mkfifo(path.c_str(), 0600) == 0; }, false},
       {"link to a device node",
-       [&] { return mknod((dir / "node").c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0 && symlink("node", path.c_str()) == 0; },
+       [&] { return velor_test::make_zero_device(dir / "node") && symlink("node", path.c_str()) == 0; },
        false},
       {"100 MB file", [&] { return std::ofstream(path).good() && truncate(path.c_str(), 100 << 20) == 0; }, true},
   };
@@ -218,16 +216,7 @@ TEST(PlayListFileTest, ASaveCutShortKeepsTheOldListWhole) {
 
   // Files may grow to 1 KiB only: a list of 4 KiB stops in the middle.
   const std::vector<play_list_entry> longer(40, {QString("/m/") + QString(90, 'x'), false});
-  rlimit saved{};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit small = saved;
-  small.rlim_cur = 1024;
-  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool written = write_play_list_file(qs(path), longer);
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, old_handler);
-  EXPECT_FALSE(written);
+  EXPECT_FALSE(velor_test::with_file_size_limit(1024, [&] { return write_play_list_file(qs(path), longer); }));
   const auto kept = read_ok(path);
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_EQ(kept[0].name, "/m/old.mp4");

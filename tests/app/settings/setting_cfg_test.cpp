@@ -3,6 +3,7 @@
 // that load the defaults and are replaced only by the next save of a change.
 #include "app/settings/setting_cfg.h"
 #include "services/reg_edit.h"
+#include "tests/support/odd_files.h"
 #include "tests/support/temp_folder.h"
 
 #include <QDir>
@@ -13,12 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -218,7 +216,7 @@ TEST_F(SettingCfg, AConfigThatIsNoRegularFileIsLeftAsItIs) {
     bool saves;
   } rows[] = {
       {"FIFO", [](const std::string& t) { return mkfifo(t.c_str(), 0600) == 0; }, false},
-      {"device node", [](const std::string& t) { return mknod(t.c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0; }, false},
+      {"device node", velor_test::make_zero_device, false},
       {"folder", [](const std::string& t) { return mkdir(t.c_str(), 0700) == 0; }, false},
       {"100 MB file", [](const std::string& t) { return std::ofstream(t).good() && truncate(t.c_str(), 100 << 20) == 0; },
        true},
@@ -286,16 +284,7 @@ TEST_F(SettingCfg, ASaveCutShortKeepsTheOldFileWhole) {
   CVLSettingCfg cfg;
   cfg.LastOpenDir = QString(4096, 'x');
   // Files may grow to 1 KiB only: the write stops in the middle.
-  rlimit saved{};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit small = saved;
-  small.rlim_cur = 1024;
-  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool saved_ok = cfg.Save();
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, old_handler);
-  EXPECT_FALSE(saved_ok);
+  EXPECT_FALSE(velor_test::with_file_size_limit(1024, [&] { return cfg.Save(); }));
   EXPECT_EQ(read_file(), old_file);
   EXPECT_EQ(QDir(QString::fromStdString(dir_ / "home/data/vudeduvizi")).entryList(QDir::Files | QDir::Hidden),
             QStringList{"Config"})

@@ -4,24 +4,23 @@
 #include "platform/debug/debug_output.h"
 #include "platform/files/regular_file.h"
 #include "tests/platform/support/temp_folder.h"
+#include "tests/support/odd_files.h"
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -106,9 +105,7 @@ TEST(RegularFile, OnlyRegularFilesAreReadReplacedOrOpened) {
        file_read_status::ok, nullptr, 0604},
       {"link to a device node",
        [](auto& folder, auto& path) {
-         // The zero device: a reader that opened it would never see its end.
-         return mknod((folder + "/node").c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0 &&
-                symlink("node", path.c_str()) == 0;
+         return velor_test::make_zero_device(folder + "/node") && symlink("node", path.c_str()) == 0;
        },
        file_read_status::not_regular, "a character device", 0},
       {"FIFO", [](auto&, auto& path) { return mkfifo(path.c_str(), 0600) == 0; }, file_read_status::not_regular,
@@ -165,7 +162,9 @@ TEST(RegularFile, OnlyRegularFilesAreReadReplacedOrOpened) {
       EXPECT_EQ(after.st.st_mode, before.st.st_mode);
       EXPECT_EQ(link_text(path), link_before);
       const lstat_of node(dir.file("node"));
-      if (node.found) EXPECT_TRUE(S_ISCHR(node.st.st_mode)) << "the node stays a node";
+      if (node.found) {
+        EXPECT_TRUE(S_ISCHR(node.st.st_mode)) << "the node stays a node";
+      }
       EXPECT_NE(log.all().find("not saved: " + path + " is " + r.logged), std::string::npos) << log.all();
       EXPECT_NE(log.all().find("not read: " + path + " is " + r.logged), std::string::npos) << log.all();
       continue;
@@ -180,8 +179,9 @@ TEST(RegularFile, OnlyRegularFilesAreReadReplacedOrOpened) {
     struct stat st {};
     ASSERT_EQ(stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, r.mode);
-    if (!link_before.empty())
+    if (!link_before.empty()) {
       EXPECT_EQ(names_in(dir.file("real")), std::vector<std::string>{"target"}) << "nothing left beside the target";
+    }
   }
 }
 
@@ -203,16 +203,9 @@ TEST(RegularFile, ACutShortWriteLeavesTheOldFileWhole) {
   put(old_path, old_text, 0640);
   const std::string big(64 << 10, 'x');
   // Files may grow to 16 KiB only: the write stops in the middle, as on a full disk.
-  rlimit saved{};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit small = saved;
-  small.rlim_cur = 16 << 10;
-  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const int replaced = platform::write_regular_file(old_path, big, 0600);
-  const int created = platform::write_regular_file(new_path, big, 0600);
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, old_handler);
+  const auto [replaced, created] = velor_test::with_file_size_limit(16 << 10, [&] {
+    return std::pair{platform::write_regular_file(old_path, big, 0600), platform::write_regular_file(new_path, big, 0600)};
+  });
   EXPECT_EQ(replaced, EFBIG);
   EXPECT_EQ(created, EFBIG);
   EXPECT_EQ(contents(old_path), old_text);
