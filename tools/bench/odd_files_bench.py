@@ -4,7 +4,8 @@
 On a private Xvfb display the player is started with "Config" and "playlist"
 linked to a FIFO, to a zero device node of the benchmark's own and to a
 100 MB file, and, as the peer, with a data folder of its own making. Each run
-measures the time from the start to the mapped main window, ends the player
+measures the time from the start to the mapped main window and the CPU time
+the player used until then (which a loaded machine disturbs less), ends the player
 with SIGTERM (the orderly exit, which saves both files) and checks that the
 targets are as they were. Prints the medians, the ratios to the clean start
 and the target: within a second, and no slower than the clean start.
@@ -57,6 +58,12 @@ def state(path):
     return st.st_ino, st.st_mode, st.st_rdev, st.st_size, st.st_mtime_ns
 
 
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 def window_shown(env):
     return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", TITLE], env=env,
                           capture_output=True).returncode == 0
@@ -81,12 +88,13 @@ def one_start(kind, base_env, work):
             sys.exit(f"{kind}: no window within 60 s")
         time.sleep(0.005)
     shown = time.monotonic() - start
+    cpu = cpu_seconds(player.pid)
     player.send_signal(signal.SIGTERM)
     player.wait(30)
     if [state(t) for t in targets] != before:
         sys.exit(f"{kind}: a target was changed")
     shutil.rmtree(folder, ignore_errors=True)
-    return shown
+    return shown, cpu
 
 
 def main():
@@ -102,13 +110,16 @@ def main():
         try:
             medians = {}
             for kind in ("clean", "FIFO", "device node", "100 MB file"):
-                times = [one_start(kind, env, work) for _ in range(args.runs)]
-                if None in times:
+                runs = [one_start(kind, env, work) for _ in range(args.runs)]
+                if None in runs:
                     print(f"{kind:12}: cannot be made here")
                     continue
-                medians[kind] = statistics.median(times)
-                print(f"{kind:12}: window after {medians[kind] * 1000:6.0f} ms (median of {args.runs}), "
-                      f"ratio to clean {medians[kind] / medians['clean']:.2f}, targets untouched")
+                medians[kind] = [statistics.median(r[i] for r in runs) for i in (0, 1)]
+                shown, cpu = medians[kind]
+                clean_shown, clean_cpu = medians["clean"]
+                print(f"{kind:12}: window after {shown * 1000:6.0f} ms, CPU {cpu * 1000:5.0f} ms (medians of "
+                      f"{args.runs}), ratios to clean {shown / clean_shown:.2f} and {cpu / clean_cpu:.2f}, "
+                      "targets untouched")
         finally:
             subprocess.run([os.path.join(ROOT, "tools/testenv/stop.sh"), os.path.join(work, "x")], capture_output=True)
     print(f"target: each within 1000 ms and at most 1.10 x the clean start (load average {load_average()})")
