@@ -153,9 +153,13 @@ bool video_out_d3d::configure_d3d() {
 bool video_out_d3d::change_d3d_backbuffer(backbuffer_action action) {
   video_out_d3d_priv& p = *priv_;
   destroy_d3d_surfaces();
-  // The back buffer never shrinks.
-  p.backbuf_width = std::max(p.backbuf_width, p.vo_dwidth);
-  p.backbuf_height = std::max(p.backbuf_height, p.vo_dheight);
+  // The back buffer takes the window's size, down as well as up: a buffer
+  // kept at its largest would hold a 2160p window's 33 MB of shared memory
+  // for the rest of the play. A window without area (minimised) keeps it.
+  if (p.vo_dwidth > 0 && p.vo_dheight > 0) {
+    p.backbuf_width = p.vo_dwidth;
+    p.backbuf_height = p.vo_dheight;
+  }
 
   d3d_present_parameters pp;
   pp.back_buffer_width = static_cast<unsigned>(p.backbuf_width);
@@ -357,7 +361,7 @@ int video_out_d3d::onsize() {
   if (!p.read_client_size(p.window)) return 0;
   calc_display_rect();
   const int w = p.vo_dwidth, h = p.vo_dheight;
-  if (p.backbuf_width < w || p.backbuf_height < h) {
+  if ((p.backbuf_width != w || p.backbuf_height != h) && w > 0 && h > 0) {
     if (!change_d3d_backbuffer(backbuffer_action::reset)) return 0;
   }
   if (!p.device) return -1;

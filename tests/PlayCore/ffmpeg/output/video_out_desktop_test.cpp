@@ -256,7 +256,7 @@ TEST(VideoOutD3d, AFailedPresentReinitialisesAndAGoneWindowFailsForGood) {
   EXPECT_EQ(vo.state().present_failures, 2);
 }
 
-TEST(VideoOutD3d, TheBackBufferGrowsWithTheWindowButNeverShrinks) {
+TEST(VideoOutD3d, TheBackBufferFollowsTheWindowDownAndUp) {
   debug_capture debug;
   x_test_window win(640, 360);
   ASSERT_TRUE(win.ok());
@@ -264,29 +264,50 @@ TEST(VideoOutD3d, TheBackBufferGrowsWithTheWindowButNeverShrinks) {
   p.fill_yuv(235, 128, 128);
   video_out_d3d vo;
   ASSERT_EQ(show(vo, win.id(), p.pic), 0);
-  EXPECT_EQ(vo.state().backbuf_width, 1280);
+  // Made at the window's size, not the screen's (1280 x 720).
+  EXPECT_EQ(vo.state().backbuf_width, 640);
+  EXPECT_EQ(vo.state().backbuffer->width(), 640);
 
-  win.resize(1400, 700);
-  EXPECT_EQ(vo.onsize(), 0);
-  EXPECT_EQ(vo.state().backbuf_width, 1400);
-  EXPECT_EQ(vo.state().backbuf_height, 720);
-  EXPECT_TRUE(debug.saw("<vo_direct3d>New backbuffer (1400x720), VO (1400x700)\n"));
+  struct {
+    int w, h;
+  } sizes[] = {{1400, 700}, {200, 100}, {640, 360}};
+  for (const auto& s : sizes) {
+    win.resize(s.w, s.h);
+    EXPECT_EQ(vo.onsize(), 0);
+    const std::string text = "<vo_direct3d>New backbuffer (" + std::to_string(s.w) + "x" + std::to_string(s.h) +
+                             "), VO (" + std::to_string(s.w) + "x" + std::to_string(s.h) + ")\n";
+    EXPECT_TRUE(debug.saw(text)) << text;
+    EXPECT_EQ(vo.state().backbuf_width, s.w);
+    EXPECT_EQ(vo.state().backbuf_height, s.h);
+    // The device's buffer itself is remade at that size, so no larger
+    // shared image stays behind.
+    ASSERT_NE(vo.state().backbuffer, nullptr);
+    EXPECT_EQ(vo.state().backbuffer->width(), s.w);
+    EXPECT_EQ(vo.state().backbuffer->height(), s.h);
+    EXPECT_EQ(vo.render_frame(&p.pic), 1);
+    EXPECT_EQ(vo.flip_page(), 0);
+    const video_rect& d = vo.state().dst;
+    const int y = s.h / 2;
+    EXPECT_TRUE(whitish(win.pixel(d.left, y))) << s.w << "x" << s.h;
+    if (d.left > 0) {
+      EXPECT_EQ(win.pixel(d.left - 1, y), black) << s.w << "x" << s.h;
+    }
+  }
+  const size_t messages = debug.texts.size();
+  EXPECT_EQ(vo.onsize(), 0);  // unchanged size: nothing remade
+  EXPECT_EQ(debug.texts.size(), messages);
 
   win.resize(200, 100);
   EXPECT_EQ(vo.onsize(), 0);
-  EXPECT_EQ(vo.state().backbuf_width, 1400);
-  EXPECT_EQ(vo.state().vo_dwidth, 200);
-  EXPECT_EQ(vo.onsize(), 0);  // unchanged size
   EXPECT_EQ(vo.render_frame(&p.pic), 1);
   EXPECT_EQ(vo.flip_page(), 0);
   EXPECT_TRUE(whitish(win.pixel(100, 50)));
   EXPECT_EQ(win.pixel(5, 50), black);  // 16:9 in 200 x 100: columns 11 to 188
   EXPECT_EQ(win.pixel(199, 50), black);
-
   std::ostringstream dump;
   vo.set_brightness(-5);
   vo.dump(dump);
-  EXPECT_EQ(dump.str(), "\tcbb 1400x720\n\tsfs 64x36\n\tdfs 200x100\n\tbn -5 ct 0 sn 0\n");
+  EXPECT_EQ(dump.str(), "\tcbb 200x100\n\tsfs 64x36\n\tdfs 200x100\n\tbn -5 ct 0 sn 0\n");
 }
 
 TEST(VideoOutD3d, RenderBeforeTheDeviceExistsDrawsNothing) {
