@@ -312,7 +312,13 @@ int video_renderer::configure_output(av_frame& f) {
   // A top-level window takes the picture's size. An X window is the client
   // area alone (the window manager adds its frame outside), so no border or
   // caption is added.
-  if (!ctx_.host_window && window) platform::move_window(window, 0, 0, pic.width, pic.height);
+  if (!ctx_.host_window && window && platform::move_window(window, 0, 0, pic.width, pic.height)) {
+    // The output takes the new size now, not when the window's resize
+    // comes round: the first picture is due as soon as its sound is heard,
+    // and a back buffer made then would make it late.
+    out_->onsize();
+    publish_output_state(*out_);
+  }
   ctx_.post_message(window, WM_PLAY_VIDEO_LAYOUT, 0, 0);
   return 0;
 }
