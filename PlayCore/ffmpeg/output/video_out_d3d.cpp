@@ -271,9 +271,15 @@ int video_out_d3d::render_frame(VideoPicture* picture) {
 
   if (!p.device || !p.offscreen || !p.backbuffer) return 1;
 
-  if (picture->format == AV_PIX_FMT_YUV420P || picture->format == AV_PIX_FMT_YUV410P) {
+  const bool planar = picture->format == AV_PIX_FMT_YUV420P || picture->format == AV_PIX_FMT_YUV410P;
+  // A planar picture at least as large as the surface is stretched from its
+  // own planes: the planar copy into the surface would be a whole extra pass
+  // over the picture (3 MB at 1080p, 12 MB at 2160p) for the same pixels.
+  const bool direct = planar && !p.locked_bits && picture->width >= p.src_width &&
+                      picture->height >= p.src_height && p.offscreen->show_planes(planes, strides);
+  if (planar && !direct) {
     if (!draw_slice(planes, strides, picture->width, picture->height)) return -1;
-  } else {
+  } else if (!planar) {
     if (!p.locked_bits) {
       d3d_locked_rect lr;
       if (d3d_failed(p.offscreen->lock_rect(lr))) {
@@ -293,11 +299,17 @@ int video_out_d3d::render_frame(VideoPicture* picture) {
                   planes[0] + static_cast<size_t>(y) * strides[0], row_bytes);
   }
 
-  if (d3d_failed(p.offscreen->unlock_rect())) {
+  if (!direct && d3d_failed(p.offscreen->unlock_rect())) {
     ENGINE_LOG(log_debug | log_debug_channel, "<vo_direct3d>Surface unlock failed.\n");
     return -1;
   }
   p.locked_bits = nullptr;
+  // The picture's planes are the caller's: the surface lets go of them
+  // whatever the stretch gives.
+  struct planes_released {
+    platform::d3d9_surface& s;
+    ~planes_released() { s.release_planes(); }
+  } released{*p.offscreen};
   if (d3d_failed(p.device->begin_scene())) {
     ENGINE_LOG(log_debug | log_debug_channel, "<vo_direct3d>BeginScene failed.\n");
     return -1;

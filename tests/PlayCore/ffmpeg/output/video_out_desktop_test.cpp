@@ -106,7 +106,7 @@ TEST(VideoOutD3d, WidePictureIsLetterboxedInASquareWindow) {
   }
 }
 
-TEST(VideoOutD3d, PlanarPicturesLandInTheSurfaceWithVBeforeU) {
+TEST(VideoOutD3d, PlanarPicturesShowWithTheirChromaInPlaceStraightOrThroughTheSurface) {
   x_test_window win(320, 240);
   ASSERT_TRUE(win.ok());
   struct {
@@ -116,26 +116,33 @@ TEST(VideoOutD3d, PlanarPicturesLandInTheSurfaceWithVBeforeU) {
   } cases[] = {{AV_PIX_FMT_YUV420P, platform::d3dfmt_yv12, 2},
                {AV_PIX_FMT_YUV410P, platform::d3dfmt_yvu9, 4}};
   for (const auto& c : cases) {
+    // V well above U: red on screen; swapped chroma would show blue.
     test_picture p(c.format, 64, 48);
     p.fill_yuv(100, 50, 200);
     video_out_d3d vo;
     ASSERT_EQ(show(vo, win.id(), p.pic), 0);
     EXPECT_EQ(vo.state().movie_format, c.surface_format);
+    uint32_t px = win.pixel(160, 120);
+    EXPECT_GT(velor_test::red(px), velor_test::blue(px) + 100) << std::hex << px;
+
+    // A picture smaller than the surface goes through it: V right after the
+    // luma rows, then U, each region full.
+    test_picture small(c.format, 64, 40);
+    small.fill_yuv(100, 200, 50);  // now blue
+    ASSERT_EQ(vo.render_frame(&small.pic), 1);
+    ASSERT_EQ(vo.flip_page(), 0);
     platform::d3d9_surface& s = *vo.state().offscreen;
     const auto& l = s.layout();
     ASSERT_EQ(l.pitch[1], l.pitch[0] / c.chroma_div);
     EXPECT_EQ(s.bits()[0], 100);
-    EXPECT_EQ(s.bits()[l.offset[1] - 1], 100);
-    // V right after the luma rows, then U; each region full.
-    const int chroma_w = 64 / c.chroma_div, chroma_h = 48 / c.chroma_div;
+    const int chroma_w = 64 / c.chroma_div, chroma_h = 40 / c.chroma_div;
     EXPECT_EQ(l.offset[1], static_cast<size_t>(l.pitch[0]) * 48);
-    EXPECT_EQ(s.bits()[l.offset[1]], 200);
-    EXPECT_EQ(s.bits()[l.offset[1] + (chroma_h - 1) * l.pitch[1] + chroma_w - 1], 200);
-    EXPECT_EQ(s.bits()[l.offset[2]], 50);
-    EXPECT_EQ(s.bits()[l.offset[2] + (chroma_h - 1) * l.pitch[2] + chroma_w - 1], 50);
-    // Grey on screen: neither chroma swapped (that would tint it).
-    const uint32_t px = win.pixel(160, 120);
-    EXPECT_GT(velor_test::red(px), velor_test::blue(px)) << std::hex << px;
+    EXPECT_EQ(s.bits()[l.offset[1]], 50);
+    EXPECT_EQ(s.bits()[l.offset[1] + (chroma_h - 1) * l.pitch[1] + chroma_w - 1], 50);
+    EXPECT_EQ(s.bits()[l.offset[2]], 200);
+    EXPECT_EQ(s.bits()[l.offset[2] + (chroma_h - 1) * l.pitch[2] + chroma_w - 1], 200);
+    px = win.pixel(160, 120);
+    EXPECT_GT(velor_test::blue(px), velor_test::red(px) + 100) << std::hex << px;
   }
 }
 
