@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test. Extra arguments go to ctest.
+# VELOR_BUILD_ONLY=1: stops after the build.
 set -uo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 cd "$root"
 tools/setup/deps.sh || exit 1
 tools/setup/build.sh || exit 1
+[ -n "${VELOR_BUILD_ONLY:-}" ] && exit 0
 build=${VELOR_BUILD_DIR:-build}
 # Under the sanitizers a finding fails its test (UBSan: -fno-sanitize-recover).
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"

@@ -5,6 +5,7 @@
 # tools/fuzz/dict/TARGET.dict when there is one) and grows in
 # build-fuzz/corpus/TARGET. Prints executions per second; a crash leaves its
 # input in build-fuzz/artifacts/ (make it a regression test) and fails.
+# VELOR_BUILD_ONLY=1: stops after the build.
 #
 # Adding a target: TARGET.cpp here with LLVMFuzzerTestOneInput, a
 # velor_fuzz_target(TARGET sources...) line in CMakeLists.txt naming only the
@@ -26,6 +27,7 @@ fi
 # shellcheck disable=SC2086
 cmake --build "$build" -j "${VELOR_JOBS:-$(nproc)}" --target $targets >"$build/fuzz-build.log" 2>&1 ||
   { tail -40 "$build/fuzz-build.log"; exit 1; }
+[ -n "${VELOR_BUILD_ONLY:-}" ] && exit 0
 mkdir -p "$build/artifacts"
 for t in $targets; do
   mkdir -p "$build/corpus/$t"
