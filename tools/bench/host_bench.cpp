@@ -9,6 +9,7 @@
 //
 // usage: host_bench GREY_CLIP CLIP_1080P [runs]   (DISPLAY and PULSE_SERVER of
 // a private display and sound server; tools/bench/host_bench.sh sets them up).
+#include "tests/support/bin_dir.h"
 #include "tools/bench/bench_display.h"
 
 #include <csignal>
@@ -120,7 +121,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
-  const std::string bin = VELOR_BIN_DIR;
+  const std::string bin = velor_test::bin_dir();
   // The front end comes last: the ratios are against it.
   const std::vector<program> programs = {{"VelorPlayer", bin + "/VelorPlayer", "VelorTesmo播放器"},
                                          {"VelorZorvi", bin + "/VelorZorvi", "VLPlayVideoWnd"}};
