@@ -20,11 +20,13 @@
 namespace {
 
 // ctest's allocation "id:N,slots:1" of the "desktop" resource: the variables
-// VELOR_DESKTOP_N_NAME=value become NAME=value.
+// VELOR_DESKTOP_N_NAME=value become NAME=value. The allocation is taken
+// away, so that a test's child program keeps what the test set for it.
 void take_the_allocated_desktop() {
   const char* allocation = std::getenv("CTEST_RESOURCE_GROUP_0_DESKTOP");
   if (!allocation || std::strncmp(allocation, "id:", 3) != 0) return;
   const std::string id(allocation + 3, std::strcspn(allocation + 3, ","));
+  unsetenv("CTEST_RESOURCE_GROUP_0_DESKTOP");
   const std::string prefix = "VELOR_DESKTOP_" + id + "_";
   std::vector<std::pair<std::string, std::string>> taken;  // setenv may move environ
   for (char** e = environ; *e; ++e) {
