@@ -109,7 +109,9 @@ TEST_F(ZorviSoundServer, AServerStoppedBeforeThePlayHoldsItUpForTheDeadlineAtMos
     zorvi_run run({path}, env_on_server(r.sink));
     EXPECT_EQ(run.wait_exit(30s), r.exit_code) << r.sink;
     EXPECT_EQ(last_line(run), r.finished) << r.sink;
-    if (r.exit_code == 0) EXPECT_GE(last_position(run), 1.9) << "the play did not reach its end";
+    if (r.exit_code == 0) {
+      EXPECT_GE(last_position(run), 1.9) << "the play did not reach its end";
+    }
   }
 }
 

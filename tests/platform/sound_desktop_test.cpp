@@ -22,6 +22,20 @@
 
 namespace {
 
+// A one-second buffer of the format from the emulated device, as a player
+// makes it; null when it cannot be made.
+std::unique_ptr<platform::dsound_buffer> one_second_buffer(const platform::wave_format& f) {
+  platform::dsound_library lib;
+  std::unique_ptr<platform::dsound_device> device;
+  if (!platform::dsound_load(lib) || lib.create(nullptr, device) != platform::ds_ok) return nullptr;
+  platform::dsound_buffer_desc desc;
+  desc.buffer_bytes = f.avg_bytes_per_sec;
+  desc.format = &f;
+  std::unique_ptr<platform::dsound_buffer> buffer;
+  if (device->create_sound_buffer(desc, buffer) != platform::ds_ok) return nullptr;
+  return buffer;
+}
+
 class SoundServer : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(SoundServer, ToneComesBackFromTheMonitorAtItsFrequencyWithoutGaps) {
@@ -31,20 +45,12 @@ TEST_P(SoundServer, ToneComesBackFromTheMonitorAtItsFrequencyWithoutGaps) {
   std::string rec_path = tmp.file("rec.wav");
   wav_test::tone_spec tone;  // 1 kHz at 44100 Hz, stereo
   platform::wave_format f = wav_test::pcm16(tone.rate, tone.channels);
-
-  platform::dsound_library lib;
-  ASSERT_TRUE(platform::dsound_load(lib));
-  std::unique_ptr<platform::dsound_device> device;
-  ASSERT_EQ(lib.create(nullptr, device), platform::ds_ok);
-  platform::dsound_buffer_desc desc;
-  desc.buffer_bytes = f.avg_bytes_per_sec;
-  desc.format = &f;
-  std::unique_ptr<platform::dsound_buffer> buffer;
-  ASSERT_EQ(device->create_sound_buffer(desc, buffer), platform::ds_ok);
+  std::unique_ptr<platform::dsound_buffer> buffer = one_second_buffer(f);
+  ASSERT_NE(buffer, nullptr);
 
   wav_test::monitor_recorder recorder(rec_path);
   ASSERT_TRUE(recorder.start());
-  ASSERT_TRUE(wav_test::feed_tone(*buffer, desc.buffer_bytes, tone, 2 * tone.rate));
+  ASSERT_TRUE(wav_test::feed_tone(*buffer, f.avg_bytes_per_sec, tone, 2 * tone.rate));
   buffer.reset();
   recorder.stop();
 
@@ -161,17 +167,11 @@ TEST(PulseSink, TheBufferPlaysOnWhenItsServerStopsAnswering) {
   velor_test::Scoped_Env sink("VELOR_AUDIO_SINK", "pulse");
   wav_test::tone_spec tone;
   platform::wave_format f = wav_test::pcm16(tone.rate, tone.channels);
-  platform::dsound_library lib;
-  ASSERT_TRUE(platform::dsound_load(lib));
-  std::unique_ptr<platform::dsound_device> device;
-  ASSERT_EQ(lib.create(nullptr, device), platform::ds_ok);
-  platform::dsound_buffer_desc desc;
-  desc.buffer_bytes = f.avg_bytes_per_sec;
-  desc.format = &f;
-  std::unique_ptr<platform::dsound_buffer> buffer;
-  ASSERT_EQ(device->create_sound_buffer(desc, buffer), platform::ds_ok);
+  std::unique_ptr<platform::dsound_buffer> buffer = one_second_buffer(f);
+  ASSERT_NE(buffer, nullptr);
 
-  auto fed = std::async(std::launch::async, [&] { return wav_test::feed_tone(*buffer, desc.buffer_bytes, tone, 3 * tone.rate); });
+  auto fed = std::async(std::launch::async,
+                        [&] { return wav_test::feed_tone(*buffer, f.avg_bytes_per_sec, tone, 3 * tone.rate); });
   ASSERT_TRUE(velor_test::eventually([&] {
     uint32_t play = 0;
     buffer->get_current_position(&play, nullptr);

@@ -4,6 +4,7 @@
 // (build/tests, build/bench). No absolute path is compiled in, so objects are
 // the same wherever the tree is and a compiler cache serves every clone.
 #include <climits>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -17,6 +18,17 @@ inline std::string bin_dir() {
   path.erase(path.rfind('/'));      // the program's folder
   path.erase(path.rfind('/') + 1);  // the build folder
   return path + "bin";
+}
+
+// The source tree the build was configured from, as the build folder's cache
+// records it (for the scripts under tools/); empty when there is no cache.
+inline std::string source_dir() {
+  std::string bin = bin_dir();
+  std::ifstream cache(bin.substr(0, bin.size() - 3) + "CMakeCache.txt");
+  const std::string key = "CMAKE_HOME_DIRECTORY:INTERNAL=";
+  for (std::string line; std::getline(cache, line);)
+    if (line.rfind(key, 0) == 0) return line.substr(key.size());
+  return "";
 }
 
 }  // namespace velor_test

@@ -2,6 +2,7 @@
 // A PulseAudio server of the test's own, with one null sink, in a temporary
 // folder: the test may stop it (SIGSTOP) and continue it without touching the
 // server that other tests share.
+#include "tests/support/bin_dir.h"
 #include "tests/support/temp_folder.h"
 
 #include <csignal>
@@ -15,7 +16,7 @@ namespace wav_test {
 class private_sound_server {
  public:
   private_sound_server() {
-    const std::string cmd = std::string(VELOR_SOURCE_DIR) + "/tools/testenv/start-pulse-null.sh '" +
+    const std::string cmd = velor_test::source_dir() + "/tools/testenv/start-pulse-null.sh '" +
                             (dir_ / "pulse") + "' 2>&1";
     if (std::FILE* p = popen(cmd.c_str(), "r")) {
       char line[512];
@@ -30,7 +31,7 @@ class private_sound_server {
   }
   ~private_sound_server() {
     resume();
-    const std::string cmd = std::string(VELOR_SOURCE_DIR) + "/tools/testenv/stop.sh '" + dir_.path() + "'";
+    const std::string cmd = velor_test::source_dir() + "/tools/testenv/stop.sh '" + dir_.path() + "'";
     if (std::system(cmd.c_str()) != 0) {
     }
   }
