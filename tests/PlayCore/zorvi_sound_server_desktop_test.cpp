@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 using namespace zorvi_test;
 using namespace std::chrono_literals;
@@ -59,36 +60,48 @@ double heard_seconds(const wav_test::wav_data& w) {
 
 // The sound's last 100 ms reach the speaker before the play ends, and the
 // play ends once they did: the output's wait ends with its cursor at the end
-// of what was written, not at its time limit.
+// of what was written, not at its time limit; also when the server stops for
+// a while as the end plays out (on a loaded machine the sound ends late).
 TEST_F(ZorviSoundServer, ThePlayEndsWhenItsLastSoundWasHeardWhole) {
   // A second of 1 kHz at half scale, then 100 ms at a quarter: the tail.
   const std::string path =
       clip("tail.wav", "-f lavfi -i 'aevalsrc=(0.5-0.25*gte(t\\,1))*sin(1000*2*PI*t):s=48000:c=mono' -t 1.1 "
                        "-c:a pcm_s16le");
-  wav_test::monitor_recorder recorder(dir_ / "rec.wav");
-  ASSERT_TRUE(recorder.start());
-  zorvi_run run({path}, env_on_server("pulse"));
-  ASSERT_EQ(run.wait_exit(60s), 0);
-  recorder.stop();
-  EXPECT_EQ(last_line(run), "FINISHED 0");
+  for (const auto stop : {0ms, 800ms}) {
+    SCOPED_TRACE("server stopped at the end for " + std::to_string(stop.count()) + " ms");
+    wav_test::monitor_recorder recorder(dir_ / "rec.wav");
+    ASSERT_TRUE(recorder.start());
+    zorvi_run run({path}, env_on_server("pulse"));
+    if (stop > 0ms) {
+      ASSERT_TRUE(velor_test::eventually([&] { return run.errors().find("before playoffset") != std::string::npos; }));
+      server_.pause();
+      std::this_thread::sleep_for(stop);
+      server_.resume();
+    }
+    ASSERT_EQ(run.wait_exit(60s), 0);
+    recorder.stop();
+    EXPECT_EQ(last_line(run), "FINISHED 0");
 
-  const std::string errors = run.errors();
-  const size_t after = errors.find("after playoffset: ");
-  ASSERT_NE(after, std::string::npos) << "the play ended with nothing left to play";
-  int cursor = -1, written = -2;
-  ASSERT_EQ(std::sscanf(errors.c_str() + after, "after playoffset: %d, write_offset: %d", &cursor, &written), 2);
-  EXPECT_EQ(cursor, written) << "the wait for the last sound ended at its time limit";
+    const std::string errors = run.errors();
+    const size_t after = errors.find("after playoffset: ");
+    ASSERT_NE(after, std::string::npos) << "the play ended with nothing left to play";
+    int cursor = -1, written = -2;
+    ASSERT_EQ(std::sscanf(errors.c_str() + after, "after playoffset: %d, write_offset: %d", &cursor, &written), 2);
+    EXPECT_EQ(cursor, written) << "the wait for the last sound ended at its time limit";
 
-  wav_test::wav_data wav;
-  ASSERT_TRUE(wav_test::read_wav(dir_ / "rec.wav", wav));
-  const wav_test::tone_report tone = wav_test::analyse_tone(wav, 0, 0.02);
-  ASSERT_TRUE(tone.found);
-  EXPECT_LT(tone.longest_gap, static_cast<size_t>(wav.rate / 500)) << "a gap in the sound";
-  // The tail: from the last sample at the louder level to the last sound.
-  size_t loud_end = tone.first;
-  for (size_t i = tone.first; i <= tone.last; ++i)
-    if (std::fabs(wav.sample(i, 0)) > 0.3) loud_end = i;
-  EXPECT_NEAR(static_cast<double>(tone.last - loud_end) / wav.rate, 0.1, 0.001) << "the tail is not whole";
+    wav_test::wav_data wav;
+    ASSERT_TRUE(wav_test::read_wav(dir_ / "rec.wav", wav));
+    const wav_test::tone_report tone = wav_test::analyse_tone(wav, 0, 0.02);
+    ASSERT_TRUE(tone.found);
+    if (stop == 0ms) {
+      EXPECT_LT(tone.longest_gap, static_cast<size_t>(wav.rate / 500)) << "a gap in the sound";
+    }
+    // The tail: from the last sample at the louder level to the last sound.
+    size_t loud_end = tone.first;
+    for (size_t i = tone.first; i <= tone.last; ++i)
+      if (std::fabs(wav.sample(i, 0)) > 0.3) loud_end = i;
+    EXPECT_NEAR(static_cast<double>(tone.last - loud_end) / wav.rate, 0.1, 0.001) << "the tail is not whole";
+  }
 }
 
 // Stopped before the play: the named sink fails its open at the deadline and

@@ -61,7 +61,7 @@ TEST_P(SoundServer, ToneComesBackFromTheMonitorAtItsFrequencyWithoutGaps) {
   ASSERT_TRUE(r.found) << "nothing was heard";
   EXPECT_NEAR(r.frequency, 1000.0, 10.0);
   EXPECT_NEAR(double(r.length()) / w.rate, 2.0, 0.02);
-  EXPECT_LE(r.longest_gap, 3u);
+  EXPECT_LE(r.longest_gap, 3u) << "a gap ending " << double(r.gap_end - r.first) / w.rate << " s into the tone";
   EXPECT_NEAR(r.peak, 0.5, 0.03);
 }
 

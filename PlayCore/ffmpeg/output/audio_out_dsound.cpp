@@ -395,13 +395,17 @@ void audio_out_dsound::play_out() {
   if (pending == 0 || p.bytes_per_sec <= 0) return;
   // Paused for want of sound, what is left plays now.
   if (!buffer_playing()) p.secondary->play(0, 0, platform::dsbplay_looping);
-  const int limit_ms = std::max(1000, static_cast<int>(pending * 1000LL / p.bytes_per_sec) + 200);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+  // The wait gives up on a cursor that stands still, not at a time the sound
+  // should have taken: a loaded machine plays it late, and a stop then would
+  // cut its tail.
+  const auto stall_limit = std::chrono::milliseconds(1500);
+  auto moved_at = std::chrono::steady_clock::now();
   uint64_t travelled = 0;
-  while (travelled < pending && std::chrono::steady_clock::now() < deadline) {
+  while (travelled < pending && std::chrono::steady_clock::now() - moved_at < stall_limit) {
     const int left_ms = static_cast<int>((pending - travelled) * 1000LL / p.bytes_per_sec);
     std::this_thread::sleep_for(std::chrono::milliseconds(std::clamp(left_ms, 1, 20)));
     const uint32_t now = play_cursor();
+    if (now != last) moved_at = std::chrono::steady_clock::now();
     travelled += (now + size - last) % size;
     last = now;
   }

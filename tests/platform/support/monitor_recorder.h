@@ -41,9 +41,7 @@ class monitor_recorder {
         pid_ = -1;
         return false;
       }
-      struct stat st;
-      long size = stat(path_.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : 0;
-      history.emplace_back(clock::now(), size);
+      history.emplace_back(clock::now(), file_size());
       // Steady for the last second: at least 0.9 s of sound per second.
       auto now = history.back();
       for (const auto& h : history) {
@@ -55,8 +53,15 @@ class monitor_recorder {
     return false;
   }
 
+  // The monitor hands its sound to parec late, by up to a tenth of a second
+  // on a loaded machine: what was played before stop() is in the file once a
+  // quarter of a second of later sound is.
   void stop() {
     if (pid_ <= 0) return;
+    using clock = std::chrono::steady_clock;
+    const long until = file_size() + rate * 4 / 4;  // a quarter second of 16-bit stereo
+    const auto deadline = clock::now() + std::chrono::seconds(5);
+    while (file_size() < until && clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     kill(pid_, SIGINT);
     int status;
     waitpid(pid_, &status, 0);
@@ -64,6 +69,11 @@ class monitor_recorder {
   }
 
  private:
+  long file_size() const {
+    struct stat st;
+    return stat(path_.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : 0;
+  }
+
   std::string path_;
   pid_t pid_ = -1;
 };
