@@ -1,17 +1,8 @@
-#include "PlayCore/ffmpeg/core/engine_util.h"
+#include "PlayCore/ffmpeg/net/url_parts.h"
 
-#include "PlayCore/ffmpeg/play/payload.h"
 #include "commons/hex_coding.h"
 
 #include <boost/asio/error.hpp>
-
-extern "C" {
-#include <libavfilter/avfilter.h>
-#include <libavutil/mem.h>
-}
-
-#include <algorithm>
-#include <cmath>
 
 namespace zorvi {
 
@@ -71,61 +62,6 @@ host_port parse_host_port(const std::string& url, boost::system::error_code& ec)
   }
   if (slash != std::string::npos) parts.path = url.substr(slash);
   return parts;
-}
-
-void calculate_display_rect(display_rect& rect, int x_offset, int y_offset, int area_width,
-                            int area_height, const av_frame& picture) {
-  const VideoPicture& pic = picture.picture;
-  float aspect = 0.0f;
-  if (pic.sar_num > 0 && pic.sar_den > 0)
-    aspect = static_cast<float>(pic.sar_num) / static_cast<float>(pic.sar_den);
-  if (aspect <= 0.0f) aspect = 1.0f;
-  if (pic.width > 0 && pic.height > 0)
-    aspect *= static_cast<float>(pic.width) / static_cast<float>(pic.height);
-
-  long height = area_height;
-  long width = std::lround(static_cast<float>(height) * aspect) & ~1L;
-  if (width > area_width) {
-    width = area_width;
-    height = std::lround(static_cast<float>(width) / aspect) & ~1L;
-  }
-  rect.x = x_offset + static_cast<int>((area_width - width) / 2);
-  rect.y = y_offset + static_cast<int>((area_height - height) / 2);
-  rect.width = std::max(static_cast<int>(width), 1);
-  rect.height = std::max(static_cast<int>(height), 1);
-}
-
-int link_filter_graph(AVFilterGraph* graph, const std::string& filters, AVFilterContext* source,
-                      AVFilterContext* sink) {
-  int ret;
-  AVFilterInOut* outputs = nullptr;
-  AVFilterInOut* inputs = nullptr;
-  if (!filters.empty()) {
-    outputs = avfilter_inout_alloc();
-    inputs = avfilter_inout_alloc();
-    if (!outputs || !inputs) {
-      ret = AVERROR(ENOMEM);
-      goto end;
-    }
-    outputs->name = av_strdup("in");
-    outputs->filter_ctx = source;
-    outputs->pad_idx = 0;
-    outputs->next = nullptr;
-    inputs->name = av_strdup("out");
-    inputs->filter_ctx = sink;
-    inputs->pad_idx = 0;
-    inputs->next = nullptr;
-    ret = avfilter_graph_parse_ptr(graph, filters.c_str(), &inputs, &outputs, nullptr);
-    if (ret < 0) goto end;
-  } else {
-    ret = avfilter_link(source, 0, sink, 0);
-    if (ret < 0) goto end;
-  }
-  ret = avfilter_graph_config(graph, nullptr);
-end:
-  avfilter_inout_free(&outputs);
-  avfilter_inout_free(&inputs);
-  return ret;
 }
 
 bool percent_decode(const std::string& in, std::string& out) {
