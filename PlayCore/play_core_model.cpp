@@ -5,7 +5,7 @@
 #include "PlayCore/ffmpeg/core/config_options.h"
 #include "PlayCore/ffmpeg/play/play_context.h"
 #include "PlayCore/ffmpeg/output/video_window.h"
-#include "PlayCore/ffmpeg/core/zorvi_gctx.h"
+#include "PlayCore/ffmpeg/zorvi_gctx.h"
 #include "commons/arg_list.h"
 #include "commons/module_manager.h"
 #include "commons/text_convert.h"

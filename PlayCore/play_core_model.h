@@ -5,6 +5,7 @@
 // main window when the play has ended. Pause, seek, volume and mute go
 // straight to the engine's current play context. All operations run on the
 // user-interface thread.
+#include "PlayCore/ffmpeg/core/host_messages.h"
 #include "platform/window/message.h"
 
 #include <cstdint>
@@ -17,6 +18,11 @@
 namespace zorvi {
 class play_context;
 }
+
+// Messages a play posts to the main window. From the engine: a status text
+// (wparam: a heap copy that the receiver frees) and the text command "pause".
+using zorvi::WM_PLAY_MEDIA_INFO;
+using zorvi::WM_PLAY_PAUSED;
 
 // Posted to the main window when a play thread ends: wparam = the play's
 // error code, lparam = the play serial of that play (a handler drops an

@@ -12,8 +12,6 @@
 #include "app/playlist/play_list_panel.h"
 #include "app/settings/setting_cfg.h"
 #include "app/video/video_play_panel.h"
-#include "PlayCore/ffmpeg/console/engine_commands.h"
-#include "PlayCore/ffmpeg/play/play_context.h"
 #include "PlayCore/play_core_model.h"
 #include "platform/window/hot_key.h"
 #include "platform/window/window.h"
@@ -99,7 +97,7 @@ void CVLMainFrame::ParseMediaInfo(const std::string& text) {
 
 void CVLMainFrame::HandleWindowMessage(const velor::WindowMessageEvent& m) {
   switch (m.id()) {
-    case zorvi::WM_PLAY_MEDIA_INFO:
+    case WM_PLAY_MEDIA_INFO:
       if (m.text()) ParseMediaInfo(m.text());
       break;
     case WM_PLAY_FINISHED:
@@ -107,7 +105,7 @@ void CVLMainFrame::HandleWindowMessage(const velor::WindowMessageEvent& m) {
       if (static_cast<uint32_t>(m.lparam()) == CVLPlayCoreModel::instance().PlaySerial())
         OnPlayFinished(static_cast<int>(static_cast<uint32_t>(m.wparam())));
       break;
-    case zorvi::WM_PLAY_PAUSED:
+    case WM_PLAY_PAUSED:
       CMediaInfoData::instance().SetState(CMediaInfoData::kPaused);
       if (g_pPlayCtrlPanel) g_pPlayCtrlPanel->SetPlayState(2);
       if (g_pPlayListPanel) g_pPlayListPanel->UpdateItemStates(2);

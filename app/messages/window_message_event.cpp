@@ -1,6 +1,6 @@
 #include "app/messages/window_message_event.h"
 
-#include "PlayCore/ffmpeg/play/play_context.h"
+#include "PlayCore/play_core_model.h"
 
 #include <cstdlib>
 
@@ -15,11 +15,11 @@ WindowMessageEvent::WindowMessageEvent(const platform::message& m) : QEvent(Even
 
 WindowMessageEvent::~WindowMessageEvent() {
   // The engine allocates the text with malloc.
-  if (message_.id == zorvi::WM_PLAY_MEDIA_INFO) std::free(reinterpret_cast<void*>(message_.wparam));
+  if (message_.id == WM_PLAY_MEDIA_INFO) std::free(reinterpret_cast<void*>(message_.wparam));
 }
 
 const char* WindowMessageEvent::text() const {
-  return message_.id == zorvi::WM_PLAY_MEDIA_INFO ? reinterpret_cast<const char*>(message_.wparam) : nullptr;
+  return message_.id == WM_PLAY_MEDIA_INFO ? reinterpret_cast<const char*>(message_.wparam) : nullptr;
 }
 
 }  // namespace velor

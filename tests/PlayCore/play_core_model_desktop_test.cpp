@@ -3,7 +3,7 @@
 // of the video window.
 #include "PlayCore/ffmpeg/play/play_context.h"
 #include "PlayCore/play_core_model.h"
-#include "PlayCore/ffmpeg/core/zorvi_gctx.h"
+#include "PlayCore/ffmpeg/zorvi_gctx.h"
 #include "commons/module.h"
 #include "commons/module_manager.h"
 #include "support/zorvi_runner.h"

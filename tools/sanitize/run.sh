@@ -29,6 +29,12 @@ for s in $suites; do
   targets+=" ${s}_all"
   labels+="${labels:+|}$s"
 done
+# ThreadSanitizer's check of its own suppressions: races planted under the
+# suppressed libraries are still reported.
+if [ "$mode" = thread ]; then
+  targets+=" tsan_planted_race"
+  labels+="|tsan_check"
+fi
 # The crash tests crash on purpose; under a sanitizer the sanitizer takes the
 # crash first, so they run in the plain build only.
 VELOR_BUILD_DIR="$root/$build" VELOR_SANITIZE=$mode VELOR_BUILD_TARGETS="$targets" \

@@ -7,7 +7,7 @@
 #include "PlayCore/ffmpeg/core/config.h"
 #include "PlayCore/ffmpeg/core/config_options.h"
 #include "PlayCore/ffmpeg/console/console_session.h"
-#include "PlayCore/ffmpeg/net/control_session.h"
+#include "PlayCore/ffmpeg/console/control_session.h"
 #include "PlayCore/play_core_model.h"
 #include "commons/text_convert.h"
 #include "tools/zorvi/status_printer.h"

@@ -2,7 +2,7 @@
 
 #include "PlayCore/ffmpeg/console/command_numbers.h"
 #include "PlayCore/ffmpeg/console/engine_commands.h"
-#include "PlayCore/ffmpeg/core/zorvi_gctx.h"
+#include "PlayCore/ffmpeg/zorvi_gctx.h"
 #include "commons/module_manager.h"
 
 #include <cstdio>

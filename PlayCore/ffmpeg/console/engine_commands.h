@@ -1,7 +1,8 @@
 #pragma once
 // The engine's text commands carried out against a play context: quit, load,
 // seek, pause, picture, sound and dump commands with their usage replies.
-#include <cstdint>
+#include "PlayCore/ffmpeg/core/host_messages.h"
+
 #include <memory>
 #include <sstream>
 #include <string>
@@ -10,9 +11,6 @@
 namespace zorvi {
 
 class play_context;
-
-// Posted to the play context's user-interface window after "pause" pauses.
-constexpr uint32_t WM_PLAY_PAUSED = 1031;
 
 // The names of the engine's commands, in the order they are registered.
 std::vector<std::string> engine_command_names();

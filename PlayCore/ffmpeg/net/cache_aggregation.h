@@ -8,7 +8,7 @@
 // Threads: download handlers merge and complete ranges, the demuxer reads,
 // the source's timer checks. One lock guards the map and the bookkeeping; a
 // blocked reader waits on the condition, never holding the lock.
-#include "PlayCore/ffmpeg/console/buffer.h"
+#include "PlayCore/ffmpeg/net/buffer.h"
 #include "PlayCore/ffmpeg/net/offset_math.h"
 
 #include <atomic>

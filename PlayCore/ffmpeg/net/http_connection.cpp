@@ -1,7 +1,7 @@
 #include "PlayCore/ffmpeg/net/http_connection.h"
 #include "PlayCore/ffmpeg/core/engine_log.h"
 
-#include "PlayCore/ffmpeg/core/engine_util.h"
+#include "PlayCore/ffmpeg/net/url_parts.h"
 #include "PlayCore/ffmpeg/net/dns_resolver.h"
 #include "PlayCore/ffmpeg/net/net_log.h"
 #include "PlayCore/ffmpeg/net/zorvi_error.h"

@@ -18,7 +18,7 @@
 // After a callback that leaves the connection closing, it closes at once and
 // calls nothing more. After a complete message or chunk it reads no further
 // by itself; an owner that expects more calls read().
-#include "PlayCore/ffmpeg/console/buffer.h"
+#include "PlayCore/ffmpeg/net/buffer.h"
 #include "PlayCore/ffmpeg/net/http_parser.h"
 #include "PlayCore/ffmpeg/net/http_writer.h"
 

@@ -3,7 +3,7 @@
 // Besides the start line and the headers they decide where a message ends and
 // hand its body over as a list of buffers, swapped out of the receive buffer
 // rather than copied. A parser serves one connection, on its I/O thread.
-#include "PlayCore/ffmpeg/console/buffer.h"
+#include "PlayCore/ffmpeg/net/buffer.h"
 
 #include <boost/logic/tribool.hpp>
 #include <boost/shared_ptr.hpp>

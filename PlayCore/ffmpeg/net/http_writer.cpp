@@ -1,6 +1,6 @@
 #include "PlayCore/ffmpeg/net/http_writer.h"
 
-#include "PlayCore/ffmpeg/console/buffer.h"
+#include "PlayCore/ffmpeg/net/buffer.h"
 #include "PlayCore/ffmpeg/net/http_chars.h"
 #include "PlayCore/ffmpeg/net/service_constants.h"
 

@@ -1,6 +1,6 @@
 #include "PlayCore/ffmpeg/online/segment_get.h"
 
-#include "PlayCore/ffmpeg/console/buffer.h"
+#include "PlayCore/ffmpeg/net/buffer.h"
 #include "PlayCore/ffmpeg/net/cache_aggregation.h"
 #include "PlayCore/ffmpeg/net/http_parser.h"
 #include "PlayCore/ffmpeg/online/pt_replies.h"

@@ -2,7 +2,7 @@
 // The HTTP steps the online sources share: a GET on a new
 // client connection, a reply read whole, and the bytes of a ranged reply put
 // into a segment's cache at the request's position.
-#include "PlayCore/ffmpeg/core/engine_util.h"
+#include "PlayCore/ffmpeg/net/url_parts.h"
 #include "PlayCore/ffmpeg/net/http_connection.h"
 #include "PlayCore/ffmpeg/net/http_writer.h"
 

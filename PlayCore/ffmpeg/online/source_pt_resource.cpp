@@ -2,7 +2,7 @@
 // item-information requests and what their replies change in the source.
 #include "PlayCore/ffmpeg/online/source_pt_resource.h"
 
-#include "PlayCore/ffmpeg/console/buffer.h"
+#include "PlayCore/ffmpeg/net/buffer.h"
 #include "PlayCore/ffmpeg/core/config.h"
 #include "PlayCore/ffmpeg/core/engine_log.h"
 #include "PlayCore/ffmpeg/net/http_parser.h"

@@ -11,7 +11,7 @@
 // All handlers run on the engine's I/O thread; the play-list results are
 // applied under the base's lock.
 #include "PlayCore/ffmpeg/online/source_zq_resource_base.h"
-#include "PlayCore/ffmpeg/core/engine_util.h"
+#include "PlayCore/ffmpeg/net/url_parts.h"
 #include "PlayCore/ffmpeg/net/http_writer.h"
 #include "PlayCore/ffmpeg/online/vl_playlist_readers.h"
 

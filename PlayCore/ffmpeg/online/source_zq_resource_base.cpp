@@ -5,7 +5,7 @@
 #include "PlayCore/ffmpeg/online/download_policy.h"
 
 #include "PlayCore/ffmpeg/core/config.h"
-#include "PlayCore/ffmpeg/core/zorvi_gctx.h"
+#include "PlayCore/ffmpeg/zorvi_gctx.h"
 #include "PlayCore/ffmpeg/net/accelerator_link.h"
 #include "PlayCore/ffmpeg/net/cache_aggregation.h"
 #include "PlayCore/ffmpeg/net/http_connection.h"

@@ -1,6 +1,7 @@
 #pragma once
 // One play of one media location: the byte sources, the demuxer, the three
 // decoders, the outputs, six payload queues, three clocks and six threads.
+#include "PlayCore/ffmpeg/core/host_messages.h"
 #include "PlayCore/ffmpeg/output/audio_params.h"
 #include "PlayCore/ffmpeg/play/av_clock.h"
 #include "PlayCore/ffmpeg/play/payload_queue.h"
@@ -35,8 +36,7 @@ class subtitle_decoder;
 class video_out;
 class audio_out;
 
-// Window messages the engine posts.
-constexpr uint32_t WM_PLAY_MEDIA_INFO = 1029;
+// Window messages the engine posts to its own video window.
 constexpr uint32_t WM_PLAY_VIDEO_LAYOUT = 1124;
 constexpr uint32_t WM_PLAY_VIDEO_CLOSE = 1125;
 

@@ -7,9 +7,9 @@
 #include "PlayCore/ffmpeg/play/play_context.h"
 #include "PlayCore/ffmpeg/core/engine_log.h"
 #include "PlayCore/ffmpeg/source/source.h"
-#include "PlayCore/ffmpeg/source/source_factory.h"
+#include "PlayCore/ffmpeg/play/source_factory.h"
 #include "PlayCore/ffmpeg/output/video_out.h"
-#include "PlayCore/ffmpeg/core/zorvi_gctx.h"
+#include "PlayCore/ffmpeg/zorvi_gctx.h"
 
 #include "platform/time/clock.h"
 

@@ -51,6 +51,7 @@ class source : public play_context_closure {
 
   virtual void set_stream_type(const std::string& type);
   virtual std::string evid();
+  // Kept for the interface's order; no source gives it a value (0).
   virtual int64_t reserved_value64();
   virtual void set_tag(int tag);
   virtual int get_tag();
@@ -73,11 +74,16 @@ class source : public play_context_closure {
   virtual int close(boost::shared_ptr<source_async_close_ctx>& request, int flags);
   virtual int size(int64_t& out);
   virtual int tell(int64_t& out);
+  // Kept for the interface's order; no source gives it a value (0).
   virtual int reserved_value();
   // The "dump source" command with the words after "source".
   virtual int dump(const std::vector<std::string>& args, std::ostream& out);
   virtual int timer(int ms);
-  virtual int is_data_ready(int bytes, int mode);
+  // Non-zero when enough is there to go on reading: the bytes at hand ahead of
+  // the reader, plus bytes counted as there already, cover seconds of the
+  // media (never less than the source's own minimum). The demuxer asks (0, 0)
+  // before it opens, a buffering play (0, 3) before it goes on.
+  virtual int is_data_ready(int bytes, int seconds);
   virtual int64_t total_size();
   virtual int64_t download_position();
   virtual int is_local();

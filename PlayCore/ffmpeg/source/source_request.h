@@ -11,6 +11,9 @@
 
 namespace zorvi {
 
+// The base of the requests. Only a request whose wait flag is set (set_wait)
+// is waited for: without it, signal records nothing and every wait returns at
+// once.
 class source_async_context {
  public:
   virtual ~source_async_context() = default;
@@ -20,7 +23,8 @@ class source_async_context {
   // Waits at most ms milliseconds (10 when negative) for signal; a wait that
   // runs out of time sets timed_out. Clears done afterwards.
   int wait_for(int ms);
-  // Waits until signalled, in 10 ms slices; clears done afterwards.
+  // Returns at once unless the wait flag is set (set_wait); then waits in
+  // 10 ms slices until signalled. Clears done afterwards.
   int wait();
   // While the wait flag is set: waits in 10 ms slices until signalled, until
   // stop() is true (asked at every slice), or until limit_ms passed when it

@@ -4,7 +4,7 @@
 // title bar at the top, the control bar at the bottom and the play list at
 // the right, the process-wide pointers set, the keyboard hook installed and
 // the window active. Plays go through the real bridge and engine.
-#include "PlayCore/ffmpeg/core/zorvi_gctx.h"
+#include "PlayCore/ffmpeg/zorvi_gctx.h"
 #include "PlayCore/ffmpeg/play/play_context.h"
 #include "PlayCore/play_core_model.h"
 #include "app/frame/main_float_layer.h"

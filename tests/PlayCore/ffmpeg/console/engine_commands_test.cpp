@@ -3,7 +3,7 @@
 #include "PlayCore/ffmpeg/console/command_numbers.h"
 #include "PlayCore/ffmpeg/core/config.h"
 #include "PlayCore/ffmpeg/core/log_manager.h"
-#include "PlayCore/ffmpeg/core/zorvi_gctx.h"
+#include "PlayCore/ffmpeg/zorvi_gctx.h"
 #include "platform/window/message_sink.h"
 #include "tests/PlayCore/ffmpeg/support/recording_context.h"
 

@@ -3,6 +3,7 @@
 #include "PlayCore/ffmpeg/demux/demuxer.h"
 #include "PlayCore/ffmpeg/play/play_context.h"
 #include "PlayCore/ffmpeg/source/source_file.h"
+#include "tests/PlayCore/ffmpeg/support/debug_capture.h"
 #include "tests/PlayCore/ffmpeg/support/media_clips.h"
 #include "tests/PlayCore/ffmpeg/support/recording_context.h"
 
@@ -107,6 +108,19 @@ TEST(Demuxer, OpensAFileSelectsStreamsAndPostsTheDurationLine) {
   EXPECT_EQ(ctx.format_context(slot_demuxer), nullptr);
   EXPECT_EQ(kinds(ctx.video_packets), (std::vector<int>{kind_close_stream}));
   EXPECT_EQ(ctx.error(), 0);
+}
+
+TEST(Demuxer, LogLinesNameTheirSourceFileRelativeToTheTree) {
+  // The debug channel prints where a line comes from: never the build
+  // machine's folders, whichever way the build handed the compiler the file.
+  engine_test::debug_capture debug;
+  recording_context ctx;
+  ASSERT_EQ(ctx.open(test_media::h264_aac_mp4(), 0), 0);
+  ASSERT_EQ(ctx.get_demuxer()->open(), 0);
+  ctx.get_demuxer()->close();
+  const std::vector<std::string> files = debug.files();
+  EXPECT_TRUE(std::count(files.begin(), files.end(), "PlayCore/ffmpeg/demux/demuxer_ffmpeg.cpp")) << files.size();
+  for (const std::string& f : files) EXPECT_EQ(f.rfind("PlayCore/ffmpeg/", 0), 0u) << f;
 }
 
 TEST(Demuxer, StreamChoiceFollowsTheSettings) {

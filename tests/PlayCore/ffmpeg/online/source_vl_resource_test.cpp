@@ -8,7 +8,7 @@
 #include "PlayCore/ffmpeg/net/accelerator_link.h"
 #include "PlayCore/ffmpeg/net/service_constants.h"
 #include "PlayCore/ffmpeg/play/play_context.h"
-#include "PlayCore/ffmpeg/source/source_factory.h"
+#include "PlayCore/ffmpeg/play/source_factory.h"
 #include "PlayCore/ffmpeg/source/source_file.h"
 #include "tests/PlayCore/ffmpeg/online/support/fake_online_source.h"
 #include "tests/PlayCore/ffmpeg/online/support/source_driver.h"

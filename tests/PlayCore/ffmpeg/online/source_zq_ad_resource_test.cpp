@@ -5,7 +5,7 @@
 #include "PlayCore/ffmpeg/online/source_zq_ad_resource.h"
 
 #include "PlayCore/ffmpeg/play/play_context.h"
-#include "PlayCore/ffmpeg/source/source_factory.h"
+#include "PlayCore/ffmpeg/play/source_factory.h"
 #include "tests/PlayCore/ffmpeg/online/support/fake_online_source.h"
 #include "tests/PlayCore/ffmpeg/online/support/source_driver.h"
 #include "tests/support/eventually.h"

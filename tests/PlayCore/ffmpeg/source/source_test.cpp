@@ -1,7 +1,7 @@
 #include "PlayCore/ffmpeg/source/source.h"
-#include "PlayCore/ffmpeg/source/source_factory.h"
+#include "PlayCore/ffmpeg/play/source_factory.h"
 #include "PlayCore/ffmpeg/source/source_file.h"
-#include "PlayCore/ffmpeg/core/zorvi_gctx.h"
+#include "PlayCore/ffmpeg/zorvi_gctx.h"
 #include "PlayCore/ffmpeg/source/stream_type_table.h"
 #include "tests/platform/support/temp_folder.h"
 

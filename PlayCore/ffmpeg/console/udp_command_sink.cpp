@@ -1,4 +1,4 @@
-#include "PlayCore/ffmpeg/net/udp_command_sink.h"
+#include "PlayCore/ffmpeg/console/udp_command_sink.h"
 #include "PlayCore/ffmpeg/net/net_log.h"
 
 #include "PlayCore/ffmpeg/console/command_render.h"

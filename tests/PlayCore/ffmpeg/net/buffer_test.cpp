@@ -1,4 +1,4 @@
-#include "PlayCore/ffmpeg/console/buffer.h"
+#include "PlayCore/ffmpeg/net/buffer.h"
 
 #include <boost/asio/buffers_iterator.hpp>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "PlayCore/ffmpeg/net/http_command_sink.h"
+#include "PlayCore/ffmpeg/console/http_command_sink.h"
 
 #include "PlayCore/ffmpeg/console/command_render.h"
 #include "PlayCore/ffmpeg/core/config.h"

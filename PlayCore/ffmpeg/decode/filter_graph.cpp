@@ -1,7 +1,4 @@
-// Filter-graph linking, apart from the other helpers: a program that does not
-// link filter graphs then loads no filter library (and its thirty
-// dependencies) at start-up.
-#include "PlayCore/ffmpeg/core/engine_util.h"
+#include "PlayCore/ffmpeg/decode/filter_graph.h"
 
 extern "C" {
 #include <libavfilter/avfilter.h>

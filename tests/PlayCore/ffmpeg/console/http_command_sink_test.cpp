@@ -1,7 +1,7 @@
 // The HTTP control server, driven over real loopback connections.
-#include "PlayCore/ffmpeg/net/http_command_sink.h"
+#include "PlayCore/ffmpeg/console/http_command_sink.h"
 
-#include "tests/PlayCore/ffmpeg/net/support/control_fixture.h"
+#include "tests/PlayCore/ffmpeg/console/support/control_fixture.h"
 #include "tests/support/eventually.h"
 #include "commons/log_manager.h"
 

@@ -1,18 +1,13 @@
 #pragma once
-// Free helpers of the engine: the URL splitter of the network code, the
-// display rectangle of a picture in an area, filter-graph linking, and
-// lower-case percent coding.
+// URL helpers of the network code and the online sources: the splitter of a
+// URL into its parts, and lower-case percent coding (which, unlike
+// commons/percent_coding.h, writes '+' for a blank and refuses a broken escape).
 #include <boost/system/error_code.hpp>
 
 #include <cstdint>
 #include <string>
 
-struct AVFilterGraph;
-struct AVFilterContext;
-
 namespace zorvi {
-
-class av_frame;
 
 struct host_port {
   std::string scheme;
@@ -26,23 +21,6 @@ struct host_port {
 // is boost::asio::error::invalid_argument, the parts found so far are kept
 // and the unparsed rest becomes the path.
 host_port parse_host_port(const std::string& url, boost::system::error_code& ec);
-
-struct display_rect {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-};
-
-// The largest rectangle of the picture's display aspect (sample aspect ratio
-// times width / height), with even sizes, centred in the area.
-void calculate_display_rect(display_rect& rect, int x_offset, int y_offset, int area_width,
-                            int area_height, const av_frame& picture);
-
-// Links source to sink through the filters described (straight when empty)
-// and configures the graph; 0 or a negative FFmpeg error.
-int link_filter_graph(AVFilterGraph* graph, const std::string& filters, AVFilterContext* source,
-                      AVFilterContext* sink);
 
 // "%xx" becomes the byte, '+' a blank; false for a '%' without two hexadecimal
 // digits after it.

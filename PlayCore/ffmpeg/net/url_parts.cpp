@@ -1,12 +1,8 @@
-#include "PlayCore/ffmpeg/core/engine_util.h"
+#include "PlayCore/ffmpeg/net/url_parts.h"
 
-#include "PlayCore/ffmpeg/play/payload.h"
 #include "commons/hex_coding.h"
 
 #include <boost/asio/error.hpp>
-
-#include <algorithm>
-#include <cmath>
 
 namespace zorvi {
 
@@ -66,28 +62,6 @@ host_port parse_host_port(const std::string& url, boost::system::error_code& ec)
   }
   if (slash != std::string::npos) parts.path = url.substr(slash);
   return parts;
-}
-
-void calculate_display_rect(display_rect& rect, int x_offset, int y_offset, int area_width,
-                            int area_height, const av_frame& picture) {
-  const VideoPicture& pic = picture.picture;
-  float aspect = 0.0f;
-  if (pic.sar_num > 0 && pic.sar_den > 0)
-    aspect = static_cast<float>(pic.sar_num) / static_cast<float>(pic.sar_den);
-  if (aspect <= 0.0f) aspect = 1.0f;
-  if (pic.width > 0 && pic.height > 0)
-    aspect *= static_cast<float>(pic.width) / static_cast<float>(pic.height);
-
-  long height = area_height;
-  long width = std::lround(static_cast<float>(height) * aspect) & ~1L;
-  if (width > area_width) {
-    width = area_width;
-    height = std::lround(static_cast<float>(width) / aspect) & ~1L;
-  }
-  rect.x = x_offset + static_cast<int>((area_width - width) / 2);
-  rect.y = y_offset + static_cast<int>((area_height - height) / 2);
-  rect.width = std::max(static_cast<int>(width), 1);
-  rect.height = std::max(static_cast<int>(height), 1);
 }
 
 bool percent_decode(const std::string& in, std::string& out) {

@@ -1,4 +1,4 @@
-#include "PlayCore/ffmpeg/core/zorvi_gctx.h"
+#include "PlayCore/ffmpeg/zorvi_gctx.h"
 #include "PlayCore/ffmpeg/core/engine_log.h"
 
 #include "PlayCore/ffmpeg/core/config.h"

@@ -1,9 +1,9 @@
 // What both control servers share: the module life cycle, the switch of the
 // control channel, and the port they free when they stop.
-#include "PlayCore/ffmpeg/net/http_command_sink.h"
-#include "PlayCore/ffmpeg/net/udp_command_sink.h"
+#include "PlayCore/ffmpeg/console/http_command_sink.h"
+#include "PlayCore/ffmpeg/console/udp_command_sink.h"
 
-#include "tests/PlayCore/ffmpeg/net/support/control_fixture.h"
+#include "tests/PlayCore/ffmpeg/console/support/control_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 // Threads: receives, replies, announces and the timer run on the pool's
 // service number 0; start and stop may be called from any thread; the
 // subscriber list is guarded by `lock`.
-#include "PlayCore/ffmpeg/console/buffer.h"
+#include "PlayCore/ffmpeg/net/buffer.h"
 #include "commons/iosm.h"
 #include "commons/module.h"
 #include "commons/singleton.h"

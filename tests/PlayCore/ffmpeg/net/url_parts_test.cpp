@@ -1,14 +1,8 @@
-// URL splitting, display rectangle, filter-graph linking and percent coding.
-#include "PlayCore/ffmpeg/core/engine_util.h"
-#include "PlayCore/ffmpeg/play/payload.h"
+// URL splitting and percent coding.
+#include "PlayCore/ffmpeg/net/url_parts.h"
 
 #include <boost/asio/error.hpp>
 #include <gtest/gtest.h>
-
-extern "C" {
-#include <libavfilter/avfilter.h>
-#include <libavfilter/buffersink.h>
-}
 
 using namespace zorvi;
 
@@ -87,74 +81,4 @@ TEST(PercentCoding, EncodesLowerCaseAndDecodesStrictly) {
   percent_encode("\x01\xFF text", out);
   ASSERT_TRUE(percent_decode(out, round));
   EXPECT_EQ(round, "\x01\xFF text");
-}
-
-TEST(DisplayRect, FitsThePictureAspectWithEvenSizes) {
-  struct {
-    int w, h, sar_num, sar_den, area_w, area_h;
-    display_rect want;
-  } cases[] = {
-      {1920, 1080, 1, 1, 800, 600, {0, 75, 800, 450}},
-      {640, 480, 1, 1, 800, 450, {100, 0, 600, 450}},
-      {720, 576, 16, 15, 1024, 576, {128, 0, 768, 576}},
-      {640, 480, 0, 1, 800, 450, {100, 0, 600, 450}},  // unknown sample aspect: square
-      {100, 100, 1, 1, 1, 1, {0, 0, 1, 1}},            // never below 1x1
-  };
-  for (const auto& c : cases) {
-    av_frame f;
-    f.picture.width = c.w;
-    f.picture.height = c.h;
-    f.picture.sar_num = c.sar_num;
-    f.picture.sar_den = c.sar_den;
-    display_rect r;
-    calculate_display_rect(r, 0, 0, c.area_w, c.area_h, f);
-    EXPECT_EQ(r.x, c.want.x) << c.w << "x" << c.h;
-    EXPECT_EQ(r.y, c.want.y) << c.w << "x" << c.h;
-    EXPECT_EQ(r.width, c.want.width) << c.w << "x" << c.h;
-    EXPECT_EQ(r.height, c.want.height) << c.w << "x" << c.h;
-  }
-  av_frame f;
-  f.picture.width = 1920;
-  f.picture.height = 1080;
-  display_rect r;
-  calculate_display_rect(r, 10, 20, 800, 600, f);
-  EXPECT_EQ(r.x, 10);
-  EXPECT_EQ(r.y, 95);
-}
-
-namespace {
-
-struct graph_fixture {
-  AVFilterGraph* graph = avfilter_graph_alloc();
-  AVFilterContext* src = nullptr;
-  AVFilterContext* sink = nullptr;
-  graph_fixture() {
-    avfilter_graph_create_filter(&src, avfilter_get_by_name("buffer"), "in",
-                                 "video_size=64x48:pix_fmt=0:time_base=1/25:pixel_aspect=1/1",
-                                 nullptr, graph);
-    avfilter_graph_create_filter(&sink, avfilter_get_by_name("buffersink"), "out", nullptr,
-                                 nullptr, graph);
-  }
-  ~graph_fixture() { avfilter_graph_free(&graph); }
-};
-
-}  // namespace
-
-TEST(LinkFilterGraph, LinksStraightOrThroughTheDescription) {
-  {
-    graph_fixture g;
-    ASSERT_TRUE(g.src && g.sink);
-    EXPECT_EQ(link_filter_graph(g.graph, "", g.src, g.sink), 0);
-    EXPECT_EQ(av_buffersink_get_w(g.sink), 64);
-  }
-  {
-    graph_fixture g;
-    EXPECT_EQ(link_filter_graph(g.graph, "scale=32:24,hflip", g.src, g.sink), 0);
-    EXPECT_EQ(av_buffersink_get_w(g.sink), 32);
-    EXPECT_EQ(av_buffersink_get_h(g.sink), 24);
-  }
-  {
-    graph_fixture g;
-    EXPECT_LT(link_filter_graph(g.graph, "no_such_filter", g.src, g.sink), 0);
-  }
 }

@@ -1,7 +1,7 @@
 // The UDP control server, driven by a real datagram socket.
-#include "PlayCore/ffmpeg/net/udp_command_sink.h"
+#include "PlayCore/ffmpeg/console/udp_command_sink.h"
 
-#include "tests/PlayCore/ffmpeg/net/support/control_fixture.h"
+#include "tests/PlayCore/ffmpeg/console/support/control_fixture.h"
 
 #include <gtest/gtest.h>
 

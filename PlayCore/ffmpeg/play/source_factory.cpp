@@ -1,6 +1,6 @@
-#include "PlayCore/ffmpeg/source/source_factory.h"
+#include "PlayCore/ffmpeg/play/source_factory.h"
 
-#include "PlayCore/ffmpeg/core/zorvi_gctx.h"
+#include "PlayCore/ffmpeg/zorvi_gctx.h"
 #include "PlayCore/ffmpeg/net/service_constants.h"
 #include "PlayCore/ffmpeg/online/source_pt_resource.h"
 #include "PlayCore/ffmpeg/online/source_vl_resource.h"

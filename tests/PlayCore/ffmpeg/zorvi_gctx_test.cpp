@@ -3,7 +3,7 @@
 #include "PlayCore/ffmpeg/core/config.h"
 #include "PlayCore/ffmpeg/core/log_manager.h"
 #include "PlayCore/ffmpeg/play/play_context.h"
-#include "PlayCore/ffmpeg/core/zorvi_gctx.h"
+#include "PlayCore/ffmpeg/zorvi_gctx.h"
 #include "commons/log_manager.h"
 #include "platform/window/message_queue.h"
 #include "platform/crash/crash_reporter.h"

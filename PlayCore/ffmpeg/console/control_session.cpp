@@ -1,8 +1,8 @@
-#include "PlayCore/ffmpeg/net/control_session.h"
+#include "PlayCore/ffmpeg/console/control_session.h"
 
 #include "PlayCore/ffmpeg/console/command_render.h"
-#include "PlayCore/ffmpeg/net/http_command_sink.h"
-#include "PlayCore/ffmpeg/net/udp_command_sink.h"
+#include "PlayCore/ffmpeg/console/http_command_sink.h"
+#include "PlayCore/ffmpeg/console/udp_command_sink.h"
 
 #include <string>
 #include <vector>
