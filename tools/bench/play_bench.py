@@ -16,11 +16,14 @@ load falls on all of them. Prints, per clip and player, the medians of the
 player process's CPU seconds (user + system) over the clip, its ratio to
 decoding alone and to mpv, the pictures each run dropped, the X server's CPU
 in the same time and the peak memory; with --threads, the front end's CPU by
-thread. The machine's load average is printed before and after.
+thread; with --trace, each run's per-picture trace of the front end
+(VELOR_PICTURE_TRACE) summed up: how late the pictures were against their due
+time, the pictures queued when one was late, and what showing one cost.
+The machine's load average is printed before and after.
 
 usage: tools/bench/play_bench.py [--seconds N] [--audio-seconds N] [--runs N]
                                  [--clips 720p30,1080p30,2160p30,audio]
-                                 [--players VelorZorvi,mpv,VLC,ffplay] [--threads]
+                                 [--players VelorZorvi,mpv,VLC,ffplay] [--threads] [--trace]
 VELOR_ZORVI_OTHER=<binary> with the player 'VelorZorvi other' adds another build.
 """
 import argparse
@@ -194,6 +197,28 @@ def decode_floor(path):
     return float(m.group(1)) + float(m.group(2)) if m else float("nan")
 
 
+def trace_summary(path):
+    rows = []
+    with open(path) as f:
+        for line in f:
+            if not line.startswith("#"):
+                at, pts, event, late, queued, render, put, early = line.split()
+                rows.append((event, float(late), int(queued), float(render), float(put), int(early)))
+    if not rows:
+        return "no pictures"
+
+    def spread(values):
+        values = sorted(values)
+        return f"{values[len(values) // 2]:.1f} / {values[int(len(values) * 0.95)]:.1f} / {values[-1]:.1f}"
+
+    shown = [r for r in rows if r[0] == "shown"]
+    late = [r for r in rows if r[1] > 1000.0 / 60]
+    return (f"{len(shown)} shown, {len(rows) - len(shown)} dropped late, {rows[-1][5]} dropped by the decoder; "
+            f"late {spread([r[1] for r in rows])}; {len(late)} over 16 ms late, "
+            f"{sum(1 for r in late if r[2] == 0)} of them with an empty queue; "
+            f"render {spread([r[3] for r in shown] or [0])}; put {spread([r[4] for r in shown] or [0])}")
+
+
 def fmt(v, pattern):
     return "-" if v is None or v != v else format(v, pattern)
 
@@ -207,6 +232,7 @@ def main():
     ap.add_argument("--players", default="VelorZorvi,mpv,VLC,ffplay",
                     help="of VelorZorvi, 'VelorZorvi other' (VELOR_ZORVI_OTHER), mpv, VLC, ffplay")
     ap.add_argument("--threads", action="store_true", help="the front end's CPU by thread")
+    ap.add_argument("--trace", action="store_true", help="the front end's per-picture lateness, run by run")
     args = ap.parse_args()
     if not os.access(ZORVI, os.X_OK):
         sys.exit("build VelorZorvi first (tools/setup/build.sh)")
@@ -224,6 +250,7 @@ def main():
             sys.exit("VELOR_ZORVI_OTHER names the other build's VelorZorvi")
         results = {}  # (clip, player) -> [(cpu, mem, server, wall, drops, threads)]
         floors = {clip[0]: [] for clip in clips}
+        traces = []
         for run in range(args.runs):
             order = names[run % len(names):] + names[:run % len(names)]
             for clip_name, path, seconds, video in clips:
@@ -231,11 +258,21 @@ def main():
                 for name in order:
                     command, penv, drops_pattern, user = table[name]
                     out = os.path.join(folder, f"{name}.{run}.out")
+                    trace = os.path.join(folder, f"trace.{clip_name}.{run}")
+                    if args.trace and name == "VelorZorvi" and video:
+                        penv = dict(penv, VELOR_PICTURE_TRACE=trace)
                     cpu, mem, server, wall, threads = run_measured(command(path, video), penv, out, server_pid,
                                                                    args.threads and name == "VelorZorvi", user)
                     drops = last_count(out, drops_pattern) if drops_pattern and video else None
                     results.setdefault((clip_name, name), []).append((cpu, mem, server, wall, drops, threads))
+                    if os.path.exists(trace):
+                        traces.append(f"{clip_name} run {run + 1} (load {load_average()}): " + trace_summary(trace))
+                        os.remove(trace)
         print_table(clips, names, results, floors, args, screen, load_before)
+        if traces:
+            print("\nVelorZorvi per-picture trace: late = taken after its due time (ms, median / 95th / max); "
+                  "late with an empty queue = the decoder had nothing ready behind it\n")
+            print("\n".join(traces))
     finally:
         stop_env(folder)
         shutil.rmtree(folder, ignore_errors=True)
