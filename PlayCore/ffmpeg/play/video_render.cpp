@@ -234,14 +234,20 @@ void video_renderer::refresh(double& remaining_time) {
       continue;  // markers and pictures of an old serial are dropped
     }
 
-    const double now = clock_now();
+    double now = clock_now();
     av_frame* last = ctx_.last_shown ? ctx_.last_shown->as_frame() : nullptr;
     const bool first_of_serial = !last || last->serial != f->serial;
     if (first_of_serial) {
       // The first picture of the play waits until its sound is heard and
       // due, so that both begin in step; that of a seek shows at once. The
       // output (and its window) is made first: the sound waits for that.
-      if (!out_) configure_output(*f);
+      if (!out_) {
+        configure_output(*f);
+        // Making the output takes from a few to hundreds of milliseconds: a
+        // time from before it would start the pictures' timer that much in
+        // the past, and the next ones would look late and be dropped.
+        now = clock_now();
+      }
       const double wait = wait_for_sound(p->serial, f->pts, now, !last);
       if (wait > 0.0) {
         remaining_time = std::min(remaining_time, wait);
