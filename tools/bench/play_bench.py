@@ -9,7 +9,9 @@ picture at its own size) and a private PulseAudio null sink:
   - mpv --vo=x11 --ao=pulse (software output, like ours);
   - VLC (cvlc --vout=xcb_x11 --aout=pulse), run as `nobody` (it refuses root);
   - ffplay with SDL's software renderer;
-  - ffmpeg -benchmark -i CLIP -f null - (decoding alone, the floor).
+  - ffmpeg -benchmark -i CLIP -f null - (decoding alone, the floor: its own
+    figure for the decode loop, and the whole process's CPU as the players
+    are measured, start, probing and end included).
 Runs are interleaved (each run goes through every clip and player, the order
 of the players turning from run to run), so that a change in the machine's
 load falls on all of them. Prints, per clip and player, the medians of the
@@ -191,10 +193,16 @@ def players(folder, env):
 
 
 def decode_floor(path):
-    r = subprocess.run(["ffmpeg", "-nostdin", "-benchmark", "-i", path, "-f", "null", "-"],
-                       capture_output=True, text=True)
-    m = re.search(r"bench: utime=([\d.]+)s stime=([\d.]+)s rtime=([\d.]+)s", r.stderr)
-    return float(m.group(1)) + float(m.group(2)) if m else float("nan")
+    """Decoding alone: ffmpeg's own figure (its decode loop, without starting
+    the process, opening and probing the file) and the whole process's CPU, as
+    the players are measured."""
+    proc = subprocess.Popen(["ffmpeg", "-nostdin", "-benchmark", "-i", path, "-f", "null", "-"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    err = proc.stderr.read()
+    _, _, usage = os.wait4(proc.pid, 0)
+    m = re.search(r"bench: utime=([\d.]+)s stime=([\d.]+)s rtime=([\d.]+)s", err)
+    loop = float(m.group(1)) + float(m.group(2)) if m else float("nan")
+    return loop, usage.ru_utime + usage.ru_stime
 
 
 def trace_summary(path):
@@ -280,13 +288,17 @@ def main():
 
 def print_table(clips, names, results, floors, args, screen, load_before):
     print(f"\n{args.runs} interleaved run(s) per clip and player, medians; CPU = user + system of the player "
-          f"process over the whole clip; X server = Xvfb's CPU meanwhile; display {screen}; "
+          f"process over the whole clip; ÷ decode: to ffmpeg's decode loop alone (its -benchmark figure, without "
+          f"starting, opening and probing); ÷ decode process: to the whole ffmpeg process, measured as the players "
+          f"are; X server = Xvfb's CPU meanwhile; display {screen}; "
           f"load average {load_before} before, {load_average()} after\n")
-    head = ("clip", "player", "CPU s", "÷ decode", "÷ mpv", "dropped per run", "X server s", "peak MiB", "wall s")
+    head = ("clip", "player", "CPU s", "÷ decode", "÷ decode process", "÷ mpv", "dropped per run", "X server s",
+            "peak MiB", "wall s")
     print(" | ".join(head))
     print(" | ".join("---" for _ in head))
     for clip_name, _, seconds, video in clips:
-        floor = statistics.median(floors[clip_name])
+        floor = statistics.median(f[0] for f in floors[clip_name])
+        whole = statistics.median(f[1] for f in floors[clip_name])
         med = {name: [statistics.median(r[k] for r in results[(clip_name, name)]) for k in (0, 1, 2, 3)]
                for name in names}
         mpv_cpu = med["mpv"][0] if "mpv" in med else None
@@ -294,10 +306,11 @@ def print_table(clips, names, results, floors, args, screen, load_before):
             cpu, mem, server, wall = med[name]
             drops = [r[4] for r in results[(clip_name, name)]]
             shown = ",".join("-" if d is None else str(d) for d in drops) if video else "-"
-            print(" | ".join([clip_name, name, fmt(cpu, ".2f"), fmt(cpu / floor, ".2f"),
+            print(" | ".join([clip_name, name, fmt(cpu, ".2f"), fmt(cpu / floor, ".2f"), fmt(cpu / whole, ".2f"),
                               fmt(cpu / mpv_cpu if mpv_cpu else None, ".2f"), shown, fmt(server, ".2f"),
                               fmt(mem, ".0f"), fmt(wall, ".1f")]))
-        print(" | ".join([clip_name, "ffmpeg decode only", fmt(floor, ".2f"), "1.00", "-", "-", "-", "-", "-"]))
+        print(" | ".join([clip_name, "ffmpeg decode only (loop / process)", f"{fmt(floor, '.2f')} / {fmt(whole, '.2f')}",
+                          "1.00", "1.00", "-", "-", "-", "-", "-"]))
     if args.threads and "VelorZorvi" in names:
         print("\nVelorZorvi CPU seconds by thread (medians over the runs)\n")
         for clip_name, _, _, _ in clips:
