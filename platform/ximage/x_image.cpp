@@ -37,6 +37,7 @@ std::unique_ptr<x_image> x_image::create(std::shared_ptr<x_connection> x, int wi
           img->shmseg_ = seg;
           img->shm_addr_ = addr;
           img->bits_ = static_cast<uint8_t*>(addr);
+          img->touch_in_server();
         } else {
           shmdt(addr);
         }
@@ -50,6 +51,23 @@ std::unique_ptr<x_image> x_image::create(std::shared_ptr<x_connection> x, int wi
     img->bits_ = img->heap_.data();
   }
   return img;
+}
+
+void x_image::touch_in_server() {
+  // The server maps a segment's pages as it first reads them: on a busy
+  // machine that made the first put of a new image take 100 to 900 ms of the
+  // server's time, after the sound had started, and the pictures behind it
+  // late. Having the server write the segment once now (a copy of the
+  // screen, cleared again here) pays that cost before the play starts.
+  const int w = std::min(width_, x_->screen_width());
+  const int h = std::min(height_, x_->screen_height());
+  if (w <= 0 || h <= 0) return;
+  xcb_shm_get_image_cookie_t ck = xcb_shm_get_image(x_->get(), x_->root(), 0, 0, w, h, ~0u,
+                                                    XCB_IMAGE_FORMAT_Z_PIXMAP, shmseg_, 0);
+  xcb_generic_error_t* e = nullptr;
+  std::free(xcb_shm_get_image_reply(x_->get(), ck, &e));
+  std::free(e);
+  std::memset(bits_, 0, static_cast<size_t>(pitch()) * height_);
 }
 
 x_image::~x_image() {

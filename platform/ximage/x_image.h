@@ -33,6 +33,7 @@ class x_image {
  private:
   x_image() = default;
   bool put_plain(xcb_window_t window, int x, int y, int w, int h, int dst_x, int dst_y);
+  void touch_in_server();
 
   std::shared_ptr<x_connection> x_;
   int width_ = 0;

@@ -2,6 +2,7 @@
 #include "platform/d3d9/d3d9_device.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ximage/x_connection.h"
+#include "platform/ximage/x_image.h"
 #include "tests/platform/support/x_test_window.h"
 
 #include <gtest/gtest.h>
@@ -191,6 +192,18 @@ TEST(D3d9DeviceErrors, ACallOutOfOrderOrAGoneWindowFails) {
   EXPECT_EQ(again, nullptr);
   d3d_present_parameters pp = dev->parameters();
   EXPECT_EQ(dev->reset(pp), d3derr_devicelost);
+}
+
+TEST(XImageDesktop, ANewSharedImageIsClearWhateverTheScreenShows) {
+  // The server writes a new shared image once (a copy of the screen) so that
+  // its pages are mapped before the first put: the copy must not stay.
+  x_test_window win(64, 32);
+  ASSERT_TRUE(win.ok());
+  ASSERT_EQ(win.pixel(10, 10), 0xFF00FFu);
+  std::unique_ptr<x_image> img = x_image::create(x_draw_connection(), 64, 32);
+  ASSERT_NE(img, nullptr);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 64 * 4; ++x) ASSERT_EQ(img->bits()[y * img->pitch() + x], 0) << x / 4 << "," << y;
 }
 
 TEST(GdiDesktop, BitBltCopiesTheBitmapIntoTheWindow) {

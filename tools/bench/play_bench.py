@@ -9,18 +9,23 @@ picture at its own size) and a private PulseAudio null sink:
   - mpv --vo=x11 --ao=pulse (software output, like ours);
   - VLC (cvlc --vout=xcb_x11 --aout=pulse), run as `nobody` (it refuses root);
   - ffplay with SDL's software renderer;
-  - ffmpeg -benchmark -i CLIP -f null - (decoding alone, the floor).
+  - ffmpeg -benchmark -i CLIP -f null - (decoding alone, the floor: its own
+    figure for the decode loop, and the whole process's CPU as the players
+    are measured, start, probing and end included).
 Runs are interleaved (each run goes through every clip and player, the order
 of the players turning from run to run), so that a change in the machine's
 load falls on all of them. Prints, per clip and player, the medians of the
 player process's CPU seconds (user + system) over the clip, its ratio to
 decoding alone and to mpv, the pictures each run dropped, the X server's CPU
 in the same time and the peak memory; with --threads, the front end's CPU by
-thread. The machine's load average is printed before and after.
+thread; with --trace, each run's per-picture trace of the front end
+(VELOR_PICTURE_TRACE) summed up: how late the pictures were against their due
+time, the pictures queued when one was late, and what showing one cost.
+The machine's load average is printed before and after.
 
 usage: tools/bench/play_bench.py [--seconds N] [--audio-seconds N] [--runs N]
                                  [--clips 720p30,1080p30,2160p30,audio]
-                                 [--players VelorZorvi,mpv,VLC,ffplay] [--threads]
+                                 [--players VelorZorvi,mpv,VLC,ffplay] [--threads] [--trace]
 VELOR_ZORVI_OTHER=<binary> with the player 'VelorZorvi other' adds another build.
 """
 import argparse
@@ -188,10 +193,38 @@ def players(folder, env):
 
 
 def decode_floor(path):
-    r = subprocess.run(["ffmpeg", "-nostdin", "-benchmark", "-i", path, "-f", "null", "-"],
-                       capture_output=True, text=True)
-    m = re.search(r"bench: utime=([\d.]+)s stime=([\d.]+)s rtime=([\d.]+)s", r.stderr)
-    return float(m.group(1)) + float(m.group(2)) if m else float("nan")
+    """Decoding alone: ffmpeg's own figure (its decode loop, without starting
+    the process, opening and probing the file) and the whole process's CPU, as
+    the players are measured."""
+    proc = subprocess.Popen(["ffmpeg", "-nostdin", "-benchmark", "-i", path, "-f", "null", "-"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    err = proc.stderr.read()
+    _, _, usage = os.wait4(proc.pid, 0)
+    m = re.search(r"bench: utime=([\d.]+)s stime=([\d.]+)s rtime=([\d.]+)s", err)
+    loop = float(m.group(1)) + float(m.group(2)) if m else float("nan")
+    return loop, usage.ru_utime + usage.ru_stime
+
+
+def trace_summary(path):
+    rows = []
+    with open(path) as f:
+        for line in f:
+            if not line.startswith("#"):
+                at, pts, event, late, queued, render, put, early = line.split()
+                rows.append((event, float(late), int(queued), float(render), float(put), int(early)))
+    if not rows:
+        return "no pictures"
+
+    def spread(values):
+        values = sorted(values)
+        return f"{values[len(values) // 2]:.1f} / {values[int(len(values) * 0.95)]:.1f} / {values[-1]:.1f}"
+
+    shown = [r for r in rows if r[0] == "shown"]
+    late = [r for r in rows if r[1] > 1000.0 / 60]
+    return (f"{len(shown)} shown, {len(rows) - len(shown)} dropped late, {rows[-1][5]} dropped by the decoder; "
+            f"late {spread([r[1] for r in rows])}; {len(late)} over 16 ms late, "
+            f"{sum(1 for r in late if r[2] == 0)} of them with an empty queue; "
+            f"render {spread([r[3] for r in shown] or [0])}; put {spread([r[4] for r in shown] or [0])}")
 
 
 def fmt(v, pattern):
@@ -207,6 +240,7 @@ def main():
     ap.add_argument("--players", default="VelorZorvi,mpv,VLC,ffplay",
                     help="of VelorZorvi, 'VelorZorvi other' (VELOR_ZORVI_OTHER), mpv, VLC, ffplay")
     ap.add_argument("--threads", action="store_true", help="the front end's CPU by thread")
+    ap.add_argument("--trace", action="store_true", help="the front end's per-picture lateness, run by run")
     args = ap.parse_args()
     if not os.access(ZORVI, os.X_OK):
         sys.exit("build VelorZorvi first (tools/setup/build.sh)")
@@ -224,6 +258,7 @@ def main():
             sys.exit("VELOR_ZORVI_OTHER names the other build's VelorZorvi")
         results = {}  # (clip, player) -> [(cpu, mem, server, wall, drops, threads)]
         floors = {clip[0]: [] for clip in clips}
+        traces = []
         for run in range(args.runs):
             order = names[run % len(names):] + names[:run % len(names)]
             for clip_name, path, seconds, video in clips:
@@ -231,11 +266,21 @@ def main():
                 for name in order:
                     command, penv, drops_pattern, user = table[name]
                     out = os.path.join(folder, f"{name}.{run}.out")
+                    trace = os.path.join(folder, f"trace.{clip_name}.{run}")
+                    if args.trace and name == "VelorZorvi" and video:
+                        penv = dict(penv, VELOR_PICTURE_TRACE=trace)
                     cpu, mem, server, wall, threads = run_measured(command(path, video), penv, out, server_pid,
                                                                    args.threads and name == "VelorZorvi", user)
                     drops = last_count(out, drops_pattern) if drops_pattern and video else None
                     results.setdefault((clip_name, name), []).append((cpu, mem, server, wall, drops, threads))
+                    if os.path.exists(trace):
+                        traces.append(f"{clip_name} run {run + 1} (load {load_average()}): " + trace_summary(trace))
+                        os.remove(trace)
         print_table(clips, names, results, floors, args, screen, load_before)
+        if traces:
+            print("\nVelorZorvi per-picture trace: late = taken after its due time (ms, median / 95th / max); "
+                  "late with an empty queue = the decoder had nothing ready behind it\n")
+            print("\n".join(traces))
     finally:
         stop_env(folder)
         shutil.rmtree(folder, ignore_errors=True)
@@ -243,13 +288,17 @@ def main():
 
 def print_table(clips, names, results, floors, args, screen, load_before):
     print(f"\n{args.runs} interleaved run(s) per clip and player, medians; CPU = user + system of the player "
-          f"process over the whole clip; X server = Xvfb's CPU meanwhile; display {screen}; "
+          f"process over the whole clip; ÷ decode: to ffmpeg's decode loop alone (its -benchmark figure, without "
+          f"starting, opening and probing); ÷ decode process: to the whole ffmpeg process, measured as the players "
+          f"are; X server = Xvfb's CPU meanwhile; display {screen}; "
           f"load average {load_before} before, {load_average()} after\n")
-    head = ("clip", "player", "CPU s", "÷ decode", "÷ mpv", "dropped per run", "X server s", "peak MiB", "wall s")
+    head = ("clip", "player", "CPU s", "÷ decode", "÷ decode process", "÷ mpv", "dropped per run", "X server s",
+            "peak MiB", "wall s")
     print(" | ".join(head))
     print(" | ".join("---" for _ in head))
     for clip_name, _, seconds, video in clips:
-        floor = statistics.median(floors[clip_name])
+        floor = statistics.median(f[0] for f in floors[clip_name])
+        whole = statistics.median(f[1] for f in floors[clip_name])
         med = {name: [statistics.median(r[k] for r in results[(clip_name, name)]) for k in (0, 1, 2, 3)]
                for name in names}
         mpv_cpu = med["mpv"][0] if "mpv" in med else None
@@ -257,10 +306,11 @@ def print_table(clips, names, results, floors, args, screen, load_before):
             cpu, mem, server, wall = med[name]
             drops = [r[4] for r in results[(clip_name, name)]]
             shown = ",".join("-" if d is None else str(d) for d in drops) if video else "-"
-            print(" | ".join([clip_name, name, fmt(cpu, ".2f"), fmt(cpu / floor, ".2f"),
+            print(" | ".join([clip_name, name, fmt(cpu, ".2f"), fmt(cpu / floor, ".2f"), fmt(cpu / whole, ".2f"),
                               fmt(cpu / mpv_cpu if mpv_cpu else None, ".2f"), shown, fmt(server, ".2f"),
                               fmt(mem, ".0f"), fmt(wall, ".1f")]))
-        print(" | ".join([clip_name, "ffmpeg decode only", fmt(floor, ".2f"), "1.00", "-", "-", "-", "-", "-"]))
+        print(" | ".join([clip_name, "ffmpeg decode only (loop / process)", f"{fmt(floor, '.2f')} / {fmt(whole, '.2f')}",
+                          "1.00", "1.00", "-", "-", "-", "-", "-"]))
     if args.threads and "VelorZorvi" in names:
         print("\nVelorZorvi CPU seconds by thread (medians over the runs)\n")
         for clip_name, _, _, _ in clips:

@@ -17,6 +17,8 @@
 #include <chrono>
 #include <cinttypes>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <sstream>
@@ -37,6 +39,35 @@ constexpr double paused_wait = 0.1;
 constexpr double settle_seconds = 1.0;
 // The longest sleep before a picture that is not due yet.
 constexpr double max_sleep = 0.1;
+
+// VELOR_PICTURE_TRACE=<file>: one line per picture that was due, to find
+// where late pictures come from: when it was taken, how late against its due
+// time, how many pictures were queued behind it, and what showing it cost
+// (conversion and scaling into the image, then the put to the X server).
+class picture_trace {
+ public:
+  picture_trace() {
+    if (const char* path = std::getenv("VELOR_PICTURE_TRACE")) file_ = std::fopen(path, "w");
+    if (file_) std::fprintf(file_, "# at_s pts_s event late_ms queued render_ms put_ms early_drops\n");
+  }
+  ~picture_trace() {
+    if (file_) std::fclose(file_);
+  }
+  picture_trace(const picture_trace&) = delete;
+  picture_trace& operator=(const picture_trace&) = delete;
+  bool on() const { return file_ != nullptr; }
+  void add(double now, double pts, const char* event, double late, int queued, double render, double put,
+           int early_drops) {
+    if (!file_) return;
+    if (start_ == 0.0) start_ = now;
+    std::fprintf(file_, "%.4f %.3f %s %.1f %d %.2f %.2f %d\n", now - start_, pts, event, late * 1000.0, queued,
+                 render * 1000.0, put * 1000.0, early_drops);
+  }
+
+ private:
+  std::FILE* file_ = nullptr;
+  double start_ = 0.0;
+};
 
 class video_renderer {
  public:
@@ -70,6 +101,8 @@ class video_renderer {
   int waiting_serial_ = -1;
   double waiting_since_ = 0.0;
   double settle_until_ = 0.0;  // end of the close following after a serial's first picture
+  picture_trace trace_;
+  double render_seconds_ = 0.0;  // the last picture's conversion into the image, for the trace
 };
 
 double video_renderer::compute_target_delay(double delay, double now) const {
@@ -201,14 +234,20 @@ void video_renderer::refresh(double& remaining_time) {
       continue;  // markers and pictures of an old serial are dropped
     }
 
-    const double now = clock_now();
+    double now = clock_now();
     av_frame* last = ctx_.last_shown ? ctx_.last_shown->as_frame() : nullptr;
     const bool first_of_serial = !last || last->serial != f->serial;
     if (first_of_serial) {
       // The first picture of the play waits until its sound is heard and
       // due, so that both begin in step; that of a seek shows at once. The
       // output (and its window) is made first: the sound waits for that.
-      if (!out_) configure_output(*f);
+      if (!out_) {
+        configure_output(*f);
+        // Making the output takes from a few to hundreds of milliseconds: a
+        // time from before it would start the pictures' timer that much in
+        // the past, and the next ones would look late and be dropped.
+        now = clock_now();
+      }
       const double wait = wait_for_sound(p->serial, f->pts, now, !last);
       if (wait > 0.0) {
         remaining_time = std::min(remaining_time, wait);
@@ -247,6 +286,8 @@ void video_renderer::refresh(double& remaining_time) {
                                 frame_duration(f, next->as_frame(), ctx_.max_frame_duration))) {
             ++stat_vars::instance()->counter_a;
             ++ctx_.late_drops;
+            trace_.add(now, f->pts, "dropped", now - ctx_.frame_timer, ctx_.video_frames.size(), 0.0, 0.0,
+                       ctx_.early_drops);
             ctx_.last_shown = p;  // the reference of the next duration
             continue;
           }
@@ -262,7 +303,13 @@ void video_renderer::refresh(double& remaining_time) {
     // A seek that came while this picture was in hand makes it a picture
     // of the old position: it is not shown.
     if (p->serial != ctx_.video_packets.serial()) continue;
+    const double late = now - ctx_.frame_timer;
     display(p);
+    if (trace_.on()) {
+      const double shown = clock_now();
+      trace_.add(now, f->pts, "shown", late, ctx_.video_frames.size(), render_seconds_, shown - now - render_seconds_,
+                 ctx_.early_drops);
+    }
     if (ctx_.step && !ctx_.paused) ctx_.end_step(p->serial);
     return;
   }
@@ -340,7 +387,9 @@ void video_renderer::display(const payload_ptr& p) {
   ctx_.last_shown_pts = std::isnan(f->pts) ? 0.0 : f->pts;
   if (!out_) return;
   if (ctx_.apply_picture_controls(*out_)) publish_output_state(*out_);
+  const double render_start = trace_.on() ? clock_now() : 0.0;
   if (out_->render_frame(&f->picture) >= 0) ctx_.played_something = true;
+  if (trace_.on()) render_seconds_ = clock_now() - render_start;
   const int64_t second = static_cast<int64_t>(std::time(nullptr));
   const int slot = rendered_frames_slot(second);
   if (ctx_.rfps_second != second) {
