@@ -257,10 +257,11 @@ void CVLMainFloatLayer::OnMousePosCheckTimer() {
       m_lastMouseMoveMs = NowMs();
       m_lastMousePoint = cursor;
     }
-    if (!in.playing) {
+    if (!in.playing && AreBarsUpAndStill()) {
       // The bars are up and the pointer is the arrow: until a play begins
-      // (PlayFile restarts the check) there is nothing to watch, and an idle
-      // program is not woken ten times a second.
+      // (PlayFile wakes the check) there is nothing to watch, and an idle
+      // program is not woken ten times a second. A bar still sliding away
+      // (the play stopped as they went) is brought back on the next check.
       m_pMouseTimer->stop();
       return;
     }
@@ -268,11 +269,21 @@ void CVLMainFloatLayer::OnMousePosCheckTimer() {
   m_pMouseTimer->start(kMouseCheckMs);
 }
 
+bool CVLMainFloatLayer::AreBarsUpAndStill() const {
+  return !m_pTitleBar->isHidden() && !m_pCtrlBar->isHidden() && IsStopped(m_pTitleAnimation) &&
+         IsStopped(m_pCtrlAnimation) && IsStopped(m_pListAnimation);
+}
+
 bool CVLMainFloatLayer::IsMouseCheckRunning() const { return m_pMouseTimer->isActive(); }
 
 void CVLMainFloatLayer::EnableMouseCheck(bool on) {
+  m_bMouseCheckOn = on;
   m_pMouseTimer->stop();
   if (on) m_pMouseTimer->start(kMouseCheckMs);
+}
+
+void CVLMainFloatLayer::WakeMouseCheck() {
+  if (m_bMouseCheckOn && !m_pMouseTimer->isActive()) m_pMouseTimer->start(kMouseCheckMs);
 }
 
 // ---- prompt ----------------------------------------------------------------

@@ -43,8 +43,13 @@ class CVLMainFloatLayer : public QDialog {
   void ShowBars(bool show);
   // Slides the list in (only when the user wants it) or out.
   void ShowListIfWanted(bool show);
+  // Switches the mouse check on or off; off holds until it is switched on.
   void EnableMouseCheck(bool on);
-  // False while nothing plays: the check sleeps until the next play.
+  // A play begins: a check that sleeps while nothing plays runs again, one
+  // switched off stays off.
+  void WakeMouseCheck();
+  // False while nothing plays (the check sleeps until the next play) or
+  // while the check is switched off.
   bool IsMouseCheckRunning() const;
   void EnablePromptTimer(bool on);
   void SlideTitleBar(bool in);
@@ -83,6 +88,8 @@ class CVLMainFloatLayer : public QDialog {
   bool IsHeldOpen() const;
   bool IsForeignWindowUnderCursor() const;
   void UpdateShape();
+  // Both bars shown and no panel sliding: what the check leaves an idle window in.
+  bool AreBarsUpAndStill() const;
 
   QLabel* m_pPromptMsg = nullptr;
   CVLTitleBarPanel* m_pTitleBar = nullptr;
@@ -94,6 +101,7 @@ class CVLMainFloatLayer : public QDialog {
   CVLSearchPanel* m_pSearchPanel = nullptr;
   CVLSettingPanel* m_pSettingPanel = nullptr;
   QTimer* m_pMouseTimer = nullptr;
+  bool m_bMouseCheckOn = true;  // false: switched off, a play does not wake it
   QTimer* m_pPromptTimer = nullptr;
   QPoint m_lastMousePoint;
   int64_t m_lastMouseMoveMs = -1;  // monotonic time of the last move seen, -1 = never

@@ -294,6 +294,23 @@ TEST_F(MainFrameDesktop, APlayWakesTheMouseCheckAndItsEndBringsTheBarsBackBefore
   // The next play wakes it again.
   PlayUntilPictureMoves("long.mp4");
   EXPECT_TRUE(layer()->IsMouseCheckRunning());
+
+  // A stop while the bars slide away: they come back before the check sleeps.
+  layer()->ShowBars(false);
+  frame_->StopPlay();
+  ASSERT_TRUE(qt_eventually([&] { return !layer()->IsMouseCheckRunning(); }, 2000));
+  Settle(500);  // longer than a slide
+  EXPECT_TRUE(layer()->TitleBar()->isVisible() && layer()->CtrlBar()->isVisible()) << "an idle window without bars";
+
+  // Switched off, it stays off through the next play: the bars stay where
+  // clicks can reach them however long the pointer rests.
+  layer()->EnableMouseCheck(false);
+  PlayUntilPictureMoves("long.mp4");
+  EXPECT_FALSE(layer()->IsMouseCheckRunning()) << "a play switched the check back on";
+  Settle(3600);
+  EXPECT_TRUE(layer()->TitleBar()->isVisible() && layer()->CtrlBar()->isVisible());
+  layer()->EnableMouseCheck(true);
+  EXPECT_TRUE(layer()->IsMouseCheckRunning());
 }
 
 TEST_F(MainFrameDesktop, ListSlidesInOnRequestAndThePromptLastsTwoSeconds) {

@@ -39,6 +39,19 @@ bool near_position(double expected, double tolerance = 0.5) {
   return qt_eventually([&] { return std::fabs(panel_stage::engine_position() - expected) <= tolerance; }, 15000);
 }
 
+// Paused, the engine's position holds once the last seek has landed (its
+// picture may show after the pause): waits until it has stood still a while.
+bool position_holds() {
+  double last = -2;
+  QElapsedTimer still;
+  still.start();
+  return qt_eventually([&] {
+    const double now = panel_stage::engine_position();
+    if (now != last) last = now, still.restart();
+    return still.elapsed() >= 300;
+  });
+}
+
 class PlayCtrlDesktop : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -85,7 +98,17 @@ TEST_F(PlayCtrlDesktop, TheTimeSliderSeeksByClickAndOnceByDrag) {
   EXPECT_TRUE(near_position(5.0)) << panel_stage::engine_position();
   EXPECT_EQ(CMediaInfoData::instance().position, 5);
 
-  // Drag the handle to three quarters: one seek, at the release.
+  // Drag the handle to three quarters: one seek, at the release. Paused, so
+  // that the 2-pixel handle (it moves by whole seconds) is still where the
+  // press is aimed when the press comes.
+  CVLPlayCoreModel::instance().TogglePause();
+  ASSERT_TRUE(qt_eventually([&] { return CVLPlayCoreModel::instance().GetPlayState() == 2; }));
+  ASSERT_TRUE(position_holds());
+  ASSERT_TRUE(qt_eventually([&] {
+    const double position = panel_stage::engine_position();
+    stage.ctrl()->SetPlayPos(position);
+    return slider->value() == static_cast<int>(position) * 1000;
+  }));
   const QPoint from = slider->mapToGlobal(velor_test::slider_handle_rect(slider).center());
   const QPoint to = velor_test::slider_point(slider, 0.765);
   ASSERT_TRUE(xdotool(QStringList{"mousemove"} + at(from) + QStringList{"mousedown", "1", "mousemove"} +
@@ -208,6 +231,7 @@ TEST_F(PlayCtrlDesktop, EachShortcutActsOncePerKeyPress) {
   // moves the position between reading it here and the first press.
   ASSERT_TRUE(keys({"space"}));
   ASSERT_TRUE(qt_eventually([&] { return core.GetPlayState() == 2; }));
+  ASSERT_TRUE(position_holds());
   report_position();
   const int from = CMediaInfoData::instance().position;
   ASSERT_GE(from, 30);
