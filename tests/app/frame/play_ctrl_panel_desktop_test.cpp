@@ -217,7 +217,11 @@ TEST_F(PlayCtrlDesktop, EachShortcutActsOncePerKeyPress) {
   ASSERT_TRUE(qt_eventually([&] { return CVLSettingCfg::instance().VolumeValue == 100; }));
   EXPECT_EQ(volume->value(), 100);
 
-  // Right: 10 s forward, relative to where the play is.
+  // Right: 10 s forward, relative to where the play is. Paused, so that a
+  // slow key press does not let the play move between the presses.
+  ASSERT_TRUE(keys({"space"}));
+  ASSERT_TRUE(qt_eventually([&] { return core.GetPlayState() == 2; }));
+  ASSERT_TRUE(position_holds());
   report_position();
   const double before = panel_stage::engine_position();
   ASSERT_TRUE(keys({"Right"}));
@@ -227,10 +231,9 @@ TEST_F(PlayCtrlDesktop, EachShortcutActsOncePerKeyPress) {
   EXPECT_TRUE(near_position(before + 30, 1.5)) << before << " -> " << panel_stage::engine_position();
 
   // Three quick lefts: each 10 s back from the previous target, not from a
-  // position the engine has not reported yet. Paused, so that no report
-  // moves the position between reading it here and the first press.
-  ASSERT_TRUE(keys({"space"}));
-  ASSERT_TRUE(qt_eventually([&] { return core.GetPlayState() == 2; }));
+  // position the engine has not reported yet. Still paused, so that no
+  // report moves the position between reading it here and the first press.
+  ASSERT_EQ(core.GetPlayState(), 2);
   ASSERT_TRUE(position_holds());
   report_position();
   const int from = CMediaInfoData::instance().position;
