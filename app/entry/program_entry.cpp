@@ -1,5 +1,6 @@
 #include "app/entry/program_entry.h"
 
+#include "app/entry/qt_texts.h"
 #include "app/entry/start_arguments.h"
 #include "app/frame/main_frame.h"
 #include "app/player/termination_signals.h"
@@ -69,6 +70,7 @@ int RunPlayer(int argc, char** argv) {
   int exit_code = 0;
   {
     QApplication app(argc, argv);
+    LoadQtChineseTexts(app);
     // Only the exit ends the program: closing may hide to the tray.
     QApplication::setQuitOnLastWindowClosed(false);
     QCoreApplication::setQuitLockEnabled(false);
