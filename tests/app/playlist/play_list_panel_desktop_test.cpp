@@ -177,6 +177,12 @@ TEST_F(PlayListPanelTest, FailingFilesAreNotReplayedForEver) {
   EXPECT_EQ(panel().GetNextItem(), "");
   set_mode(0);
   EXPECT_EQ(panel().GetNextItem(), "");
+  // A row added to those failed rows: random play goes there, and stops
+  // once it failed too.
+  panel().AddItem("/m/d.mp4", false);
+  set_mode(2);
+  EXPECT_EQ(panel().GetNextItem(), "/m/d.mp4");
+  EXPECT_EQ(fail("/m/d.mp4"), "");
 
   // One play opens (its error mark is cleared): moving on works again.
   set_mode(1);
