@@ -1,14 +1,10 @@
 #pragma once
-// The play-list file "playlist" in the per-user data folder: a JSON object
-// whose "list" holds one {"name": path, "Error": last play failed} per row,
-// in list order.
+// The play-list file "playlist" in the per-user data folder (its text:
+// app/playlist/play_list_json.h).
+#include "app/playlist/play_list_json.h"
+
 #include <QString>
 #include <vector>
-
-struct play_list_entry {
-  QString name;
-  bool error = false;
-};
 
 // "<per-user data folder>/vudeduvizi/playlist"; empty when the per-user data
 // folder is unknown.

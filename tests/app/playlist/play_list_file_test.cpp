@@ -1,5 +1,8 @@
 #include "app/playlist/play_list_file.h"
 
+#include "app/media/file_names.h"
+#include "tests/app/support/player_home.h"
+#include "tests/app/support/qt_app.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +91,34 @@ TEST(PlayListFileTest, MembersReadByKeyWithDefaultsForMissingOrWrongTypes) {
       EXPECT_EQ(entries[i].error, c.rows[i].second) << c.name;
     }
   }
+}
+
+// Names whose bytes are not UTF-8 (GBK) come back byte for byte: written as
+// the escapes of their lone surrogates, and also when another program wrote
+// their bytes raw, without costing the other rows their place.
+TEST(PlayListFileTest, NamesThatAreNotUtf8KeepTheirBytes) {
+  velor_test::qt_core_app();
+  Temp_Folder dir;
+  const std::string path = dir / "playlist";
+  const QString gbk = velor::PathFromBytes("/m/\xB2\xE2\xCA\xD4.mp4");
+  ASSERT_TRUE(write_play_list_file(qs(path), {{gbk, true}, {"/m/播放.mp4", false}}));
+  const std::string text = velor_test::player_home::read(path);
+  EXPECT_NE(text.find(R"("name": "/m/\udcb2\udce2\udcca\udcd4.mp4")"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"name\": \"/m/播放.mp4\""), std::string::npos) << "other names as before";
+  auto back = read_ok(path);
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(velor::PathToBytes(back[0].name), "/m/\xB2\xE2\xCA\xD4.mp4");
+  EXPECT_TRUE(back[0].error);
+
+  put(path, "{\"list\": [{\"name\": \"/m/a.mp4\"}, {\"name\": \"/m/\xB2\xE2 raw.mp4\", \"Error\": true},"
+            " {\"name\": \"/m/c\xE6\x92.mp4\"}, {\"name\": \"/m/\xE6\x92\xAD.mp4\"}]}");
+  back = read_ok(path);
+  ASSERT_EQ(back.size(), 4u);
+  EXPECT_EQ(back[0].name, "/m/a.mp4");
+  EXPECT_EQ(velor::PathToBytes(back[1].name), "/m/\xB2\xE2 raw.mp4");
+  EXPECT_TRUE(back[1].error);
+  EXPECT_EQ(velor::PathToBytes(back[2].name), "/m/c\xE6\x92.mp4") << "a sequence cut short";
+  EXPECT_EQ(back[3].name, "/m/播.mp4");
 }
 
 TEST(PlayListFileTest, DamagedOrMissingFilesReadNothingAndFail) {
