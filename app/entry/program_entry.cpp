@@ -19,6 +19,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include <string>
 #include <vector>
 
@@ -67,7 +69,12 @@ int RunPlayer(int argc, char** argv) {
       });
   RunOneShotOptions(args);
   if (args.end_at_once()) return 0;
-  if (check_single_instance()) return 0;
+  const instance_check instance = check_single_instance();
+  if (instance.what == instance_check::handed_over) return 0;
+  if (instance.what == instance_check::not_taken) {
+    std::fprintf(stderr, "VelorPlayer: not handed over: %s\n", instance.why.c_str());
+    return 1;
+  }
   crash_report_set_flags(kCrashReportFlags);
   crash_report_set_dump_type(kCrashDumpType);
 

@@ -106,6 +106,8 @@ class zorvi_run {
     return exited_;
   }
 
+  pid_t pid() const { return pid_; }
+
   // Sends a signal to the child while it runs.
   void signal(int sig) {
     if (pid_ > 0 && !exited_) kill(pid_, sig);
