@@ -1,6 +1,7 @@
 // A later start hands its command line to the running VelorPlayer, both real
 // processes: the path arrives whole and exactly whatever the name (quotes,
-// far over a Windows path's length, bytes that are not UTF-8) and plays; the
+// far over a Windows path's length, bytes that are not UTF-8, which the first
+// start's own command line keeps too) and plays; the
 // later start ends with 0 only when a window took it, else says why and ends
 // with 1 (no window, a window that does not answer, a name in the windows'
 // folder that is not a socket of ours); a window out of descriptors waits
@@ -108,7 +109,11 @@ TEST_F(HandOver, AnyNameArrivesWholeAndPlays) {
   ASSERT_GT(long_path.size(), 1000u);
   const std::string gbk = Copy("\xB2\xE2\xCA\xD4.mp4");
 
-  const auto first = StartFirst();
+  // The first start plays a name that is not UTF-8 from its own command line.
+  const std::string at_start = Copy("\xC6\xAC \xB2\xE2.mp4");
+  const auto first = StartFirst({at_start});
+  EXPECT_TRUE(velor_test::eventually([&] { return Playing(*first); }, 30s)) << "the first start's file never played";
+  EXPECT_TRUE(velor_test::eventually([&] { return Playing(*first, 0); }, 30s));
   for (const std::string& path : {quoted, long_path, gbk}) {
     const auto [code, said] = HandOverArgs({path});
     EXPECT_EQ(code, 0) << said;
@@ -117,7 +122,7 @@ TEST_F(HandOver, AnyNameArrivesWholeAndPlays) {
   }
   first->signal(SIGTERM);
   EXPECT_EQ(first->wait_exit(30s), 0);
-  EXPECT_EQ(SavedRows(), (std::vector<row>{{quoted, false}, {long_path, false}, {gbk, false}}));
+  EXPECT_EQ(SavedRows(), (std::vector<row>{{at_start, false}, {quoted, false}, {long_path, false}, {gbk, false}}));
 }
 
 TEST_F(HandOver, ALaterStartNoWindowTookEndsWithItsReason) {
