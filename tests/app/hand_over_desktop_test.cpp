@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <thread>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -180,16 +181,29 @@ TEST_F(HandOver, AWindowOutOfDescriptorsWaitsInsteadOfSpinning) {
   const auto first = StartFirst();
   ASSERT_EQ(HandOverArgs({}).first, 0) << "the window is up, and the player done starting";
   const pid_t pid = first->pid();
-  // A new descriptor takes the lowest free number: below it, none is free.
-  std::set<int> open_files;
-  for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd"))
-    open_files.insert(std::stoi(fd.path().filename().string()));
-  rlim_t lowest_free = 0;
-  while (open_files.count(static_cast<int>(lowest_free))) ++lowest_free;
+  // A new descriptor takes the lowest free number: the limit goes there. (Not
+  // lower: the event loop's poll fails when it watches more descriptors than
+  // the limit.) A descriptor open only for a moment, such as the last start's
+  // connection, would free a lower number after the reading: the limit holds
+  // once the open descriptors stay the same for a while under it.
+  const auto open_files = [pid] {
+    std::set<int> files;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd"))
+      files.insert(std::stoi(fd.path().filename().string()));
+    return files;
+  };
   rlimit old {};
   ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, nullptr, &old), 0);
-  const rlimit tight {lowest_free, old.rlim_max};
-  ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, &tight, nullptr), 0);
+  for (std::set<int> before;;) {
+    const std::set<int> now = open_files();
+    if (now == before) break;
+    before = now;
+    rlim_t lowest_free = 0;
+    while (now.count(static_cast<int>(lowest_free))) ++lowest_free;
+    const rlimit tight {lowest_free, old.rlim_max};
+    ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, &tight, nullptr), 0);
+    std::this_thread::sleep_for(500ms);
+  }
 
   const double cpu_before = CpuSeconds(pid);
   const auto [code, said] = HandOverArgs({clip});
