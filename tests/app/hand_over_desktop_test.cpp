@@ -14,6 +14,7 @@
 #include "tests/support/scoped_env.h"
 #include "tests/support/stuck_open.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/unix_listener.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -28,7 +29,6 @@
 #include <thread>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 
 namespace {
 
@@ -155,12 +155,8 @@ TEST_F(HandOver, ALaterStartNoWindowTookEndsWithItsReason) {
   const std::string folder = home_.path("runtime/velor-windows");
   const std::string name = folder + "/" + std::filesystem::directory_iterator(folder)->path().filename().string();
   const std::string other = home_.path("other.sock");
-  const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
-  sockaddr_un address {};
-  address.sun_family = AF_UNIX;
-  other.copy(address.sun_path, other.size());
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 4), 0);
+  const int listener = velor_test::listen_at(other);
+  ASSERT_GE(listener, 0);
   ASSERT_EQ(unlink(name.c_str()), 0);
   ASSERT_EQ(symlink(other.c_str(), name.c_str()), 0);
   {

@@ -6,6 +6,7 @@
 #include "platform/instance/named_mutex.h"
 
 #include "tests/support/temp_folder.h"
+#include "tests/support/unix_listener.h"
 
 #include <gtest/gtest.h>
 
@@ -201,12 +202,8 @@ TEST_F(CopyData, OnlyASocketOfOurOwnIsSentTo) {
   window.close();
   // Another program's socket, elsewhere.
   const std::string other = dir_ / "other.sock";
-  const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
-  sockaddr_un address {};
-  address.sun_family = AF_UNIX;
-  other.copy(address.sun_path, other.size());
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 4), 0);
+  const int listener = velor_test::listen_at(other);
+  ASSERT_GE(listener, 0);
 
   ASSERT_EQ(symlink(other.c_str(), name.c_str()), 0);
   EXPECT_EQ(platform::send_copy_data(name, 1052, "x", 1, 300), platform::copy_data_result::not_ours);
