@@ -34,7 +34,14 @@ struct play_job {
 
   std::atomic<bool> notify{true};
   std::atomic<bool> stop_requested{false};
-  platform::event done{true, false};  // manual reset: set when the thread ends
+  // Manual reset: set once the thread no longer touches the engine's shared
+  // state (its message loop has ended, or it never ran), then when it ends.
+  platform::event left_engine{true, false};
+  platform::event done{true, false};
+  // Set by Stop: how long a later play waits for this one to leave the engine.
+  std::chrono::steady_clock::time_point give_up_at;
+  // The plays stopped before this one whose threads may still be in the engine.
+  std::vector<std::shared_ptr<play_job>> predecessors;
 
   std::mutex mutex;
   bool has_queue = false;
@@ -47,6 +54,24 @@ constexpr unsigned stop_wait_ms = 3000;
 
 // The module manager is set up on the first play only.
 std::once_flag module_manager_once;
+
+// Waits until `before` has left the engine or its time is up; false when
+// `job` itself was stopped meanwhile.
+bool wait_for_predecessor(play_job& before, const play_job& job) {
+  while (!before.left_engine.is_set()) {
+    if (job.stop_requested) return false;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(before.give_up_at -
+                                                                          std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    before.left_engine.wait_for(std::min(left, std::chrono::milliseconds(20)));
+  }
+  return true;
+}
+
+void forget_ended(std::vector<std::shared_ptr<play_job>>& jobs) {
+  jobs.erase(std::remove_if(jobs.begin(), jobs.end(), [](const std::shared_ptr<play_job>& j) { return j->done.is_set(); }),
+             jobs.end());
+}
 
 void post_finished(const play_job& job, int code) {
   if (job.main_window && job.notify)
@@ -68,6 +93,7 @@ CVLPlayCoreModel::~CVLPlayCoreModel() {
   // A play still running here was never asked to stop (the process ends
   // without RequestStop): ask it, rather than wait out the stop time for it.
   if (job_) Stop();
+  WaitForStoppedPlays();
   // The engine is stopped here only when it ran and RequestStop did not stop it already.
   if (engine_used_ && !engine_finished_) {
     zorvi::zorvi_gctx* g = zorvi::zorvi_gctx::instance();
@@ -95,8 +121,10 @@ bool CVLPlayCoreModel::Play(const std::wstring& location, int volume, bool mute)
   job->mute = mute;
   job->main_window = main_window_;
   job->video_host = video_host_;
+  job->predecessors = stopped_;
   try {
-    thread_ = std::thread(PlayThreadProc, job);
+    // Never joined: it holds what it uses, and its events tell its end.
+    std::thread(PlayThreadProc, job).detach();
   } catch (const std::system_error&) {
     return false;
   }
@@ -115,7 +143,13 @@ void CVLPlayCoreModel::PlayThreadProc(std::shared_ptr<play_job> job) {
     job->thread_id = std::this_thread::get_id();
     job->has_queue = true;
   }
-  PlayVideoInThread(*job);
+  // The engine's process-wide state (configuration, global context, the map
+  // of play contexts) is one play's at a time.
+  bool go = true;
+  for (const std::shared_ptr<play_job>& before : job->predecessors) go = go && wait_for_predecessor(*before, *job);
+  job->predecessors.clear();
+  if (go) PlayVideoInThread(*job);
+  job->left_engine.set();
   job->done.set();
 }
 
@@ -202,6 +236,8 @@ void CVLPlayCoreModel::PlayVideoInThread(play_job& job) {
     ctx->start();
     if (!job.stop_requested) gctx->run();
   }
+  // From here on only this play's own window and context.
+  job.left_engine.set();
   // A stop that came before the window closed: the window goes with the play.
   if (const platform::window_id w = ctx->video_window) {
     ctx->window_closed = 1;
@@ -211,46 +247,46 @@ void CVLPlayCoreModel::PlayVideoInThread(play_job& job) {
   post_finished(job, ctx->error());
 }
 
+// The user-interface thread never waits here for the play thread: a play
+// stuck in a read that never returns (a FIFO without a writer) would hold the
+// window. The thread closes its window, stops its own play context and ends;
+// the next play waits for it on its own thread.
 int CVLPlayCoreModel::Stop() {
-  std::shared_ptr<play_job> job = job_;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(stop_wait_ms);
+  forget_ended(stopped_);
+  std::shared_ptr<play_job> job = std::move(job_);
   std::shared_ptr<zorvi::play_context> ctx = current_context();
   if (job) {
     job->notify = false;
     job->stop_requested = true;
+    job->give_up_at = std::chrono::steady_clock::now() + std::chrono::milliseconds(stop_wait_ms);
     // Before its window exists the play thread's loop is ended by a quit
     // message (and the stop flag keeps it from starting); afterwards the
     // window's close message ends it.
-    std::lock_guard<std::mutex> guard(job->mutex);
-    if (job->has_queue && (!ctx || !ctx->video_window))
-      platform::post_thread_message(job->thread_id, platform::wm::quit, 0, 0);
-  }
-  if (ctx) {
-    if (const platform::window_id w = ctx->video_window) {
-      intptr_t unused = 0;
-      platform::send_message_timeout(w, zorvi::WM_PLAY_VIDEO_CLOSE, 0, 0, stop_wait_ms, &unused);
-      platform::send_message_timeout(w, platform::wm::close, 0, 0, 200, &unused);
+    {
+      std::lock_guard<std::mutex> guard(job->mutex);
+      if (job->has_queue && (!ctx || !ctx->video_window))
+        platform::post_thread_message(job->thread_id, platform::wm::quit, 0, 0);
     }
-  }
-  if (job) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    const bool ended = job->done.wait_for(std::max(std::chrono::milliseconds(0), left));
-    if (thread_.joinable()) {
-      if (ended)
-        thread_.join();
-      else
-        thread_.detach();  // it ends by itself; it holds what it uses
+    if (const platform::window_id w = ctx ? platform::window_id(ctx->video_window) : 0) {
+      platform::post_message(w, zorvi::WM_PLAY_VIDEO_CLOSE, 0, 0);
+      platform::post_message(w, platform::wm::close, 0, 0);
     }
-    job_.reset();
+    stopped_.push_back(std::move(job));
   }
-  if (ctx) {
-    ctx->stop();
-    zorvi::zorvi_gctx::instance()->clear_play_contexts();
-  }
+  if (ctx) zorvi::zorvi_gctx::instance()->clear_play_contexts();
   location_.clear();
   volume_ = 50;
   mute_ = false;
   return 1;
+}
+
+void CVLPlayCoreModel::WaitForStoppedPlays() {
+  for (const std::shared_ptr<play_job>& job : stopped_) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(job->give_up_at - std::chrono::steady_clock::now());
+    job->done.wait_for(std::max(std::chrono::milliseconds(0), left));
+  }
+  forget_ended(stopped_);
 }
 
 std::shared_ptr<zorvi::play_context> CVLPlayCoreModel::current_context() const {
@@ -289,6 +325,7 @@ int CVLPlayCoreModel::SetMute(int value) {
 
 void CVLPlayCoreModel::RequestStop() {
   if (!engine_used_ || engine_finished_) return;
+  WaitForStoppedPlays();
   if (std::shared_ptr<zorvi::play_context> ctx = current_context()) ctx->stop();
   zorvi::zorvi_gctx* g = zorvi::zorvi_gctx::instance();
   g->stop(0);

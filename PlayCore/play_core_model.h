@@ -48,11 +48,17 @@ class CVLPlayCoreModel {
   // Set once before the first play. Returns 1.
   int SetHostWindows(platform::window_id main_window, platform::window_id video_host);
 
-  // Stops a running play, then starts a play thread for the location.
+  // Stops a running play, then starts a play thread for the location. The
+  // new thread sets its play up once the stopped ones have left the engine,
+  // waiting at most 3000 ms from each one's stop.
   bool Play(const std::wstring& location, int volume, bool mute);
-  // Ends the play without WM_PLAY_FINISHED; waits at most 3000 ms for the
-  // play thread, then leaves it to end by itself. Returns 1.
+  // Ends the play without WM_PLAY_FINISHED, without waiting: the play
+  // thread closes its window and ends by itself, however long a stuck read
+  // holds it. Returns 1.
   int Stop();
+  // Waits for the play threads that were asked to end, each at most until
+  // 3000 ms after its stop: before the host windows go, and at exit.
+  void WaitForStoppedPlays();
   // 0 nothing plays, 2 paused, else 1.
   int GetPlayState();
   int TogglePause();
@@ -76,7 +82,8 @@ class CVLPlayCoreModel {
   std::shared_ptr<zorvi::play_context> current_context() const;
 
   std::shared_ptr<play_job> job_;
-  std::thread thread_;
+  // Plays asked to end whose threads may still run.
+  std::vector<std::shared_ptr<play_job>> stopped_;
   platform::window_id main_window_ = 0;
   platform::window_id video_host_ = 0;
   std::wstring location_;

@@ -240,6 +240,32 @@ std::string utf16_to_utf8(const std::u16string& text) {
   return decode_utf16(text, [&](char32_t c) { append_utf8(out, c); }) ? out : std::string();
 }
 
+std::u16string utf8_to_utf16_escaped(const char* text, size_t size) {
+  std::u16string out;
+  out.reserve(size);
+  decode_utf8(text, size, [&](char32_t c) { append_utf16(out, c); }, true);
+  return out;
+}
+
+std::string utf16_escaped_to_utf8(const char16_t* text, size_t size) {
+  std::string out;
+  out.reserve(size * 3);
+  for (size_t i = 0; i < size; ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < size && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    } else if (is_escaped_byte(c)) {
+      out += static_cast<char>(c - escaped_byte_base);
+      continue;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    append_utf8(out, c);
+  }
+  return out;
+}
+
 std::u16string wstring_to_utf16(const std::wstring& text) {
   std::u16string out;
   for (wchar_t w : text) {

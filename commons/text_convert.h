@@ -42,6 +42,12 @@ int utf8_to_wide_units(wchar_t* dst, const char* src, int src_len);
 // UTF-16 forms; empty for invalid input (lone surrogates, bad UTF-8).
 std::u16string utf8_to_utf16(const std::string& text);
 std::string utf16_to_utf8(const std::u16string& text);
+// The UTF-16 form of a byte string such as a file name, with the escapes of
+// the wide form: a byte that is not part of valid UTF-8 is the lone
+// surrogate U+DC80..U+DCFF, so every byte string survives the round trip.
+// Back to bytes, any other lone surrogate becomes U+FFFD.
+std::u16string utf8_to_utf16_escaped(const char* text, size_t size);
+std::string utf16_escaped_to_utf8(const char16_t* text, size_t size);
 std::u16string wstring_to_utf16(const std::wstring& text);
 std::wstring utf16_to_wstring(const std::u16string& text);
 

@@ -19,9 +19,10 @@ bool extension_in_filter(const std::wstring& extension, const std::wstring& filt
 // and whose extension (from the last '.' of its name) is in `filter`. With
 // `recurse`, subfolders are searched the same way, depth first, where they are
 // listed, instead of being matched; symbolic links to folders are never
-// followed. Entries are listed in name order. Unreadable subfolders and names
-// that are not UTF-8 are skipped. `stop`, when given and set, ends the search
-// early. False only when `folder` itself cannot be listed.
+// followed. Entries are listed in name order. Unreadable subfolders are
+// skipped; a name that is not UTF-8 is kept, its stray bytes escaped as the
+// wide form does (commons/text_convert.h). `stop`, when given and set, ends
+// the search early. False only when `folder` itself cannot be listed.
 bool scan_folder(const std::wstring& folder, const std::wstring& filter, bool recurse,
                  std::vector<std::wstring>& out, const std::atomic<bool>* stop = nullptr);
 

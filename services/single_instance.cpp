@@ -1,6 +1,6 @@
 #include "services/single_instance.h"
 
-#include "commons/text_convert.h"
+#include "services/command_line_text.h"
 #include "platform/folders/folders.h"
 #include "platform/instance/copy_data.h"
 #include "platform/instance/named_mutex.h"
@@ -20,17 +20,29 @@ constexpr char kMutexName[] = "Cnvjuaue_Alddb_Bejias_0897-27-36";
 
 std::unique_ptr<platform::named_mutex> g_mutex;
 
-// Hands the text to every window with the title. False when no window was
-// there to take it (none listed, or every one listed is gone).
-bool hand_over(const std::u16string& text) {
-  bool reached = false;
+struct hand_over_result {
+  bool taken = false;       // some window answered
+  bool unanswered = false;  // some window is there but did not answer
+};
+
+// Hands the text to every window with the title.
+hand_over_result hand_over(const std::u16string& text) {
+  hand_over_result r;
   const uint32_t size = static_cast<uint32_t>(text.size() * sizeof(char16_t));
   for (const std::string& window : platform::find_top_level_windows(kMainWindowTitle)) {
-    const auto result = platform::send_copy_data(window, COPYDATA_COMMAND_LINE, size ? text.data() : nullptr, size,
-                                                 kHandOverTimeoutMs);
-    if (result != platform::copy_data_result::gone) reached = true;
+    switch (platform::send_copy_data(window, COPYDATA_COMMAND_LINE, size ? text.data() : nullptr, size,
+                                     kHandOverTimeoutMs)) {
+      case platform::copy_data_result::delivered:
+        r.taken = true;
+        break;
+      case platform::copy_data_result::no_answer:
+        r.unanswered = true;
+        break;
+      default:  // gone, or not a window of ours
+        break;
+    }
   }
-  return reached;
+  return r;
 }
 
 }  // namespace
@@ -46,31 +58,41 @@ bool is_autorun_argument(const std::string& argument) { return argument == "/aut
 
 std::u16string hand_over_command_line(const std::string& executable, const std::vector<std::string>& arguments,
                                       const std::string& folder) {
-  std::string line = "\"" + executable + "\"";
+  std::u16string line = quote_command_line_argument(executable);
   for (const std::string& argument : arguments) {
-    if (!argument.empty()) line += " \"" + absolute_if_existing(argument, folder) + "\"";
+    if (!argument.empty()) line += u" " + quote_command_line_argument(absolute_if_existing(argument, folder));
   }
-  return qel::utils::utf8_to_utf16(line);
+  return line;
 }
 
-bool check_single_instance() {
+instance_check check_single_instance() {
   g_mutex = std::make_unique<platform::named_mutex>(kMutexName);
-  if (!g_mutex->already_exists()) return false;
+  if (!g_mutex->already_exists()) return {};
 
   std::vector<std::string> arguments = platform::command_line_arguments();
   if (!arguments.empty()) arguments.erase(arguments.begin());
-  if (std::any_of(arguments.begin(), arguments.end(), is_autorun_argument)) return true;
+  if (std::any_of(arguments.begin(), arguments.end(), is_autorun_argument)) return {instance_check::handed_over, ""};
   const std::u16string text =
       hand_over_command_line(platform::module_file_name(), arguments, platform::current_folder());
+  if (text.size() * sizeof(char16_t) > platform::kMaxCopyDataBytes)
+    return {instance_check::not_taken, "the command line is too long to hand over to the running player"};
 
   // The running instance may still be starting (no window yet) or be ending
-  // (its lock not yet released): wait for either, within a bound.
+  // (its lock not yet released): wait for either, within a bound. A window
+  // that was there but did not answer may still read the command line late:
+  // it is not sent again.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFirstWindowWaitMs);
   for (;;) {
-    if (hand_over(text)) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return true;
+    const hand_over_result r = hand_over(text);
+    if (r.taken) return {instance_check::handed_over, ""};
+    if (r.unanswered)
+      return {instance_check::not_taken, "the running player did not answer within " +
+                                             std::to_string(kHandOverTimeoutMs) + " ms"};
+    if (std::chrono::steady_clock::now() >= deadline)
+      return {instance_check::not_taken, "no window of the running player was found within " +
+                                             std::to_string(kFirstWindowWaitMs) + " ms"};
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    if (g_mutex->try_take()) return false;
+    if (g_mutex->try_take()) return {};
   }
 }
 

@@ -17,17 +17,28 @@ constexpr int kHandOverTimeoutMs = 1500;
 // starts at the same moment must not lose the second one's file.
 constexpr int kFirstWindowWaitMs = 3000;
 
-// False: this is the first instance, start up. True: another instance runs
-// and has been handed this process's command line (unless an argument is
-// exactly "/autorun"); end at once.
-bool check_single_instance();
+struct instance_check {
+  enum outcome {
+    first,        // this is the first instance: start up
+    handed_over,  // another runs and a window of it took the command line
+                  // (or, with "/autorun", nothing was to be handed over): end
+    not_taken,    // another runs but no window of it took the command line
+  };
+  outcome what = first;
+  std::string why;  // for not_taken, in words
+};
+
+// Takes the instance lock, or hands this process's command line to the
+// running instance: only a window that answered counts.
+instance_check check_single_instance();
 // Releases the instance lock; nothing when none is held.
 void release_single_instance_mutex();
 
 // The command line as handed over: the quoted executable path, then each
-// non-empty argument in double quotes, one blank before each; an argument
-// that names an existing file or folder is made absolute against `folder`
-// (the receiver has another current folder). UTF-16, no terminator.
+// non-empty argument quoted (services/command_line_text.h), one blank before
+// each; an argument that names an existing file or folder is made absolute
+// against `folder` (the receiver has another current folder). UTF-16, no
+// terminator; bytes that are not UTF-8 as lone surrogates.
 std::u16string hand_over_command_line(const std::string& executable, const std::vector<std::string>& arguments,
                                       const std::string& folder);
 // An argument that names something existing, made absolute against

@@ -361,6 +361,10 @@ bool CVLSettingPanel::eventFilter(QObject* watched, QEvent* event) {
   }
   if (event->type() == QEvent::KeyPress) {
     keyPressEvent(static_cast<QKeyEvent*>(event));
+    // Handled, the dialog's default handling included: an event left
+    // unaccepted would go on to the edit's parents, the panel among them,
+    // and be captured a second time.
+    event->accept();
     return true;
   }
   return QDialog::eventFilter(watched, event);

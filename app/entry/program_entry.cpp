@@ -1,7 +1,9 @@
 #include "app/entry/program_entry.h"
 
+#include "app/entry/qt_texts.h"
 #include "app/entry/start_arguments.h"
 #include "app/frame/main_frame.h"
+#include "app/media/file_names.h"
 #include "app/player/termination_signals.h"
 #include "app/settings/setting_cfg.h"
 #include "PlayCore/play_core_model.h"
@@ -10,9 +12,14 @@
 #include "services/file_associations.h"
 #include "services/log_thread_app.h"
 #include "services/single_instance.h"
+#include "platform/process/command_line.h"
 
 #include <QApplication>
-#include <QFileInfo>
+#include <QDir>
+
+#include <sys/stat.h>
+
+#include <cstdio>
 
 #include <string>
 #include <vector>
@@ -50,14 +57,24 @@ void RunOneShotOptions(const start_arguments& args) {
 
 int RunPlayer(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  // Names are bytes here (there is no Qt application yet): a name that is
+  // not UTF-8 is still found and kept as it is.
   const start_arguments args = read_start_arguments(
-      arguments, [](const std::string& a) { return QFileInfo::exists(QFile::decodeName(a.c_str())); },
+      arguments, [](const std::string& a) {
+        struct stat st {};
+        return stat(a.c_str(), &st) == 0;
+      },
       [](const std::string& a) {
-        return QFile::encodeName(QFileInfo(QFile::decodeName(a.c_str())).absoluteFilePath()).toStdString();
+        return PathToBytes(QDir::cleanPath(PathFromBytes(a[0] == '/' ? a : platform::current_folder() + "/" + a)));
       });
   RunOneShotOptions(args);
   if (args.end_at_once()) return 0;
-  if (check_single_instance()) return 0;
+  const instance_check instance = check_single_instance();
+  if (instance.what == instance_check::handed_over) return 0;
+  if (instance.what == instance_check::not_taken) {
+    std::fprintf(stderr, "VelorPlayer: not handed over: %s\n", instance.why.c_str());
+    return 1;
+  }
   crash_report_set_flags(kCrashReportFlags);
   crash_report_set_dump_type(kCrashDumpType);
 
@@ -69,6 +86,7 @@ int RunPlayer(int argc, char** argv) {
   int exit_code = 0;
   {
     QApplication app(argc, argv);
+    LoadQtChineseTexts(app);
     // Only the exit ends the program: closing may hide to the tray.
     QApplication::setQuitOnLastWindowClosed(false);
     QCoreApplication::setQuitLockEnabled(false);
@@ -77,7 +95,7 @@ int RunPlayer(int argc, char** argv) {
       // A log-out or Ctrl+C exits the orderly way, so everything is saved;
       // no upgrade notice holds it.
       OnTerminationSignals([&window] { window.Exit(false); });
-      window.Start(args.start_hidden, QFile::decodeName(args.file_to_open.c_str()));
+      window.Start(args.start_hidden, PathFromBytes(args.file_to_open));
       exit_code = app.exec();
       release_single_instance_mutex();
     }

@@ -6,6 +6,7 @@
 #include "app/frame/play_ctrl_panel.h"
 #include "app/frame/play_error.h"
 #include "app/frame/title_bar_panel.h"
+#include "app/media/file_names.h"
 #include "app/media/media_info_data.h"
 #include "app/messages/window_message_event.h"
 #include "app/playlist/dir_add_progress_dlg.h"
@@ -80,6 +81,7 @@ CVLMainFrame::CVLMainFrame(QWidget* parent) : QDialog(parent) {
 CVLMainFrame::~CVLMainFrame() {
   // The engine's window lives inside the video panel: the play ends first.
   CVLPlayCoreModel::instance().Stop();
+  CVLPlayCoreModel::instance().WaitForStoppedPlays();
   // The boss key's grab would otherwise keep the keys from every other program.
   platform::unregister_hot_key(winId(), CVLSettingCfg::instance().HotKeyBossValue);
   // The widgets go after the members: give back the style they borrow.
@@ -453,7 +455,7 @@ void CVLMainFrame::dropEvent(QDropEvent* event) {
   const QList<QUrl> urls = event->mimeData()->urls();
   if (event->dropAction() != Qt::CopyAction || urls.isEmpty()) return;
   QStringList paths;
-  for (const QUrl& url : urls) paths << url.toLocalFile();
+  for (const QUrl& url : urls) paths << velor::LocalFileOfUrl(url);
   event->acceptProposedAction();
   // After the drop has ended: a folder scan runs a modal dialog, and the
   // program the files came from waits for the drop's end.
@@ -469,9 +471,9 @@ void CVLMainFrame::AddDroppedPaths(const QStringList& paths) {
   std::vector<QString> folders;
   for (const QString& path : paths) {
     if (path.isEmpty()) continue;  // not a local file
-    if (is_directory(path.toStdWString()))
+    if (is_directory(velor::PathToWide(path)))
       folders.push_back(path);
-    else if (folder_of_path_exists(path.toStdWString()))
+    else if (folder_of_path_exists(velor::PathToWide(path)))
       add(path);
   }
   if (!folders.empty()) {

@@ -7,6 +7,7 @@
 #include "app/frame/play_ctrl_panel.h"
 #include "app/frame/play_road_policy.h"
 #include "app/frame/title_bar_panel.h"
+#include "app/media/file_names.h"
 #include "app/media/media_info_data.h"
 #include "app/messages/window_message_event.h"
 #include "app/playlist/play_list_panel.h"
@@ -55,7 +56,7 @@ bool CVLMainFrame::PlayFile(const QString& path) {
   media.SetState(CMediaInfoData::kPlaying);
   core.SetHostWindows(winId(), m_pVideoPanel->winId());
   const CVLSettingCfg& cfg = CVLSettingCfg::instance();
-  core.Play(path.toStdWString(), g_pPlayCtrlPanel ? g_pPlayCtrlPanel->GetVolume() : cfg.VolumeValue,
+  core.Play(velor::PathToWide(path), g_pPlayCtrlPanel ? g_pPlayCtrlPanel->GetVolume() : cfg.VolumeValue,
             g_pPlayCtrlPanel ? g_pPlayCtrlPanel->IsMuted() : cfg.Mutex);
   m_pVideoPanel->update();
   m_pFloatLayer->WakeMouseCheck();  // it sleeps while nothing plays

@@ -1,5 +1,7 @@
 #include "app/frame/play_road_policy.h"
 
+#include "services/command_line_text.h"
+
 #include <QRegExp>
 
 #include <charconv>
@@ -40,15 +42,10 @@ media_info parse_media_info(const std::string& text) {
 }
 
 QString handed_over_path(const void* bytes, uint32_t size) {
-  const uint32_t count = std::min<uint32_t>(size / 2, 1023);
-  std::vector<char16_t> units(count);
-  if (count) std::memcpy(units.data(), bytes, count * sizeof(char16_t));
-  QString text = QString::fromUtf16(units.data(), static_cast<int>(count));
-  // The quote that closes the quoted program path.
-  text = text.mid(text.indexOf('"', 1) + 1);
-  int quote = text.indexOf('"');
-  if (quote > 0) text = text.mid(quote + 1);
-  quote = text.indexOf('"');
-  if (quote > 0) text = text.left(quote);
-  return text;
+  std::u16string line(size / 2, u'\0');
+  if (!line.empty()) std::memcpy(&line[0], bytes, line.size() * sizeof(char16_t));
+  const std::vector<std::u16string> arguments = split_command_line(line);
+  if (arguments.size() < 2) return QString();
+  // Unit by unit: QString's conversions would change lone surrogates.
+  return QString(reinterpret_cast<const QChar*>(arguments[1].data()), static_cast<int>(arguments[1].size()));
 }

@@ -19,9 +19,10 @@ struct media_info {
 // gives nothing.
 media_info parse_media_info(const std::string& text);
 
-// The path in a handed-over command line (UTF-16LE bytes): at most 1023
-// characters are read; the text after the quote that closes the program's
-// path, then between the next pair of quotes ("\"prog\" \"file\"" gives file).
+// The path in a handed-over command line (UTF-16LE bytes): its first
+// argument after the program's, read whole and exactly by the rules of
+// services/command_line_text.h ("\"prog\" \"file\"" gives file; lone
+// surrogates, the bytes of a name that are not UTF-8, stay as they are).
 QString handed_over_path(const void* bytes, uint32_t size);
 
 // atof in the C locale, whatever locale the process runs in: the number at

@@ -13,7 +13,7 @@ namespace velor {
 class CopyDataReceiver::Connection : public QObject {
  public:
   Connection(int fd, CopyDataReceiver* owner)
-      : QObject(owner), fd_(fd), reader_(kKeepBytes), notifier_(fd, QSocketNotifier::Read, this) {
+      : QObject(owner), fd_(fd), notifier_(fd, QSocketNotifier::Read, this) {
     connect(&notifier_, &QSocketNotifier::activated, this, &Connection::Read);
     QTimer::singleShot(kSenderTimeoutMs, this, &Connection::End);
   }
@@ -26,7 +26,7 @@ class CopyDataReceiver::Connection : public QObject {
       const ssize_t n = ::read(fd_, buffer, sizeof buffer);
       if (n > 0) {
         reader_.feed(buffer, static_cast<size_t>(n));
-        if (reader_.complete()) break;
+        if (reader_.complete() || reader_.refused()) break;
         continue;
       }
       if (n < 0 && errno == EINTR) continue;
@@ -34,8 +34,8 @@ class CopyDataReceiver::Connection : public QObject {
       End();                                  // the sender left early
       return;
     }
-    platform::copy_data_endpoint::acknowledge(fd_);
     End();
+    if (reader_.refused() || !platform::copy_data_endpoint::acknowledge(fd_)) return;
     auto* owner = static_cast<CopyDataReceiver*>(parent());
     if (owner->handler_) owner->handler_(reader_.record());
   }
@@ -70,7 +70,20 @@ void CopyDataReceiver::Close() {
 }
 
 void CopyDataReceiver::Accept() {
-  for (int fd; (fd = endpoint_.accept_connection()) >= 0;) new Connection(fd, this);
+  for (;;) {
+    const int fd = endpoint_.accept_connection();
+    if (fd >= 0) {
+      new Connection(fd, this);
+      continue;
+    }
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+    if (errno == ECONNABORTED) continue;  // that sender left; the next may wait
+    // Out of descriptors or memory: the connection waits in the queue and the
+    // socket stays readable, so trying again at once would spin.
+    listener_->setEnabled(false);
+    QTimer::singleShot(kAcceptRetryMs, listener_, [notifier = listener_] { notifier->setEnabled(true); });
+    return;
+  }
 }
 
 }  // namespace velor

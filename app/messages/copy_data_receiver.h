@@ -1,12 +1,16 @@
 #pragma once
 // WM_COPYDATA for a Qt window: the window listens under its title, and each
 // record a later start sends (platform/instance/copy_data.h) is answered and
-// then handed to the window's handler on the user-interface thread. At most
-// 8 + 2 x 1023 bytes of a record are read (the handler uses 1023 UTF-16
-// characters); a sender that stalls is dropped after two seconds.
+// then handed to the window's handler on the user-interface thread; a record
+// whose sender has gone before the answer is dropped, so a sender that gave
+// up never has its command line carried out behind its back. A record over
+// kMaxCopyDataBytes is refused, and a sender that stalls is dropped after two
+// seconds. When accepting fails (out of descriptors), accepting waits a
+// moment rather than trying again at once.
 #include "platform/instance/copy_data.h"
 
 #include <QObject>
+#include <QSocketNotifier>
 #include <QString>
 #include <functional>
 
@@ -15,9 +19,8 @@ namespace velor {
 class CopyDataReceiver : public QObject {
  public:
   using Handler = std::function<void(const platform::copy_data_struct&)>;
-  // The bytes of a record's data that are kept.
-  static constexpr uint32_t kKeepBytes = 2 * 1023;
   static constexpr int kSenderTimeoutMs = 2000;
+  static constexpr int kAcceptRetryMs = 100;
 
   explicit CopyDataReceiver(QObject* parent = nullptr);
   ~CopyDataReceiver() override;
@@ -34,7 +37,7 @@ class CopyDataReceiver : public QObject {
 
   platform::copy_data_endpoint endpoint_;
   Handler handler_;
-  QObject* listener_ = nullptr;  // the socket notifier of the endpoint
+  QSocketNotifier* listener_ = nullptr;  // the socket notifier of the endpoint
 };
 
 }  // namespace velor

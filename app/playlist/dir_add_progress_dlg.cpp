@@ -2,6 +2,7 @@
 
 #include "app/controls/style_sheet_paint.h"
 #include "app/controls/window_drag.h"
+#include "app/media/file_names.h"
 #include "services/folder_scan.h"
 
 #include <QApplication>
@@ -123,8 +124,8 @@ bool CVLDirAddProgressDlg::StartScan() {
       if (stop) return;
       if (dir.isEmpty()) continue;
       std::vector<std::wstring> found;
-      search->search(dir.toStdWString(), media_file_patterns, true, found, &stop);
-      for (const std::wstring& path : found) search->files.push_back(QString::fromStdWString(path));
+      search->search(velor::PathToWide(dir), media_file_patterns, true, found, &stop);
+      for (const std::wstring& path : found) search->files.push_back(velor::PathFromWide(path));
     }
     if (stop) return;
     // Runs on the user-interface thread, and only while the dialog waits.

@@ -2,6 +2,7 @@
 
 #include "app/controls/restyle.h"
 #include "app/controls/style_sheet_paint.h"
+#include "app/media/file_names.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -28,7 +29,7 @@ const char* state_name(int state) {
 }  // namespace
 
 CVLPlayListItem::CVLPlayListItem(const QString& path, QWidget* parent)
-    : QWidget(parent), m_szFileName(QFileInfo(path).fileName()), m_szPath(path) {
+    : QWidget(parent), m_szFileName(velor::ReadableName(QFileInfo(path).fileName())), m_szPath(path) {
   setWindowFlags(Qt::SubWindow | Qt::FramelessWindowHint);
   SetupUi();
   Init();
@@ -117,7 +118,7 @@ void CVLPlayListItem::SetSelected(bool selected) { set_style_property(this, "sel
 
 void CVLPlayListItem::SetPath(const QString& path) {
   m_szPath = path;
-  m_szFileName = QFileInfo(path).fileName();
+  m_szFileName = velor::ReadableName(QFileInfo(path).fileName());
   ShowElidedName();
 }
 

@@ -193,14 +193,16 @@ bool CVLPlayListPanel::AddItem(const QString& path, bool error) {
   // the name.
   const QString stored = QDir::fromNativeSeparators(path);
   const QString folded = stored.toCaseFolded();
-  if (m_foldedPaths.contains(folded)) return true;
-  m_pListWidget->addItem(new play_list_row(stored, error));
-  m_foldedPaths.insert(folded);
+  if (m_rowsByFoldedPath.contains(folded)) return true;
+  auto* item = new play_list_row(stored, error);
+  m_pListWidget->addItem(item);
+  m_rowsByFoldedPath.insert(folded, item);
+  if (m_failedPaths.contains(stored)) ++m_failedRows;
   return true;
 }
 
 bool CVLPlayListPanel::Contains(const QString& path) const {
-  return m_pListWidget && m_foldedPaths.contains(path.toCaseFolded());
+  return m_pListWidget && m_rowsByFoldedPath.contains(path.toCaseFolded());
 }
 
 void CVLPlayListPanel::ClearList() {
@@ -208,7 +210,9 @@ void CVLPlayListPanel::ClearList() {
   for (CVLPlayListItem* row : qAsConst(m_rowWidgets)) DropRowWidget(row);
   m_rowWidgets.clear();
   m_pListWidget->clear();
-  m_foldedPaths.clear();
+  m_rowsByFoldedPath.clear();
+  m_markedRows.clear();
+  m_failedRows = 0;
 }
 
 int CVLPlayListPanel::GetCount() const { return m_pListWidget ? m_pListWidget->count() : 0; }
@@ -223,10 +227,8 @@ QString CVLPlayListPanel::GetFirstItem() const { return GetItemPath(0); }
 QString CVLPlayListPanel::GetLastItem() const { return GetItemPath(GetCount() - 1); }
 
 int CVLPlayListPanel::GetCurrentIndex() const {
-  const QString current = current_media_path();
-  for (int i = 0; i < GetCount(); ++i)
-    if (item_path(m_pListWidget->item(i)) == current) return i;
-  return -1;
+  const QListWidgetItem* item = FindItem(current_media_path());
+  return item ? m_pListWidget->row(item) : -1;
 }
 
 QString CVLPlayListPanel::GetNextOfCurrent() const {
@@ -247,11 +249,8 @@ QString CVLPlayListPanel::GetNextItem() {
   facts.current_row = GetCurrentIndex();
   const QString current = current_media_path();
   facts.current_failed = m_failedPaths.contains(current);
-  if (facts.current_failed && facts.row_count > 0 && m_failedPaths.size() >= facts.row_count) {
-    facts.every_row_failed = true;
-    for (int i = 0; i < facts.row_count && facts.every_row_failed; ++i)
-      facts.every_row_failed = m_failedPaths.contains(item_path(m_pListWidget->item(i)));
-  }
+  facts.every_row_failed = facts.row_count > 0 && m_failedRows >= facts.row_count;
+  facts.row_failed = [this](int row) { return m_failedPaths.contains(GetItemPath(row)); };
   const next_item next = choose_next_item(facts, random_draw);
   switch (next.what) {
     case next_item::list_row:
@@ -263,23 +262,26 @@ QString CVLPlayListPanel::GetNextItem() {
   }
 }
 
+// Only the rows marked before and the current row change: a step of the
+// play road costs the same in a list of any length.
 void CVLPlayListPanel::UpdateItemStates(int play_state) {
   if (!m_pListWidget) return;
   const QString current = QDir::fromNativeSeparators(current_media_path());
-  for (int i = 0; i < m_pListWidget->count(); ++i) {
-    QListWidgetItem* item = m_pListWidget->item(i);
-    int state = CVLPlayListItem::StateNone;
-    if (play_state != 0 && item_path(item) == current) {
-      if (m_pListWidget->isVisible()) m_pListWidget->scrollToItem(item, QAbstractItemView::EnsureVisible);
-      state = QFile::exists(current) ? CVLPlayListItem::StatePlaying : CVLPlayListItem::StateInexist;
-    }
-    SetItemState(item, state);
-  }
+  QListWidgetItem* current_item = play_state != 0 ? FindItem(current) : nullptr;
+  for (QListWidgetItem* item : m_markedRows.values())
+    if (item != current_item) SetItemState(item, CVLPlayListItem::StateNone);
+  if (!current_item) return;
+  if (m_pListWidget->isVisible()) m_pListWidget->scrollToItem(current_item, QAbstractItemView::EnsureVisible);
+  SetItemState(current_item, QFile::exists(current) ? CVLPlayListItem::StatePlaying : CVLPlayListItem::StateInexist);
 }
 
 void CVLPlayListPanel::SetItemState(QListWidgetItem* item, int state) {
   if (row_of(item)->state == state && state == CVLPlayListItem::StateNone) return;
   row_of(item)->state = state;
+  if (state == CVLPlayListItem::StateNone)
+    m_markedRows.remove(item);
+  else
+    m_markedRows.insert(item);
   if (CVLPlayListItem* row = m_rowWidgets.value(item)) row->SetState(state);
 }
 
@@ -287,16 +289,21 @@ void CVLPlayListPanel::SetItemError(const QString& path, bool error) {
   if (!m_pListWidget) return;
   // A failure is remembered until some play opens, so that a list of files
   // that all fail is not replayed for ever.
-  if (error)
+  QListWidgetItem* item = FindItem(path);
+  if (!error) {
+    ForgetFailures();
+  } else if (!m_failedPaths.contains(path)) {
     m_failedPaths.insert(path);
-  else
-    m_failedPaths.clear();
-  for (int i = 0; i < m_pListWidget->count(); ++i) {
-    QListWidgetItem* item = m_pListWidget->item(i);
-    if (item_path(item) != path) continue;
-    row_of(item)->error = error;
-    if (CVLPlayListItem* row = m_rowWidgets.value(item)) row->SetError(error);
+    if (item) ++m_failedRows;
   }
+  if (!item) return;
+  row_of(item)->error = error;
+  if (CVLPlayListItem* row = m_rowWidgets.value(item)) row->SetError(error);
+}
+
+void CVLPlayListPanel::ForgetFailures() {
+  m_failedPaths.clear();
+  m_failedRows = 0;
 }
 
 bool CVLPlayListPanel::IsItemError(int index) const {
@@ -315,14 +322,15 @@ CVLPlayListItem* CVLPlayListPanel::GetItemWidget(int index) const {
 }
 
 QListWidgetItem* CVLPlayListPanel::FindItem(const QString& path) const {
-  for (int i = 0; i < GetCount(); ++i)
-    if (item_path(m_pListWidget->item(i)) == path) return m_pListWidget->item(i);
-  return nullptr;
+  QListWidgetItem* item = m_rowsByFoldedPath.value(path.toCaseFolded());
+  return item && item_path(item) == path ? item : nullptr;
 }
 
 void CVLPlayListPanel::RemoveItem(QListWidgetItem* item) {
   if (CVLPlayListItem* row = m_rowWidgets.take(item)) DropRowWidget(row);
-  m_foldedPaths.remove(item_path(item).toCaseFolded());
+  m_rowsByFoldedPath.remove(item_path(item).toCaseFolded());
+  m_markedRows.remove(item);
+  if (m_failedPaths.contains(item_path(item))) --m_failedRows;
   delete item;
 }
 

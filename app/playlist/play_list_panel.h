@@ -55,7 +55,7 @@ class CVLPlayListPanel : public QWidget {
   void SetItemError(const QString& path, bool error);
   // A play the user started: the failures so far no longer end the road
   // (GetNextItem); the marks stay.
-  void ForgetFailures() { m_failedPaths.clear(); }
+  void ForgetFailures();
   bool IsItemError(int index) const;
   int GetItemState(int index) const;
   void UpdatePlayModeText();
@@ -115,10 +115,15 @@ class CVLPlayListPanel : public QWidget {
   QMenu* m_pPlayModeMenu = nullptr;
   CVLUnDotLineStyle m_style;
 
-  // Case-folded paths of all rows: the duplicate test of AddItem.
-  QSet<QString> m_foldedPaths;
-  // Paths whose play failed since the last play that opened.
+  // The rows by case-folded path: the duplicate test of AddItem, and the one
+  // row a path can have (no two rows differ in letter case only).
+  QHash<QString, QListWidgetItem*> m_rowsByFoldedPath;
+  // Paths whose play failed since the last play that opened, and how many
+  // rows hold one of them.
   QSet<QString> m_failedPaths;
+  int m_failedRows = 0;
+  // The rows in another state than "none" (the current one, at most a few).
+  QSet<QListWidgetItem*> m_markedRows;
   // The rows that have a row widget now, and their widgets.
   QHash<QListWidgetItem*, CVLPlayListItem*> m_rowWidgets;
   // Hidden row widgets of rows that left the screen, for the next to come.

@@ -17,6 +17,8 @@ struct next_item_facts {
   int current_row = -1;    // the row of the current path; -1 when it has none
   bool current_failed = false;    // the current path failed to play
   bool every_row_failed = false;  // each row failed since the last good open
+  // Whether a row failed since the last good open; none did when not given.
+  std::function<bool(int row)> row_failed;
 };
 
 struct next_item {
@@ -30,4 +32,6 @@ struct next_item {
 //
 // A failure never loops: the path that just failed is not played again at
 // once, and once every row has failed since the last good open, play stops.
+// The random mode draws among the rows that have not failed, so a list of
+// missing files costs one try per row.
 next_item choose_next_item(const next_item_facts& facts, const std::function<unsigned()>& draw);

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
@@ -133,6 +134,11 @@ std::string encode_copy_data(uint32_t tag, const void* bytes, uint32_t size) {
 copy_data_result send_copy_data(const std::string& window_socket, uint32_t tag, const void* bytes, uint32_t size,
                                 int timeout_ms) {
   const auto deadline = clock_type::now() + std::chrono::milliseconds(timeout_ms);
+  // Only a socket of our own: a name replaced by a link would hand the
+  // command line to whatever listens at the other end.
+  struct stat st {};
+  if (lstat(window_socket.c_str(), &st) != 0) return copy_data_result::gone;
+  if (!S_ISSOCK(st.st_mode) || st.st_uid != geteuid()) return copy_data_result::not_ours;
   fd_closer folder;
   sockaddr_un address;
   socklen_t length = 0;
@@ -151,6 +157,12 @@ copy_data_result send_copy_data(const std::string& window_socket, uint32_t tag, 
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  // The name may have changed since it was looked at: the one who listens
+  // must be of this user too.
+  ucred peer {};
+  socklen_t peer_size = sizeof peer;
+  if (getsockopt(s.fd, SOL_SOCKET, SO_PEERCRED, &peer, &peer_size) != 0 || peer.uid != geteuid())
+    return copy_data_result::not_ours;
   const std::string wire = encode_copy_data(tag, bytes, size);
   size_t sent = 0;
   while (sent < wire.size()) {
@@ -186,19 +198,17 @@ size_t copy_data_reader::feed(const char* bytes, size_t size) {
     tag_ = get_u32(header_);
     size_ = get_u32(header_ + 4);
   }
-  const uint64_t missing = size_ - skipped_ - kept_.size();
-  const size_t take = static_cast<size_t>(std::min<uint64_t>(size - used, missing));
-  const size_t keep = std::min(take, static_cast<size_t>(keep_limit_ - std::min<size_t>(keep_limit_, kept_.size())));
-  kept_.append(bytes + used, keep);
-  skipped_ += take - keep;
+  if (refused()) return used;
+  const size_t take = std::min<size_t>(size - used, size_ - data_.size());
+  data_.append(bytes + used, take);
   return used + take;
 }
 
 copy_data_struct copy_data_reader::record() const {
   copy_data_struct r;
   r.data = tag_;
-  r.size = static_cast<uint32_t>(kept_.size());
-  r.bytes = kept_.empty() ? nullptr : kept_.data();
+  r.size = static_cast<uint32_t>(data_.size());
+  r.bytes = data_.empty() ? nullptr : data_.data();
   return r;
 }
 
@@ -246,9 +256,9 @@ int copy_data_endpoint::accept_connection() {
   }
 }
 
-void copy_data_endpoint::acknowledge(int connection) {
+bool copy_data_endpoint::acknowledge(int connection) {
   const char ok = 1;
-  [[maybe_unused]] const ssize_t n = ::send(connection, &ok, 1, MSG_NOSIGNAL);
+  return ::send(connection, &ok, 1, MSG_NOSIGNAL) == 1;
 }
 
 }  // namespace platform

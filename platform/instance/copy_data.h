@@ -9,7 +9,7 @@
 //
 // On the wire: the tag (dwData) and the byte count (cbData) as 32-bit
 // little-endian numbers, then the bytes; the receiver answers one byte once
-// it holds the record.
+// it holds the whole record. A sender talks only to a socket of its own user.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,6 +20,9 @@ namespace platform {
 namespace wm {
 constexpr uint32_t copy_data = 74;  // WM_COPYDATA; lparam: a const copy_data_struct*
 }  // namespace wm
+
+// The largest record a window takes.
+constexpr uint32_t kMaxCopyDataBytes = 1u << 20;
 
 // COPYDATASTRUCT: valid only while the receiver handles the message.
 struct copy_data_struct {
@@ -40,6 +43,7 @@ enum class copy_data_result {
   delivered,  // the window answered
   no_answer,  // the window is there but did not answer in time
   gone,       // nobody listens there any more (its name is removed)
+  not_ours,   // not a socket of this user (a link, a file, another user's): nothing was sent
 };
 
 // Sends the record to one window's socket and waits for its answer, all
@@ -50,29 +54,28 @@ copy_data_result send_copy_data(const std::string& window_socket, uint32_t tag, 
 // The record as it travels.
 std::string encode_copy_data(uint32_t tag, const void* bytes, uint32_t size);
 
-// Reads one record from the bytes that arrive, keeping at most `keep_limit`
-// bytes of the data and skipping the rest.
+// Reads one record from the bytes that arrive; a record that announces more
+// than `max_size` bytes is refused at its header.
 class copy_data_reader {
  public:
-  explicit copy_data_reader(uint32_t keep_limit) : keep_limit_(keep_limit) {}
+  explicit copy_data_reader(uint32_t max_size = kMaxCopyDataBytes) : max_size_(max_size) {}
   // Takes the bytes that arrived; returns how many of them belong to the
-  // record (the rest are not its own).
+  // record (the rest are not its own, nor anything after a refusal).
   size_t feed(const char* bytes, size_t size);
-  bool complete() const { return have_header_ && skipped_ + kept_.size() == size_; }
-  // The record, its size being the bytes kept.
+  bool complete() const { return have_header_ && !refused() && data_.size() == size_; }
+  bool refused() const { return have_header_ && size_ > max_size_; }
   copy_data_struct record() const;
   // The byte count the sender announced.
   uint32_t announced_size() const { return size_; }
 
  private:
-  uint32_t keep_limit_;
+  uint32_t max_size_;
   char header_[8] = {};
   size_t header_bytes_ = 0;
   bool have_header_ = false;
   uint32_t tag_ = 0;
   uint32_t size_ = 0;
-  uint64_t skipped_ = 0;
-  std::string kept_;
+  std::string data_;
 };
 
 // The listening end of one window. Open, then watch fd() for readiness and
@@ -93,10 +96,11 @@ class copy_data_endpoint {
   int fd() const { return fd_; }
   // The socket's path (for tests).
   const std::string& path() const { return path_; }
-  // A new connection, non-blocking and close-on-exec; -1 when none waits.
+  // A new connection, non-blocking and close-on-exec; -1 with errno when
+  // none waits (EAGAIN) or accepting failed (EMFILE when out of descriptors).
   int accept_connection();
-  // Tells the sender its record arrived.
-  static void acknowledge(int connection);
+  // Tells the sender its record arrived; false when the sender has gone.
+  static bool acknowledge(int connection);
 
  private:
   int fd_ = -1;

@@ -8,6 +8,8 @@
 #include "commons/module_manager.h"
 #include "support/zorvi_runner.h"
 #include "tests/platform/support/wav_analysis.h"
+#include "tests/support/eventually.h"
+#include "tests/support/stuck_open.h"
 #include "tests/support/temp_folder.h"
 
 #include "platform/window/message_sink.h"
@@ -179,7 +181,8 @@ TEST_F(PlayCoreModel, StopsAtAnyMomentEndThePlayWithoutFinished) {
     EXPECT_LT(std::chrono::steady_clock::now() - before, 3500ms);
     EXPECT_EQ(model.GetPlayState(), 0);
   }
-  // The stopped threads have ended (Stop joined them): whatever they posted is here.
+  // Once the stopped threads have ended, whatever they posted is here.
+  model.WaitForStoppedPlays();
   EXPECT_TRUE(main.all_finished().empty());
   // Playing while something plays stops the old play: only the new one ends with a message.
   ASSERT_TRUE(model.Play(path, 50, false));
@@ -192,26 +195,27 @@ TEST_F(PlayCoreModel, StopsAtAnyMomentEndThePlayWithoutFinished) {
   model.Stop();
 }
 
-TEST_F(PlayCoreModel, APlayLeftBehindByTheStopLeavesTheNextPlayAlone) {
+// A FIFO that nobody writes to holds the play's demux thread in open() for
+// ever: the stop does not wait for that play, the next play starts and plays
+// to its end, and the stuck play, freed at last, ends without a word.
+TEST_F(PlayCoreModel, AStuckPlayIsLeftBehindWithoutWaitingAndTheNextPlays) {
   main_window_sink main;
   CVLPlayCoreModel model;
   model.SetHostWindows(main.id(), 0);
-  // A FIFO that is open for writing but gets no data blocks the demux
-  // thread's read, so the stop gives up on that play thread after its
-  // time-out and leaves it behind.
-  const std::string fifo = dir_ / "stuck.mp4";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  ASSERT_TRUE(model.Play(std::wstring(fifo.begin(), fifo.end()), 50, false));
-  int writer = -1;  // opens once the play reads the FIFO
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while ((writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) < 0 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(5ms);
-  ASSERT_GE(writer, 0) << "the first play never opened its file";
+  const std::wstring next = clip("next.mp4", 1);
+  {
+    velor_test::writerless_fifo fifo(dir_ / "stuck.mp4");
+    ASSERT_TRUE(model.Play(std::wstring(fifo.path().begin(), fifo.path().end()), 50, false));
+    ASSERT_TRUE(velor_test::eventually([] { return velor_test::thread_waits_in_open(getpid(), "demuxer"); }))
+        << "the play never opened its file";
+    const auto before = std::chrono::steady_clock::now();
+    ASSERT_TRUE(model.Play(next, 50, false));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 1000ms) << "the stop waited for the stuck play";
+    ASSERT_TRUE(main.wait_finished(1));
+    EXPECT_TRUE(velor_test::thread_waits_in_open(getpid(), "demuxer")) << "not the stuck play that was left";
+  }  // the FIFO's end frees the stuck play
   model.Stop();
-  ASSERT_TRUE(model.Play(clip("next.mp4", 1), 50, false));
-  close(writer);  // the stuck read sees the end: that play ends, silently
-  ASSERT_TRUE(main.wait_finished(1));
-  model.Stop();
+  model.WaitForStoppedPlays();
   const auto f = main.all_finished();
   ASSERT_EQ(f.size(), 1u);
   EXPECT_EQ(f[0].serial, model.PlaySerial());

@@ -59,6 +59,20 @@ TEST(TextConvertTest, BytesThatAreNotUtf8SurviveTheWideRoundTrip) {
   // The valid part stays readable text; each stray byte is one lone surrogate.
   EXPECT_EQ(utf8_to_wstring("caf\xE9.mp4"), std::wstring(L"caf") + wchar_t(0xDCE9) + L".mp4");
   EXPECT_EQ(utf8_to_wstring("\xE6\x92\xAD\xE6"), std::wstring(L"\u64AD") + wchar_t(0xDCE6));
+
+  // The same in UTF-16, where a valid character may take two units.
+  for (const std::string& name : {std::string(names[0]), std::string("\xB2\xE2\xCA\xD4 ") + kUtf8, kUtf8,
+                                 std::string("nul\0inside", 11)}) {
+    const std::u16string u16 = utf8_to_utf16_escaped(name.data(), name.size());
+    EXPECT_EQ(utf16_escaped_to_utf8(u16.data(), u16.size()), name);
+  }
+  const std::u16string gbk = utf8_to_utf16_escaped("\xB2\xE2.mp4", 6);
+  EXPECT_EQ(gbk, std::u16string({0xDCB2, 0xDCE2}) + u".mp4");
+  // Lone surrogates that escape no byte have no bytes of their own.
+  const std::u16string odd = {u'a', 0xD800, 0xDC41, 0xDE00, u'b'};
+  EXPECT_EQ(utf16_escaped_to_utf8(odd.data(), odd.size()), "a\xF0\x90\x81\x81\xEF\xBF\xBD" "b");
+  const std::u16string lone = {0xDC7F, 0xD800};
+  EXPECT_EQ(utf16_escaped_to_utf8(lone.data(), lone.size()), "\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
 TEST(TextConvertTest, CallerBuffersAreTerminatedAndNeverOverrun) {

@@ -7,7 +7,7 @@ VELOR_PACKAGES=(
   g++ cmake ninja-build pkg-config ccache lld
   clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev
-  qtbase5-dev
+  qtbase5-dev qttranslations5-l10n
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libavfilter-dev
   libboost-dev libboost-thread-dev libboost-system-dev libboost-filesystem-dev
   libboost-iostreams-dev libboost-date-time-dev libboost-chrono-dev

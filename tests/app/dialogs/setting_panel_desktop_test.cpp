@@ -150,8 +150,10 @@ TEST_F(SettingPanel, HotKeysAreCapturedInTheirEditsAndConflictsRefused) {
   ASSERT_TRUE(qt_eventually([&] { return cfg.HotKeyForward == "16+49"; }));
   EXPECT_EQ(forward->text(), "Shift+1");
 
-  // Space is the pause key: the conflict message, and nothing changes.
+  // Space is the pause key: one press, one conflict message, and nothing
+  // changes.
   QString message;
+  int messages = 0;
   bool clicking = false;
   QTimer watcher;
   QObject::connect(&watcher, &QTimer::timeout, [&] {
@@ -159,6 +161,7 @@ TEST_F(SettingPanel, HotKeysAreCapturedInTheirEditsAndConflictsRefused) {
       auto* box = qobject_cast<CVLMsgBox*>(w);
       if (!box || !box->isVisible() || !box->windowHandle()->isExposed() || clicking) continue;
       message = box->findChild<QLabel*>("Label_MsgContent")->text();
+      ++messages;
       clicking = true;
       click(box->findChild<QPushButton*>("BTN_YES"));
       clicking = false;
@@ -167,11 +170,16 @@ TEST_F(SettingPanel, HotKeysAreCapturedInTheirEditsAndConflictsRefused) {
   watcher.start(50);
   ASSERT_TRUE(keys("space"));
   ASSERT_TRUE(qt_eventually([&] { return !message.isEmpty() && !clicking; }));
-  watcher.stop();
   EXPECT_EQ(message, "快捷键有冲突，请修改!");
   EXPECT_EQ(forward->text(), "Shift+1");
   EXPECT_EQ(cfg.HotKeyForward, "16+49");
   EXPECT_EQ(cfg.HotKeyPause, "32");
+  // The press is handled once the next one is: a second message would be
+  // up by then.
+  ASSERT_TRUE(keys("shift+2"));
+  ASSERT_TRUE(qt_eventually([&] { return cfg.HotKeyForward == "16+50" && !clicking; }));
+  watcher.stop();
+  EXPECT_EQ(messages, 1);
 
   // An arrow reaches the capture although the edit is read-only.
   press_in("Edit_HotKey_Pause", "Right");

@@ -6,6 +6,7 @@
 // going at rest, and Esc.
 #include "app/frame/play_ctrl_panel.h"
 #include "app/frame/title_bar_panel.h"
+#include "app/media/file_names.h"
 #include "app/media/media_info_data.h"
 #include "app/playlist/play_list_panel.h"
 #include "tests/app/frame/main_frame_fixture.h"
@@ -181,18 +182,23 @@ TEST_F(MainFrameDesktop, DraggedFromAnywhereAndResizedByItsBorder) {
   }
 }
 
+// Names whose bytes are not UTF-8 (GBK here) among them: kept byte for byte
+// from the drop and from the folder's scan, and played.
 TEST_F(MainFrameDesktop, DroppedFilesJoinTheListBeforeTheFolderAndTheFirstPlays) {
   velor_test::Temp_Folder drop;
   ASSERT_EQ(mkdir((drop / "folder").c_str(), 0700), 0);
-  const QString a = QString::fromStdString(drop / "a.mp4"), b = QString::fromStdString(drop / "b.mp4"),
-                inside = QString::fromStdString(drop / "folder/c.mp4");
+  const std::string a_bytes = drop / "\xB2\xE2\xCA\xD4 a.mp4";
+  const QString a = velor::PathFromBytes(a_bytes), b = QString::fromStdString(drop / "b.mp4"),
+                inside = velor::PathFromBytes(drop / "folder/c\xB2\xE2.mp4");
   for (const QString& copy : {a, b, inside}) ASSERT_TRUE(QFile::copy(Clip("long.mp4"), copy));
   CVLPlayListPanel* list = layer()->ListPanel();
   const int before = list->GetCount();
 
+  // A file manager sends the name's bytes percent-encoded.
   QMimeData data;
-  data.setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(QString::fromStdString(drop / "folder")),
-                QUrl::fromLocalFile(b), QUrl("http://example.invalid/d.mp4")});
+  data.setUrls({QUrl::fromEncoded("file://" + QByteArray::fromStdString(a_bytes).toPercentEncoding("/")),
+                QUrl::fromLocalFile(QString::fromStdString(drop / "folder")), QUrl::fromLocalFile(b),
+                QUrl("http://example.invalid/d.mp4")});
   QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(frame_.get(), &enter);
   EXPECT_TRUE(enter.isAccepted());
@@ -207,6 +213,7 @@ TEST_F(MainFrameDesktop, DroppedFilesJoinTheListBeforeTheFolderAndTheFirstPlays)
   EXPECT_EQ(list->GetItemPath(before + 1), b);
   EXPECT_EQ(list->GetItemPath(before + 2), inside) << "the folder's files after the dropped files";
   EXPECT_TRUE(qt_eventually([&] { return EnginePlaying() && CMediaInfoData::instance().path == a; }, 20000));
+  for (int row = before; row < before + 3; ++row) EXPECT_FALSE(list->IsItemError(row)) << row;
 }
 
 TEST_F(MainFrameDesktop, TheWindowsEndReleasesTheBossKey) {

@@ -51,22 +51,25 @@ TEST(PlayRoadPolicy, NumbersAreReadInTheCLocaleWhateverTheProcessLocale) {
 
 QString handed(const std::u16string& line) { return handed_over_path(line.data(), line.size() * 2); }
 
-TEST(PlayRoadPolicy, TheHandedOverPathIsTheFirstQuotedArgument) {
+TEST(PlayRoadPolicy, TheHandedOverPathIsTheFirstArgumentWhole) {
   EXPECT_EQ(handed(u"\"/opt/VelorPlayer\" \"/媒体/a b.mp4\""), QString::fromUtf8("/媒体/a b.mp4"));
   EXPECT_EQ(handed(u"\"/opt/VelorPlayer\" \"/a.mp4\" \"/b.mp4\""), "/a.mp4");
-  EXPECT_EQ(handed(u"\"/opt/VelorPlayer\" /a.mp4"), " /a.mp4") << "an unquoted argument keeps its blank";
+  EXPECT_EQ(handed(u"\"/opt/VelorPlayer\" /a.mp4"), "/a.mp4");
+  EXPECT_EQ(handed(u"\"/opt/Velor\\\"Player\" \"/clip\\\".mp4\""), "/clip\".mp4") << "quotes in names";
   EXPECT_EQ(handed(u"\"/opt/VelorPlayer\""), "");
   EXPECT_EQ(handed(u""), "");
   EXPECT_EQ(handed_over_path(nullptr, 0), "");
 
-  // At most 1023 characters are read: the closing quote past them is lost.
-  const std::u16string name(1020, u'n');
-  const std::u16string line = u"\"/p\" \"/" + name + u".mp4\"";
-  ASSERT_GT(line.size(), 1023u);
-  const QString cut = handed(line);
-  EXPECT_EQ(cut.size(), 1023 - 6) << "the text after the quote in position 6";
-  EXPECT_TRUE(cut.startsWith("/nnn"));
-  EXPECT_EQ(handed_over_path(line.data(), 7), "\"/p") << "an odd byte count reads whole characters";
+  // Longer than the 1023 characters a Windows buffer would hold.
+  const std::u16string name(4000, u'n');
+  EXPECT_EQ(handed(u"\"/p\" \"/" + name + u".mp4\""), "/" + QString::fromStdU16String(name) + ".mp4");
+  // The bytes of a name that are not UTF-8 stay the lone surrogates they came as.
+  const std::u16string gbk = {u'/', 0xDCB2, 0xDCE2, u'.', u'm', u'p', u'4'};
+  const QString got = handed(u"\"/p\" \"" + gbk + u"\"");
+  ASSERT_EQ(got.size(), 7);
+  EXPECT_EQ(got[1].unicode(), 0xDCB2);
+  EXPECT_EQ(got[2].unicode(), 0xDCE2);
+  EXPECT_EQ(handed_over_path(u"\"/p\" \"/a\"", 7), "") << "an odd byte count reads whole characters";
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "app/playlist/play_list_file.h"
 
+#include "app/media/file_names.h"
+#include "tests/app/support/player_home.h"
+#include "tests/app/support/qt_app.h"
 #include "tests/support/odd_files.h"
 #include "tests/support/temp_folder.h"
 
@@ -95,6 +98,34 @@ TEST(PlayListFileTest, MembersReadByKeyWithDefaultsForMissingOrWrongTypes) {
   }
 }
 
+// Names whose bytes are not UTF-8 (GBK) come back byte for byte: written as
+// the escapes of their lone surrogates, and also when another program wrote
+// their bytes raw, without costing the other rows their place.
+TEST(PlayListFileTest, NamesThatAreNotUtf8KeepTheirBytes) {
+  velor_test::qt_core_app();
+  Temp_Folder dir;
+  const std::string path = dir / "playlist";
+  const QString gbk = velor::PathFromBytes("/m/\xB2\xE2\xCA\xD4.mp4");
+  ASSERT_TRUE(write_play_list_file(qs(path), {{gbk, true}, {"/m/播放.mp4", false}}));
+  const std::string text = velor_test::player_home::read(path);
+  EXPECT_NE(text.find(R"("name": "/m/\udcb2\udce2\udcca\udcd4.mp4")"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"name\": \"/m/播放.mp4\""), std::string::npos) << "other names as before";
+  auto back = read_ok(path);
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(velor::PathToBytes(back[0].name), "/m/\xB2\xE2\xCA\xD4.mp4");
+  EXPECT_TRUE(back[0].error);
+
+  put(path, "{\"list\": [{\"name\": \"/m/a.mp4\"}, {\"name\": \"/m/\xB2\xE2 raw.mp4\", \"Error\": true},"
+            " {\"name\": \"/m/c\xE6\x92.mp4\"}, {\"name\": \"/m/\xE6\x92\xAD.mp4\"}]}");
+  back = read_ok(path);
+  ASSERT_EQ(back.size(), 4u);
+  EXPECT_EQ(back[0].name, "/m/a.mp4");
+  EXPECT_EQ(velor::PathToBytes(back[1].name), "/m/\xB2\xE2 raw.mp4");
+  EXPECT_TRUE(back[1].error);
+  EXPECT_EQ(velor::PathToBytes(back[2].name), "/m/c\xE6\x92.mp4") << "a sequence cut short";
+  EXPECT_EQ(back[3].name, "/m/播.mp4");
+}
+
 TEST(PlayListFileTest, DamagedOrMissingFilesReadNothingAndFail) {
   Temp_Folder dir;
   std::string garbage(50 << 20, '\0');
@@ -151,23 +182,18 @@ TEST(PlayListFileTest, AFailedWriteKeepsThePreviousFile) {
   EXPECT_EQ(entries[0].name, "/old.mp4");
 }
 
-TEST(PlayListFileTest, ARowWhoseNameIsNotUtf8IsSkippedAndTheFileKeptUntilTheListChanges) {
+TEST(PlayListFileTest, AListThatDoesNotReadIsKeptUntilTheListChanges) {
   Temp_Folder dir;
   const std::string path = dir / "playlist";
-  const std::string damaged = "{\"list\": [{\"name\": \"/m/a.mp4\"}, {\"name\": \"/m/\xb2\xe2.mp4\", \"Error\": true},"
-                              " {\"name\": \"/m/c.mp4\", \"Error\": true}]}";
+  const std::string damaged = R"({"list": [{"name": "/m/a.mp4"}, {"name": "/m/c.mp4", "Err)";
   put(path, damaged);
-  const auto rows = read_ok(path);
-  ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0].name, "/m/a.mp4");
-  EXPECT_EQ(rows[1].name, "/m/c.mp4");
-  EXPECT_TRUE(rows[1].error);
-
-  // The exit saves the list unchanged: the file keeps the row that did not read.
+  std::vector<play_list_entry> rows;
+  EXPECT_FALSE(read_play_list_file(qs(path), rows));
+  // The exit saves the list unchanged: the file is left for a person to mend.
   EXPECT_TRUE(write_play_list_file(qs(path), rows));
   EXPECT_EQ(QFile(qs(path)).size(), qint64(damaged.size()));
   // A change is saved in its place.
-  EXPECT_TRUE(write_play_list_file(qs(path), {rows[0]}));
+  EXPECT_TRUE(write_play_list_file(qs(path), {{"/m/b.mp4", false}}));
   ASSERT_EQ(read_ok(path).size(), 1u);
 }
 

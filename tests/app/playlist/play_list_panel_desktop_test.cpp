@@ -1,6 +1,7 @@
 // The play list panel on the test display: adding, the rows' marks and
 // states, the next item by play mode, the play-mode menu, deleting and
 // reordering rows with the mouse, and the play-list file.
+#include "app/media/file_names.h"
 #include "app/media/media_info_data.h"
 #include "app/playlist/list_ctrl_widget.h"
 #include "app/playlist/play_list_file.h"
@@ -60,7 +61,7 @@ class PlayListPanelTest : public testing::Test {
 
   // A media file that exists.
   QString media(const std::string& name) {
-    QFile file(QString::fromStdString(dir_ / name));
+    QFile file(velor::PathFromBytes(dir_ / name));
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     return file.fileName();
   }
@@ -177,6 +178,12 @@ TEST_F(PlayListPanelTest, FailingFilesAreNotReplayedForEver) {
   EXPECT_EQ(panel().GetNextItem(), "");
   set_mode(0);
   EXPECT_EQ(panel().GetNextItem(), "");
+  // A row added to those failed rows: random play goes there, and stops
+  // once it failed too.
+  panel().AddItem("/m/d.mp4", false);
+  set_mode(2);
+  EXPECT_EQ(panel().GetNextItem(), "/m/d.mp4");
+  EXPECT_EQ(fail("/m/d.mp4"), "");
 
   // One play opens (its error mark is cleared): moving on works again.
   set_mode(1);
@@ -253,6 +260,21 @@ TEST_F(PlayListPanelTest, ALongNameIsElidedWithItsToolTip) {
   row.resize(1200, 35);
   ASSERT_TRUE(qt_eventually([&] { return label->text() == name; }));
   EXPECT_EQ(row.toolTip(), "");
+}
+
+// A name whose bytes are not UTF-8 (GBK) reads with a replacement character
+// for each such byte, and its file is found: the row plays, not "missing".
+TEST_F(PlayListPanelTest, ANameThatIsNotUtf8ShowsReadablyAndItsFileIsFound) {
+  const QString path = media("\xB2\xE2\xCA\xD4 片.mp4");
+  panel().AddItem(path, false);
+  set_current(path);
+  panel().UpdateItemStates(1);
+  EXPECT_EQ(panel().GetItemState(0), CVLPlayListItem::StatePlaying);
+  CVLPlayListItem* row = row_widget(0);
+  auto* label = row->findChild<QLabel*>("Label_Item_Name");
+  ASSERT_TRUE(qt_eventually([&] { return !label->text().isEmpty(); }));
+  EXPECT_EQ(label->text(), QString(4, QChar::ReplacementCharacter) + " 片.mp4");
+  EXPECT_EQ(label->property("state").toString(), "playing");
 }
 
 TEST_F(PlayListPanelTest, TheDeleteButtonOfTheRowUnderThePointerRemovesIt) {

@@ -77,4 +77,58 @@ TEST(PlayOrderTest, RandomModeAvoidsTheCurrentRowForTenDraws) {
   }
 }
 
+TEST(PlayOrderTest, RandomModeDrawsOnlyRowsThatHaveNotFailed) {
+  // Rows 0, 2, 3 and 5 of 7 failed since the last good open.
+  const auto failed = [](int row) { return row == 0 || row == 2 || row == 3 || row == 5; };
+  struct {
+    const char* name;
+    int current_row;
+    bool current_failed;
+    std::vector<unsigned> numbers;
+    next_item expected;
+    size_t draws_used;
+  } cases[] = {
+      {"failed rows are redrawn", 1, false, {2, 10, 6}, row(6), 3},
+      {"ten misses: the next good row after the last draw", 1, false, {5}, row(6), 10},
+      {"the search wraps past the end", 6, true, {5}, row(1), 10},
+      {"the current row is never the next one found", 4, true, {3}, row(6), 10},
+  };
+  for (const auto& c : cases) {
+    next_item_facts facts{2, 7, c.current_row, c.current_failed, false, failed};
+    draws numbers{c.numbers};
+    EXPECT_EQ(choose_next_item(facts, std::ref(numbers)), c.expected) << c.name;
+    EXPECT_EQ(numbers.used, c.draws_used) << c.name;
+  }
+  // Every other row failed: the current one plays again, unless it failed
+  // too (the caller has then stopped already).
+  const auto all_but_1 = [](int row) { return row != 1; };
+  draws numbers{{4}};
+  EXPECT_EQ(choose_next_item({2, 3, 1, false, false, all_but_1}, std::ref(numbers)), row(1));
+  EXPECT_EQ(choose_next_item({2, 3, -1, false, false, [](int) { return true; }}, std::ref(numbers)), none);
+}
+
+// A list whose files are all missing, walked by the failure road: each row is
+// tried once, and the road stops when the last has failed.
+TEST(PlayOrderTest, AListOfMissingFilesIsTriedOncePerRow) {
+  for (int mode : {0, 1, 2}) {
+    const int n = 500;
+    std::vector<bool> failed(n);
+    int failures = 0;
+    int current = 0;
+    unsigned seed = 12345;
+    const auto draw = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    for (int step = 0; step <= n; ++step) {
+      ASSERT_FALSE(failed[size_t(current)]) << "mode " << mode << ": row " << current << " tried twice";
+      failed[size_t(current)] = true;
+      ++failures;
+      next_item_facts facts{mode, n, current, true, failures == n, [&failed](int r) { return bool(failed[size_t(r)]); }};
+      const next_item next = choose_next_item(facts, draw);
+      if (next.what == next_item::nothing) break;
+      ASSERT_EQ(next.what, next_item::list_row);
+      current = next.row;
+    }
+    EXPECT_EQ(failures, n) << "mode " << mode;
+  }
+}
+
 }  // namespace

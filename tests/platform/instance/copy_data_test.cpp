@@ -6,10 +6,12 @@
 #include "platform/instance/named_mutex.h"
 
 #include "tests/support/temp_folder.h"
+#include "tests/support/unix_listener.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -27,13 +29,13 @@ class CopyData : public ::testing::Test {
 };
 
 // Takes one connection of the endpoint and reads one record from it.
-std::string receive_one(platform::copy_data_endpoint& endpoint, uint32_t keep_limit, uint32_t* tag = nullptr,
+std::string receive_one(platform::copy_data_endpoint& endpoint, uint32_t max_size, uint32_t* tag = nullptr,
                         bool answer = true) {
   pollfd p {endpoint.fd(), POLLIN, 0};
   if (poll(&p, 1, 5000) != 1) return "no connection";
   const int c = endpoint.accept_connection();
   if (c < 0) return "accept failed";
-  platform::copy_data_reader reader(keep_limit);
+  platform::copy_data_reader reader(max_size);
   char buffer[4096];
   while (!reader.complete()) {
     pollfd q {c, POLLIN, 0};
@@ -160,27 +162,56 @@ TEST_F(CopyData, ALongRuntimeFolderStillWorks) {
   EXPECT_EQ(got, "long");
 }
 
-TEST(CopyDataReader, KeepsAtMostItsLimitAndConsumesOnlyItsRecord) {
+TEST(CopyDataReader, ReadsItsRecordWholeOrRefusesItAtItsHeader) {
   struct piece_case {
     std::string data;
     uint32_t limit;
     size_t piece;  // bytes per feed
-    std::string kept;
+    bool refused;
   };
-  const std::string big(5000, 'x');
-  for (const piece_case& c : {piece_case{"hello", 2046, 1, "hello"}, piece_case{"hello", 3, 2, "hel"},
-                              piece_case{big, 2046, 4096, big.substr(0, 2046)}, piece_case{"", 2046, 3, ""}}) {
+  const std::string big(50000, 'x');
+  for (const piece_case& c : {piece_case{"hello", 2046, 1, false}, piece_case{"hello", 5, 2, false},
+                              piece_case{"hello", 4, 2, true}, piece_case{big, 1 << 20, 4096, false},
+                              piece_case{big, 2046, 4096, true}, piece_case{"", 2046, 3, false}}) {
     const std::string wire = platform::encode_copy_data(1052, c.data.data(), c.data.size()) + "TRAILING";
     platform::copy_data_reader reader(c.limit);
     size_t at = 0;
-    while (!reader.complete() && at < wire.size()) at += reader.feed(wire.data() + at, std::min(c.piece, wire.size() - at));
+    while (!reader.complete() && !reader.refused() && at < wire.size())
+      at += reader.feed(wire.data() + at, std::min(c.piece, wire.size() - at));
+    EXPECT_EQ(reader.announced_size(), c.data.size());
+    if (c.refused) {
+      EXPECT_TRUE(reader.refused()) << c.data.size();
+      EXPECT_FALSE(reader.complete());
+      EXPECT_EQ(at, 8u) << "nothing read past the header";
+      continue;
+    }
     ASSERT_TRUE(reader.complete()) << c.data.size();
     EXPECT_EQ(wire.substr(at), "TRAILING") << "bytes after the record are not taken";
-    EXPECT_EQ(reader.announced_size(), c.data.size());
     const auto r = reader.record();
     EXPECT_EQ(r.data, 1052u);
-    EXPECT_EQ(r.size ? std::string(static_cast<const char*>(r.bytes), r.size) : "", c.kept);
+    EXPECT_EQ(r.size ? std::string(static_cast<const char*>(r.bytes), r.size) : "", c.data);
   }
+}
+
+// A name in the windows' folder that is not a socket of this user gets
+// nothing: a link to another program's socket, a plain file.
+TEST_F(CopyData, OnlyASocketOfOurOwnIsSentTo) {
+  platform::copy_data_endpoint window;
+  ASSERT_TRUE(window.open("title"));
+  const std::string name = window.path();
+  window.close();
+  // Another program's socket, elsewhere.
+  const std::string other = dir_ / "other.sock";
+  const int listener = velor_test::listen_at(other);
+  ASSERT_GE(listener, 0);
+
+  ASSERT_EQ(symlink(other.c_str(), name.c_str()), 0);
+  EXPECT_EQ(platform::send_copy_data(name, 1052, "x", 1, 300), platform::copy_data_result::not_ours);
+  EXPECT_EQ(accept(listener, nullptr, nullptr), -1) << "the other program was not even called";
+  ASSERT_EQ(unlink(name.c_str()), 0);
+  std::ofstream(name) << "a file";
+  EXPECT_EQ(platform::send_copy_data(name, 1052, "x", 1, 300), platform::copy_data_result::not_ours);
+  close(listener);
 }
 
 }  // namespace
