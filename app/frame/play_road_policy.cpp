@@ -1,5 +1,8 @@
 #include "app/frame/play_road_policy.h"
 
+#include "PlayCore/ffmpeg/play/play_context.h"
+#include "PlayCore/play_core_model.h"
+
 #include <QRegExp>
 
 #include <charconv>
@@ -15,6 +18,11 @@ double c_atof(const std::string& text) {
   double value = 0;
   if (std::from_chars(p, end, value).ec != std::errc()) return 0;
   return value;
+}
+
+bool is_host_window_failure(int code) {
+  return code == play_error_video_window || code == zorvi::play_error_window_destroyed ||
+         code == zorvi::play_error_host_gone;
 }
 
 media_info parse_media_info(const std::string& text) {
