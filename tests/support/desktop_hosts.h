@@ -81,14 +81,24 @@ class tray_host {
   // The docked icon of the program whose windows have `wm_class` (as
   // "VelorPlayer"), 0 while it has none.
   xcb_window_t icon_of(const std::string& wm_class) {
-    for (xcb_window_t top : x_.children(x_.root()))
-      for (xcb_window_t socket : x_.children(top))
-        for (xcb_window_t icon : x_.children(socket))
-          if (x_.property_text(icon, XCB_ATOM_WM_CLASS).find(wm_class) != std::string::npos) return icon;
+    // The host's panel holds a socket window per icon, each the parent of
+    // the icon's own window.
+    for (xcb_window_t socket : x_.children(panel(x_.root(), 0)))
+      for (xcb_window_t icon : x_.children(socket))
+        if (x_.property_text(icon, XCB_ATOM_WM_CLASS).find(wm_class) != std::string::npos) return icon;
     return 0;
   }
 
  private:
+  // trayer's panel among the descendants of `w` (a window manager may put it
+  // in a frame), 0 when not found.
+  xcb_window_t panel(xcb_window_t w, int depth) {
+    if (x_.property_text(w, XCB_ATOM_WM_CLASS) == std::string("panel\0trayer\0", 13)) return w;
+    if (depth == 3) return 0;
+    for (xcb_window_t child : x_.children(w))
+      if (const xcb_window_t found = panel(child, depth + 1)) return found;
+    return 0;
+  }
   bool owned() {
     auto* r = xcb_get_selection_owner_reply(x_.c(), xcb_get_selection_owner(x_.c(), x_.atom("_NET_SYSTEM_TRAY_S0")),
                                             nullptr);
