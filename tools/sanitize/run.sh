@@ -14,7 +14,7 @@ shift
 case "$mode" in
   address)
     build=build-asan
-    suites=${VELOR_SANITIZE_SUITES:-platform_tests commons_tests p2p_tests services_tests engine_tests playcore_tests} ;;
+    suites=${VELOR_SANITIZE_SUITES:-platform_tests commons_tests p2p_tests services_tests engine_tests playcore_tests app_tests} ;;
   thread)
     build=build-tsan
     suites=${VELOR_SANITIZE_SUITES:-engine_tests playcore_tests}
@@ -27,6 +27,8 @@ targets="VelorZorvi"
 labels=""
 for s in $suites; do
   targets+=" ${s}_all"
+  # The player's suites start the player itself too.
+  [ "$s" = app_tests ] && targets+=" VelorPlayer"
   labels+="${labels:+|}$s"
 done
 # The crash tests crash on purpose; under a sanitizer the sanitizer takes the

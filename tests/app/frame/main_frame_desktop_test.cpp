@@ -1,6 +1,7 @@
 // The main window and its floating layer on a display without a window
 // manager: the skinned window and its pages (between the bars), the error
-// page, full screen without a frame and back, the layer kept
+// page, full screen without a frame and back, windows made anew followed by
+// the play and the boss key, the layer kept
 // over the window and shaped to its visible panels (the video shows and the
 // clicks reach the window everywhere else), single and double clicks on the
 // video, dragging and the border resize done by the window itself, the bars
@@ -231,6 +232,26 @@ TEST_F(MainFrameDesktop, DroppedFilesJoinTheListBeforeTheFolderAndTheFirstPlays)
   EXPECT_EQ(list->GetItemPath(before + 1), b);
   EXPECT_EQ(list->GetItemPath(before + 2), inside) << "the folder's files after the dropped files";
   EXPECT_TRUE(qt_eventually([&] { return EnginePlaying() && CMediaInfoData::instance().path == a; }, 20000));
+}
+
+TEST_F(MainFrameDesktop, WindowsMadeAnewAreFollowedByThePlayItsEndAndTheBossKey) {
+  // As Qt does when it re-creates a window: the natives go and come anew.
+  struct remaker : CVLMainFrame {
+    using QWidget::destroy;
+  };
+  const xcb_window_t old_window = Native(frame_.get()), old_video = Native(frame_->VideoPanel());
+  frame_->hide();
+  (frame_.get()->*(&remaker::destroy))(true, true);
+  frame_->show();
+  ASSERT_TRUE(qt_eventually([&] { return x_.mapped(Native(frame_.get())); }));
+  ASSERT_NE(Native(frame_.get()), old_window);
+  ASSERT_NE(Native(frame_->VideoPanel()), old_video);
+
+  PlayUntilPictureMoves("short.mp4");
+  EXPECT_TRUE(qt_eventually([&] { return frame_->CurrentPage() == CVLMainFrame::kPageIdle; }, 30000))
+      << "the end of the play did not reach the window";
+  ASSERT_TRUE(xdotool({"key", "alt+a"}));
+  EXPECT_TRUE(qt_eventually([&] { return frame_->isHidden(); })) << "the boss key did not reach the window";
 }
 
 TEST_F(MainFrameDesktop, TheWindowsEndReleasesTheBossKey) {
