@@ -256,8 +256,9 @@ TEST_F(VelorPlayer, WithATrayClosingHidesAndTheTrayBringsItBackOrEndsIt) {
   for (const bool by_menu : {true, false}) {
     SCOPED_TRACE(by_menu);
     x_.close_box(window);
-    ASSERT_TRUE(velor_test::eventually([&] { return !x_.mapped(window); }));
-    EXPECT_EQ(wm_state(window), 0u) << "hidden, not minimised";
+    // Hidden: withdrawn (a minimised window would stay iconic, 3).
+    ASSERT_TRUE(velor_test::eventually([&] { return !x_.mapped(window) && wm_state(window) == 0; }))
+        << wm_state(window);
     if (by_menu)
       ASSERT_TRUE(choose_in_tray_menu(icon, 0));
     else
