@@ -11,6 +11,10 @@
 #include "commons/text_convert.h"
 #include "services/catch_exception.h"
 
+static_assert(play_error_window_destroyed == zorvi::play_error_window_destroyed &&
+                  play_error_host_gone == zorvi::play_error_host_gone,
+              "the bridge's window codes are the engine's");
+
 #include "platform/debug/debug_output.h"
 #include "platform/sync/event.h"
 #include "platform/window/message_queue.h"

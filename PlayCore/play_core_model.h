@@ -30,6 +30,10 @@ using zorvi::WM_PLAY_PAUSED;
 constexpr uint32_t WM_PLAY_FINISHED = 1030;
 // The error code of a play whose video window could not be made.
 constexpr int play_error_video_window = 20004;
+// The engine's codes of a play whose window went under it: the video window
+// destroyed, or the host window gone.
+constexpr int play_error_window_destroyed = -45535;
+constexpr int play_error_host_gone = -45534;
 // The error code of a play request without a location to play (an empty
 // name, or a name that is not text).
 constexpr int play_error_bad_location = -22;

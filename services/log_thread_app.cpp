@@ -142,7 +142,12 @@ CLogThreadApp& CLogThreadApp::Instance() {
 }
 
 CLogThreadApp::CLogThreadApp(ReportTiming timing)
-    : state_(std::make_shared<report_detail::state>(std::move(timing))) {}
+    : state_(std::make_shared<report_detail::state>(std::move(timing))) {
+  // Set up before this object is complete, the transfer library clears its
+  // state at the process's exit after this object's end has stopped the
+  // report thread: what the library kept for that thread goes with it.
+  platform::inet_global_init();
+}
 
 CLogThreadApp::~CLogThreadApp() { Stop(); }
 

@@ -1,6 +1,7 @@
 #include "app/frame/main_frame.h"
 
 #include "app/controls/window_drag.h"
+#include "app/frame/float_layer_policy.h"
 #include "app/frame/frame_zones.h"
 #include "app/frame/main_float_layer.h"
 #include "app/frame/play_ctrl_panel.h"
@@ -37,7 +38,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWindow>
+
+#include <xcb/xcb.h>
 
 #include <algorithm>
 
@@ -84,11 +86,6 @@ CVLMainFrame::~CVLMainFrame() {
   CVLPlayCoreModel::instance().WaitForStoppedPlays();
   // The boss key's grab would otherwise keep the keys from every other program.
   platform::unregister_hot_key(winId(), CVLSettingCfg::instance().HotKeyBossValue);
-  // The widgets go after the members: give back the style they borrow.
-  for (QWidget* w : {static_cast<QWidget*>(m_pVideoPanel), static_cast<QWidget*>(BTN_OpenFile),
-                     static_cast<QWidget*>(BTN_OpenFolder), static_cast<QWidget*>(Label_PlayError),
-                     static_cast<QWidget*>(BTN_ErrorReturn)})
-    w->setStyle(nullptr);
   m_sink.Close();
   delete m_pFloatLayer;
   if (g_pMainFrame == this) g_pMainFrame = nullptr;
@@ -118,7 +115,8 @@ void CVLMainFrame::SetupUi() {
 
   m_pPagesLayout = new QHBoxLayout(m_pVideoPanel);
   m_pPagesLayout->setSpacing(0);
-  m_pPagesLayout->setContentsMargins(0, 0, 0, 0);
+  // The pages are centred between the layer's bars, never under them.
+  m_pPagesLayout->setContentsMargins(0, velor::layer::kTitleBarHeight, 0, velor::layer::kCtrlBarHeight);
   m_pPagesLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
   m_pPagesLayout->addLayout(MakePage("StartPanel_VerLayout", BTN_OpenFile, BTN_OpenFolder));
   m_pPagesLayout->addLayout(MakePage("ErrorPanel_VerLayout", Label_PlayError, BTN_ErrorReturn));
@@ -139,11 +137,13 @@ void CVLMainFrame::InitSkin() {
 void CVLMainFrame::Init() {
   setWindowTitle(QString::fromUtf8(kMainWindowTitle));
   setMouseTracking(true);
+  m_pLineStyle = new CVLUnDotLineStyle();
+  m_pLineStyle->setParent(this);
   for (QWidget* w : {static_cast<QWidget*>(m_pVideoPanel), static_cast<QWidget*>(BTN_OpenFile),
                      static_cast<QWidget*>(BTN_OpenFolder), static_cast<QWidget*>(Label_PlayError),
                      static_cast<QWidget*>(BTN_ErrorReturn)}) {
     w->setMouseTracking(true);
-    w->setStyle(&m_lineStyle);
+    w->setStyle(m_pLineStyle);
   }
   // The layer lies over the window's inside.
   m_pFloatLayer = new CVLMainFloatLayer(this);
@@ -189,10 +189,13 @@ void CVLMainFrame::BringToFront() {
     move(corner);
   } else if (isVisible()) {
     raise();
-  } else {
+  } else if (m_bPlaced) {
     const QPoint corner = pos();
     show();
     move(corner);
+  } else {
+    // Never shown (a "-min" start): placed where a first show puts it.
+    show();
   }
   activateWindow();
   m_pFloatLayer->show();
@@ -203,6 +206,7 @@ bool CVLMainFrame::event(QEvent* event) {
     HandleWindowMessage(*static_cast<const velor::WindowMessageEvent*>(event));
     return true;
   }
+  if (event->type() == QEvent::WinIdChange) FollowNativeWindow();
   return QDialog::event(event);
 }
 
@@ -240,10 +244,7 @@ bool CVLMainFrame::ToggleFullScreen() {
 }
 
 bool CVLMainFrame::ToggleMaximized() {
-  if (isFullScreen()) {
-    SetWindowMode(Qt::WindowNoState);
-    TellCtrlPanelFullScreen();
-  }
+  if (isFullScreen()) SetWindowMode(Qt::WindowNoState);
   SetWindowMode(isMaximized() ? Qt::WindowNoState : Qt::WindowMaximized);
   return isMaximized();
 }
@@ -288,29 +289,58 @@ void CVLMainFrame::TellCtrlPanelFullScreen() {
 void CVLMainFrame::OnMenuFullScreen() {
   if (CVLPlayCoreModel::instance().GetPlayState() == 0) return;
   ToggleFullScreen();
-  TellCtrlPanelFullScreen();
 }
 
 void CVLMainFrame::OnMenuDefaultWin() {
-  if (isFullScreen()) {
-    SetWindowMode(Qt::WindowNoState);
-    TellCtrlPanelFullScreen();
-  }
+  if (isFullScreen()) SetWindowMode(Qt::WindowNoState);
   resize(kDefaultWidth, kDefaultHeight);
   m_bDefaultSize = true;
 }
 
 void CVLMainFrame::OnMenuWinTopmost() {
-  const bool topmost = !property("Topmost").toBool();
-  setProperty("Topmost", topmost);
-  // Through the native window's flags: changing the widget's flags would
-  // hide and re-create the window (and the engine's window inside it).
-  if (QWindow* handle = windowHandle())
-    handle->setFlags(topmost ? handle->flags() | Qt::WindowStaysOnTopHint : handle->flags() & ~Qt::WindowStaysOnTopHint);
+  setProperty("Topmost", !property("Topmost").toBool());
+  ApplyTopmost();
 }
 
+void CVLMainFrame::ApplyTopmost() {
+  // Not through Qt's stay-on-top flag: Qt makes the window anew at its next
+  // show after that flag changed, and the video panel's window, which holds
+  // the engine's, dies with the old one.
+  platform::set_window_topmost(winId(), property("Topmost").toBool());
+}
+
+bool CVLMainFrame::nativeEvent(const QByteArray& eventType, void* message, long* result) {
+  // A window manager forgets the stacking wish of a window it stops managing
+  // (hidden): it is asked again each time the window is mapped.
+  if (eventType == "xcb_generic_event_t" && property("Topmost").toBool()) {
+    const auto* e = static_cast<const xcb_generic_event_t*>(message);
+    if ((e->response_type & 0x7F) == XCB_MAP_NOTIFY &&
+        reinterpret_cast<const xcb_map_notify_event_t*>(e)->window == internalWinId())
+      ApplyTopmost();
+  }
+  return QDialog::nativeEvent(eventType, message, result);
+}
+
+void CVLMainFrame::FollowNativeWindow() {
+  const platform::window_id before = m_sink.window(), now = internalWinId();
+  if (before == 0 || now == 0 || now == before) return;
+  CVLSettingCfg& cfg = CVLSettingCfg::instance();
+  platform::unregister_hot_key(before, cfg.HotKeyBossValue);
+  m_sink.Close();
+  m_sink.Open(this, now);
+  cfg.RegisterHotKeys(now);
+}
+
+void CVLMainFrame::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  m_bPlaced = true;
+}
+
+int CVLMainFrame::FrameWidth() const { return isFullScreen() ? 0 : 1; }
+
 void CVLMainFrame::UpdateFloatLayerGeometry() {
-  if (m_pFloatLayer) m_pFloatLayer->setGeometry(1, 1, width() - 2, height() - 2);
+  const int frame = FrameWidth();
+  if (m_pFloatLayer) m_pFloatLayer->setGeometry(frame, frame, width() - 2 * frame, height() - 2 * frame);
 }
 
 bool CVLMainFrame::IsFloatLayerVisible() const { return m_pFloatLayer && m_pFloatLayer->isVisible(); }
@@ -342,16 +372,31 @@ void CVLMainFrame::resizeEvent(QResizeEvent* event) {
 }
 
 void CVLMainFrame::ApplyFrameStyle() {
-  setStyleSheet(isFullScreen()
+  const int frame = FrameWidth();
+  if (frame == m_frameStyle) return;
+  m_frameStyle = frame;
+  setStyleSheet(frame == 0
                     ? QStringLiteral("QDialog#ZUDereziMainDlg{border:none; padding:0; margin:0; background:black;}")
                     : QStringLiteral("QDialog#ZUDereziMainDlg{border:none; padding:0; margin:1px; background:#373737;}"));
   style()->unpolish(this);
   style()->polish(this);
+  // The video and the layer reach the screen's edges in full screen; the
+  // engine's window follows the video panel at once.
+  verticalLayout->setContentsMargins(frame, frame, frame, frame);
+  verticalLayout->activate();
+  UpdateFloatLayerGeometry();
+  CVLPlayCoreModel::instance().ResizeVideoWindow();
 }
 
 void CVLMainFrame::changeEvent(QEvent* event) {
   QDialog::changeEvent(event);
   if (event->type() == QEvent::ActivationChange && isActiveWindow()) SyncPositionWithDisplay();
+  if (event->type() == QEvent::WindowStateChange) {
+    // Whoever changed the state (a double click, a menu, the window
+    // manager), the frame and the control bar's full-screen button follow.
+    ApplyFrameStyle();
+    TellCtrlPanelFullScreen();
+  }
 }
 
 void CVLMainFrame::SyncPositionWithDisplay() {
@@ -398,7 +443,12 @@ void CVLMainFrame::mousePressEvent(QMouseEvent* event) {
 }
 
 void CVLMainFrame::mouseMoveEvent(QMouseEvent* event) {
-  if (m_drag.Move(this, event)) return;
+  if (m_drag.Move(this, event)) {
+    // A press that became a move of the window is not a click on the video
+    // (a window manager's move never lets the release through).
+    SetPauseClickTimer(false);
+    return;
+  }
   // The pointer shows the resize direction over the border (the blank
   // pointer of a resting video stays).
   if (cursor().shape() != Qt::BlankCursor) {
@@ -440,7 +490,6 @@ void CVLMainFrame::mouseDoubleClickEvent(QMouseEvent* event) {
       ToggleMaximized();
     } else {
       ToggleFullScreen();
-      TellCtrlPanelFullScreen();
     }
   }
 }

@@ -51,7 +51,7 @@ class CVLMainFrame : public QDialog {
   // Every way of ending a play ends here; nothing is posted for it. Always true.
   bool StopPlay();
   // Shows the window and plays `file` (added to the play list), or starts
-  // hidden (the tray icon stays) and plays nothing.
+  // hidden (the tray icon stays; minimised without a tray) and plays nothing.
   void Start(bool hidden, const QString& file);
   // Reads an engine status text: the position and the duration move the control bar.
   void ParseMediaInfo(const std::string& text);
@@ -90,6 +90,8 @@ class CVLMainFrame : public QDialog {
   void resizeEvent(QResizeEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool nativeEvent(const QByteArray& eventType, void* message, long* result) override;
   void closeEvent(QCloseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -143,13 +145,22 @@ class CVLMainFrame : public QDialog {
   // Dropped files join the play list in order, then the media files found in
   // the dropped folders; the first of them plays.
   void AddDroppedPaths(const QStringList& paths);
+  // Hidden with the tray icon left to bring it back; without a tray,
+  // minimised instead.
+  void HideToTray();
   // A hidden window pauses (PauseOnClose) or stops its play.
   void PauseOrStopWhenHidden();
   bool CanResizeByBorder() const;
   void SetWindowMode(Qt::WindowState mode);
   void TellCtrlPanelFullScreen();
+  // The 1-pixel frame around the video, none in full screen.
   void ApplyFrameStyle();
+  int FrameWidth() const;
   void SyncPositionWithDisplay();
+  // Asks for the stacking "Topmost" names, keeping the native window.
+  void ApplyTopmost();
+  // Qt made the native window anew: messages and the boss key follow it.
+  void FollowNativeWindow();
 
   // The form.
   QVBoxLayout* verticalLayout = nullptr;
@@ -164,7 +175,9 @@ class CVLMainFrame : public QDialog {
   QTimer* m_pPauseClickTimer = nullptr;
   QSystemTrayIcon* m_pTrayIcon = nullptr;
   bool m_bDefaultSize = true;
-  CVLUnDotLineStyle m_lineStyle;
+  // Made after the form, as the window's last child: it outlives every widget
+  // that draws with it, also when the window dies while shown.
+  CVLUnDotLineStyle* m_pLineStyle = nullptr;
   velor::WindowMessageSink m_sink;
   velor::CopyDataReceiver m_copyData;
   QPointer<QMenu> m_pContextMenu;  // the video's context menu while it is open
@@ -172,6 +185,8 @@ class CVLMainFrame : public QDialog {
   bool m_bPlayingNext = false;  // the road moves on by itself (not a play the user started)
   WindowDragGesture m_drag;
   QRect m_normalGeometry;  // kept while full screen or maximised without a window manager
+  int m_frameStyle = -1;    // the frame width the style was last set for
+  bool m_bPlaced = false;   // shown at least once: it has a place to come back to
 };
 
 // The one main window, set while it exists.

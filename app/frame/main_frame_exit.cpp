@@ -14,6 +14,7 @@
 #include "services/log_thread_app.h"
 #include "services/single_instance.h"
 #include "services/upgrade_offer.h"
+#include "platform/window/desktop.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -35,8 +36,7 @@ constexpr uint32_t kExitReportLimitMs = 3000;
 
 void CVLMainFrame::Start(bool hidden, const QString& file) {
   if (hidden) {
-    m_pFloatLayer->hide();
-    hide();
+    HideToTray();
     return;
   }
   show();
@@ -58,9 +58,23 @@ void CVLMainFrame::HandleCloseRequest() {
     OnMenuExit();
     return;
   }
-  m_pFloatLayer->hide();
-  hide();
+  HideToTray();
   PauseOrStopWhenHidden();
+}
+
+void CVLMainFrame::HideToTray() {
+  if (QSystemTrayIcon::isSystemTrayAvailable()) {
+    m_pFloatLayer->hide();
+    hide();
+    return;
+  }
+  // No tray to come back from (no tray host on the desktop): minimised, where
+  // the desktop keeps it. Without a window manager nothing can minimise it,
+  // and the window stays.
+  if (platform::window_manager_running())
+    showMinimized();
+  else
+    show();
 }
 
 void CVLMainFrame::OnMenuExit() { Exit(true); }

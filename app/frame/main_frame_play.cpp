@@ -125,18 +125,18 @@ void CVLMainFrame::OnPlayFinished(int code) {
   const QString path = CMediaInfoData::instance().path;
   const double duration = CMediaInfoData::instance().duration;
   StopPlay();
-  if (code != 0) {
-    if (g_pPlayListPanel) g_pPlayListPanel->SetItemError(path, true);
-    PostPlayReport(report_failed, duration);
-  }
-  const QString next = g_pPlayListPanel ? g_pPlayListPanel->GetNextItem() : QString();
+  if (code != 0) PostPlayReport(report_failed, duration);
+  // The window failed, not the file: its row stays good, and the road stops
+  // here (the next file would meet the same window).
+  const bool host_failed = is_host_window_failure(code);
+  if (code != 0 && !host_failed && g_pPlayListPanel) g_pPlayListPanel->SetItemError(path, true);
+  const QString next = g_pPlayListPanel && !host_failed ? g_pPlayListPanel->GetNextItem() : QString();
   if (!next.isEmpty()) {
     m_bPlayingNext = true;
     PlayFile(next);
     m_bPlayingNext = false;
   } else if (isFullScreen()) {
     ToggleFullScreen();
-    TellCtrlPanelFullScreen();
   }
 }
 

@@ -161,10 +161,12 @@ void CVLPlayCtrlPanel::InitCtrl() {
   SetVolumeState(volume.state);
 
   SetPlayState(0);
+  m_pStyle = new CVLUnDotLineStyle();
+  m_pStyle->setParent(this);
   for (QWidget* w : std::initializer_list<QWidget*>{BTN_Stop, BTN_PlayPre, BTN_PlayPause, BTN_PlayNext, BTN_Volume,
                                                     BTN_FullScreen, BTN_Playlist, VideoPlayTime_Slider,
                                                     PlayVolume_Slider, Label_PlayingTime})
-    w->setStyle(&m_style);
+    w->setStyle(m_pStyle);
 }
 
 void CVLPlayCtrlPanel::ConnectSignals() {

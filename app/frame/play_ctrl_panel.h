@@ -124,7 +124,9 @@ class CVLPlayCtrlPanel : public QWidget {
   uint32_t m_nLastUserSeek = 0;  // tick of the last time-slider seek, 0 = none
   int m_nBackwardTarget = 0;     // seconds the last backward shortcut sought to
   uint32_t m_nLastBackward = 0;  // tick of the last backward shortcut
-  CVLUnDotLineStyle m_style;
+  // Made after the form, as the panel's last child: it outlives every widget
+  // that draws with it, also when the panel dies while shown.
+  CVLUnDotLineStyle* m_pStyle = nullptr;
   WindowDragGesture m_drag;
 };
 

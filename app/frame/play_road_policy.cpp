@@ -1,5 +1,6 @@
 #include "app/frame/play_road_policy.h"
 
+#include "PlayCore/play_core_model.h"
 #include "services/command_line_text.h"
 
 #include <QRegExp>
@@ -17,6 +18,11 @@ double c_atof(const std::string& text) {
   double value = 0;
   if (std::from_chars(p, end, value).ec != std::errc()) return 0;
   return value;
+}
+
+bool is_host_window_failure(int code) {
+  return code == play_error_video_window || code == play_error_window_destroyed ||
+         code == play_error_host_gone;
 }
 
 media_info parse_media_info(const std::string& text) {

@@ -25,6 +25,11 @@ media_info parse_media_info(const std::string& text);
 // surrogates, the bytes of a name that are not UTF-8, stay as they are).
 QString handed_over_path(const void* bytes, uint32_t size);
 
+// A play that ended because its video window could not be made or its host
+// window went (not because of the file): 20004 and the engine's two
+// window-gone codes.
+bool is_host_window_failure(int code);
+
 // atof in the C locale, whatever locale the process runs in: the number at
 // the start of `text` (after blanks), 0 when there is none.
 double c_atof(const std::string& text);

@@ -111,9 +111,11 @@ void CVLTitleBarPanel::InitCtrl() {
   BTN_Max->setToolTip("最大化");
   Label_VideoName->setPixmap(QPixmap(kLogo));
   if (read_client_install_path().empty()) BTN_Search->hide();
+  m_pStyle = new CVLUnDotLineStyle();
+  m_pStyle->setParent(this);
   for (QWidget* w : std::initializer_list<QWidget*>{BTN_Close, BTN_Max, BTN_Min, BTN_ProMenu, Label_ProIcon,
                                                     Label_VideoName, BTN_Search})
-    w->setStyle(&m_style);
+    w->setStyle(m_pStyle);
 }
 
 void CVLTitleBarPanel::ConnectSignals() {

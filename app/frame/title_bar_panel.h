@@ -91,7 +91,9 @@ class CVLTitleBarPanel : public QWidget {
 
   QMenu* m_pMenu = nullptr;
   bool m_bMouseIn = false;
-  CVLUnDotLineStyle m_style;
+  // Made after the form, as the panel's last child: it outlives every widget
+  // that draws with it, also when the panel dies while shown.
+  CVLUnDotLineStyle* m_pStyle = nullptr;
   WindowDragGesture m_drag;
 };
 

@@ -81,9 +81,11 @@ void CVLPlayListItem::Init() {
   BTN_Item_Delete->setEnabled(false);
   Label_Item_Error->hide();
   Label_Item_Error->setPixmap(QPixmap(":/skin/playitem_error.png"));
+  m_pStyle = new CVLUnDotLineStyle();
+  m_pStyle->setParent(this);
   for (QWidget* w : {static_cast<QWidget*>(BTN_Item_Delete), static_cast<QWidget*>(Label_Item_Playing),
                      static_cast<QWidget*>(Label_Item_Name), static_cast<QWidget*>(Label_Item_Error)})
-    w->setStyle(&m_style);
+    w->setStyle(m_pStyle);
   connect(BTN_Item_Delete, &QPushButton::clicked, this, [this] { emit delete_item(m_szPath); });
   ShowElidedName();
 }

@@ -60,5 +60,7 @@ class CVLPlayListItem : public QWidget {
   QString m_szPath;
   bool m_bExist = true;
   int m_nState = StateNone;
-  CVLUnDotLineStyle m_style;
+  // Made after the form, as the row's last child: it outlives every widget
+  // that draws with it, also when the row dies while shown.
+  CVLUnDotLineStyle* m_pStyle = nullptr;
 };

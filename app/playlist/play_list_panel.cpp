@@ -156,7 +156,9 @@ void CVLPlayListPanel::Init() {
   m_pListWidget->setContextMenuPolicy(Qt::CustomContextMenu);
   LoadPlayList();
   UpdatePlayModeText();
-  for (QPushButton* button : {BTN_AddFile, BTN_Fileclear, BTN_Playmodel}) button->setStyle(&m_style);
+  m_pStyle = new CVLUnDotLineStyle();
+  m_pStyle->setParent(this);
+  for (QPushButton* button : {BTN_AddFile, BTN_Fileclear, BTN_Playmodel}) button->setStyle(m_pStyle);
 }
 
 void CVLPlayListPanel::InitConnect() {

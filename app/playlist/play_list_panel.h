@@ -113,7 +113,9 @@ class CVLPlayListPanel : public QWidget {
   CVLListCtrlWidget* m_pListWidget = nullptr;
   bool m_bMouseIn = false;
   QMenu* m_pPlayModeMenu = nullptr;
-  CVLUnDotLineStyle m_style;
+  // Made after the form, as the panel's last child: it outlives every widget
+  // that draws with it, also when the panel dies while shown.
+  CVLUnDotLineStyle* m_pStyle = nullptr;
 
   // The rows by case-folded path: the duplicate test of AddItem, and the one
   // row a path can have (no two rows differ in letter case only).

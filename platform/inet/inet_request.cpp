@@ -8,6 +8,11 @@
 
 namespace platform {
 
+void inet_global_init() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
 namespace {
 
 using clock_type = std::chrono::steady_clock;
@@ -15,10 +20,7 @@ using clock_type = std::chrono::steady_clock;
 // Body bytes kept for the reader before the transfer pauses.
 constexpr size_t buffer_high_water = 65536;
 
-void global_init() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+void global_init() { inet_global_init(); }
 
 // The cookies every request shares, as WinINet keeps one store per process.
 class cookie_share {

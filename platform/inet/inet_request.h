@@ -33,6 +33,13 @@ constexpr uint32_t inet_error_connection_aborted = 12030;  // ERROR_INTERNET_CON
 constexpr uint32_t inet_error_header_not_found = 12150;    // ERROR_HTTP_HEADER_NOT_FOUND
 constexpr uint32_t inet_error_invalid_response = 12152;    // ERROR_HTTP_INVALID_SERVER_RESPONSE
 
+// Sets up the transfer library for the process, once (requests do it
+// themselves when it was not done). Call it on the main thread before
+// threads that make requests start: the library then clears its state at
+// the process's exit after such a thread has ended, with what that thread
+// held.
+void inet_global_init();
+
 // A stop switch for requests in flight, set from any thread.
 class inet_cancel {
  public:

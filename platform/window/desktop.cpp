@@ -147,6 +147,36 @@ bool set_window_state_property(window_id window, const char* state, bool on) {
                                                static_cast<uint32_t>(atoms.size()), atoms.data()));
 }
 
+bool set_window_topmost(window_id window, bool on) {
+  auto xc = x_connection::get();
+  if (!xc || window == 0) return false;
+  xcb_connection_t* c = xc->raw();
+  const auto w = static_cast<xcb_window_t>(window);
+  error_slot error;
+  reply_ptr<xcb_get_window_attributes_reply_t> attributes(
+      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), error.out()));
+  if (!attributes) return false;
+  const bool mapped = attributes->map_state != XCB_MAP_STATE_UNMAPPED;
+  if (mapped && window_manager_running()) {
+    // The manager owns the state list of a window it manages: ask it.
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = w;
+    message.type = intern(c, "_NET_WM_STATE");
+    message.data.data32[0] = on ? 1 : 0;  // add or remove
+    message.data.data32[1] = intern(c, "_NET_WM_STATE_ABOVE");
+    message.data.data32[3] = 1;  // a normal application asks
+    return xc->check(xcb_send_event_checked(c, 0, xc->screen()->root,
+                                            XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                                            reinterpret_cast<const char*>(&message)));
+  }
+  if (!set_window_state_property(window, "_NET_WM_STATE_ABOVE", on)) return false;
+  if (!mapped || !on) return true;
+  const uint32_t above = XCB_STACK_MODE_ABOVE;
+  return xc->check(xcb_configure_window_checked(c, w, XCB_CONFIG_WINDOW_STACK_MODE, &above));
+}
+
 }  // namespace platform
 
 namespace platform {

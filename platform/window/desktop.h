@@ -47,6 +47,14 @@ namespace platform {
 // its state here, so that the toolkit reading the list back keeps it.
 bool set_window_state_property(window_id window, const char* state, bool on);
 
+// Keeps a top-level window above the others or lets it go back among them
+// (stands for SetWindowPos with HWND_TOPMOST / HWND_NOTOPMOST). Only the
+// stacking changes: the window stays the same X window. A window manager
+// that manages the window is asked (_NET_WM_STATE_ABOVE); an unmanaged
+// window carries the wish into its next map, and without a manager the
+// window is raised itself.
+bool set_window_topmost(window_id window, bool on);
+
 }  // namespace platform
 
 namespace platform {

@@ -4,13 +4,18 @@
 // another program's window has the focus; a termination signal ends it the
 // orderly way, with its settings saved. One player runs per session: a later
 // start hands its file over and ends; the installer's options end at once.
+// Closing hides it to a real tray host (trayer), whose icon and menu bring
+// it back or end it; without a tray it minimises instead, "-min" too, and a
+// window first shown after a "-min" start comes up where a normal start puts it.
 #include "services/autostart.h"
 #include "tests/PlayCore/support/zorvi_runner.h"
 #include "tests/app/support/player_home.h"
+#include "tests/support/desktop_hosts.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/keyboard.h"
 #include "tests/support/odd_files.h"
+#include "tests/support/run_command.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/x_client.h"
@@ -21,10 +26,14 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -61,6 +70,67 @@ class VelorPlayer : public ::testing::Test {
     out.assign(c, c + xcb_query_tree_children_length(tree));
     std::free(tree);
     return out;
+  }
+
+  // The main window wherever it is: a top level, or inside a window
+  // manager's frame; shown or not. 0 when there is none.
+  xcb_window_t main_window() {
+    const auto titled = [&](xcb_window_t w) {
+      return x_.property_text(w, x_.atom("_NET_WM_NAME")) == "VelorTesmo播放器";
+    };
+    for (xcb_window_t top : x_.children(x_.root())) {
+      if (titled(top)) return top;
+      for (xcb_window_t inner : x_.children(top))
+        if (titled(inner)) return inner;
+    }
+    return 0;
+  }
+  // What the window manager made of it (ICCCM WM_STATE): 0 withdrawn (or
+  // no manager), 1 normal, 3 minimised.
+  uint32_t wm_state(xcb_window_t w) {
+    const std::string state = x_.property_text(w, x_.atom("WM_STATE"));
+    uint32_t value = 0;
+    if (state.size() >= 4) std::memcpy(&value, state.data(), 4);
+    return value;
+  }
+  std::pair<int, int> origin(xcb_window_t w) {
+    auto* t = xcb_translate_coordinates_reply(x_.c(), xcb_translate_coordinates(x_.c(), w, x_.root(), 0, 0), nullptr);
+    const std::pair<int, int> at = t ? std::make_pair(int{t->dst_x}, int{t->dst_y}) : std::make_pair(-1, -1);
+    std::free(t);
+    return at;
+  }
+  static bool click(const std::pair<int, int>& at, int button) {
+    return velor_test::run_command({"xdotool", "mousemove", std::to_string(at.first), std::to_string(at.second),
+                                    "click", std::to_string(button)})
+               .exit_code == 0;
+  }
+  // The popup menu on the screen (a mapped override-redirect window of the
+  // menu type), 0 while none shows.
+  xcb_window_t popup_menu() {
+    const xcb_atom_t menu_type = x_.atom("_NET_WM_WINDOW_TYPE_POPUP_MENU");
+    for (xcb_window_t top : x_.children(x_.root())) {
+      auto* a = xcb_get_window_attributes_reply(x_.c(), xcb_get_window_attributes(x_.c(), top), nullptr);
+      const bool popup = a && a->override_redirect && a->map_state == XCB_MAP_STATE_VIEWABLE;
+      std::free(a);
+      const std::string types = x_.property_text(top, x_.atom("_NET_WM_WINDOW_TYPE"));
+      for (size_t i = 0; popup && i + 4 <= types.size(); i += 4)
+        if (std::memcmp(types.data() + i, &menu_type, 4) == 0) return top;
+    }
+    return 0;
+  }
+  // Opens the tray icon's menu with the right button, as a person does, and
+  // clicks its item `item` (of two).
+  bool choose_in_tray_menu(xcb_window_t icon, int item) {
+    const std::pair<int, int> at = origin(icon);
+    xcb_window_t menu = 0;
+    if (!click({at.first + 10, at.second + 10}, 3) ||
+        !velor_test::eventually([&] { return (menu = popup_menu()) != 0; }, 10s))
+      return false;
+    auto* g = xcb_get_geometry_reply(x_.c(), xcb_get_geometry(x_.c(), menu), nullptr);
+    if (!g) return false;
+    const std::pair<int, int> target{g->x + g->width / 2, g->y + g->height * (2 * item + 1) / 4};
+    std::free(g);
+    return click(target, 1) && velor_test::eventually([&] { return popup_menu() == 0; }, 10s);
   }
 
   static inline velor_test::Temp_Folder* clips_ = nullptr;
@@ -103,6 +173,8 @@ TEST_F(VelorPlayer, TheBossKeyHidesAndShowsItWhileAnotherWindowHasTheFocus) {
 }
 
 TEST_F(VelorPlayer, ASecondStartHandsItsFileToTheRunningPlayerAndEnds) {
+  velor_test::tray_host tray;  // "-min" hides to it
+  ASSERT_TRUE(tray.ready());
   zorvi_test::zorvi_run first({"-min"}, env(), "", "VelorPlayer");
   ASSERT_TRUE(velor_test::eventually([&] { return home_.main_windows() == 1; }, 30s)) << "never listened";
   EXPECT_EQ(player_window(), 0u) << "-min starts hidden";
@@ -158,6 +230,8 @@ TEST_F(VelorPlayer, ClosingExitsTheOrderlyWayOrHidesToTheTray) {
   ASSERT_NE(config.find(off), std::string::npos) << config;
   std::ofstream(home_.path("data/vudeduvizi/Config")) << config.replace(config.find(off), off.size(), "\"HideOnClose\": true");
 
+  velor_test::tray_host tray;
+  ASSERT_TRUE(tray.ready());
   zorvi_test::zorvi_run run({*clips_ / "long.mp4"}, env(), "", "VelorPlayer");
   uint32_t window = 0;
   ASSERT_TRUE(velor_test::eventually([&] { return (window = player_window()) != 0; }, 30s));
@@ -168,6 +242,89 @@ TEST_F(VelorPlayer, ClosingExitsTheOrderlyWayOrHidesToTheTray) {
   zorvi_test::zorvi_run again({}, env(), "", "VelorPlayer");
   EXPECT_EQ(again.wait_exit(30s), 0);
   EXPECT_TRUE(velor_test::eventually([&] { return x_.mapped(window); })) << "brought back";
+  run.signal(SIGTERM);
+  EXPECT_EQ(run.wait_exit(30s), 0);
+}
+
+TEST_F(VelorPlayer, WithATrayClosingHidesAndTheTrayBringsItBackOrEndsIt) {
+  velor_test::window_manager wm;
+  ASSERT_TRUE(wm.ready());
+  velor_test::tray_host tray;
+  ASSERT_TRUE(tray.ready());
+  home_.set_config(R"({"HideOnClose": true})");
+  zorvi_test::zorvi_run run({*clips_ / "long.mp4"}, env(), "", "VelorPlayer");
+  xcb_window_t window = 0, icon = 0;
+  ASSERT_TRUE(velor_test::eventually([&] { return (window = main_window()) != 0 && wm_state(window) == 1; }, 30s));
+  ASSERT_TRUE(velor_test::eventually([&] { return (icon = tray.icon_of("VelorPlayer")) != 0; }, 30s))
+      << "no icon in the tray";
+  // Back by the menu's 显示主窗口, then by a click on the icon.
+  for (const bool by_menu : {true, false}) {
+    SCOPED_TRACE(by_menu);
+    x_.close_box(window);
+    // Hidden: withdrawn (a minimised window would stay iconic, 3).
+    ASSERT_TRUE(velor_test::eventually([&] { return !x_.mapped(window) && wm_state(window) == 0; }))
+        << wm_state(window);
+    if (by_menu)
+      ASSERT_TRUE(choose_in_tray_menu(icon, 0));
+    else
+      ASSERT_TRUE(click(std::make_pair(origin(icon).first + 10, origin(icon).second + 10), 1));
+    EXPECT_TRUE(velor_test::eventually([&] { return x_.mapped(window) && wm_state(window) == 1; })) << "not back";
+  }
+  EXPECT_EQ(main_window(), window) << "the same window";
+  ASSERT_TRUE(choose_in_tray_menu(icon, 1));  // 退出
+  EXPECT_EQ(run.wait_exit(30s), 0);
+}
+
+TEST_F(VelorPlayer, WithoutATrayClosingAndMinStartMinimiseInstead) {
+  home_.set_config(R"({"HideOnClose": true})");
+  for (const bool managed : {true, false}) {
+    SCOPED_TRACE(managed);
+    std::unique_ptr<velor_test::window_manager> wm;
+    if (managed) {
+      wm = std::make_unique<velor_test::window_manager>();
+      ASSERT_TRUE(wm->ready());
+    }
+    // Minimised: kept by the window manager; without one nothing can
+    // minimise it, and it shows.
+    const auto minimised = [&](xcb_window_t w) { return managed ? wm_state(w) == 3 : x_.mapped(w); };
+    zorvi_test::zorvi_run run({"-min"}, env(), "", "VelorPlayer");
+    xcb_window_t window = 0;
+    ASSERT_TRUE(velor_test::eventually([&] { return (window = main_window()) != 0 && minimised(window); }, 30s));
+    zorvi_test::zorvi_run again({}, env(), "", "VelorPlayer");
+    EXPECT_EQ(again.wait_exit(30s), 0);
+    EXPECT_TRUE(velor_test::eventually([&] { return x_.mapped(window) && (!managed || wm_state(window) == 1); }))
+        << "a later start brings it back";
+    x_.close_box(window);
+    EXPECT_TRUE(velor_test::eventually([&] { return minimised(window); }));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(minimised(window));
+    EXPECT_FALSE(run.exited());
+    run.signal(SIGTERM);
+    EXPECT_EQ(run.wait_exit(30s), 0);
+  }
+}
+
+TEST_F(VelorPlayer, AWindowFirstShownAfterAMinStartComesUpWhereANormalStartPutsIt) {
+  velor_test::tray_host tray;  // "-min" hides to it
+  ASSERT_TRUE(tray.ready());
+  std::pair<int, int> normal, later;
+  {
+    zorvi_test::zorvi_run run({}, env(), "", "VelorPlayer");
+    xcb_window_t window = 0;
+    ASSERT_TRUE(velor_test::eventually([&] { return (window = player_window()) != 0; }, 30s));
+    normal = origin(window);
+    run.signal(SIGTERM);
+    ASSERT_EQ(run.wait_exit(30s), 0);
+  }
+  zorvi_test::zorvi_run run({"-min"}, env(), "", "VelorPlayer");
+  ASSERT_TRUE(velor_test::eventually([&] { return home_.main_windows() == 1; }, 30s));
+  EXPECT_EQ(player_window(), 0u);
+  zorvi_test::zorvi_run again({}, env(), "", "VelorPlayer");
+  EXPECT_EQ(again.wait_exit(30s), 0);
+  xcb_window_t window = 0;
+  ASSERT_TRUE(velor_test::eventually([&] { return (window = player_window()) != 0; }, 30s));
+  later = origin(window);
+  EXPECT_EQ(later, normal) << later.first << "," << later.second;
   run.signal(SIGTERM);
   EXPECT_EQ(run.wait_exit(30s), 0);
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace velor_test {
 
@@ -22,6 +23,7 @@ class x_client {
   bool ok() const { return !xcb_connection_has_error(c_); }
   xcb_connection_t* c() const { return c_; }
   bool is_root(xcb_window_t w) const { return w == screen_->root; }
+  xcb_window_t root() const { return screen_->root; }
 
   // A mapped top-level that asks for keys (as a host panel does).
   xcb_window_t create_window(int w, int h) {
@@ -87,6 +89,15 @@ class x_client {
     bool m = r && r->map_state != XCB_MAP_STATE_UNMAPPED;
     std::free(r);
     return m;
+  }
+  // Bottom to top.
+  std::vector<xcb_window_t> children(xcb_window_t w) {
+    std::vector<xcb_window_t> out;
+    auto* r = xcb_query_tree_reply(c_, xcb_query_tree(c_, w), nullptr);
+    if (!r) return out;
+    out.assign(xcb_query_tree_children(r), xcb_query_tree_children(r) + xcb_query_tree_children_length(r));
+    std::free(r);
+    return out;
   }
   xcb_window_t parent_of(xcb_window_t w) {
     auto* r = xcb_query_tree_reply(c_, xcb_query_tree(c_, w), nullptr);

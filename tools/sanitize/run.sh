@@ -4,8 +4,9 @@
 #   tools/sanitize/run.sh thread  [ctest arguments]   ThreadSanitizer (build-tsan/)
 # A finding fails its test. ThreadSanitizer covers the engine, the bridge and
 # the front end (their unit and desktop suites); FFmpeg's own internals are
-# suppressed (tsan_suppressions.txt), nothing of ours. VELOR_SANITIZE_SUITES
-# names other suites (test executables without "_desktop").
+# suppressed (tsan_suppressions.txt), nothing of ours; AddressSanitizer's leak
+# check skips only what libraries keep to the exit (lsan_suppressions.txt).
+# VELOR_SANITIZE_SUITES names other suites (test executables without "_desktop").
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 "$root/tools/setup/deps.sh" || exit 1
@@ -14,7 +15,9 @@ shift
 case "$mode" in
   address)
     build=build-asan
-    suites=${VELOR_SANITIZE_SUITES:-platform_tests commons_tests p2p_tests services_tests engine_tests playcore_tests} ;;
+    suites=${VELOR_SANITIZE_SUITES:-platform_tests commons_tests p2p_tests services_tests engine_tests playcore_tests app_tests}
+    # A leak is a finding, but for what libraries under Qt keep to the exit.
+    export LSAN_OPTIONS="suppressions=$root/tools/sanitize/lsan_suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}" ;;
   thread)
     build=build-tsan
     suites=${VELOR_SANITIZE_SUITES:-engine_tests playcore_tests}
@@ -27,6 +30,8 @@ targets="VelorZorvi"
 labels=""
 for s in $suites; do
   targets+=" ${s}_all"
+  # The player's suites start the player itself too.
+  [ "$s" = app_tests ] && targets+=" VelorPlayer"
   labels+="${labels:+|}$s"
 done
 # ThreadSanitizer's check of its own suppressions: races planted under the

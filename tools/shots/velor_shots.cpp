@@ -3,6 +3,7 @@
 // OUT_DIR/SCENE.png, printing "SCENE.png: caption" for each.
 #include "app/frame/main_frame.h"
 #include "PlayCore/play_core_model.h"
+#include "services/reg_edit.h"
 #include "tools/shots/scenes.h"
 
 #include <QApplication>
@@ -21,6 +22,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: velor_shots OUT_DIR CLIP [SCENE...]\n");
     return 2;
   }
+  // The session is shots.sh's own: settings, play list and registry in a
+  // temporary folder.
+  if (qEnvironmentVariableIsEmpty("VELOR_REGISTRY_DIR") || qEnvironmentVariableIsEmpty("XDG_DATA_HOME")) {
+    std::fprintf(stderr, "velor_shots: run it through tools/shots/shots.sh\n");
+    return 2;
+  }
+  // The sibling desktop client is installed, as for most users: the title
+  // bar offers its search.
+  RegEdit(platform::reg_current_user, L"Software\\Velor\\VelorClient", true).SetString(L"Path", L"/opt/VelorClient/");
   const QDir out(args[1]);
   QDir().mkpath(out.path());
   const QStringList wanted = args.mid(3);

@@ -1,5 +1,7 @@
 // The main window and its floating layer on a display without a window
-// manager: the skinned window and its pages, the error page, the layer kept
+// manager: the skinned window and its pages (between the bars), the error
+// page, full screen without a frame and back, windows made anew followed by
+// the play and the boss key, the layer kept
 // over the window and shaped to its visible panels (the video shows and the
 // clicks reach the window everywhere else), single and double clicks on the
 // video, dragging and the border resize done by the window itself, the bars
@@ -63,6 +65,15 @@ TEST_F(MainFrameDesktop, SkinnedWindowWithItsStartPageAndTheLayerOverIt) {
   EXPECT_TRUE(shape.contains(QRect(0, 0, 678, 50)));
   EXPECT_TRUE(shape.contains(QRect(0, 273, 678, 105)));
   EXPECT_FALSE(shape.intersects(QRect(0, 51, 678, 221)));
+
+  // The start page lies between the bars, at the default size and the smallest.
+  for (const QSize& size : {QSize(680, 380), QSize(492, 332)}) {
+    frame_->resize(size);
+    ASSERT_TRUE(qt_eventually([&] { return layer()->CtrlBar()->geometry().bottom() == size.height() - 3; }));
+    const auto global = [](const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+    EXPECT_FALSE(global(Button("BTN_OpenFolder")).intersects(global(layer()->CtrlBar()))) << size.height();
+    EXPECT_FALSE(global(Button("BTN_OpenFile")).intersects(global(layer()->TitleBar()))) << size.height();
+  }
 }
 
 TEST_F(MainFrameDesktop, ErrorPageShowsTheMessageAndTheKey) {
@@ -142,13 +153,27 @@ TEST_F(MainFrameDesktop, DoubleClickEntersAndLeavesFullScreenWithoutPausing) {
       << frame_->isFullScreen() << " " << frame_->geometry().width() << "x" << frame_->geometry().height();
   QPushButton* full = layer()->CtrlBar()->findChild<QPushButton*>("BTN_FullScreen");
   EXPECT_TRUE(full->property("fullscreen").toBool()) << "the control bar was told";
-  EXPECT_TRUE(qt_eventually([&] { return XGeometry(Native(layer())) == screen.adjusted(1, 1, -1, -1); }));
-  EXPECT_EQ(XGeometry(EngineWindows()[0]).size(), frame_->VideoPanel()->size());
+  // No frame: the video and the layer reach the screen's edges.
+  EXPECT_TRUE(qt_eventually([&] {
+    return XGeometry(Native(layer())) == screen && XGeometry(Native(frame_->VideoPanel())) == screen &&
+           XGeometry(EngineWindows()[0]) == screen;
+  }));
+  const auto edges_grey = [&] {
+    const QPoint mid = screen.center();
+    int grey = 0;
+    for (const QPoint& p : {QPoint(0, mid.y()), QPoint(screen.right(), mid.y()), QPoint(mid.x(), 0),
+                            QPoint(mid.x(), screen.bottom())})
+      grey += ScreenPixel(p) == 0x373737u;
+    return grey;
+  };
+  Settle(200);
+  EXPECT_EQ(edges_grey(), 0) << "a frame at the screen's edges";
 
   ASSERT_TRUE(velor_test::click_at(Centre(), 2));
   ASSERT_TRUE(qt_eventually([&] { return !frame_->isFullScreen() && frame_->geometry() == normal; }));
   EXPECT_FALSE(full->property("fullscreen").toBool());
   EXPECT_TRUE(qt_eventually([&] { return XGeometry(Native(layer())) == normal.adjusted(1, 1, -1, -1); }));
+  EXPECT_EQ(XGeometry(Native(frame_->VideoPanel())), normal.adjusted(1, 1, -1, -1)) << "the frame is back";
   Settle(QApplication::doubleClickInterval() + 200);
   EXPECT_FALSE(frame_->IsPauseClickPending());
   EXPECT_EQ(CVLPlayCoreModel::instance().GetPlayState(), 1) << "a double click does not also pause";
@@ -214,6 +239,26 @@ TEST_F(MainFrameDesktop, DroppedFilesJoinTheListBeforeTheFolderAndTheFirstPlays)
   EXPECT_EQ(list->GetItemPath(before + 2), inside) << "the folder's files after the dropped files";
   EXPECT_TRUE(qt_eventually([&] { return EnginePlaying() && CMediaInfoData::instance().path == a; }, 20000));
   for (int row = before; row < before + 3; ++row) EXPECT_FALSE(list->IsItemError(row)) << row;
+}
+
+TEST_F(MainFrameDesktop, WindowsMadeAnewAreFollowedByThePlayItsEndAndTheBossKey) {
+  // As Qt does when it re-creates a window: the natives go and come anew.
+  struct remaker : CVLMainFrame {
+    using QWidget::destroy;
+  };
+  const xcb_window_t old_window = Native(frame_.get()), old_video = Native(frame_->VideoPanel());
+  frame_->hide();
+  (frame_.get()->*(&remaker::destroy))(true, true);
+  frame_->show();
+  ASSERT_TRUE(qt_eventually([&] { return x_.mapped(Native(frame_.get())); }));
+  ASSERT_NE(Native(frame_.get()), old_window);
+  ASSERT_NE(Native(frame_->VideoPanel()), old_video);
+
+  PlayUntilPictureMoves("short.mp4");
+  EXPECT_TRUE(qt_eventually([&] { return frame_->CurrentPage() == CVLMainFrame::kPageIdle; }, 30000))
+      << "the end of the play did not reach the window";
+  ASSERT_TRUE(xdotool({"key", "alt+a"}));
+  EXPECT_TRUE(qt_eventually([&] { return frame_->isHidden(); })) << "the boss key did not reach the window";
 }
 
 TEST_F(MainFrameDesktop, TheWindowsEndReleasesTheBossKey) {
@@ -346,18 +391,6 @@ TEST_F(MainFrameDesktop, ListSlidesInOnRequestAndThePromptLastsTwoSeconds) {
   layer()->SlideTitleBar(false);
   layer()->SlideListPanel(true);
   frame_.reset();
-}
-
-TEST_F(MainFrameDesktop, StayOnTopTogglesThroughTheWindowsFlags) {
-  const WId id = frame_->winId();
-  ASSERT_TRUE(QMetaObject::invokeMethod(frame_.get(), "OnMenuWinTopmost"));
-  EXPECT_TRUE(frame_->property("Topmost").toBool());
-  EXPECT_TRUE(frame_->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
-  ASSERT_TRUE(QMetaObject::invokeMethod(frame_.get(), "OnMenuWinTopmost"));
-  EXPECT_FALSE(frame_->property("Topmost").toBool());
-  EXPECT_FALSE(frame_->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
-  EXPECT_EQ(frame_->winId(), id) << "the window was not made anew";
-  EXPECT_TRUE(frame_->isVisible());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "tests/PlayCore/support/zorvi_runner.h"
 #include "tests/app/support/qt_app.h"
 #include "tests/app/support/qt_input.h"
+#include "tests/support/desktop_hosts.h"
 #include "tests/support/eventually.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/x_client.h"
@@ -21,46 +22,13 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
-extern char** environ;
-
 namespace velor_test {
-
-// openbox on the test display for the life of the object.
-class window_manager {
- public:
-  window_manager() {
-    char* argv[] = {const_cast<char*>("openbox"), const_cast<char*>("--sm-disable"),
-                    const_cast<char*>("--config-file"), const_cast<char*>("/dev/null"), nullptr};
-    if (posix_spawnp(&pid_, "openbox", nullptr, nullptr, argv, environ) != 0) pid_ = 0;
-  }
-  ~window_manager() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    // The display drops a client that left in its own time; until it has,
-    // the manager still redirects the windows of the next program shown.
-    eventually([] { return !platform::window_manager_running(); });
-    // What it left on the root window made the next program on the display
-    // lose a click now and then (it believed a manager was there).
-    x_client().clear_window_manager_traces();
-  }
-  // Waits until the manager has announced itself (a manager that left stays
-  // named on the root window, with its check window gone).
-  bool ready() const {
-    return pid_ > 0 && eventually([] { return platform::window_manager_running(); });
-  }
-
- private:
-  pid_t pid_ = 0;
-};
 
 class MainFrameFixture : public ::testing::Test {
  protected:
@@ -151,6 +119,31 @@ class MainFrameFixture : public ::testing::Test {
     std::free(g);
     std::free(t);
     return r;
+  }
+  std::vector<xcb_atom_t> NetWmState(xcb_window_t w) {
+    std::vector<xcb_atom_t> out;
+    auto* p = xcb_get_property_reply(
+        x_.c(), xcb_get_property(x_.c(), 0, w, x_.atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 64), nullptr);
+    if (!p) return out;
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(p));
+    out.assign(atoms, atoms + xcb_get_property_value_length(p) / 4);
+    std::free(p);
+    return out;
+  }
+  bool HasState(xcb_window_t w, const char* state) {
+    const std::vector<xcb_atom_t> states = NetWmState(w);
+    return std::find(states.begin(), states.end(), x_.atom(state)) != states.end();
+  }
+  // Stacking position among the root's children (higher is above).
+  int StackIndex(xcb_window_t w) {
+    const xcb_window_t top = static_cast<xcb_window_t>(platform::top_level_of(w));
+    auto* tree = xcb_query_tree_reply(
+        x_.c(), xcb_query_tree(x_.c(), xcb_setup_roots_iterator(xcb_get_setup(x_.c())).data->root), nullptr);
+    int index = -1;
+    for (int i = 0; tree && i < xcb_query_tree_children_length(tree); ++i)
+      if (xcb_query_tree_children(tree)[i] == top) index = i;
+    std::free(tree);
+    return index;
   }
   // A drag at a person's pace: the window manager takes over a move only
   // once the program has seen the mouse go with the button held.

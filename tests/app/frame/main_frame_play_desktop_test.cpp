@@ -1,7 +1,8 @@
 // The main window's play road with the real engine: failed items are marked
-// and the play mode moves on without ever looping over failures; the engine's
-// status texts move the control bar; a late end of an earlier play is
-// dropped; closing hides and pauses or stops; the video's menu and the start
+// and the play mode moves on without ever looping over failures; a failed
+// video window marks nothing and ends the road; the engine's status texts
+// move the control bar; a late end of an earlier play is dropped; closing
+// hides (with a tray) and pauses or stops; the video's menu and the start
 // page's open-file button drive the play as a person does.
 #include "app/frame/play_ctrl_panel.h"
 #include "app/media/media_info_data.h"
@@ -97,6 +98,26 @@ TEST_F(MainFramePlay, TheListGoesOnPastFailuresToAFileThatPlays) {
   EXPECT_EQ(ErrorMarks(), std::vector<bool>({true, true, false}));
 }
 
+TEST_F(MainFramePlay, AFailedVideoWindowLeavesTheRowsGoodAndEndsTheRoad) {
+  // The video panel's window destroyed behind the toolkit's back: before a
+  // play the engine cannot make its window there (20004); during one, the
+  // engine's window goes with it.
+  for (const bool while_playing : {false, true}) {
+    SCOPED_TRACE(while_playing);
+    if (while_playing) {
+      frame_.reset();
+      Open();
+      list().ClearList();
+    }
+    for (const char* clip : {"long.mp4", "short.mp4"}) list().AddItem(Clip(clip), false);
+    if (while_playing) PlayUntilPictureMoves("long.mp4");
+    x_.destroy_window(Native(frame_->VideoPanel()));
+    if (!while_playing) frame_->PlayFile(Clip("long.mp4"));
+    EXPECT_TRUE(RoadEnded()) << "the next row was tried in the same window";
+    EXPECT_EQ(ErrorMarks(), std::vector<bool>({false, false}));
+  }
+}
+
 TEST_F(MainFramePlay, StatusTextsMoveTheControlBarAndALateEndIsDropped) {
   PlayUntilPictureMoves("long.mp4");
   CMediaInfoData& media = CMediaInfoData::instance();
@@ -115,6 +136,8 @@ TEST_F(MainFramePlay, StatusTextsMoveTheControlBarAndALateEndIsDropped) {
 }
 
 TEST_F(MainFramePlay, ClosingHidesAndPausesOrStopsAsTheSettingsSay) {
+  tray_host tray;
+  ASSERT_TRUE(tray.ready());
   for (const bool pause_on_close : {true, false}) {
     SCOPED_TRACE(pause_on_close);
     CVLSettingCfg::instance().HideOnClose = true;

@@ -35,6 +35,12 @@ class player_home {
   }
 
   std::string path(const std::string& name) const { return dir_ / name; }
+  // Settings the player starts with: the elements of the "Config" list, as
+  // "{\"HideOnClose\": true}"; the others keep their defaults.
+  void set_config(const std::string& elements) const {
+    mkdir((dir_ / "data/vudeduvizi").c_str(), 0700);
+    std::ofstream(dir_ / "data/vudeduvizi/Config") << "{\"Config\": [" << elements << "]}";
+  }
   std::string config_file() const { return read(dir_ / "data/vudeduvizi/Config"); }
   std::string play_list_file() const { return read(dir_ / "data/vudeduvizi/playlist"); }
 
