@@ -94,7 +94,7 @@ class PtSource : public ::testing::Test {
     src = boost::make_shared<pt_source>(fake);
     src->set_url(location);
     src->set_io_pool(&io.pool);
-    src->set_play_context(&ctx);
+    src->set_host(&ctx);
   }
   int open(int limit_ms = 10000) {
     ticker.start(src, *io.pool.get_io_service(0));

@@ -94,7 +94,7 @@ class VlSource : public ::testing::Test {
     src = boost::make_shared<vl_source>();
     src->set_url(location);
     src->set_io_pool(&io.pool);
-    src->set_play_context(&ctx);
+    src->set_host(&ctx);
   }
   void start_ticking() { ticker.start(src, *io.pool.get_io_service(0)); }
   void stop_ticking() { ticker.stop(); }
@@ -229,7 +229,7 @@ TEST_F(VlSource, RefusedPlayListsEndThePlayWithTheirWord) {
     auto s = boost::make_shared<vl_source>();
     s->set_url("vlseg://XMTIz");
     s->set_io_pool(&io.pool);
-    s->set_play_context(&play);
+    s->set_host(&play);
     boost::asio::post(*io.pool.get_io_service(0), [s] { s->timer(500); });
     EXPECT_TRUE(velor_test::eventually([&] { return play.error() != 0; })) << r.what;
     EXPECT_EQ(static_cast<uint32_t>(play.error()), r.word) << r.what;
