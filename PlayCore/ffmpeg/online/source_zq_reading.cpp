@@ -13,6 +13,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/make_shared.hpp>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdlib>
 
@@ -151,7 +152,11 @@ int source_zq_resource_base::is_data_ready(int bytes, int seconds) {
   int cached = 0;
   check_cache(reader, read_offset_, cached);
   if (read_offset_ + cached >= segment_size) return 1;
-  return cached + bytes >= ready_threshold(stream_size, seconds, duration) ? 1 : 0;
+  // Never more than the downloads may hold ahead of the reader: a play
+  // whose service announces a huge stream must still start.
+  const double threshold =
+      std::min(ready_threshold(stream_size, seconds, duration), static_cast<double>(download_window(byte_rate_) / 2));
+  return cached + bytes >= threshold ? 1 : 0;
 }
 
 int source_zq_resource_base::close(boost::shared_ptr<source_async_close_ctx>& request, int) {

@@ -440,6 +440,10 @@ class play_context : public std::enable_shared_from_this<play_context>, public s
   std::mutex video_out_state_lock_;
   std::string video_out_state_;
   std::shared_ptr<audio_out> audio_out_;
+  // The target an output was asked for and the one it was opened with (a
+  // mix-down may differ); the audio render thread's.
+  audio_params audio_out_asked_;
+  audio_params audio_out_given_;
 
   std::mutex read_mutex_;
   std::condition_variable continue_read_;

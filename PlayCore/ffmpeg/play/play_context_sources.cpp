@@ -43,8 +43,9 @@ int play_context::open(const std::vector<std::string>& urls, int keep) {
       sources_.push_back(src);
     }
     if (!keep) {
-      // The new location starts where it says, not where the last one was.
-      start_position = -1.0;
+      // A location that replaces another starts where it says, not where
+      // the last one was (the first keeps the play's own start).
+      if (!replaced.empty()) start_position = -1.0;
       ad_mode = !urls_.empty() && urls_.front().compare(0, zq_ad_scheme.size(), zq_ad_scheme) == 0;
       reopen_request = 1;
     }
