@@ -257,9 +257,18 @@ void CVLMainFloatLayer::OnMousePosCheckTimer() {
       m_lastMouseMoveMs = NowMs();
       m_lastMousePoint = cursor;
     }
+    if (!in.playing) {
+      // The bars are up and the pointer is the arrow: until a play begins
+      // (PlayFile restarts the check) there is nothing to watch, and an idle
+      // program is not woken ten times a second.
+      m_pMouseTimer->stop();
+      return;
+    }
   }
   m_pMouseTimer->start(kMouseCheckMs);
 }
+
+bool CVLMainFloatLayer::IsMouseCheckRunning() const { return m_pMouseTimer->isActive(); }
 
 void CVLMainFloatLayer::EnableMouseCheck(bool on) {
   m_pMouseTimer->stop();

@@ -44,6 +44,8 @@ class CVLMainFloatLayer : public QDialog {
   // Slides the list in (only when the user wants it) or out.
   void ShowListIfWanted(bool show);
   void EnableMouseCheck(bool on);
+  // False while nothing plays: the check sleeps until the next play.
+  bool IsMouseCheckRunning() const;
   void EnablePromptTimer(bool on);
   void SlideTitleBar(bool in);
   void SlideCtrlBar(bool in);

@@ -60,6 +60,7 @@ bool CVLMainFrame::PlayFile(const QString& path) {
   core.Play(path.toStdWString(), g_pPlayCtrlPanel ? g_pPlayCtrlPanel->GetVolume() : cfg.VolumeValue,
             g_pPlayCtrlPanel ? g_pPlayCtrlPanel->IsMuted() : cfg.Mutex);
   m_pVideoPanel->update();
+  m_pFloatLayer->EnableMouseCheck(true);  // it sleeps while nothing plays
   ShowPage(kPagePlaying);
   if (g_pTitleBarPanel) g_pTitleBarPanel->SetPlayingTitle(1);
   if (g_pPlayCtrlPanel) g_pPlayCtrlPanel->SetPlayState(1);

@@ -166,7 +166,14 @@ d3d_result d3d9_device::stretch_rect(d3d9_surface& src, const d3d_rect* src_rect
   const uint8_t* planes[4] = {};
   int strides[4] = {};
   uint8_t* base = src.bits();
-  if (l.planes == 3) {
+  if (src.shows_planes()) {
+    const int cx = s.left >> view.chroma_shift, cy = s.top >> view.chroma_shift;
+    for (int i = 0; i < 3; ++i) {
+      const int x = i ? cx : s.left, y = i ? cy : s.top;
+      planes[i] = src.shown_[i] + static_cast<size_t>(y) * src.shown_strides_[i] + x;
+      strides[i] = src.shown_strides_[i];
+    }
+  } else if (l.planes == 3) {
     const int u = view.vu_order ? 2 : 1, v = view.vu_order ? 1 : 2;
     const int cx = s.left >> view.chroma_shift, cy = s.top >> view.chroma_shift;
     planes[0] = base + static_cast<size_t>(s.top) * l.pitch[0] + s.left;

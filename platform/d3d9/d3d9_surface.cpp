@@ -60,8 +60,19 @@ bool d3d_layout_for(uint32_t format, int width, int height, d3d_surface_layout& 
   return true;
 }
 
+bool d3d9_surface::show_planes(const uint8_t* const planes[3], const int strides[3]) {
+  if (layout_.planes != 3 || locked_) return false;
+  for (int i = 0; i < 3; ++i) {
+    if (!planes[i] || strides[i] <= 0) return false;
+    shown_[i] = planes[i];
+    shown_strides_[i] = strides[i];
+  }
+  return true;
+}
+
 d3d_result d3d9_surface::lock_rect(d3d_locked_rect& out) {
   if (locked_ || !bits_) return d3derr_invalidcall;
+  release_planes();  // what is written now is the surface's own
   locked_ = true;
   out.pitch = layout_.pitch[0];
   out.bits = bits_;

@@ -48,6 +48,15 @@ class d3d9_surface {
   int colorspace() const { return colorspace_; }
   bool full_range() const { return full_range_; }
 
+  // A planar surface may stand for the caller's planes (Y, U, V in FFmpeg's
+  // order, each with its own stride, at least the surface's size) instead of
+  // its own memory, until release_planes: a picture is then stretched
+  // straight from the decoder's memory, without a pass that copies it into
+  // the surface first. False for a packed surface or a locked one.
+  bool show_planes(const uint8_t* const planes[3], const int strides[3]);
+  void release_planes() { shown_[0] = shown_[1] = shown_[2] = nullptr; }
+  bool shows_planes() const { return shown_[0] != nullptr; }
+
  private:
   friend class d3d9_device;
   d3d9_surface() = default;
@@ -61,6 +70,8 @@ class d3d9_surface {
   bool locked_ = false;
   int colorspace_ = 2;  // AVCOL_SPC_UNSPECIFIED
   bool full_range_ = false;
+  const uint8_t* shown_[3] = {};
+  int shown_strides_[3] = {};
 };
 
 using d3d9_surface_ptr = std::shared_ptr<d3d9_surface>;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 using namespace platform;
 using velor_test::x_test_window;
@@ -123,6 +124,43 @@ TEST_P(D3d9Device, StretchesAYuvSurfaceIntoTheRectangleAndPresents) {
   EXPECT_TRUE(red(win.pixel(279, 219)));
   EXPECT_EQ(win.pixel(39, 20), 0u);
   EXPECT_EQ(win.pixel(280, 120), 0u);
+}
+
+TEST_P(D3d9Device, StretchesTheCallersPlanesWhileTheSurfaceShowsThem) {
+  x_test_window win(64, 48);
+  ASSERT_TRUE(win.ok());
+  d3d9_ptr d3d = open_d3d();
+  ASSERT_NE(d3d, nullptr);
+  d3d9_device_ptr dev = make_device(*d3d, win.id(), 64, 48);
+  ASSERT_NE(dev, nullptr);
+  d3d9_surface_ptr off, back;
+  ASSERT_EQ(dev->create_offscreen_plain_surface(64, 48, d3dfmt_yv12, d3dpool_default, off), d3d_ok);
+  ASSERT_EQ(dev->get_back_buffer(0, 0, back), d3d_ok);
+  fill_yuv(*off, 81, 90, 240);  // the surface's own memory: red
+  // Y, U, V planes of the caller with strides wider than the surface's:
+  // blue (Y 41, U 240, V 110).
+  std::vector<uint8_t> y(80 * 48, 41), u(48 * 24, 240), v(48 * 24, 110);
+  const uint8_t* planes[3] = {y.data(), u.data(), v.data()};
+  const int strides[3] = {80, 48, 48};
+  const auto show = [&] {
+    EXPECT_EQ(dev->stretch_rect(*off, nullptr, *back, nullptr, d3dtexf_linear), d3d_ok);
+    d3d_rect all{0, 0, 64, 48};
+    EXPECT_EQ(dev->present(&all), d3d_ok);
+    return win.pixel(32, 24);
+  };
+  ASSERT_TRUE(off->show_planes(planes, strides));
+  uint32_t px = show();
+  EXPECT_TRUE(velor_test::blue(px) >= 240 && velor_test::red(px) <= 8) << std::hex << px;
+  off->release_planes();
+  px = show();
+  EXPECT_TRUE(velor_test::red(px) >= 240 && velor_test::blue(px) <= 8) << std::hex << px;
+  // A lock means the caller writes the surface's own memory again.
+  ASSERT_TRUE(off->show_planes(planes, strides));
+  d3d_locked_rect lr;
+  ASSERT_EQ(off->lock_rect(lr), d3d_ok);
+  EXPECT_FALSE(off->shows_planes());
+  EXPECT_FALSE(off->show_planes(planes, strides));  // not while locked
+  ASSERT_EQ(off->unlock_rect(), d3d_ok);
 }
 
 INSTANTIATE_TEST_SUITE_P(SharedAndPlainPut, D3d9Device, ::testing::Values(false, true));

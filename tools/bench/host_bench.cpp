@@ -7,11 +7,17 @@
 // after its first picture, both windows set to the same size, per media
 // second.
 //
+// Idle: the player started without a file, from 3 s after its start over
+// 10 s, beside mpv waiting the same way with its window up (--idle
+// --force-window): CPU as a share of one core, and the wake-ups (context
+// switches of all threads) per second; a timer with nothing to do shows here.
+//
 // usage: host_bench GREY_CLIP CLIP_1080P [runs]   (DISPLAY and PULSE_SERVER of
 // a private display and sound server; tools/bench/host_bench.sh sets them up).
 #include "tools/bench/bench_display.h"
 
 #include <csignal>
+#include <dirent.h>
 #include <cstdio>
 #include <fcntl.h>
 #include <spawn.h>
@@ -33,17 +39,60 @@ struct program {
 constexpr int kWidth = 1280, kHeight = 720;
 constexpr double kCpuSeconds = 10;
 
-pid_t spawn(const program& p, const std::string& clip) {
+pid_t spawn_args(std::vector<std::string> words) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> args = {const_cast<char*>(p.path.c_str()), const_cast<char*>(clip.c_str()), nullptr};
+  std::vector<char*> args;
+  for (std::string& w : words) args.push_back(w.data());
+  args.push_back(nullptr);
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   return spawned == 0 ? pid : -1;
+}
+
+pid_t spawn(const program& p, const std::string& clip) { return spawn_args({p.path, clip}); }
+
+void end(pid_t pid);
+
+// Context switches (voluntary and not) of all the process's threads.
+double wakeups(pid_t pid) {
+  double n = 0;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* dir = opendir(tasks.c_str());
+  if (!dir) return -1;
+  while (const dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    std::ifstream f(tasks + "/" + entry->d_name + "/status");
+    for (std::string line; std::getline(f, line);)
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+        n += std::stod(line.substr(line.find(':') + 1));
+  }
+  closedir(dir);
+  return n;
+}
+
+struct idle_figures {
+  double cpu_percent = -1, wakeups_per_second = -1;
+};
+
+// A program waiting with nothing to play.
+idle_figures idle(std::vector<std::string> command) {
+  idle_figures out;
+  const pid_t pid = spawn_args(std::move(command));
+  if (pid < 0) return out;
+  std::this_thread::sleep_for(3s);
+  const double cpu0 = cpu_seconds(pid), wake0 = wakeups(pid);
+  const auto from = clock_type::now();
+  std::this_thread::sleep_for(10s);
+  const double seconds = ms_since(from) / 1000.0;
+  out.cpu_percent = 100.0 * (cpu_seconds(pid) - cpu0) / seconds;
+  out.wakeups_per_second = (wakeups(pid) - wake0) / seconds;
+  end(pid);
+  return out;
 }
 
 void end(pid_t pid) {
@@ -120,11 +169,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
-  const std::string bin = VELOR_BIN_DIR;
+  // VELOR_BIN_DIR names another build's programs, to compare two versions.
+  const std::string bin = std::getenv("VELOR_BIN_DIR") ? std::getenv("VELOR_BIN_DIR") : VELOR_BIN_DIR;
   // The front end comes last: the ratios are against it.
   const std::vector<program> programs = {{"VelorPlayer", bin + "/VelorPlayer", "VelorTesmo播放器"},
                                          {"VelorZorvi", bin + "/VelorZorvi", "VLPlayVideoWnd"}};
   std::vector<std::vector<double>> start(programs.size()), cpu(programs.size());
+  std::vector<double> idle_cpu[2], idle_wake[2];  // VelorPlayer, mpv
   // Each run swaps which program goes first: neither gains from a display,
   // sound server or file cache the other warmed.
   for (int i = 0; i < runs; ++i)
@@ -132,6 +183,16 @@ int main(int argc, char** argv) {
       const size_t k = i % 2 ? programs.size() - 1 - j : j;
       start[k].push_back(first_picture(programs[k], argv[1]));
       cpu[k].push_back(cpu_per_media_second(programs[k], argv[2]));
+    }
+  for (int i = 0; i < runs; ++i)
+    for (int j = 0; j < 2; ++j) {
+      const int k = i % 2 ? 1 - j : j;
+      const idle_figures f =
+          idle(k == 0 ? std::vector<std::string>{bin + "/VelorPlayer"}
+                      : std::vector<std::string>{"/usr/bin/mpv", "--no-config", "--idle=yes", "--force-window=yes",
+                                                 "--vo=x11", "--ao=pulse", "--really-quiet"});
+      idle_cpu[k].push_back(f.cpu_percent);
+      idle_wake[k].push_back(f.wakeups_per_second);
     }
 
   std::printf("%d run(s) per program, medians; CPU over %.0f s of 1080p30 in a %dx%d window\n\n", runs, kCpuSeconds,
@@ -144,5 +205,9 @@ int main(int argc, char** argv) {
     std::printf("%s | %.1f | %.2f | %.4f | %+.4f\n", programs[k].name.c_str(), s, base_start > 0 ? s / base_start : -1,
                 c, c - base_cpu);
   }
+  std::printf("\nidle, nothing to play | %% of a core | wake-ups per s\n--- | --- | ---\n");
+  const char* idle_names[2] = {"VelorPlayer", "mpv --idle --force-window"};
+  for (int k = 0; k < 2; ++k)
+    std::printf("%s | %.2f | %.1f\n", idle_names[k], median(idle_cpu[k]), median(idle_wake[k]));
   return 0;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The player hosting the engine (VelorPlayer) against the engine front end
 # (VelorZorvi): time to the first picture and CPU while a 1080p30 clip plays
-# (build/bench/host_bench), on a private display and sound server.
+# (build/bench/host_bench), on a private display and sound server; and both
+# idle beside mpv. VELOR_BIN_DIR=<folder> runs another build's programs.
 # usage: tools/bench/host_bench.sh [runs]   (build first)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -16,5 +17,8 @@ ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=30 \
 eval "$("$root/tools/testenv/start-xvfb.sh" "$dir/x")"
 eval "$("$root/tools/testenv/start-pulse-null.sh" "$dir/pulse")"
 export DISPLAY PULSE_SERVER VELOR_AUDIO_SINK=pulse
-export HOME="$dir" XDG_CONFIG_HOME="$dir/config" XDG_DATA_HOME="$dir/data"
+export HOME="$dir" XDG_CONFIG_HOME="$dir/config" XDG_DATA_HOME="$dir/data" VELOR_REGISTRY_DIR="$dir/registry"
+# No network: the report thread's services are a closed local port.
+export VELOR_STATISTICS_HOST=127.0.0.1:9 VELOR_AREA_HOST=127.0.0.1:9 VELOR_UPGRADE_HOST=127.0.0.1:9
+command -v mpv >/dev/null || python3 -c "import sys; sys.path.insert(0, \"$root/tools/bench\"); import bench_common; bench_common.need_mpv()"
 "$root/build/bench/host_bench" "$dir/grey.mp4" "$dir/1080p30.mp4" "${1:-5}"

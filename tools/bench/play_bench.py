@@ -1,18 +1,31 @@
 #!/usr/bin/env python3
-"""Playback benchmark: the engine front end against ffplay and the decode floor.
+"""Playback benchmark: the engine front end beside mpv, VLC and ffplay, and the decode floor.
 
-Makes its clips with ffmpeg, then plays each one side by side on a private
-Xvfb display and a private PulseAudio null sink:
-  - build/bin/VelorZorvi CLIP (sound to the null sink through PulseAudio);
-  - ffplay -autoexit CLIP with SDL_RENDER_DRIVER=software (same null sink);
-  - ffmpeg -benchmark -i CLIP -f null - (decoding alone).
-Prints CPU seconds (user + system) per media second, the ratios the project
-aims at, peak memory, time to the first picture and dropped frames.
+Makes its clips with ffmpeg (720p30, 1080p30, 2160p30 H.264 + AAC and an AAC
+clip without picture), then plays each one with every player on a private
+Xvfb display (as large as the largest clip, so that every player shows the
+picture at its own size) and a private PulseAudio null sink:
+  - build/bin/VelorZorvi CLIP;
+  - mpv --vo=x11 --ao=pulse (software output, like ours);
+  - VLC (cvlc --vout=xcb_x11 --aout=pulse), run as `nobody` (it refuses root);
+  - ffplay with SDL's software renderer;
+  - ffmpeg -benchmark -i CLIP -f null - (decoding alone, the floor).
+Runs are interleaved (each run goes through every clip and player, the order
+of the players turning from run to run), so that a change in the machine's
+load falls on all of them. Prints, per clip and player, the medians of the
+player process's CPU seconds (user + system) over the clip, its ratio to
+decoding alone and to mpv, the pictures each run dropped, the X server's CPU
+in the same time and the peak memory; with --threads, the front end's CPU by
+thread. The machine's load average is printed before and after.
 
 usage: tools/bench/play_bench.py [--seconds N] [--audio-seconds N] [--runs N]
+                                 [--clips 720p30,1080p30,2160p30,audio]
+                                 [--players VelorZorvi,mpv,VLC,ffplay] [--threads]
+VELOR_ZORVI_OTHER=<binary> with the player 'VelorZorvi other' adds another build.
 """
 import argparse
 import os
+import pwd
 import re
 import shutil
 import statistics
@@ -21,132 +34,240 @@ import sys
 import tempfile
 import time
 
-from bench_common import ZORVI, sh, start_env, stop_env
+from bench_common import ZORVI, load_average, need_mpv, sh, stop_env
 
-def make_clips(folder, seconds, audio_seconds):
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+CLIPS = {"720p30": "1280x720", "1080p30": "1920x1080", "2160p30": "3840x2160"}
+MPV_DROPS_LUA = """
+local dropped = {vo = 0, dec = 0}
+mp.observe_property("frame-drop-count", "number", function(_, v) if v then dropped.vo = v end end)
+mp.observe_property("decoder-frame-drop-count", "number", function(_, v) if v then dropped.dec = v end end)
+mp.register_event("shutdown", function()
+  io.stderr:write(string.format("bench-dropped %d\\n", dropped.vo + dropped.dec))
+end)
+"""
+
+
+def start_env(folder, screen):
+    """A private display of the given size and a private null sink; the folder
+    stays open to `nobody` (VLC) but holds nothing secret."""
+    env = dict(os.environ)
+    os.chmod(folder, 0o755)
+    x = os.path.join(folder, "x")
+    os.makedirs(x)
+    with open(os.path.join(x, "display"), "w+") as fd_file:
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(fd_file.fileno()), "-screen", "0", screen + "x24",
+                                 "-nolisten", "tcp", "-noreset"], pass_fds=[fd_file.fileno()],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+        deadline = time.time() + 10
+        while time.time() < deadline and not os.path.getsize(fd_file.name):
+            time.sleep(0.05)
+    with open(os.path.join(x, "xvfb.pid"), "w") as f:
+        f.write(str(xvfb.pid))
+    with open(os.path.join(x, "display")) as f:
+        env["DISPLAY"] = ":" + f.read().split()[0]
+    out = subprocess.run([os.path.join(ROOT, "tools/testenv/start-pulse-null.sh"), os.path.join(folder, "pulse")],
+                         capture_output=True, text=True, check=True).stdout
+    for m in re.finditer(r"export (\w+)=(\S+)", out):
+        env[m.group(1)] = m.group(2).strip("'\"")
+    os.chmod(os.path.join(folder, "pulse"), 0o755)
+    env.pop("DBGV", None)
+    env.update({"HOME": folder, "XDG_CONFIG_HOME": folder + "/config", "XDG_DATA_HOME": folder + "/data",
+                "VELOR_AUDIO_SINK": "pulse"})
+    return env, xvfb.pid
+
+
+def make_clips(folder, names, seconds, audio_seconds):
     clips = []
-    for name, size in (("1080p30", "1920x1080"), ("720p30", "1280x720")):
+    for name in names:
+        if name == "audio":
+            path = os.path.join(folder, "audio.m4a")
+            sh(f"ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=1000:sample_rate=48000 -t {audio_seconds} "
+               f"-c:a aac -b:a 128k -metadata title=audio {path}")
+            clips.append(("AAC, sound only", path, audio_seconds, False))
+            continue
         path = os.path.join(folder, name + ".mp4")
-        sh(f"ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size={size}:rate=30 "
+        sh(f"ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size={CLIPS[name]}:rate=30 "
            f"-f lavfi -i sine=frequency=1000:sample_rate=48000 -t {seconds} -c:v libx264 -preset veryfast "
            f"-pix_fmt yuv420p -c:a aac -b:a 128k -metadata title={name} {path}")
         clips.append((name, path, seconds, True))
-    path = os.path.join(folder, "audio.m4a")
-    sh(f"ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=1000:sample_rate=48000 -t {audio_seconds} "
-       f"-c:a aac -b:a 128k -metadata title=audio {path}")
-    clips.append(("audio only", path, audio_seconds, False))
+    for _, path, _, _ in clips:
+        os.chmod(path, 0o644)
     return clips
 
 
-def window_visible(env, title):
-    r = subprocess.run(["xwininfo", "-name", title], env=env, capture_output=True, text=True)
-    return "IsViewable" in r.stdout
+def cpu_of(pid):
+    """utime + stime of a process (or a thread's stat file) in seconds; None when it is gone."""
+    try:
+        with open(pid if isinstance(pid, str) else f"/proc/{pid}/stat") as f:
+            stat = f.read()
+    except OSError:
+        return None
+    fields = stat[stat.rfind(")") + 2:].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
-def run_measured(cmd, env, title, stdout_path, stderr_path):
-    """Runs cmd; returns (cpu seconds, peak RSS MiB, seconds to the first picture or None, wall seconds).
-    CPU and memory are the player process's own (wait4), not the window probes'."""
+def thread_cpu(pid, seen):
+    """Keeps the last CPU reading of each of the process's threads: {tid: (name, seconds)}."""
+    tasks = f"/proc/{pid}/task"
+    try:
+        tids = os.listdir(tasks)
+    except OSError:
+        return
+    for tid in tids:
+        try:
+            with open(f"{tasks}/{tid}/comm") as f:
+                name = f.read().strip()
+        except OSError:
+            continue
+        cpu = cpu_of(f"{tasks}/{tid}/stat")
+        if cpu is not None:
+            seen[tid] = (name, cpu)
+
+
+def run_measured(cmd, env, out_path, server_pid, threads, user=None):
+    """Runs cmd to its end; returns CPU seconds, peak MiB, the X server's CPU
+    seconds meanwhile, the wall seconds and {thread name: CPU seconds}."""
+    kw = {}
+    if user:
+        kw = {"user": user.pw_uid, "group": user.pw_gid, "extra_groups": []}
+    server0 = cpu_of(server_pid)
     start = time.monotonic()
-    first_picture = None
-    with open(stdout_path, "w") as out, open(stderr_path, "w") as err:
-        proc = subprocess.Popen(cmd, env=env, stdout=out, stderr=err, stdin=subprocess.DEVNULL)
+    seen = {}
+    with open(out_path, "w") as out:
+        proc = subprocess.Popen(cmd, env=env, stdout=out, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, **kw)
         while True:
+            if threads:
+                thread_cpu(proc.pid, seen)
             pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
             if pid == proc.pid:
-                proc.returncode = status
                 break
-            if title and first_picture is None and window_visible(env, title):
-                first_picture = time.monotonic() - start
-            time.sleep(0.01)
+            time.sleep(0.05)
     wall = time.monotonic() - start
-    return usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024.0, first_picture, wall
+    server = cpu_of(server_pid) - server0
+    by_name = {}
+    for name, cpu in seen.values():
+        by_name[name] = by_name.get(name, 0.0) + cpu
+    return usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024.0, server, wall, by_name
 
 
-def zorvi_drops(stdout_path):
-    drops = 0
-    with open(stdout_path, errors="replace") as f:
-        for line in f:
-            m = re.search(r"fd=\s*(\d+)", line)
-            if m:
-                drops = int(m.group(1))
-    return drops
+def last_count(path, pattern):
+    n = None
+    with open(path, errors="replace") as f:
+        for m in re.finditer(pattern, f.read()):
+            n = int(m.group(1))
+    return n
 
 
-def ffplay_drops(stderr_path):
-    drops = 0
-    with open(stderr_path, errors="replace") as f:
-        for m in re.finditer(r"fd=\s*(\d+)", f.read()):
-            drops = int(m.group(1))
-    return drops
+def players(folder, env):
+    """name -> (command for a clip, environment, drop-count pattern in its output, user to run as)."""
+    lua = os.path.join(folder, "drops.lua")
+    with open(lua, "w") as f:
+        f.write(MPV_DROPS_LUA)
+    os.chmod(lua, 0o644)
+    table = {
+        "VelorZorvi": (lambda clip, video: [ZORVI, clip], env, r"fd=\s*(\d+)", None),
+        # VELOR_ZORVI_OTHER=<binary>: another build of the front end beside this one.
+        "VelorZorvi other": (lambda clip, video: [os.environ["VELOR_ZORVI_OTHER"], clip], env, r"fd=\s*(\d+)", None),
+        "mpv": (lambda clip, video: ["mpv", "--no-config", "--vo=x11" if video else "--vid=no", "--ao=pulse",
+                                     "--geometry=+0+0", "--really-quiet", "--script=" + lua, clip],
+                env, r"bench-dropped (\d+)", None),
+        "ffplay": (lambda clip, video: ["ffplay", "-autoexit"] + ([] if video else ["-nodisp"]) + [clip],
+                   dict(env, SDL_RENDER_DRIVER="software", SDL_AUDIODRIVER="pulseaudio"), r"fd=\s*(\d+)", None),
+    }
+    if shutil.which("cvlc"):
+        nobody = pwd.getpwnam("nobody")
+        home = os.path.join(folder, "vlc-home")
+        os.makedirs(home, exist_ok=True)
+        os.chown(home, nobody.pw_uid, nobody.pw_gid)
+        table["VLC"] = (lambda clip, video: ["cvlc", "--play-and-exit", "--no-video-title-show", "--aout=pulse",
+                                             "--vout=xcb_x11" if video else "--no-video", clip],
+                        dict(env, HOME=home, XDG_CONFIG_HOME=home, XDG_DATA_HOME=home, XDG_CACHE_HOME=home,
+                             XDG_RUNTIME_DIR=home), None, nobody)
+    return table
 
 
 def decode_floor(path):
     r = subprocess.run(["ffmpeg", "-nostdin", "-benchmark", "-i", path, "-f", "null", "-"],
                        capture_output=True, text=True)
     m = re.search(r"bench: utime=([\d.]+)s stime=([\d.]+)s rtime=([\d.]+)s", r.stderr)
-    mem = re.search(r"bench: maxrss=(\d+)", r.stderr)
-    cpu = float(m.group(1)) + float(m.group(2)) if m else float("nan")
-    return cpu, (int(mem.group(1)) / 1024.0 if mem else float("nan"))
-
-
-def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--seconds", type=int, default=30, help="length of the video clips")
-    ap.add_argument("--audio-seconds", type=int, default=600, help="length of the audio-only clip")
-    ap.add_argument("--runs", type=int, default=1, help="runs per player; medians are printed")
-    args = ap.parse_args()
-    if not os.access(ZORVI, os.X_OK):
-        sys.exit("build VelorZorvi first (tools/setup/build.sh)")
-    folder = tempfile.mkdtemp(prefix="velor-bench-")
-    env = start_env(folder)
-    try:
-        clips = make_clips(folder, args.seconds, args.audio_seconds)
-        rows = []
-        for name, path, seconds, video in clips:
-            floor_cpu, floor_mem = decode_floor(path)
-            z, f = [], []
-            for i in range(args.runs):
-                zo, ze = f"{folder}/z{i}.out", f"{folder}/z{i}.err"
-                cpu, mem, first, wall = run_measured([ZORVI, path], env, "VLPlayVideoWnd" if video else None,
-                                                         zo, ze)
-                z.append((cpu, mem, first, wall, zorvi_drops(zo)))
-                fo, fe = f"{folder}/f{i}.out", f"{folder}/f{i}.err"
-                fenv = dict(env, SDL_RENDER_DRIVER="software", SDL_AUDIODRIVER="pulseaudio")
-                cmd = ["ffplay", "-autoexit", "-window_title", "ffplay-bench", path]
-                if not video:
-                    cmd.insert(1, "-nodisp")
-                cpu, mem, first, wall = run_measured(cmd, fenv, "ffplay-bench" if video else None, fo, fe)
-                f.append((cpu, mem, first, wall, ffplay_drops(fe)))
-            med = lambda rs, k: statistics.median([r[k] for r in rs if r[k] is not None]) if any(
-                r[k] is not None for r in rs) else None
-            rows.append((name, seconds, floor_cpu, floor_mem, [med(z, k) for k in range(5)],
-                         [med(f, k) for k in range(5)]))
-        print_table(rows, args)
-    finally:
-        stop_env(folder)
-        shutil.rmtree(folder, ignore_errors=True)
+    return float(m.group(1)) + float(m.group(2)) if m else float("nan")
 
 
 def fmt(v, pattern):
     return "-" if v is None or v != v else format(v, pattern)
 
 
-def print_table(rows, args):
-    print(f"\nclips: {args.seconds} s video (1080p30, 720p30 H.264 + AAC), {args.audio_seconds} s AAC audio only; "
-          f"{args.runs} run(s), medians; CPU = user + system of the player process (the X server not counted)\n")
-    head = ("clip", "player", "CPU s/media s", "% of a core", "peak MiB", "first picture s", "dropped",
-            "CPU vs ffplay", "CPU vs decode")
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--seconds", type=int, default=15, help="length of the video clips")
+    ap.add_argument("--audio-seconds", type=int, default=20, help="length of the clip without picture")
+    ap.add_argument("--runs", type=int, default=3, help="runs per player and clip; medians are printed")
+    ap.add_argument("--clips", default="720p30,1080p30,2160p30,audio")
+    ap.add_argument("--players", default="VelorZorvi,mpv,VLC,ffplay",
+                    help="of VelorZorvi, 'VelorZorvi other' (VELOR_ZORVI_OTHER), mpv, VLC, ffplay")
+    ap.add_argument("--threads", action="store_true", help="the front end's CPU by thread")
+    args = ap.parse_args()
+    if not os.access(ZORVI, os.X_OK):
+        sys.exit("build VelorZorvi first (tools/setup/build.sh)")
+    need_mpv()
+    folder = tempfile.mkdtemp(prefix="velor-bench-")
+    clip_names = args.clips.split(",")
+    screen = "3840x2160" if "2160p30" in clip_names else "1920x1080"
+    env, server_pid = start_env(folder, screen)
+    load_before = load_average()
+    try:
+        clips = make_clips(folder, clip_names, args.seconds, args.audio_seconds)
+        table = players(folder, env)
+        names = [p for p in args.players.split(",") if p in table]
+        if "VelorZorvi other" in names and not os.environ.get("VELOR_ZORVI_OTHER"):
+            sys.exit("VELOR_ZORVI_OTHER names the other build's VelorZorvi")
+        results = {}  # (clip, player) -> [(cpu, mem, server, wall, drops, threads)]
+        floors = {clip[0]: [] for clip in clips}
+        for run in range(args.runs):
+            order = names[run % len(names):] + names[:run % len(names)]
+            for clip_name, path, seconds, video in clips:
+                floors[clip_name].append(decode_floor(path))
+                for name in order:
+                    command, penv, drops_pattern, user = table[name]
+                    out = os.path.join(folder, f"{name}.{run}.out")
+                    cpu, mem, server, wall, threads = run_measured(command(path, video), penv, out, server_pid,
+                                                                   args.threads and name == "VelorZorvi", user)
+                    drops = last_count(out, drops_pattern) if drops_pattern and video else None
+                    results.setdefault((clip_name, name), []).append((cpu, mem, server, wall, drops, threads))
+        print_table(clips, names, results, floors, args, screen, load_before)
+    finally:
+        stop_env(folder)
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def print_table(clips, names, results, floors, args, screen, load_before):
+    print(f"\n{args.runs} interleaved run(s) per clip and player, medians; CPU = user + system of the player "
+          f"process over the whole clip; X server = Xvfb's CPU meanwhile; display {screen}; "
+          f"load average {load_before} before, {load_average()} after\n")
+    head = ("clip", "player", "CPU s", "÷ decode", "÷ mpv", "dropped per run", "X server s", "peak MiB", "wall s")
     print(" | ".join(head))
     print(" | ".join("---" for _ in head))
-    for name, seconds, floor_cpu, floor_mem, z, f in rows:
-        zc, fc = z[0] / seconds, f[0] / seconds
-        floor = floor_cpu / seconds
-        print(" | ".join([name, "VelorZorvi", fmt(zc, ".4f"), fmt(100 * zc, ".1f"), fmt(z[1], ".0f"), fmt(z[2], ".2f"),
-                          str(z[4]), fmt(zc / fc if fc else None, ".2f"), fmt(zc / floor if floor else None, ".2f")]))
-        print(" | ".join([name, "ffplay (software)", fmt(fc, ".4f"), fmt(100 * fc, ".1f"), fmt(f[1], ".0f"),
-                          fmt(f[2], ".2f"), str(f[4]), "1.00", fmt(fc / floor if floor else None, ".2f")]))
-        print(" | ".join([name, "ffmpeg decode only", fmt(floor, ".4f"), fmt(100 * floor, ".1f"), fmt(floor_mem, ".0f"),
-                          "-", "-", "-", "1.00"]))
+    for clip_name, _, seconds, video in clips:
+        floor = statistics.median(floors[clip_name])
+        med = {name: [statistics.median(r[k] for r in results[(clip_name, name)]) for k in (0, 1, 2, 3)]
+               for name in names}
+        mpv_cpu = med["mpv"][0] if "mpv" in med else None
+        for name in names:
+            cpu, mem, server, wall = med[name]
+            drops = [r[4] for r in results[(clip_name, name)]]
+            shown = ",".join("-" if d is None else str(d) for d in drops) if video else "-"
+            print(" | ".join([clip_name, name, fmt(cpu, ".2f"), fmt(cpu / floor, ".2f"),
+                              fmt(cpu / mpv_cpu if mpv_cpu else None, ".2f"), shown, fmt(server, ".2f"),
+                              fmt(mem, ".0f"), fmt(wall, ".1f")]))
+        print(" | ".join([clip_name, "ffmpeg decode only", fmt(floor, ".2f"), "1.00", "-", "-", "-", "-", "-"]))
+    if args.threads and "VelorZorvi" in names:
+        print("\nVelorZorvi CPU seconds by thread (medians over the runs)\n")
+        for clip_name, _, _, _ in clips:
+            runs = [r[5] for r in results[(clip_name, "VelorZorvi")]]
+            threads = sorted({t for r in runs for t in r})
+            parts = [f"{t} {statistics.median(r.get(t, 0.0) for r in runs):.2f}" for t in threads]
+            print(f"{clip_name}: " + ", ".join(p for p in parts if not p.endswith(" 0.00")))
 
 
 if __name__ == "__main__":

@@ -1,10 +1,14 @@
 #include "PlayCore/ffmpeg/decode/decoder_ffmpeg_common.h"
 
 #include "PlayCore/ffmpeg/core/engine_log.h"
+#include "PlayCore/ffmpeg/decode/decoder_threads.h"
 
 extern "C" {
 #include <libavutil/dict.h>
 }
+
+#include <string>
+#include <thread>
 
 namespace zorvi {
 
@@ -34,7 +38,14 @@ int ffmpeg_codec::open(play_context* ctx, int stream, const std::string& forced_
   codec_->error_concealment = ctx->settings().error_concealment;
 
   AVDictionary* opts = nullptr;
-  if (threaded) av_dict_set(&opts, "threads", "auto", 0);
+  if (threaded) {
+    int threads = 0;
+    if (media_type_ == AVMEDIA_TYPE_VIDEO)
+      threads = video_decoder_threads(st->codecpar->width, st->codecpar->height,
+                                      av_q2d(av_guess_frame_rate(ic.get(), st, nullptr)),
+                                      std::thread::hardware_concurrency());
+    av_dict_set(&opts, "threads", threads > 0 ? std::to_string(threads).c_str() : "auto", 0);
+  }
   ret = avcodec_open2(codec_, codec, &opts);
   av_dict_free(&opts);
   if (ret < 0) {

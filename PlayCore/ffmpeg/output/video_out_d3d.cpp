@@ -153,9 +153,13 @@ bool video_out_d3d::configure_d3d() {
 bool video_out_d3d::change_d3d_backbuffer(backbuffer_action action) {
   video_out_d3d_priv& p = *priv_;
   destroy_d3d_surfaces();
-  // The back buffer never shrinks.
-  p.backbuf_width = std::max(p.backbuf_width, p.vo_dwidth);
-  p.backbuf_height = std::max(p.backbuf_height, p.vo_dheight);
+  // The back buffer takes the window's size, down as well as up: a buffer
+  // kept at its largest would hold a 2160p window's 33 MB of shared memory
+  // for the rest of the play. A window without area (minimised) keeps it.
+  if (p.vo_dwidth > 0 && p.vo_dheight > 0) {
+    p.backbuf_width = p.vo_dwidth;
+    p.backbuf_height = p.vo_dheight;
+  }
 
   d3d_present_parameters pp;
   pp.back_buffer_width = static_cast<unsigned>(p.backbuf_width);
@@ -267,9 +271,15 @@ int video_out_d3d::render_frame(VideoPicture* picture) {
 
   if (!p.device || !p.offscreen || !p.backbuffer) return 1;
 
-  if (picture->format == AV_PIX_FMT_YUV420P || picture->format == AV_PIX_FMT_YUV410P) {
+  const bool planar = picture->format == AV_PIX_FMT_YUV420P || picture->format == AV_PIX_FMT_YUV410P;
+  // A planar picture at least as large as the surface is stretched from its
+  // own planes: the planar copy into the surface would be a whole extra pass
+  // over the picture (3 MB at 1080p, 12 MB at 2160p) for the same pixels.
+  const bool direct = planar && !p.locked_bits && picture->width >= p.src_width &&
+                      picture->height >= p.src_height && p.offscreen->show_planes(planes, strides);
+  if (planar && !direct) {
     if (!draw_slice(planes, strides, picture->width, picture->height)) return -1;
-  } else {
+  } else if (!planar) {
     if (!p.locked_bits) {
       d3d_locked_rect lr;
       if (d3d_failed(p.offscreen->lock_rect(lr))) {
@@ -289,11 +299,17 @@ int video_out_d3d::render_frame(VideoPicture* picture) {
                   planes[0] + static_cast<size_t>(y) * strides[0], row_bytes);
   }
 
-  if (d3d_failed(p.offscreen->unlock_rect())) {
+  if (!direct && d3d_failed(p.offscreen->unlock_rect())) {
     ENGINE_LOG(log_debug | log_debug_channel, "<vo_direct3d>Surface unlock failed.\n");
     return -1;
   }
   p.locked_bits = nullptr;
+  // The picture's planes are the caller's: the surface lets go of them
+  // whatever the stretch gives.
+  struct planes_released {
+    platform::d3d9_surface& s;
+    ~planes_released() { s.release_planes(); }
+  } released{*p.offscreen};
   if (d3d_failed(p.device->begin_scene())) {
     ENGINE_LOG(log_debug | log_debug_channel, "<vo_direct3d>BeginScene failed.\n");
     return -1;
@@ -357,7 +373,7 @@ int video_out_d3d::onsize() {
   if (!p.read_client_size(p.window)) return 0;
   calc_display_rect();
   const int w = p.vo_dwidth, h = p.vo_dheight;
-  if (p.backbuf_width < w || p.backbuf_height < h) {
+  if ((p.backbuf_width != w || p.backbuf_height != h) && w > 0 && h > 0) {
     if (!change_d3d_backbuffer(backbuffer_action::reset)) return 0;
   }
   if (!p.device) return -1;

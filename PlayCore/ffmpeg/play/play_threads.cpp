@@ -58,6 +58,9 @@ void apply_seek(play_context& ctx, demuxer& dmx, demux_memory& mem) {
     s.q->flush_with_marker();
   }
   for (payload_queue* q : {&ctx.video_frames, &ctx.audio_frames}) q->flush_with_marker();
+  // The video render thread may sleep until a picture of the old position is
+  // due: the new position's picture does not wait for that.
+  ctx.notify_change();
   const int ret = dmx.seek(target);
   if (ret < 0) {
     ENGINE_LOG(log_info, "demuxer seek failed with ret = %d\n", ret);

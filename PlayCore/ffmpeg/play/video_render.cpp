@@ -35,6 +35,8 @@ constexpr double paused_wait = 0.1;
 // How long after a serial's first picture the pictures follow the master
 // clock closely.
 constexpr double settle_seconds = 1.0;
+// The longest sleep before a picture that is not due yet.
+constexpr double max_sleep = 0.1;
 
 class video_renderer {
  public:
@@ -45,6 +47,9 @@ class video_renderer {
   // The wait between passes, shortened by a new picture or a change.
   void wait(double seconds, uint64_t seen);
   void refresh(double& remaining_time);
+  // Takes the queue's head out when it is still `seen`; false when a flush
+  // replaced it after it was looked at.
+  bool take_head(const payload_ptr& seen);
   // Seconds the first picture of `serial` still waits for its sound.
   double wait_for_sound(int serial, double pts, double now, bool play_start);
   void display(const payload_ptr& p);
@@ -182,22 +187,24 @@ void video_renderer::refresh(double& remaining_time) {
     check_external_clock_speed();
 
   while (ctx_.video_frames.size() > 0) {
+    // The head is looked at in place: a picture that is not due stays at the
+    // head untouched, and neither the decoder (waiting for room) nor the
+    // queue's waiters are woken by taking it out and putting it back.
     payload_ptr p;
-    if (ctx_.video_frames.pop(p, 5) != 1) return;
-    if (p->kind == kind_segment_switch) {
-      ctx_.substitute_av_fmt_ctx(slot_video_render, 0);
-      continue;
-    }
-    if (p->kind == kind_stream_index) {
-      ctx_.set_stream_index(slot_video_render, stream_video, p->stream_index());
-      continue;
-    }
+    if (ctx_.video_frames.pop(p, 5, 1) != 1) return;
     av_frame* f = p->as_frame();
-    if (!f || p->kind == kind_flush || p->serial != ctx_.video_packets.serial()) continue;
+    const bool picture = f && p->kind != kind_flush && p->serial == ctx_.video_packets.serial();
+    if (!picture) {
+      if (!take_head(p)) continue;
+      if (p->kind == kind_segment_switch) ctx_.substitute_av_fmt_ctx(slot_video_render, 0);
+      if (p->kind == kind_stream_index) ctx_.set_stream_index(slot_video_render, stream_video, p->stream_index());
+      continue;  // markers and pictures of an old serial are dropped
+    }
 
     const double now = clock_now();
     av_frame* last = ctx_.last_shown ? ctx_.last_shown->as_frame() : nullptr;
-    if (!last || last->serial != f->serial) {
+    const bool first_of_serial = !last || last->serial != f->serial;
+    if (first_of_serial) {
       // The first picture of the play waits until its sound is heard and
       // due, so that both begin in step; that of a seek shows at once. The
       // output (and its window) is made first: the sound waits for that.
@@ -205,21 +212,29 @@ void video_renderer::refresh(double& remaining_time) {
       const double wait = wait_for_sound(p->serial, f->pts, now, !last);
       if (wait > 0.0) {
         remaining_time = std::min(remaining_time, wait);
-        ctx_.video_frames.push_front(p, 0);
         return;
       }
+    }
+    const double timer = first_of_serial ? now : ctx_.frame_timer.load();
+    double delay = 0.0;
+    if (!ctx_.paused) {
+      delay = compute_target_delay(frame_duration(last, f, ctx_.max_frame_duration), now);
+      if (now < timer + delay) {
+        // Not due: sleep until it is (a change, a seek or a stop ends the
+        // sleep sooner), but look again at least every `max_sleep` so a
+        // clock that moved meanwhile is followed.
+        remaining_time = std::min(timer + delay - now, max_sleep);
+        return;
+      }
+    }
+    if (!take_head(p)) continue;  // a seek replaced the head meanwhile
+    if (first_of_serial) {
       // A new serial, and the very first picture, start the timer now (a
       // timer left at 0 would make the first picture look late and drop it).
       ctx_.frame_timer = now;
       settle_until_ = now + settle_seconds;
     }
     if (!ctx_.paused) {
-      const double delay = compute_target_delay(frame_duration(last, f, ctx_.max_frame_duration), now);
-      if (now < ctx_.frame_timer + delay) {
-        remaining_time = std::min(remaining_time, ctx_.frame_timer + delay - now);
-        ctx_.video_frames.push_front(p, 0);
-        return;
-      }
       ctx_.frame_timer = ctx_.frame_timer + delay;
       if (delay > 0 && now - ctx_.frame_timer > cfg_.sync_threshold_max) ctx_.frame_timer = now;
       if (!std::isnan(f->pts)) update_video_pts(f->pts, f->pos, p->serial);
@@ -252,6 +267,14 @@ void video_renderer::refresh(double& remaining_time) {
     return;
   }
   ctx_.force_refresh = 0;
+}
+
+bool video_renderer::take_head(const payload_ptr& seen) {
+  payload_ptr head;
+  if (ctx_.video_frames.pop(head, 0) != 1) return false;
+  if (head == seen) return true;
+  ctx_.video_frames.push_front(head, 0);  // not ours: a flush came between look and take
+  return false;
 }
 
 int video_renderer::configure_output(av_frame& f) {
@@ -289,7 +312,13 @@ int video_renderer::configure_output(av_frame& f) {
   // A top-level window takes the picture's size. An X window is the client
   // area alone (the window manager adds its frame outside), so no border or
   // caption is added.
-  if (!ctx_.host_window && window) platform::move_window(window, 0, 0, pic.width, pic.height);
+  if (!ctx_.host_window && window && platform::move_window(window, 0, 0, pic.width, pic.height)) {
+    // The output takes the new size now, not when the window's resize
+    // comes round: the first picture is due as soon as its sound is heard,
+    // and a back buffer made then would make it late.
+    out_->onsize();
+    publish_output_state(*out_);
+  }
   ctx_.post_message(window, WM_PLAY_VIDEO_LAYOUT, 0, 0);
   return 0;
 }

@@ -275,6 +275,25 @@ TEST_F(MainFrameDesktop, NothingPlayingTheBarsStay) {
   Settle(3600);
   EXPECT_TRUE(layer()->TitleBar()->isVisible());
   EXPECT_TRUE(layer()->CtrlBar()->isVisible());
+  EXPECT_FALSE(layer()->IsMouseCheckRunning()) << "an idle window is woken by the mouse check";
+}
+
+TEST_F(MainFrameDesktop, APlayWakesTheMouseCheckAndItsEndBringsTheBarsBackBeforeItSleeps) {
+  ASSERT_TRUE(qt_eventually([&] { return !layer()->IsMouseCheckRunning(); }));
+  ASSERT_TRUE(xdotool({"mousemove", QString::number(Centre().x()), QString::number(Centre().y())}));
+  PlayUntilPictureMoves("long.mp4");
+  EXPECT_TRUE(layer()->IsMouseCheckRunning());
+  // At rest over the playing video the bars and the pointer go ...
+  ASSERT_TRUE(qt_eventually([&] { return layer()->TitleBar()->isHidden() && layer()->CtrlBar()->isHidden(); }, 8000));
+  ASSERT_EQ(frame_->cursor().shape(), Qt::BlankCursor);
+  // ... and come back when the play stops, before the check goes to sleep.
+  frame_->StopPlay();
+  EXPECT_TRUE(qt_eventually([&] { return !layer()->IsMouseCheckRunning(); }, 2000));
+  EXPECT_TRUE(qt_eventually([&] { return layer()->TitleBar()->isVisible() && layer()->CtrlBar()->isVisible(); }));
+  EXPECT_EQ(frame_->cursor().shape(), Qt::ArrowCursor);
+  // The next play wakes it again.
+  PlayUntilPictureMoves("long.mp4");
+  EXPECT_TRUE(layer()->IsMouseCheckRunning());
 }
 
 TEST_F(MainFrameDesktop, ListSlidesInOnRequestAndThePromptLastsTwoSeconds) {

@@ -106,7 +106,7 @@ TEST(VideoOutD3d, WidePictureIsLetterboxedInASquareWindow) {
   }
 }
 
-TEST(VideoOutD3d, PlanarPicturesLandInTheSurfaceWithVBeforeU) {
+TEST(VideoOutD3d, PlanarPicturesShowWithTheirChromaInPlaceStraightOrThroughTheSurface) {
   x_test_window win(320, 240);
   ASSERT_TRUE(win.ok());
   struct {
@@ -116,26 +116,33 @@ TEST(VideoOutD3d, PlanarPicturesLandInTheSurfaceWithVBeforeU) {
   } cases[] = {{AV_PIX_FMT_YUV420P, platform::d3dfmt_yv12, 2},
                {AV_PIX_FMT_YUV410P, platform::d3dfmt_yvu9, 4}};
   for (const auto& c : cases) {
+    // V well above U: red on screen; swapped chroma would show blue.
     test_picture p(c.format, 64, 48);
     p.fill_yuv(100, 50, 200);
     video_out_d3d vo;
     ASSERT_EQ(show(vo, win.id(), p.pic), 0);
     EXPECT_EQ(vo.state().movie_format, c.surface_format);
+    uint32_t px = win.pixel(160, 120);
+    EXPECT_GT(velor_test::red(px), velor_test::blue(px) + 100) << std::hex << px;
+
+    // A picture smaller than the surface goes through it: V right after the
+    // luma rows, then U, each region full.
+    test_picture small(c.format, 64, 40);
+    small.fill_yuv(100, 200, 50);  // now blue
+    ASSERT_EQ(vo.render_frame(&small.pic), 1);
+    ASSERT_EQ(vo.flip_page(), 0);
     platform::d3d9_surface& s = *vo.state().offscreen;
     const auto& l = s.layout();
     ASSERT_EQ(l.pitch[1], l.pitch[0] / c.chroma_div);
     EXPECT_EQ(s.bits()[0], 100);
-    EXPECT_EQ(s.bits()[l.offset[1] - 1], 100);
-    // V right after the luma rows, then U; each region full.
-    const int chroma_w = 64 / c.chroma_div, chroma_h = 48 / c.chroma_div;
+    const int chroma_w = 64 / c.chroma_div, chroma_h = 40 / c.chroma_div;
     EXPECT_EQ(l.offset[1], static_cast<size_t>(l.pitch[0]) * 48);
-    EXPECT_EQ(s.bits()[l.offset[1]], 200);
-    EXPECT_EQ(s.bits()[l.offset[1] + (chroma_h - 1) * l.pitch[1] + chroma_w - 1], 200);
-    EXPECT_EQ(s.bits()[l.offset[2]], 50);
-    EXPECT_EQ(s.bits()[l.offset[2] + (chroma_h - 1) * l.pitch[2] + chroma_w - 1], 50);
-    // Grey on screen: neither chroma swapped (that would tint it).
-    const uint32_t px = win.pixel(160, 120);
-    EXPECT_GT(velor_test::red(px), velor_test::blue(px)) << std::hex << px;
+    EXPECT_EQ(s.bits()[l.offset[1]], 50);
+    EXPECT_EQ(s.bits()[l.offset[1] + (chroma_h - 1) * l.pitch[1] + chroma_w - 1], 50);
+    EXPECT_EQ(s.bits()[l.offset[2]], 200);
+    EXPECT_EQ(s.bits()[l.offset[2] + (chroma_h - 1) * l.pitch[2] + chroma_w - 1], 200);
+    px = win.pixel(160, 120);
+    EXPECT_GT(velor_test::blue(px), velor_test::red(px) + 100) << std::hex << px;
   }
 }
 
@@ -256,7 +263,7 @@ TEST(VideoOutD3d, AFailedPresentReinitialisesAndAGoneWindowFailsForGood) {
   EXPECT_EQ(vo.state().present_failures, 2);
 }
 
-TEST(VideoOutD3d, TheBackBufferGrowsWithTheWindowButNeverShrinks) {
+TEST(VideoOutD3d, TheBackBufferFollowsTheWindowDownAndUp) {
   debug_capture debug;
   x_test_window win(640, 360);
   ASSERT_TRUE(win.ok());
@@ -264,29 +271,50 @@ TEST(VideoOutD3d, TheBackBufferGrowsWithTheWindowButNeverShrinks) {
   p.fill_yuv(235, 128, 128);
   video_out_d3d vo;
   ASSERT_EQ(show(vo, win.id(), p.pic), 0);
-  EXPECT_EQ(vo.state().backbuf_width, 1280);
+  // Made at the window's size, not the screen's (1280 x 720).
+  EXPECT_EQ(vo.state().backbuf_width, 640);
+  EXPECT_EQ(vo.state().backbuffer->width(), 640);
 
-  win.resize(1400, 700);
-  EXPECT_EQ(vo.onsize(), 0);
-  EXPECT_EQ(vo.state().backbuf_width, 1400);
-  EXPECT_EQ(vo.state().backbuf_height, 720);
-  EXPECT_TRUE(debug.saw("<vo_direct3d>New backbuffer (1400x720), VO (1400x700)\n"));
+  struct {
+    int w, h;
+  } sizes[] = {{1400, 700}, {200, 100}, {640, 360}};
+  for (const auto& s : sizes) {
+    win.resize(s.w, s.h);
+    EXPECT_EQ(vo.onsize(), 0);
+    const std::string text = "<vo_direct3d>New backbuffer (" + std::to_string(s.w) + "x" + std::to_string(s.h) +
+                             "), VO (" + std::to_string(s.w) + "x" + std::to_string(s.h) + ")\n";
+    EXPECT_TRUE(debug.saw(text)) << text;
+    EXPECT_EQ(vo.state().backbuf_width, s.w);
+    EXPECT_EQ(vo.state().backbuf_height, s.h);
+    // The device's buffer itself is remade at that size, so no larger
+    // shared image stays behind.
+    ASSERT_NE(vo.state().backbuffer, nullptr);
+    EXPECT_EQ(vo.state().backbuffer->width(), s.w);
+    EXPECT_EQ(vo.state().backbuffer->height(), s.h);
+    EXPECT_EQ(vo.render_frame(&p.pic), 1);
+    EXPECT_EQ(vo.flip_page(), 0);
+    const video_rect& d = vo.state().dst;
+    const int y = s.h / 2;
+    EXPECT_TRUE(whitish(win.pixel(d.left, y))) << s.w << "x" << s.h;
+    if (d.left > 0) {
+      EXPECT_EQ(win.pixel(d.left - 1, y), black) << s.w << "x" << s.h;
+    }
+  }
+  const size_t messages = debug.texts.size();
+  EXPECT_EQ(vo.onsize(), 0);  // unchanged size: nothing remade
+  EXPECT_EQ(debug.texts.size(), messages);
 
   win.resize(200, 100);
   EXPECT_EQ(vo.onsize(), 0);
-  EXPECT_EQ(vo.state().backbuf_width, 1400);
-  EXPECT_EQ(vo.state().vo_dwidth, 200);
-  EXPECT_EQ(vo.onsize(), 0);  // unchanged size
   EXPECT_EQ(vo.render_frame(&p.pic), 1);
   EXPECT_EQ(vo.flip_page(), 0);
   EXPECT_TRUE(whitish(win.pixel(100, 50)));
   EXPECT_EQ(win.pixel(5, 50), black);  // 16:9 in 200 x 100: columns 11 to 188
   EXPECT_EQ(win.pixel(199, 50), black);
-
   std::ostringstream dump;
   vo.set_brightness(-5);
   vo.dump(dump);
-  EXPECT_EQ(dump.str(), "\tcbb 1400x720\n\tsfs 64x36\n\tdfs 200x100\n\tbn -5 ct 0 sn 0\n");
+  EXPECT_EQ(dump.str(), "\tcbb 200x100\n\tsfs 64x36\n\tdfs 200x100\n\tbn -5 ct 0 sn 0\n");
 }
 
 TEST(VideoOutD3d, RenderBeforeTheDeviceExistsDrawsNothing) {
