@@ -27,6 +27,16 @@ int play_context::open(const std::string& url, int keep) {
 
 int play_context::open(const std::vector<std::string>& urls, int keep) {
   if (urls.empty()) return err_bad_argument;
+  // The sources get their host before the lock is taken: a source calls
+  // its host under its own lock, and the host's calls may take this one.
+  std::vector<std::pair<std::string, boost::shared_ptr<source>>> made;
+  for (const std::string& url : urls) {
+    if (url.empty()) continue;
+    boost::shared_ptr<source> src = make_source(url);
+    if (!src) continue;
+    src->set_host(this);
+    made.emplace_back(url, src);
+  }
   std::vector<boost::shared_ptr<source>> replaced;
   {
     std::lock_guard<std::recursive_mutex> guard(lock);
@@ -34,19 +44,19 @@ int play_context::open(const std::vector<std::string>& urls, int keep) {
       urls_.clear();
       replaced.swap(sources_);
     }
-    for (const std::string& url : urls) {
-      if (url.empty()) continue;
-      boost::shared_ptr<source> src = make_source(url);
-      if (!src) continue;
-      src->set_host(this);
-      urls_.push_back(url);
-      sources_.push_back(src);
+    for (auto& entry : made) {
+      urls_.push_back(entry.first);
+      sources_.push_back(entry.second);
     }
     if (!keep) {
       // A location that replaces another starts where it says, not where
       // the last one was (the first keeps the play's own start).
       if (!replaced.empty()) start_position = -1.0;
       ad_mode = !urls_.empty() && urls_.front().compare(0, zq_ad_scheme.size(), zq_ad_scheme) == 0;
+      // Nor does it inherit the last one's buffering.
+      buffering = 0;
+      buffer_pending = 0;
+      last_progress = -1;
       reopen_request = 1;
     }
   }
