@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -14,6 +15,8 @@
 #include "commons/md5.h"
 #include "commons/memory_buffer.h"
 #include "commons/paths.h"
+#include "platform/crash/safe_text.h"
+#include "platform/files/regular_file.h"
 
 namespace fs = std::filesystem;
 
@@ -21,19 +24,12 @@ namespace qel {
 namespace utils {
 
 int read_file(const std::string& path, common::Memory_Buffer& out, bool append) {
-  File file;
-  if (!file.open(path, true, false)) return -1;
-  struct stat info {};
-  if (fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
-  if (uint64_t(info.st_size) > kMaxReadFileSize) return -1;
-  unsigned size = unsigned(info.st_size);
+  const platform::file_contents file = platform::read_regular_file(path, kMaxReadFileSize);
+  if (!file.ok()) return -1;
+  const unsigned size = unsigned(file.bytes.size());
   if (!append) out.clear();
   if (!out.ensure_free_space(size + 1)) return -1;
-  size_t got = size ? std::fread(out.write_ptr(), 1, size, file.get()) : 0;
-  if (got != size || std::ferror(file.get())) {
-    out.write_ptr()[0] = 0;
-    return -1;
-  }
+  std::memcpy(out.write_ptr(), file.bytes.data(), size);
   out.commit(size);
   out.write_ptr()[0] = 0;
   return int(size);
@@ -41,10 +37,10 @@ int read_file(const std::string& path, common::Memory_Buffer& out, bool append) 
 
 int write_file(const char* data, int len, const std::string& path, bool append) {
   if (len < 0 || (!data && len > 0)) return -1;
-  std::FILE* stream = std::fopen(path.c_str(), append ? "abe" : "wbe");
-  if (!stream) return -1;
-  bool ok = std::fwrite(data, 1, size_t(len), stream) == size_t(len);
-  ok = std::fclose(stream) == 0 && ok;
+  const int fd = platform::open_regular_file(path.c_str(), O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC), 0600);
+  if (fd < 0) return -1;
+  bool ok = platform::write_fully(fd, data, size_t(len));
+  ok = ::close(fd) == 0 && ok;
   return ok ? len : -1;
 }
 
@@ -66,9 +62,15 @@ File::~File() { close(); }
 
 bool File::open(const std::string& path, bool read, bool at_end) {
   close();
-  stream = std::fopen(path.c_str(), read ? "rbe" : "wbe");
-  if (stream && at_end) std::fseek(stream, 0, SEEK_END);
-  return stream != nullptr;
+  const int fd = platform::open_regular_file(path.c_str(), read ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (fd < 0) return false;
+  stream = ::fdopen(fd, read ? "rb" : "wb");
+  if (!stream) {
+    ::close(fd);
+    return false;
+  }
+  if (at_end) std::fseek(stream, 0, SEEK_END);
+  return true;
 }
 
 void File::close() {

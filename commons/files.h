@@ -17,14 +17,17 @@ constexpr uint64_t kMaxReadFileSize = 10485760;
 
 // Reads the whole file at the buffer's write position, followed by a 0 byte;
 // without `append` the buffer is emptied first. The size, or -1 for a file
-// that cannot be read or is larger than 10 MiB (buffer left as it was).
+// that cannot be read, is not a regular file or is larger than 10 MiB (buffer
+// left as it was).
 int read_file(const std::string& path, common::Memory_Buffer& out, bool append);
-// `len`, or -1 when the file cannot be opened or written.
+// `len`, or -1 when the file cannot be opened or written or is not a regular
+// file (platform/files/regular_file.h); a new file is private to the user.
 int write_file(const char* data, int len, const std::string& path, bool append);
 // 32 uppercase hexadecimal digits; empty when the file cannot be read.
 std::string file_md5_hex(const std::string& path);
 
-// One open C stream, closed by the destructor; not inherited by children.
+// One open C stream on a regular file, closed by the destructor; not
+// inherited by children.
 class File {
  public:
   File() = default;

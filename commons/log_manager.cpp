@@ -1,5 +1,6 @@
 #include "commons/log_manager.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <boost/asio/io_context.hpp>
@@ -11,6 +12,7 @@
 
 #include "commons/files.h"
 #include "commons/time_text.h"
+#include "platform/files/regular_file.h"
 
 namespace qel {
 namespace common {
@@ -85,7 +87,11 @@ int Log_Manager::close_file() {
 
 void Log_Manager::open_file_locked() {
   if (file) return;
-  file = std::fopen(path.c_str(), (targets & LOG_APPEND) ? "abe" : "wbe");
+  // A regular file only, private to the user: a link to a device or a FIFO
+  // is refused rather than written into.
+  const bool append = targets & LOG_APPEND;
+  const int fd = platform::open_regular_file(path.c_str(), O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC), 0600);
+  if (fd >= 0 && !(file = ::fdopen(fd, append ? "ab" : "wb"))) ::close(fd);
   if (!file) std::fprintf(stderr, "open log file error: %s\n", path.c_str());
 }
 

@@ -1,11 +1,12 @@
 #include "commons/service_config.h"
 #include "commons/string_helpers.h"
+#include "platform/files/regular_file.h"
 
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <map>
+#include <sstream>
 
 namespace qel {
 namespace utils {
@@ -72,11 +73,14 @@ bool parse_number(const std::string& text, int64_t& out) {
   return true;
 }
 
+// A settings file of a few lines; far more is not one.
+constexpr size_t kMaxSettingsBytes = 1 << 20;
+
 std::map<std::string, std::string> read_settings() {
   std::map<std::string, std::string> settings;
   const std::string path = settings_file();
   if (path.empty()) return settings;
-  std::ifstream in(path);
+  std::istringstream in(platform::read_regular_file(path, kMaxSettingsBytes).bytes);
   std::string line;
   while (std::getline(in, line)) {
     const std::string text = trimmed(line);

@@ -8,6 +8,7 @@
 #include "platform/crash/minidump_writer.h"
 #include "platform/crash/stack_walk.h"
 #include "platform/crash/stored_zip.h"
+#include "platform/files/regular_file.h"
 #include "services/crash_log.h"
 
 #include <cstdlib>
@@ -76,7 +77,7 @@ void add_time_stamp(platform::safe_text& text, const platform::civil_time& t) {
 
 // Creates `path` anew; -1 when it cannot be made.
 int create_file(const char* path) {
-  return ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  return platform::open_regular_file(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
 }
 
 }  // namespace

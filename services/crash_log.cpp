@@ -4,6 +4,7 @@
 #include "commons/singleton.h"
 #include "platform/crash/crash_clock.h"
 #include "platform/crash/safe_text.h"
+#include "platform/files/regular_file.h"
 
 #include <atomic>
 #include <fcntl.h>
@@ -54,7 +55,7 @@ void write_console(int fd, const char* text, size_t length) {
 }
 
 void append_to_file(const char* path, const char* text, size_t length) {
-  int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  int fd = platform::open_regular_file(path, O_WRONLY | O_APPEND | O_CREAT, 0600);
   if (fd < 0) return;
   platform::write_fully(fd, text, length);
   ::close(fd);

@@ -6,6 +6,7 @@
 #include "platform/crash/minidump_writer.h"
 #include "platform/crash/safe_text.h"
 #include "platform/crash/stack_walk.h"
+#include "platform/files/regular_file.h"
 
 #include <atomic>
 #include <cstring>
@@ -52,7 +53,7 @@ const char* build_dump_path(const char* folder, const platform::civil_time& t) {
 
 int create_dump(const char* folder, const platform::civil_time& t) {
   if (folder[0] == '\0') return -1;
-  return ::open(build_dump_path(folder, t), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  return platform::open_regular_file(build_dump_path(folder, t), O_RDWR | O_CREAT | O_TRUNC, 0600);
 }
 
 struct crash_report_installer {

@@ -2,9 +2,8 @@
 
 #include <json/json.h>
 
-#include <memory>
-
 #include "commons/base64.h"
+#include "platform/json/parse_json.h"
 
 namespace {
 
@@ -25,10 +24,8 @@ std::vector<UpgradeStrategy> ParseUpgradeStrategies(const std::string& document,
   std::vector<UpgradeStrategy> strategies;
   Json::CharReaderBuilder builder;
   builder["allowComments"] = true;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value root;
-  if (!reader->parse(document.data(), document.data() + document.size(), &root, nullptr) || !root.isObject())
-    return strategies;
+  if (!platform::parse_json(document, root, builder) || !root.isObject()) return strategies;
   const Json::Value& list = root["strategies"];
   if (!list.isArray()) return strategies;
   for (const Json::Value& element : list) {

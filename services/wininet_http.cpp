@@ -11,6 +11,7 @@
 
 #include "commons/service_config.h"
 #include "commons/text_convert.h"
+#include "platform/files/regular_file.h"
 #include "platform/window/window.h"
 
 namespace {
@@ -28,7 +29,8 @@ std::wstring header_text(const std::string& bytes) {
 // A file written from the start, replacing what was there.
 class output_file {
  public:
-  explicit output_file(const std::string& path) : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)) {}
+  explicit output_file(const std::string& path)
+      : fd_(platform::open_regular_file(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)) {}
   ~output_file() {
     if (fd_ >= 0) ::close(fd_);
   }

@@ -1,18 +1,17 @@
 #include "app/settings/setting_cfg.h"
 
+#include "platform/files/regular_file.h"
 #include "platform/folders/folders.h"
 #include "services/autostart.h"
 #include "services/folder_scan.h"
 #include "services/reg_edit.h"
 #include "services/system_info.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace {
 
@@ -22,8 +21,8 @@ constexpr char kPlayerPeerId[] = "5645AB1C0D9E47F2B3816C04D2E97A5F10C3B8E6";
 // The partner when the installer recorded none.
 constexpr char kDefaultPartner[] = "VelorPlayer";
 
-// A settings file is a few hundred bytes; anything far larger is not ours.
-constexpr qint64 kMaxFileBytes = 1 << 20;
+// A settings file is about a kilobyte; anything far larger is not ours.
+constexpr size_t kMaxFileBytes = 64 << 10;
 
 // One member of the file: its key and the member it reads and writes.
 struct setting_field {
@@ -77,6 +76,21 @@ const setting_field kFields[] = {
 
 std::wstring wide(const char* utf8) { return QString::fromUtf8(utf8).toStdWString(); }
 
+// What the program itself records rather than the user chooses: the boss
+// key's registration id, worked out at every start, and the upgrade check's day.
+bool kept_by_program(const setting_field& f) {
+  return f.number == &CVLSettingCfg::HotKeyBossValue || f.number == &CVLSettingCfg::CurDayTime;
+}
+
+// The file's text for the store's values; without the program's own records,
+// the text of what the user chose.
+QByteArray file_text(const CVLSettingCfg& cfg, bool users_choices_only = false) {
+  QJsonArray config;
+  for (const setting_field& f : kFields)
+    if (!users_choices_only || !kept_by_program(f)) config.append(QJsonObject{{QLatin1String(f.key), f.value(cfg)}});
+  return QJsonDocument(QJsonObject{{"Config", config}}).toJson(QJsonDocument::Indented);
+}
+
 }  // namespace
 
 CVLSettingCfg& CVLSettingCfg::instance() {
@@ -106,11 +120,18 @@ QString CVLSettingCfg::FilePath() {
 }
 
 bool CVLSettingCfg::Load() {
-  QFile file(FilePath());
-  if (file.fileName().isEmpty() || !file.exists() || !file.open(QIODevice::ReadOnly | QIODevice::Text)) return false;
-  if (file.size() > kMaxFileBytes) return false;
-  const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
-  if (!doc.isObject()) return false;
+  const QString path = FilePath();
+  if (path.isEmpty()) return false;
+  const platform::file_contents file = platform::read_regular_file(QFile::encodeName(path).toStdString(), kMaxFileBytes);
+  const QJsonDocument doc = file.ok() ? QJsonDocument::fromJson(QByteArray::fromStdString(file.bytes)) : QJsonDocument();
+  if (!doc.isObject()) {
+    // A file that is there but unreadable stays until the user changes a
+    // setting: saving the defaults would only destroy it.
+    damaged_file_kept_ = file.status != platform::file_read_status::missing;
+    if (damaged_file_kept_) damaged_file_text_ = file_text(*this, true);
+    return false;
+  }
+  damaged_file_kept_ = false;
 
   for (const QJsonValue element : doc.object().value("Config").toArray()) {
     // Only the first known key of an element counts.
@@ -132,20 +153,14 @@ bool CVLSettingCfg::Load() {
 
 bool CVLSettingCfg::Save() {
   const QString path = FilePath();
-  if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath())) return false;
-  QJsonArray config;
-  for (const setting_field& f : kFields) config.append(QJsonObject{{QLatin1String(f.key), f.value(*this)}});
-  // Written aside and renamed over the old file: a crash keeps the old one.
-  // Unbuffered, so that a short write shows here: a buffered one reaches the
-  // disk only in commit, which then puts a cut file in place of the old one.
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
-  const QByteArray text = QJsonDocument(QJsonObject{{"Config", config}}).toJson(QJsonDocument::Indented);
-  if (file.write(text) != text.size()) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
+  if (path.isEmpty()) return false;
+  if (damaged_file_kept_ && file_text(*this, true) == damaged_file_text_) return true;
+  const QByteArray text = file_text(*this);
+  if (platform::make_folders(QFile::encodeName(QFileInfo(path).absolutePath()).toStdString(), 0700) != 0) return false;
+  // Replaced whole, or not at all; private to the user.
+  if (platform::write_regular_file(QFile::encodeName(path).toStdString(), text.toStdString(), 0600) != 0) return false;
+  damaged_file_kept_ = false;
+  return true;
 }
 
 void CVLSettingCfg::SetDefaultHotKeys() {

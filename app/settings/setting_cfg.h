@@ -32,7 +32,9 @@ class CVLSettingCfg {
   // changes nothing and leaves the registry alone.
   bool Load();
   // Writes the file in one piece (the old one stays whole when this fails),
-  // making the folder and its parents; true when written.
+  // making the folder and its parents (0700; a new file is 0600); true when
+  // written. A file Load found unreadable is left as it is until the user
+  // changes a setting (true as well).
   bool Save();
   // The five flags off and the eight hot keys at their defaults.
   void SetDefaultHotKeys();
@@ -76,4 +78,9 @@ class CVLSettingCfg {
   int VolumeValue = 50;
   bool Mutex = false;
   int CurDayTime = 0;
+
+ private:
+  // Load found the file there but unreadable; the user's choices it left.
+  bool damaged_file_kept_ = false;
+  QByteArray damaged_file_text_;
 };

@@ -138,7 +138,7 @@ int hex_digit(char c) {
 // A stored value's bytes; a damaged entry reads as no bytes.
 std::vector<uint8_t> value_bytes(const Json::Value& value) {
   std::vector<uint8_t> bytes;
-  const std::string text = value.get("data", "").isString() ? value["data"].asString() : "";
+  const std::string text = value.isObject() && value["data"].isString() ? value["data"].asString() : "";
   if (text.size() % 2 != 0) return bytes;
   for (size_t i = 0; i < text.size(); i += 2) {
     const int high = hex_digit(text[i]), low = hex_digit(text[i + 1]);
@@ -148,7 +148,9 @@ std::vector<uint8_t> value_bytes(const Json::Value& value) {
   return bytes;
 }
 
+// A damaged entry (not an object, no number) has no type.
 uint32_t value_type(const Json::Value& value) {
+  if (!value.isObject()) return reg_none;
   const Json::Value& type = value["type"];
   return type.isUInt() ? type.asUInt() : reg_none;
 }

@@ -1,5 +1,7 @@
 #include "platform/registry/registry_file.h"
 
+#include "platform/files/regular_file.h"
+#include "platform/json/parse_json.h"
 #include "platform/registry/registry.h"
 
 #include <json/reader.h>
@@ -44,23 +46,19 @@ const char* root_file_name(uint64_t root) {
   }
 }
 
-// Creates the folder and its parents, private to the user.
-bool make_folders(const std::string& path) {
-  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-    const std::string part = path.substr(0, slash);
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    if (slash == std::string::npos) return true;
-  }
-}
+// A store is a few kilobytes; far more is not ours.
+constexpr size_t max_store_bytes = 16 << 20;
 
-long error_from_errno(int error) { return error == ENOSPC || error == EDQUOT ? reg_disk_full : reg_access_denied; }
+long error_from_errno(int error) {
+  return error == ENOSPC || error == EDQUOT || error == EFBIG ? reg_disk_full : reg_access_denied;
+}
 
 // An open descriptor holding an flock on the root's lock file.
 class file_lock {
  public:
   file_lock(const std::string& data_path, int operation, bool create) {
     const std::string lock_path = data_path + ".lock";
-    fd_ = open(lock_path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
+    fd_ = open_regular_file(lock_path.c_str(), O_RDWR | (create ? O_CREAT : 0), 0600);
     if (fd_ < 0) return;
     while (flock(fd_, operation) != 0) {
       if (errno != EINTR) {
@@ -81,68 +79,26 @@ class file_lock {
   int fd_ = -1;
 };
 
-Json::Value parse_file(const std::string& path) {
-  Json::Value tree(Json::objectValue);
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return tree;
-  std::string text;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text.append(buffer, static_cast<size_t>(n));
-  }
-  close(fd);
+// The stored tree: an empty object when the file is missing or damaged (not
+// JSON, not an object, nested too deep, too large, not a regular file). False
+// when the file is there but could not be read, so that it is not replaced.
+bool parse_file(const std::string& path, Json::Value& tree) {
+  tree = Json::Value(Json::objectValue);
+  const file_contents file = read_regular_file(path, max_store_bytes);
+  if (file.status == file_read_status::failed) return false;
   Json::CharReaderBuilder builder;
   builder["collectComments"] = false;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value parsed;
-  std::string errors;
-  if (reader->parse(text.data(), text.data() + text.size(), &parsed, &errors) && parsed.isObject())
-    tree = parsed;
-  return tree;
-}
-
-bool write_all(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
+  if (file.ok() && parse_json(file.bytes, parsed, builder) && parsed.isObject()) tree = std::move(parsed);
   return true;
 }
 
-long write_atomically(const std::string& folder, const std::string& path, const Json::Value& tree) {
+long write_tree(const std::string& path, const Json::Value& tree) {
   Json::StreamWriterBuilder builder;
   builder["indentation"] = " ";
   builder["emitUTF8"] = true;
-  const std::string text = Json::writeString(builder, tree) + "\n";
-
-  const std::string temporary = path + ".tmp." + std::to_string(getpid());
-  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return error_from_errno(errno);
-  if (!write_all(fd, text) || fsync(fd) != 0) {
-    const int error = errno;
-    close(fd);
-    unlink(temporary.c_str());
-    return error_from_errno(error);
-  }
-  close(fd);
-  if (rename(temporary.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    unlink(temporary.c_str());
-    return error_from_errno(error);
-  }
-  // The rename itself must reach the disk too.
-  const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
-  return reg_success;
+  const int error = write_regular_file(path, Json::writeString(builder, tree) + "\n", 0600);
+  return error ? error_from_errno(error) : reg_success;
 }
 
 // A root changed inside a batch: the tree as first read, and as changed since.
@@ -187,13 +143,16 @@ Json::Value read(uint64_t root) {
     auto it = batched.find(root);
     if (it == batched.end()) {
       file_lock lock(path, LOCK_SH, false);
-      const Json::Value tree = parse_file(path);
+      Json::Value tree;
+      parse_file(path, tree);
       it = batched.emplace(root, batched_root{tree, tree}).first;
     }
     return it->second.tree;
   }
   file_lock lock(path, LOCK_SH, false);  // without a lock file nothing was ever written
-  return parse_file(path);
+  Json::Value tree;
+  parse_file(path, tree);
+  return tree;
 }
 
 long update(uint64_t root, const std::function<long(Json::Value&, bool&)>& change) {
@@ -210,15 +169,15 @@ long update(uint64_t root, const std::function<long(Json::Value&, bool&)>& chang
     if (modified) it->second.tree = std::move(tree);
     return result;
   }
-  const std::string folder = registry_folder();
-  if (!make_folders(folder)) return error_from_errno(errno);
+  if (const int error = make_folders(registry_folder(), 0700)) return error_from_errno(error);
   file_lock lock(path, LOCK_EX, true);
   if (!lock.held()) return error_from_errno(errno);
-  Json::Value tree = parse_file(path);
+  Json::Value tree;
+  if (!parse_file(path, tree)) return reg_access_denied;
   bool modified = false;
   const long result = change(tree, modified);
   if (!modified) return result;
-  const long written = write_atomically(folder, path, tree);
+  const long written = write_tree(path, tree);
   return written != reg_success ? written : result;
 }
 

@@ -107,9 +107,8 @@ std::set<std::string> owned_desktop_ids(const std::string& folder) {
   if (!dir) return ids;
   while (dirent* e = readdir(dir)) {
     const std::string name = e->d_name;
-    std::string text;
     if (name.size() > 8 && name.compare(name.size() - 8, 8, ".desktop") == 0 &&
-        read_text_file(folder + "/" + name, &text) && !desktop_entry_value(text, kOwnerKey).empty())
+        !desktop_entry_value(read_text_file(folder + "/" + name).bytes, kOwnerKey).empty())
       ids.insert(name);
   }
   closedir(dir);
@@ -153,9 +152,9 @@ bool sync_associations() {
   std::set<std::string> ours = owned_desktop_ids(applications), current, own_types;
   for (const auto& [prog_id, entry] : prog_ids) {
     const std::string id = desktop_id_of(prog_id), path = applications + "/" + id, text = desktop_entry_text(prog_id, entry);
-    std::string old;
-    if (!read_text_file(path, &old) || old != text) {
-      ok = replace_text_file(path, text) && ok;
+    const file_contents old = read_text_file(path);
+    if (!old.ok() || old.bytes != text) {
+      ok = replace_text_file(path, text) == 0 && ok;
       entries_changed = true;
     }
     current.insert(id);
@@ -176,17 +175,21 @@ bool sync_associations() {
     if (prog_ids.count(prog_id))
       for (const std::string& type : mime_types_of_extension(extension)) wanted[type] = desktop_id_of(prog_id);
   }
-  const std::string mimeapps = config + "/mimeapps.list";
-  std::string list;
-  read_text_file(mimeapps, &list);
-  const std::string edited = edit_default_applications(list, ours, wanted);
-  if (edited != list) ok = replace_text_file(mimeapps, edited) && ok;
+  // The user's own choices live in it too: one that cannot be read is left
+  // alone rather than written anew with ours alone.
+  const file_contents list = read_text_file(config + "/mimeapps.list");
+  if (list.unreadable()) {
+    ok = false;
+  } else {
+    const std::string edited = edit_default_applications(list.bytes, ours, wanted);
+    if (edited != list.bytes) ok = replace_text_file(config + "/mimeapps.list", edited) == 0 && ok;
+  }
 
   const std::string package = data + "/mime/packages/" + kMimePackage;
-  std::string old_package;
-  const bool had_package = read_text_file(package, &old_package);
-  if (!own_types.empty() && old_package != mime_package_text(own_types)) {
-    ok = replace_text_file(package, mime_package_text(own_types)) && ok;
+  const file_contents old_package = read_text_file(package);
+  const bool had_package = old_package.ok();
+  if (!own_types.empty() && old_package.bytes != mime_package_text(own_types)) {
+    ok = replace_text_file(package, mime_package_text(own_types)) == 0 && ok;
     refresh_cache("update-mime-database", data + "/mime");
   } else if (own_types.empty() && had_package) {
     unlink(package.c_str());

@@ -44,7 +44,7 @@ long sync_autostart_entries() {
   const std::string config = special_folder(special_folder_kind::user_config);
   if (config.empty()) return ENOENT;
   const std::string folder = config + "/autostart";
-  if (const long error = make_folders(folder)) return error;
+  if (const long error = make_folders(folder, 0700)) return error;
 
   const std::map<std::string, std::string> values = run_values();
   std::map<std::string, std::string> wanted;  // file name -> content
@@ -55,16 +55,16 @@ long sync_autostart_entries() {
 
   if (DIR* dir = opendir(folder.c_str())) {
     while (dirent* e = readdir(dir)) {
+      // Ours are named "<value>.desktop": hidden names and others are not.
       const std::string file = e->d_name;
-      std::string text;
-      if (!wanted.count(file) && read_text_file(folder + "/" + file, &text) &&
-          !desktop_entry_value(text, kOwnerKey).empty())
+      if (file[0] == '.' || file.size() <= 8 || file.compare(file.size() - 8, 8, ".desktop") != 0) continue;
+      if (!wanted.count(file) && !desktop_entry_value(read_text_file(folder + "/" + file).bytes, kOwnerKey).empty())
         unlink((folder + "/" + file).c_str());
     }
     closedir(dir);
   }
   for (const auto& [file, content] : wanted)
-    if (!replace_text_file(folder + "/" + file, content)) return errno ? errno : EIO;
+    if (const int error = replace_text_file(folder + "/" + file, content)) return error;
   return 0;
 }
 

@@ -1,12 +1,5 @@
 #include "platform/shell/desktop_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <fstream>
 #include <sstream>
 
 namespace platform {
@@ -106,46 +99,15 @@ std::string desktop_entry_value(const std::string& text, const std::string& key)
   return std::string();
 }
 
-int make_folders(const std::string& folder) {
-  for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-    const std::string part = folder.substr(0, slash);
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return errno;
-    if (slash == std::string::npos) break;
-  }
-  struct stat st {};
-  return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-}
+file_contents read_text_file(const std::string& path) { return read_regular_file(path, max_text_file_bytes); }
 
-bool read_text_file(const std::string& path, std::string* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream content;
-  content << in.rdbuf();
-  *out = content.str();
-  return true;
-}
-
-bool replace_text_file(const std::string& path, const std::string& content) {
-  std::string old;
-  if (read_text_file(path, &old) && old == content) return true;
-  if (make_folders(path.substr(0, path.rfind('/'))) != 0) return false;
-  const std::string temporary = path + ".tmp-" + std::to_string(getpid());
-  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  size_t written = 0;
-  while (written < content.size()) {
-    const ssize_t n = write(fd, content.data() + written, content.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    written += static_cast<size_t>(n);
-  }
-  const bool ok = written == content.size() && fsync(fd) == 0;
-  close(fd);
-  if (!ok || rename(temporary.c_str(), path.c_str()) != 0) {
-    unlink(temporary.c_str());
-    return false;
-  }
-  return true;
+int replace_text_file(const std::string& path, const std::string& content) {
+  const file_contents old = read_text_file(path);
+  if (old.ok() && old.bytes == content) return 0;
+  const size_t slash = path.rfind('/');
+  if (slash != std::string::npos && slash > 0)
+    if (const int error = make_folders(path.substr(0, slash), 0700)) return error;
+  return write_regular_file(path, content, 0644);
 }
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 // The XDG files through which the desktop learns what the registry store says
 // (desktop entries, mimeapps.list): Windows command lines turned into Exec
 // keys, and small text files replaced whole.
+#include "platform/files/regular_file.h"
+
 #include <string>
 #include <vector>
 
@@ -25,17 +27,16 @@ std::string desktop_string_value(const std::string& text);
 // left as they are; empty when missing.
 std::string desktop_entry_value(const std::string& text, const std::string& key);
 
-// Makes a folder and its missing parents (mode 0700); 0, or the errno of
-// the part that could not be made (ENOTDIR when a file stands in the way).
-int make_folders(const std::string& folder);
+// Desktop entries, mimeapps.list and MIME packages are kilobytes.
+constexpr size_t max_text_file_bytes = 1 << 20;
 
-// The whole file; false when it cannot be read.
-bool read_text_file(const std::string& path, std::string* out);
+// The whole file, when it is a regular file of at most max_text_file_bytes.
+file_contents read_text_file(const std::string& path);
 
 // Makes the file hold exactly `content`: nothing is written when it already
-// does; otherwise the parents are made and a temporary file beside it is
-// written, synced and renamed over it, so readers see the old or the new
-// file, never a part. False when that fails.
-bool replace_text_file(const std::string& path, const std::string& content);
+// does; otherwise the missing folders are made (0700) and the file is
+// replaced whole (write_regular_file: its mode kept, a new one 0644). 0, or
+// the errno of the failure.
+int replace_text_file(const std::string& path, const std::string& content);
 
 }  // namespace platform

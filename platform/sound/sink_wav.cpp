@@ -1,6 +1,9 @@
 #include "platform/sound/sink_wav.h"
 
+#include "platform/files/regular_file.h"
+
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace platform {
@@ -25,8 +28,13 @@ bool sink_wav::open(const sound_format& format) {
   close();
   if (format.frame_bytes() <= 0 || format.rate <= 0) return false;
   format_ = format;
-  file_ = std::fopen(path_.c_str(), "wb");
-  if (!file_) return false;
+  const int fd = open_regular_file(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return false;
+  file_ = fdopen(fd, "wb");
+  if (!file_) {
+    ::close(fd);
+    return false;
+  }
   data_bytes_ = 0;
   write_header();
   return true;

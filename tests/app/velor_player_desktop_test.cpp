@@ -10,15 +10,20 @@
 #include "tests/support/eventually.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/keyboard.h"
+#include "tests/support/odd_files.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/x_client.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -165,6 +170,68 @@ TEST_F(VelorPlayer, ClosingExitsTheOrderlyWayOrHidesToTheTray) {
   EXPECT_TRUE(velor_test::eventually([&] { return x_.mapped(window); })) << "brought back";
   run.signal(SIGTERM);
   EXPECT_EQ(run.wait_exit(30s), 0);
+}
+
+// "Config" and "playlist" linked to what is no settings file: nothing of it is
+// read or replaced, the window comes up at once, and the orderly exit (which
+// saves both) leaves every target as it was.
+TEST_F(VelorPlayer, StartsAndEndsWithItsFilesLinkedToAFifoADeviceOrAHugeFile) {
+  const std::string folder = home_.path("data/vudeduvizi");
+  const struct {
+    const char* kind;
+    std::function<bool(const std::string& target)> make;
+  } rows[] = {
+      {"FIFO", [](const std::string& t) { return mkfifo(t.c_str(), 0600) == 0; }},
+      {"device node", velor_test::make_zero_device},
+      {"100 MB file", [](const std::string& t) { return std::ofstream(t).good() && truncate(t.c_str(), 100 << 20) == 0; }},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.kind);
+    std::system(("rm -rf '" + folder + "' '" + home_.path("targets") + "' && mkdir -p '" + folder + "' '" +
+                 home_.path("targets") + "'").c_str());
+    std::vector<std::pair<std::string, struct stat>> targets;
+    for (const char* name : {"Config", "playlist"}) {
+      const std::string target = home_.path(std::string("targets/") + name);
+      if (!r.make(target)) break;
+      ASSERT_EQ(symlink(target.c_str(), (folder + "/" + name).c_str()), 0);
+      struct stat st {};
+      ASSERT_EQ(lstat(target.c_str(), &st), 0);
+      targets.emplace_back(target, st);
+    }
+    if (targets.size() != 2) {
+      std::printf("[ SKIPPED  ] %s: cannot be made here\n", r.kind);
+      continue;
+    }
+
+    const auto started = std::chrono::steady_clock::now();
+    zorvi_test::zorvi_run run({}, env(), "", "VelorPlayer");
+    ASSERT_TRUE(velor_test::eventually([&] { return player_window() != 0; }, 30s)) << "no window";
+    RecordProperty(std::string("window_ms_") + (r.kind[0] == 'F' ? "fifo" : r.kind[0] == 'd' ? "device" : "file"),
+                   int(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+                           .count()));
+    // Neither the device's endless zeros nor the huge file were read.
+    std::ifstream status("/proc/" + std::to_string(run.pid()) + "/status");
+    long peak_kib = 0;
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("VmHWM:", 0) == 0) peak_kib = std::stol(line.substr(6));
+    EXPECT_LT(peak_kib, 400 << 10);
+    run.signal(SIGTERM);
+    EXPECT_EQ(run.wait_exit(30s), 0);
+
+    for (const auto& [target, before] : targets) {
+      struct stat now {};
+      ASSERT_EQ(lstat(target.c_str(), &now), 0) << target;
+      EXPECT_EQ(now.st_ino, before.st_ino) << target;
+      EXPECT_EQ(now.st_mode, before.st_mode) << target;
+      EXPECT_EQ(now.st_rdev, before.st_rdev) << target;
+      EXPECT_EQ(now.st_size, before.st_size) << target;
+      EXPECT_EQ(now.st_mtim.tv_sec, before.st_mtim.tv_sec) << target;
+      EXPECT_EQ(now.st_mtim.tv_nsec, before.st_mtim.tv_nsec) << target;
+      const std::string link = folder + "/" + target.substr(target.rfind('/') + 1);
+      char text[4096] = {};
+      EXPECT_EQ(readlink(link.c_str(), text, sizeof text - 1), ssize_t(target.size())) << link << " stays a link";
+    }
+  }
 }
 
 TEST_F(VelorPlayer, InstallerOptionsEndAtOnceWithoutTheDisplay) {

@@ -1,6 +1,7 @@
 #include "commons/log_manager.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <boost/asio/io_context.hpp>
@@ -13,6 +14,7 @@
 
 #include "commons/files.h"
 #include "tests/platform/support/temp_folder.h"
+#include "tests/support/odd_files.h"
 
 namespace {
 
@@ -127,17 +129,43 @@ TEST(LogManagerTest, FileIsTruncatedOrAppendedOnInit) {
   }
 }
 
+// Only a regular file is opened: a FIFO nobody reads (an open would wait for
+// ever) and a device behind a link are left alone, like a missing folder.
 TEST(LogManagerTest, UnopenableFileIsReportedOnceAndOtherTargetsGoOn) {
+  for (const char* kind : {"missing folder", "FIFO", "link to a device node"}) {
+    SCOPED_TRACE(kind);
+    Temp_Folder dir;
+    const std::string path = dir.file(std::string(kind) == "missing folder" ? "missing/log.txt" : "log.txt");
+    if (std::string(kind) == "FIFO") {
+      ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    }
+    if (std::string(kind) == "link to a device node" &&
+        (!velor_test::make_zero_device(dir.file("node")) || symlink("node", path.c_str()) != 0)) {
+      std::printf("[ SKIPPED  ] %s: cannot be made here\n", kind);
+      continue;
+    }
+    Log_Manager log;
+    log.targets = qel::common::LOG_FILE | qel::common::LOG_MEMORY | qel::common::LOG_APPEND;
+    log.level_mask = 0xFF;
+    log.path = path;
+    testing::internal::CaptureStderr();
+    log.init(0, nullptr);
+    log.log(2, "kept\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "open log file error: " + log.path + "\n");
+    EXPECT_EQ(log.memory_text(), "kept\n");
+  }
+}
+
+TEST(LogManagerTest, ANewLogIsPrivateToTheUser) {
   Temp_Folder dir;
   Log_Manager log;
-  log.targets = qel::common::LOG_FILE | qel::common::LOG_MEMORY;
-  log.level_mask = 0xFF;
-  log.path = dir.file("missing/log.txt");
-  testing::internal::CaptureStderr();
+  log.targets = qel::common::LOG_FILE;
+  log.path = dir.file("log.txt");
   log.init(0, nullptr);
-  log.log(2, "kept\n");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "open log file error: " + log.path + "\n");
-  EXPECT_EQ(log.memory_text(), "kept\n");
+  log.fini();
+  struct stat st {};
+  ASSERT_EQ(stat(log.path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 TEST(LogManagerTest, RotationAt100MiBKeepsNinePredecessors) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <thread>
@@ -186,6 +187,67 @@ TEST_F(RegistryStore, CorruptFileReadsEmptyAndIsReplacedOnlyByAWrite) {
   ASSERT_EQ(set(key, "v", platform::reg_dword, {7, 0, 0, 0}), 0);
   EXPECT_EQ(platform::reg_query_value(key, "v", nullptr, nullptr, &size), 0);
   EXPECT_NE(read_file(user_file()), garbage);
+}
+
+// Damaged stores never stop the program: each reads as far as it can, and a
+// write then puts a good store in place of all but a store that is not a
+// regular file, which is left alone.
+TEST_F(RegistryStore, DamagedStoresReadAsEmptyOrSkipTheDamagedValues) {
+  const struct {
+    const char* what;
+    std::string text;
+    bool has_key;  // "K" still opens
+  } rows[] = {
+      {"nested 1001 deep (2 KB)", std::string(1001, '[') + std::string(1001, ']'), false},
+      {"objects nested 1001 deep", [] {
+         std::string text;
+         for (int i = 0; i < 1001; ++i) text += "{\"keys\":";
+         return text + "{}" + std::string(1001, '}');
+       }(), false},
+      {"values of the wrong type",
+       R"({"keys": {"K": {"values": {"a": "text", "b": [1], "c": {"type": "1", "data": 7}, "d": null}}}})", true},
+      {"members of the wrong type", R"({"keys": {"K": {"values": [], "keys": "x"}, "L": 5}})", true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::system(("mkdir -p '" + folder_ + "/reg'").c_str());
+    std::ofstream(user_file(), std::ios::binary | std::ios::trunc) << r.text;
+    platform::reg_key key = 0;
+    EXPECT_EQ(platform::reg_open_key(platform::reg_current_user, "K", platform::reg_key_all_access, &key),
+              r.has_key ? platform::reg_success : platform::reg_file_not_found);
+    if (r.has_key) {
+      std::string name;
+      uint32_t type = 0, size = 0;
+      uint32_t count = 0;
+      for (; platform::reg_enum_value(key, count, &name, &type) == platform::reg_success; ++count) {
+        EXPECT_EQ(type, platform::reg_none) << name;
+        const long queried = platform::reg_query_value(key, name, &type, nullptr, &size);
+        EXPECT_TRUE(queried == platform::reg_file_not_found || (queried == platform::reg_success && size == 0)) << name;
+      }
+      EXPECT_EQ(platform::reg_enum_key(key, 0, &name), platform::reg_no_more_items);
+      EXPECT_EQ(read_file(user_file()), r.text) << "reading changes nothing";
+      EXPECT_EQ(set(key, "a", platform::reg_dword, {7, 0, 0, 0}), platform::reg_success);
+      EXPECT_EQ(platform::reg_query_value(key, "a", &type, nullptr, &size), platform::reg_success);
+      EXPECT_EQ(type, platform::reg_dword);
+    }
+    EXPECT_EQ(read_file(user_file()) == r.text, !r.has_key) << "nothing but a change writes";
+    ASSERT_EQ(platform::reg_create_key(platform::reg_current_user, "New", platform::reg_key_all_access, &key), 0);
+    EXPECT_EQ(platform::reg_open_key(platform::reg_current_user, "New", platform::reg_key_read, &key), 0);
+  }
+}
+
+TEST_F(RegistryStore, AStoreThatIsNoRegularFileIsNeitherReadNorReplaced) {
+  std::system(("mkdir -p '" + folder_ + "/reg'").c_str());
+  ASSERT_EQ(mkfifo(user_file().c_str(), 0600), 0);
+  platform::reg_key key = 0;
+  // No writer ever opens the FIFO: a read that opened it would wait for ever.
+  EXPECT_EQ(platform::reg_open_key(platform::reg_current_user, "K", platform::reg_key_read, &key),
+            platform::reg_file_not_found);
+  EXPECT_EQ(platform::reg_create_key(platform::reg_current_user, "K", platform::reg_key_all_access, &key),
+            platform::reg_access_denied);
+  struct stat st {};
+  ASSERT_EQ(lstat(user_file().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 // Several processes write the same key at once: no write is lost.

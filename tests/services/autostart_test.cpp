@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <dirent.h>
+#include <json/json.h>
 
 #include <cerrno>
 #include <fstream>
@@ -61,6 +62,25 @@ TEST_F(Autostart, OnWritesTheRunValueAndTheEntryOffRemovesBoth) {
 TEST_F(Autostart, AnAutostartFolderThatCannotBeMadeIsReported) {
   std::ofstream(dir_ / "config") << "a file where the folder should be";
   EXPECT_EQ(set_autostart(true), ENOTDIR);
+}
+
+// "-uninstall" turns autostart off over a store damaged by hand: a value of
+// the wrong type in the Run key is skipped, not fatal.
+TEST_F(Autostart, OffWorksOverRunValuesOfTheWrongType) {
+  ASSERT_EQ(set_autostart(true), 0);
+  const std::string store = dir_ / "registry/HKEY_CURRENT_USER.json";
+  Json::Value tree;
+  std::istringstream text(read(store));
+  ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), text, &tree, nullptr));
+  Json::Value* run = &tree;
+  for (const char* key : {"SOFTWARE", "Microsoft", "Windows", "CurrentVersion", "Run"}) run = &(*run)["keys"][key];
+  (*run)["values"]["a text"] = "not a value";
+  (*run)["values"]["an array"] = Json::Value(Json::arrayValue);
+  std::ofstream(store) << tree;
+
+  EXPECT_EQ(set_autostart(false), 0);
+  EXPECT_EQ(autostart_command(), L"");
+  EXPECT_TRUE(files_in(dir_ / "config/autostart").empty());
 }
 
 }  // namespace

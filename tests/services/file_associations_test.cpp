@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -158,6 +159,53 @@ TEST_F(FileAssociations, AValueThatHoldsTheProgIdNamesIt) {
   EXPECT_EQ(text(reg_classes_root, L".MKV"), L"xVudedUvizi.mkvx");  // not rewritten
   remove_file_associations(false);
   EXPECT_EQ(text(reg_classes_root, L".MKV"), L"");  // but taken back
+}
+
+// The user's mimeapps.list holds their other choices: one that cannot be read
+// is never written anew, a linked one stays a link, and its mode stays.
+TEST_F(FileAssociations, TheUsersMimeappsListIsEditedInPlaceOrLeftAlone) {
+  const std::string mine = "[Default Applications]\ntext/plain=gedit.desktop\n";
+  const std::string target = dir_ / "dotfiles/mimeapps.list";
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    bool edited;
+  } rows[] = {
+      {"a file of the user's only", [&] { std::ofstream(mimeapps_) << mine; }, true},
+      {"a link into a dotfile folder", [&] {
+         std::system(("mkdir -p '" + dir_ / "dotfiles" + "'").c_str());
+         std::ofstream(target) << mine;
+         chmod(target.c_str(), 0640);
+         symlink(target.c_str(), mimeapps_.c_str());
+       }, true},
+      {"larger than such a list gets", [&] { std::ofstream(mimeapps_) << mine << std::string(2 << 20, '#'); }, false},
+      {"a FIFO", [&] { mkfifo(mimeapps_.c_str(), 0600); }, false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::system(("rm -rf '" + mimeapps_ + "' '" + dir_ / "dotfiles" + "'").c_str());
+    r.make();
+    struct stat before {};
+    ASSERT_EQ(stat(mimeapps_.c_str(), &before), 0);
+    if (S_ISREG(before.st_mode)) chmod(mimeapps_.c_str(), 0600);
+    const std::string text_before = S_ISREG(before.st_mode) ? read(mimeapps_) : "";
+    associate_file_types(L".avi");
+    struct stat after {};
+    ASSERT_EQ(stat(mimeapps_.c_str(), &after), 0);
+    EXPECT_EQ((after.st_mode & S_IFMT), (before.st_mode & S_IFMT));
+    if (r.edited) {
+      EXPECT_EQ(read(mimeapps_), mine + "video/x-msvideo=VudedUvizi.avi.desktop;\n");
+      EXPECT_EQ(after.st_mode & 07777, 0600u) << "its mode kept";
+    } else {
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      if (S_ISREG(before.st_mode)) {
+        EXPECT_EQ(read(mimeapps_), text_before);
+      }
+    }
+    struct stat link {};
+    EXPECT_EQ(lstat(mimeapps_.c_str(), &link) == 0 && S_ISLNK(link.st_mode), std::string(r.what).find("link") != std::string::npos);
+    remove_file_associations(true);
+  }
 }
 
 }  // namespace

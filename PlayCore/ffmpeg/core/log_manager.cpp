@@ -6,6 +6,7 @@
 #include "commons/folders.h"
 #include "commons/log_manager.h"
 #include "commons/paths.h"
+#include "platform/files/regular_file.h"
 
 namespace zorvi {
 
@@ -26,12 +27,13 @@ log_manager::log_manager() : cfg_(*qel::common::Singleton<config>::instance()) {
 log_manager::log_manager(config& cfg) : cfg_(cfg) {}
 
 std::string log_manager::log_file_path(const std::string& name) {
+  // The log's folders are private to the user, as the log is.
   if (!name.empty() && name[0] == '/') {
-    qel::utils::create_directories(qel::utils::dir_part(name));
+    platform::make_folders(qel::utils::dir_part(name), 0700);
     return name;
   }
-  std::string folder = qel::utils::path_join(qel::utils::get_app_data_dir(1, true), "zorvi");
-  qel::utils::create_directories(folder);
+  std::string folder = qel::utils::path_join(qel::utils::get_app_data_dir(1, false), "zorvi");
+  platform::make_folders(folder, 0700);
   return qel::utils::path_join(folder, name + ".log");
 }
 

@@ -3,6 +3,7 @@
 
 #include "commons/log_manager.h"
 #include "commons/singleton.h"
+#include "platform/files/regular_file.h"
 
 #include <algorithm>
 #include <chrono>
@@ -10,6 +11,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace zorvi {
 
@@ -370,8 +373,12 @@ std::string cache_aggregation::get_dump_path() {
 int cache_aggregation::dump_to_file() {
   std::lock_guard<std::mutex> guard(lock);
   if (dump_path.empty()) return -23;
-  std::FILE* file = std::fopen(dump_path.c_str(), "wb");
-  if (!file) return -23;
+  const int fd = platform::open_regular_file(dump_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::FILE* file = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+  if (!file) {
+    if (fd >= 0) ::close(fd);
+    return -23;
+  }
   bool written = true;
   for (const auto& entry : blocks) {
     const block& b = entry.second;

@@ -116,6 +116,8 @@ class zorvi_run {
     return 0;
   }
 
+  pid_t pid() const { return pid_; }
+
   // Sends a signal to the child while it runs.
   void signal(int sig) {
     if (pid_ > 0 && !exited_) kill(pid_, sig);

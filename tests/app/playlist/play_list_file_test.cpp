@@ -1,5 +1,6 @@
 #include "app/playlist/play_list_file.h"
 
+#include "tests/support/odd_files.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +9,12 @@
 #include <QFile>
 #include <QJsonDocument>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <random>
 
 namespace {
@@ -118,12 +123,14 @@ TEST(PlayListFileTest, DamagedOrMissingFilesReadNothingAndFail) {
   std::vector<play_list_entry> entries;
   EXPECT_FALSE(read_play_list_file(qs(dir / "missing"), entries));
   EXPECT_FALSE(read_play_list_file(qs(dir.path()), entries));  // a folder
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  EXPECT_FALSE(read_play_list_file(qs(dir / "fifo"), entries)) << "never opened, so it cannot block";
 
-  // Over 64 MiB is refused before it is read.
+  // Over 32 MiB is refused before it is read.
   {
     std::ofstream big(dir / "playlist", std::ios::binary);
     big << R"({"list": [)";
-    big.seekp((64 << 20) + 1);
+    big.seekp((32 << 20) + 1);
     big << "]}";
   }
   EXPECT_FALSE(read_play_list_file(qs(dir / "playlist"), entries));
@@ -142,6 +149,79 @@ TEST(PlayListFileTest, AFailedWriteKeepsThePreviousFile) {
   const auto entries = read_ok(path);
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].name, "/old.mp4");
+}
+
+TEST(PlayListFileTest, ARowWhoseNameIsNotUtf8IsSkippedAndTheFileKeptUntilTheListChanges) {
+  Temp_Folder dir;
+  const std::string path = dir / "playlist";
+  const std::string damaged = "{\"list\": [{\"name\": \"/m/a.mp4\"}, {\"name\": \"/m/\xb2\xe2.mp4\", \"Error\": true},"
+                              " {\"name\": \"/m/c.mp4\", \"Error\": true}]}";
+  put(path, damaged);
+  const auto rows = read_ok(path);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].name, "/m/a.mp4");
+  EXPECT_EQ(rows[1].name, "/m/c.mp4");
+  EXPECT_TRUE(rows[1].error);
+
+  // The exit saves the list unchanged: the file keeps the row that did not read.
+  EXPECT_TRUE(write_play_list_file(qs(path), rows));
+  EXPECT_EQ(QFile(qs(path)).size(), qint64(damaged.size()));
+  // A change is saved in its place.
+  EXPECT_TRUE(write_play_list_file(qs(path), {rows[0]}));
+  ASSERT_EQ(read_ok(path).size(), 1u);
+}
+
+TEST(PlayListFileTest, AListThatIsNoRegularFileIsLeftAsItIs) {
+  Temp_Folder dir;
+  const std::string path = dir / "playlist";
+  const struct {
+    const char* what;
+    std::function<bool()> make;
+    bool replaced;  // by a changed list
+  } rows[] = {
+      {"FIFO", [&] { return mkfifo(path.c_str(), 0600) == 0; }, false},
+      {"link to a device node",
+       [&] { return velor_test::make_zero_device(dir / "node") && symlink("node", path.c_str()) == 0; },
+       false},
+      {"100 MB file", [&] { return std::ofstream(path).good() && truncate(path.c_str(), 100 << 20) == 0; }, true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::system(("rm -rf '" + path + "' '" + dir / "node" + "'").c_str());
+    if (!r.make()) {
+      std::printf("[ SKIPPED  ] %s: cannot be made here\n", r.what);
+      continue;
+    }
+    struct stat before {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    std::vector<play_list_entry> entries;
+    EXPECT_FALSE(read_play_list_file(qs(path), entries));
+    EXPECT_TRUE(write_play_list_file(qs(path), entries)) << "nothing new to save";
+    EXPECT_EQ(write_play_list_file(qs(path), {{"/m/a.mp4", false}}), r.replaced);
+    struct stat after {};
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino == before.st_ino && after.st_size == before.st_size, !r.replaced);
+  }
+}
+
+TEST(PlayListFileTest, ASaveCutShortKeepsTheOldListWhole) {
+  Temp_Folder dir;
+  const std::string path = dir / "vudeduvizi/playlist";
+  ASSERT_TRUE(write_play_list_file(qs(path), {{"/m/old.mp4", false}}));
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u) << "private to the user";
+  ASSERT_EQ(stat((dir / "vudeduvizi").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+
+  // Files may grow to 1 KiB only: a list of 4 KiB stops in the middle.
+  const std::vector<play_list_entry> longer(40, {QString("/m/") + QString(90, 'x'), false});
+  EXPECT_FALSE(velor_test::with_file_size_limit(1024, [&] { return write_play_list_file(qs(path), longer); }));
+  const auto kept = read_ok(path);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].name, "/m/old.mp4");
+  EXPECT_TRUE(write_play_list_file(qs(path), longer)) << "and once there is room it is saved";
+  EXPECT_EQ(read_ok(path).size(), longer.size());
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The settings store and its file "Config": defaults, the load rules, the
 // values the registry overrides, the saved file's shape, and hostile files
-// that load the defaults and are replaced only by the next save.
+// that load the defaults and are replaced only by the next save of a change.
 #include "app/settings/setting_cfg.h"
 #include "services/reg_edit.h"
+#include "tests/support/odd_files.h"
 #include "tests/support/temp_folder.h"
 
 #include <QDir>
@@ -13,10 +14,11 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <csignal>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -165,7 +167,7 @@ TEST_F(SettingCfg, TheRegistryOverridesAutostartAndAssociationAndNamesThePartner
   EXPECT_EQ(cfg.Partner, "VelorPlayer");
 }
 
-TEST_F(SettingCfg, AHostileFileLoadsTheDefaultsAndIsReplacedOnlyBySaving) {
+TEST_F(SettingCfg, AHostileFileLoadsTheDefaultsAndIsReplacedOnlyByAChange) {
   const std::string good = R"({"Config": [{"VolumeValue": 80}, {"HotKeyBoss": "17+66"}]})";
   const struct {
     const char* what;
@@ -192,11 +194,88 @@ TEST_F(SettingCfg, AHostileFileLoadsTheDefaultsAndIsReplacedOnlyBySaving) {
       expect_defaults(cfg);
       EXPECT_EQ(read_file(), r.bytes) << "loading leaves the file alone";
     }
+    if (!r.loads) {
+      EXPECT_EQ(read_file(), r.bytes) << "the store's end with nothing changed keeps a file it could not read";
+      CVLSettingCfg changed;
+      changed.VolumeValue = 60;
+    }
     // The store's end wrote a good file in its place.
     CVLSettingCfg saved;
     EXPECT_TRUE(saved.Load());
-    expect_defaults(saved);
+    EXPECT_EQ(saved.VolumeValue, r.loads ? 50 : 60);
   }
+}
+
+// What stands at "Config" when it is no regular file is neither read nor
+// replaced; a link to a regular file is written through and stays a link.
+TEST_F(SettingCfg, AConfigThatIsNoRegularFileIsLeftAsItIs) {
+  const std::string folder = dir_ / "home/data/vudeduvizi";
+  const struct {
+    const char* what;
+    std::function<bool(const std::string& target)> make;  // false: cannot be made here
+    bool saves;
+  } rows[] = {
+      {"FIFO", [](const std::string& t) { return mkfifo(t.c_str(), 0600) == 0; }, false},
+      {"device node", velor_test::make_zero_device, false},
+      {"folder", [](const std::string& t) { return mkdir(t.c_str(), 0700) == 0; }, false},
+      {"100 MB file", [](const std::string& t) { return std::ofstream(t).good() && truncate(t.c_str(), 100 << 20) == 0; },
+       true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::system(("rm -rf '" + folder + "' && mkdir -p '" + folder + "'").c_str());
+    const std::string target = dir_ / "target";
+    std::system(("rm -rf '" + target + "'").c_str());
+    if (!r.make(target)) {
+      std::printf("[ SKIPPED  ] %s: cannot be made here\n", r.what);
+      continue;
+    }
+    ASSERT_EQ(symlink(target.c_str(), file_.c_str()), 0);
+    struct stat before {};
+    ASSERT_EQ(lstat(target.c_str(), &before), 0);
+    const auto unchanged = [&] {
+      struct stat now {};
+      return lstat(target.c_str(), &now) == 0 && now.st_ino == before.st_ino && now.st_mode == before.st_mode &&
+             now.st_size == before.st_size && now.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
+    };
+    {
+      CVLSettingCfg cfg;
+      expect_defaults(cfg);
+      // What the program records by itself is no change of the user's.
+      cfg.HotKeyBossValue = 0x1141;
+      cfg.CurDayTime = 20000;
+      EXPECT_TRUE(cfg.Save()) << "nothing new to save";
+      EXPECT_TRUE(unchanged());
+      cfg.VolumeValue = 70;
+      EXPECT_EQ(cfg.Save(), r.saves);
+      EXPECT_EQ(cfg.VolumeValue, 70) << "kept for the next save";
+      EXPECT_EQ(unchanged(), !r.saves);
+    }
+    char link[4096] = {};
+    EXPECT_EQ(readlink(file_.c_str(), link, sizeof link - 1), ssize_t(target.size())) << "Config stays a link";
+    EXPECT_EQ(CVLSettingCfg().VolumeValue, r.saves ? 70 : 50);
+  }
+}
+
+TEST_F(SettingCfg, ANewFileIsPrivateAndAnOldOneKeepsItsMode) {
+  {
+    CVLSettingCfg cfg;
+    cfg.VolumeValue = 60;
+  }
+  struct stat st {};
+  ASSERT_EQ(stat(file_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  ASSERT_EQ(stat((dir_ / "home/data/vudeduvizi").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  chmod(file_.c_str(), 0640);
+  {
+    CVLSettingCfg cfg;
+    cfg.VolumeValue = 61;
+    EXPECT_TRUE(cfg.Save());
+  }
+  ASSERT_EQ(stat(file_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(CVLSettingCfg().VolumeValue, 61);
 }
 
 TEST_F(SettingCfg, ASaveCutShortKeepsTheOldFileWhole) {
@@ -205,16 +284,7 @@ TEST_F(SettingCfg, ASaveCutShortKeepsTheOldFileWhole) {
   CVLSettingCfg cfg;
   cfg.LastOpenDir = QString(4096, 'x');
   // Files may grow to 1 KiB only: the write stops in the middle.
-  rlimit saved{};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit small = saved;
-  small.rlim_cur = 1024;
-  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool saved_ok = cfg.Save();
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, old_handler);
-  EXPECT_FALSE(saved_ok);
+  EXPECT_FALSE(velor_test::with_file_size_limit(1024, [&] { return cfg.Save(); }));
   EXPECT_EQ(read_file(), old_file);
   EXPECT_EQ(QDir(QString::fromStdString(dir_ / "home/data/vudeduvizi")).entryList(QDir::Files | QDir::Hidden),
             QStringList{"Config"})

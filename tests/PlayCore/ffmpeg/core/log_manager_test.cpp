@@ -7,6 +7,7 @@
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
@@ -76,6 +77,19 @@ TEST_F(EngineLog, DefaultsWriteAFreshFileInTheEngineFolder) {
   EXPECT_NE(text.find("[info "), std::string::npos) << text;
   EXPECT_NE(text.find("] engine up 1\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("not written"), std::string::npos);
+}
+
+TEST_F(EngineLog, TheLogAndTheFoldersItMakesArePrivateToTheUser) {
+  zorvi::log_manager lm(cfg);
+  ASSERT_EQ(lm.init(no_args), 0);
+  EXPECT_EQ(logger().log(qel::common::LM_INFO, "engine up\n"), 0);
+  lm.fini();
+  for (const auto& [path, mode] : {std::pair{home / "velor", 0700u}, std::pair{home / "velor/zorvi", 0700u},
+                                   std::pair{home / "velor/zorvi/zorvi_runtime_info.log", 0600u}}) {
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0) << path;
+    EXPECT_EQ(st.st_mode & 07777, mode) << path;
+  }
 }
 
 TEST_F(EngineLog, NamesAndTargetsDecideTheFile) {
