@@ -41,7 +41,9 @@ endfunction()
 # velor_tests(NAME DIR [RECURSE] LINK libs...)
 # Test sources of one folder (recursive). Files named *_desktop_test.cpp need a
 # display and a sound server: they go into NAME_desktop, labelled "desktop", so
-# that test.sh starts Xvfb and PulseAudio only when such tests exist. The
+# that test.sh starts Xvfb and PulseAudio only when such tests exist. Each
+# takes one "desktop" resource: test.sh gives ctest a few private desktops and
+# each desktop test runs alone on the one it was given. The
 # labels name the suite too ("unit:NAME", "desktop:NAME"; ctest -L takes a
 # pattern), so that a run can pick suites.
 function(velor_tests name dir)
@@ -65,8 +67,6 @@ function(velor_tests name dir)
     add_executable(${name} ${plain} ${support})
     target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gtest_main)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-    target_compile_definitions(${name} PRIVATE VELOR_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
-      VELOR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "unit:${name}" TIMEOUT 120)
   endif()
@@ -74,10 +74,8 @@ function(velor_tests name dir)
     add_executable(${name}_desktop ${desktop} ${support} ${PROJECT_SOURCE_DIR}/tests/support/desktop/display_required.cpp)
     target_link_libraries(${name}_desktop PRIVATE ${ARG_LINK} GTest::gtest GTest::gtest_main PkgConfig::X11)
     target_include_directories(${name}_desktop PRIVATE ${PROJECT_SOURCE_DIR})
-    target_compile_definitions(${name}_desktop PRIVATE VELOR_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
-      VELOR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     set_target_properties(${name}_desktop PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    gtest_discover_tests(${name}_desktop DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "desktop:${name}" TIMEOUT 300 RUN_SERIAL TRUE)
+    gtest_discover_tests(${name}_desktop DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "desktop:${name}" TIMEOUT 300 RESOURCE_GROUPS desktop:1)
   endif()
   # NAME_all builds both programs (a run of selected suites builds only those).
   set(built "")

@@ -8,6 +8,7 @@
 #include "tests/PlayCore/ffmpeg/online/support/vl_replies.h"
 #include "tests/platform/support/monitor_recorder.h"
 #include "tests/platform/support/wav_analysis.h"
+#include "tests/support/bin_dir.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fake_service.h"
 
@@ -236,7 +237,7 @@ TEST_F(OnlinePlay, PlaysThroughTheAcceleratorsProxy) {
   // Only the proxy serves the segments.
   const std::string proxied = "/" + fake.host();
   for (int n = 0; n < segment_count; ++n) fake.on("GET", proxied + flashpath(n), {segment(n)});
-  const std::string peer = std::string(VELOR_BIN_DIR) + "/../tests/accelerator_peer";
+  const std::string peer = velor_test::bin_dir() + "/../tests/accelerator_peer";
   const std::string command = "VELOR_ACCELERATOR_SHM='" + shm_name + "' '" + peer + "' " +
                               std::to_string(fake.port()) +
                               " 0123456789ABCDEF0123456789ABCDEF01234567 127.0.0.1 test";

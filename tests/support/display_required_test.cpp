@@ -1,5 +1,6 @@
 // A desktop test program started without a display stops at once and says
 // why, instead of letting each test wait for windows that never come.
+#include "tests/support/bin_dir.h"
 #include "tests/support/run_command.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,7 @@
 #include <unistd.h>
 
 TEST(DesktopPrograms, WithoutADisplayEndAtOnceSayingWhy) {
-  const std::string program = std::string(VELOR_BIN_DIR) + "/../tests/playcore_tests_desktop";
+  const std::string program = velor_test::bin_dir() + "/../tests/playcore_tests_desktop";
   if (access(program.c_str(), X_OK) != 0) GTEST_SKIP() << "not built: " << program;
   for (const char* display : {"", ":65000"}) {
     SCOPED_TRACE(display);

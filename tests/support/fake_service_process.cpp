@@ -10,6 +10,7 @@
 #include <fstream>
 #include <thread>
 
+#include "tests/support/bin_dir.h"
 #include "tests/support/fake_script.h"
 
 extern char** environ;
@@ -23,7 +24,7 @@ fake_service_process::fake_service_process(const std::string& script_path, const
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  const std::string exe = std::string(VELOR_BIN_DIR) + "/VelorFakeService";
+  const std::string exe = velor_test::bin_dir() + "/VelorFakeService";
   std::vector<std::string> args = {exe, "--script", script_path, "--log", log_path};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());

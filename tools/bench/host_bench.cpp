@@ -14,6 +14,7 @@
 //
 // usage: host_bench GREY_CLIP CLIP_1080P [runs]   (DISPLAY and PULSE_SERVER of
 // a private display and sound server; tools/bench/host_bench.sh sets them up).
+#include "tests/support/bin_dir.h"
 #include "tools/bench/bench_display.h"
 
 #include <csignal>
@@ -170,7 +171,7 @@ int main(int argc, char** argv) {
   }
   const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
   // VELOR_BIN_DIR names another build's programs, to compare two versions.
-  const std::string bin = std::getenv("VELOR_BIN_DIR") ? std::getenv("VELOR_BIN_DIR") : VELOR_BIN_DIR;
+  const std::string bin = std::getenv("VELOR_BIN_DIR") ? std::getenv("VELOR_BIN_DIR") : velor_test::bin_dir();
   // The front end comes last: the ratios are against it.
   const std::vector<program> programs = {{"VelorPlayer", bin + "/VelorPlayer", "VelorTesmo播放器"},
                                          {"VelorZorvi", bin + "/VelorZorvi", "VLPlayVideoWnd"}};

@@ -10,6 +10,7 @@
 // usage: latency_bench CLIP [runs]   (DISPLAY and PULSE_SERVER of a private
 // display and sound server; tools/bench/latency_bench.sh sets them up).
 // VELOR_ZORVI_OTHER=path adds another build of the front end to compare.
+#include "tests/support/bin_dir.h"
 #include "tools/bench/bench_display.h"
 
 #include <xcb/xcb.h>
@@ -112,7 +113,7 @@ int main(int argc, char** argv) {
   }
   const std::string clip = argv[1];
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-  const std::string zorvi = std::string(VELOR_BIN_DIR) + "/VelorZorvi";
+  const std::string zorvi = velor_test::bin_dir() + "/VelorZorvi";
   std::vector<player> players = {{"VelorZorvi", {zorvi, clip}, "VLPlayVideoWnd", true}};
   // Another build of the front end (an earlier version) measured in the same session.
   if (const char* other = std::getenv("VELOR_ZORVI_OTHER"))

@@ -16,6 +16,7 @@
 #include "app/frame/title_bar_panel.h"
 #include "PlayCore/ffmpeg/core/stat_vars.h"
 #include "PlayCore/play_core_model.h"
+#include "tests/support/bin_dir.h"
 #include "tools/bench/bench_display.h"
 
 #include <QApplication>
@@ -187,7 +188,7 @@ result front_end_run(const std::string& clip, const std::string& out) {
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const std::string bin = std::string(VELOR_BIN_DIR) + "/VelorZorvi";
+  const std::string bin = velor_test::bin_dir() + "/VelorZorvi";
   std::vector<char*> args = {const_cast<char*>(bin.c_str()), const_cast<char*>(clip.c_str()), nullptr};
   pid_t pid = -1;
   const bool spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) == 0;

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 VELOR_PACKAGES=(
-  g++ cmake ninja-build pkg-config ccache
+  g++ cmake ninja-build pkg-config ccache lld
   clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev
   qtbase5-dev

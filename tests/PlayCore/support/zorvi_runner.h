@@ -2,6 +2,8 @@
 // Runs the engine front end VelorZorvi as a child process, feeds its standard
 // input and collects the lines it prints and its standard error; finds the engine's top-level window on the display and
 // reads its pixels.
+#include "tests/support/bin_dir.h"
+
 #include <xcb/xcb.h>
 
 #include <atomic>
@@ -39,7 +41,7 @@ class zorvi_run {
       for (int fd : {fds[0], fds[1], err[0], err[1]}) close(fd);
       for (const auto& e : env) setenv(e.first.c_str(), e.second.c_str(), 1);
       if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
-      const std::string exe = std::string(VELOR_BIN_DIR) + "/" + program;
+      const std::string exe = velor_test::bin_dir() + "/" + program;
       std::vector<char*> argv;
       argv.push_back(const_cast<char*>(exe.c_str()));
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
 #include <QSlider>
@@ -101,9 +102,12 @@ TEST_F(DirAddTest, ClosingDuringTheSearchGivesNoFiles) {
   for (const char* button : {"BTN_Cancel", "BTN_Close"}) {
     CVLDirAddProgressDlg dialog({folder("media")});
     click_when_shown(dialog, button);
+    QElapsedTimer shown;
+    shown.start();
     EXPECT_EQ(dialog.exec(), 4194304) << button;
     EXPECT_TRUE(dialog.GetFiles().empty()) << button;
-    EXPECT_EQ(dialog.findChild<QSlider*>("DirAddProgress_Slider")->value(), 0);
+    // The bar counts the seconds the dialog was open, nothing more.
+    EXPECT_LE(dialog.findChild<QSlider*>("DirAddProgress_Slider")->value(), shown.elapsed() / 1000) << button;
   }
   // Esc closes it the same way.
   CVLDirAddProgressDlg dialog({folder("media")});

@@ -8,6 +8,7 @@
 #include "platform/shared_memory/shared_memory.h"
 #include "tests/PlayCore/ffmpeg/support/recording_context.h"
 
+#include "tests/support/bin_dir.h"
 #include "tests/support/eventually.h"
 #include "tests/support/temp_folder.h"
 
@@ -303,7 +304,7 @@ TEST_F(AcceleratorBlock, PlayContextDumpShmPrintsTheBlock) {
 // The accelerator in a process of its own: the engine sees its proxy while
 // it beats and loses it once it stops serving.
 TEST_F(AcceleratorBlock, ASecondProcessActsAsTheAccelerator) {
-  const std::string peer = std::string(VELOR_BIN_DIR) + "/../tests/accelerator_peer";
+  const std::string peer = velor_test::bin_dir() + "/../tests/accelerator_peer";
   const std::string command =
       "'" + peer + "' 18123 0123456789ABCDEF0123456789ABCDEF01234567 192.168.1.7 'update|auto|restarted-by-watchdog'";
   std::FILE* accelerator = popen(command.c_str(), "w");

@@ -49,9 +49,10 @@ TEST(PlayContext, StopAndStartFollowTheState) {
   EXPECT_EQ(ctx.stop(), -1);
 }
 
-TEST(PlayContext, PlaysGeneratedMediaToTheEnd) {
-  for (const std::string& clip : {test_media::h264_aac_mp4(), test_media::vp9_opus_mkv(), test_media::mp3_only(),
-                                  test_media::video_only(), test_media::mpeg2_dvdsub_ps()}) {
+// Clips with sound play to their end with or without a display; the clips
+// without sound need one to show their pictures (play_context_desktop_test.cpp).
+TEST(PlayContext, PlaysGeneratedMediaWithSoundToTheEnd) {
+  for (const std::string& clip : {test_media::h264_aac_mp4(), test_media::vp9_opus_mkv(), test_media::mp3_only()}) {
     recording_context ctx(quiet());
     ASSERT_TRUE(play_to_end(ctx, clip)) << clip;
     EXPECT_EQ(ctx.error(), 0) << clip;
