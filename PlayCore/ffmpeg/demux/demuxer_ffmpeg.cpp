@@ -180,7 +180,7 @@ format_context_ptr demuxer_ffmpeg::open_input(AVFormatContext* ic, int n) {
 void demuxer_ffmpeg::log_segment_event(int segment, int event) {
   boost::shared_ptr<source> src = play_context_->current_source();
   ENGINE_LOG(log_status, "ID_SEG: evid %s seg %d rt %.1fms evt %d sp %d st %d\n", src ? src->evid().c_str() : "",
-           segment, play_context_->get_position() * 1000, event, 0, 0);
+           segment, play_context_->play_clock() * 1000.0, event, 0, 0);
 }
 
 void demuxer_ffmpeg::apply_format_rules(AVFormatContext* ic) {

@@ -17,6 +17,7 @@
 #include <boost/asio/post.hpp>
 
 #include <algorithm>
+#include <cmath>
 
 namespace zorvi {
 
@@ -95,7 +96,10 @@ void play_context::end_play(int error_word, const char* reason, int code) {
 
 void play_context::bytes_arrived() { mark_progress(); }
 int play_context::play_error() const { return error(); }
-double play_context::play_clock() const { return get_master_clock(); }
+double play_context::play_clock() const {
+  const double clock = get_master_clock();
+  return std::isnan(clock) ? 0.0 : clock;  // no clock yet (or a flushed one)
+}
 bool play_context::downloads_held() const { return demux_hold != 0; }
 bool play_context::play_stopping() const { return abort_request != 0 || stop_request == 1; }
 bool play_context::byte_seek_pending() const { return (seek_flags & AVSEEK_FLAG_BYTE) != 0; }

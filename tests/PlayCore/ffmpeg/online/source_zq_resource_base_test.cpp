@@ -2,6 +2,7 @@
 // nothing (its downloads are only counted) and the tests put bytes into the
 // segment caches themselves.
 #include "tests/PlayCore/ffmpeg/online/support/fake_online_source.h"
+#include "tests/PlayCore/ffmpeg/online/support/hosting_play.h"
 
 #include "PlayCore/ffmpeg/core/config.h"
 #include "PlayCore/ffmpeg/net/accelerator_link.h"
@@ -272,6 +273,27 @@ TEST_F(OnlineSourceBase, ReadyWhenEnoughIsCachedForTheAskedSeconds) {
 
   auto unknown = make({10});
   EXPECT_EQ(unknown->is_data_ready(1 << 30, 0), 0);  // no play list: sizes unknown
+}
+
+TEST_F(OnlineSourceBase, SegmentLinesGiveThePlayClockNotThePosition) {
+  zorvi::play_context play;
+  velor_test::status_lines lines;
+  auto src = opened({10, 20, 30});
+  src->set_host(&play);
+  // Before the first sound the play has no clock: 0, never "nan".
+  put(*src, 0, 0, 9);
+  src->timer(500);
+  EXPECT_TRUE(lines.has("ID_SEG: evid fake seg 0 rt 0.0ms evt 3004 sp 0 st 0\n")) << lines.text();
+
+  // The position (the last picture or sound handed out) lags the clock.
+  play.external_clock_.set_paused(true);  // the master without an audio stream
+  play.external_clock_.set(12.5, 0);
+  play.last_shown_pts = 3.0;
+  play.audio_position = 3.0;
+  put(*src, 1, 0, 19);
+  src->timer(500);
+  EXPECT_TRUE(lines.has("ID_SEG: evid fake seg 1 rt 12500.0ms evt 3004 sp 0 st 0\n")) << lines.text();
+  src->set_host(nullptr);
 }
 
 TEST_F(OnlineSourceBase, OpenWaitsForTheTimerWithinItsLimit) {
