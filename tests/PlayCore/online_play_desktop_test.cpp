@@ -401,6 +401,8 @@ TEST_F(OnlinePlay, AHundredGigabyteSegmentPlaysWithinTheDownloadWindow) {
   };
   const long plain = play_peak_kib(static_cast<int64_t>(body.size()));
   const long huge = play_peak_kib(announced);
+  RecordProperty("peak_kib_plain", static_cast<int>(plain));
+  RecordProperty("peak_kib_100_gb", static_cast<int>(huge));
   // The largest window ahead and what is kept behind the reader, with room.
   EXPECT_LT(huge - plain, 96 * 1024) << "peak " << huge << " KiB against " << plain << " KiB";
 }
