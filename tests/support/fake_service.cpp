@@ -18,6 +18,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace velor_test {
 
@@ -263,8 +264,10 @@ class connection {
     while (read_more()) in_.clear();
   }
 
-  bool answer(const fake_request& request, const fake_reply& scripted) {
-    const fake_reply reply = scripted.ranges ? ranged(request, scripted) : scripted;
+  // The scripted reply is moved, never copied: a body of many megabytes
+  // copied per request costs more than the client under test does.
+  bool answer(const fake_request& request, fake_reply scripted) {
+    const fake_reply reply = scripted.ranges ? ranged(request, std::move(scripted)) : std::move(scripted);
     if (reply.silent) {
       hold();
       return false;
