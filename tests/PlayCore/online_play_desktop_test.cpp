@@ -403,8 +403,10 @@ TEST_F(OnlinePlay, AHundredGigabyteSegmentPlaysWithinTheDownloadWindow) {
   const long huge = play_peak_kib(announced);
   RecordProperty("peak_kib_plain", static_cast<int>(plain));
   RecordProperty("peak_kib_100_gb", static_cast<int>(huge));
+#ifndef __SANITIZE_ADDRESS__  // its quarantine keeps the freed blocks behind the reader
   // The largest window ahead and what is kept behind the reader, with room.
   EXPECT_LT(huge - plain, 96 * 1024) << "peak " << huge << " KiB against " << plain << " KiB";
+#endif
 }
 
 }  // namespace
