@@ -42,4 +42,19 @@ bool named_mutex::try_take() {
   return false;
 }
 
+bool named_mutex_exists(const std::string& name) {
+  const std::string folder = runtime_folder();
+  if (folder.empty()) return false;
+  // Never made here: a probe leaves no file behind.
+  const int fd = open((folder + "/" + name + ".lock").c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  int r;
+  do {
+    r = flock(fd, LOCK_SH | LOCK_NB);
+  } while (r != 0 && errno == EINTR);
+  const bool held = r != 0 && errno == EWOULDBLOCK;
+  close(fd);  // drops the shared lock when it was ours
+  return held;
+}
+
 }  // namespace platform

@@ -27,4 +27,8 @@ class named_mutex {
   bool taken_elsewhere_ = false;
 };
 
+// OpenMutexW of a name another program created (a probe, closed at once):
+// whether some process holds the lock of that name now.
+bool named_mutex_exists(const std::string& name);
+
 }  // namespace platform

@@ -286,4 +286,127 @@ TEST_F(OnlinePlay, ASlowNetworkPlaysWithoutAStallAfterTheFirstBuffering) {
   EXPECT_LT(tone.longest_gap, static_cast<size_t>(wav.rate / 100)) << "a gap in the sound";  // 10 ms
 }
 
+// "loadfile <local clip> 0" during an online play: the local clip, whose
+// sound has another rate and channel count than the online video's, plays
+// as a local play does, at its own pace and to its end.
+TEST_F(OnlinePlay, ALocalClipThatReplacesTheOnlinePlayPlaysAtItsOwnPace) {
+  deliver();
+  const std::string local = clip("local.mp4",
+                                 "-f lavfi -i testsrc2=size=160x120:rate=25 -f lavfi -i "
+                                 "sine=frequency=440:sample_rate=22050 -t 6 -c:v libx264 -g 25 -pix_fmt yuv420p "
+                                 "-c:a aac -ac 1");
+  zorvi_run run(location(), online_env("pulse"));
+  ASSERT_TRUE(velor_test::eventually([&] { return last_position(run.lines()) >= 1.0; }, 30s));
+  ASSERT_TRUE(run.send("loadfile " + local + " 0\n"));
+  const auto began = std::chrono::steady_clock::now();
+  EXPECT_EQ(run.wait_exit(60s), 0);
+  const auto took = std::chrono::steady_clock::now() - began;
+  EXPECT_EQ(run.lines().back(), "FINISHED 0");
+  EXPECT_GE(took, 5500ms) << "6 s of media played faster than it runs";
+}
+
+// "vswitch_resolution hd2" while "vlseg://X?st=mp4" plays: the held play
+// list is read again for the other type, whose segments play on from where
+// the play was; the engine says it continues, and the service is asked once.
+TEST_F(OnlinePlay, AStreamTypeSwitchPlaysOnInTheOtherTypeFromWhereThePlayWas) {
+  velor_test::vl_stream hd2 = reply.streams[0];
+  hd2.name = "mp4hd2";
+  hd2.file_id = "0300020100FEDCBA9876543210";
+  reply.streams.push_back(hd2);
+  fake.on("GET", "/play/get.json", {fake_reply(200, reply.text())});
+  deliver();
+  for (int n = 0; n < segment_count; ++n) {
+    char path[128];
+    std::snprintf(path, sizeof path, "/player/getFlvPath/sid/4711_%02d/st/flv/fileid/03000201%02XFEDCBA9876543210", n, n);
+    fake.on("GET", path, {fake_reply(302, "", {{"Location", fake.url("/hd2/" + std::to_string(n))}})});
+    fake.on("GET", "/hd2/" + std::to_string(n), {segment(n)});
+  }
+  zorvi_run run(location(), online_env("null"));
+  ASSERT_TRUE(velor_test::eventually([&] { return last_position(run.lines()) >= 2.5; }, 30s));
+  const size_t seen = run.lines().size();
+  const double switched_at = last_position(run.lines());
+  ASSERT_TRUE(run.send("vswitch_resolution hd2\n"));
+  EXPECT_EQ(run.wait_exit(60s), 0);
+  const std::vector<std::string> lines = run.lines();
+  EXPECT_EQ(lines.back(), "FINISHED 0");
+  EXPECT_GE(last_position(lines), 5.0);
+  for (size_t i = seen; i < lines.size(); ++i) {
+    const double p = status_position(lines[i]);
+    if (p >= 0) EXPECT_GE(p, switched_at - 1.0) << "the play went back to " << p;  // the key frame before it
+  }
+  const std::string log = run.errors();
+  EXPECT_EQ(count_of(log, "ID_DURATION: 6.0 seconds."), 1u);
+  EXPECT_EQ(count_of(log, "ID_CONTINUANCE: 6.0 seconds."), 1u);
+  EXPECT_EQ(requests_to("/play/get.json").size(), 1u);
+  EXPECT_GE(requests_to("/hd2/2").size(), 1u);
+}
+
+// A location's "ss" starts its own play there; the location that replaces
+// it starts at its own start.
+TEST_F(OnlinePlay, ALocationsStartHoldsForItsOwnPlayOnly) {
+  deliver();
+  const std::string local = clip("local.mp4",
+                                 "-f lavfi -i testsrc2=size=160x120:rate=25 -f lavfi -i "
+                                 "sine=frequency=440:sample_rate=48000 -t 4 -c:v libx264 -g 25 -pix_fmt yuv420p "
+                                 "-c:a aac");
+  zorvi_run run({"vlseg://XMTIz?st=mp4&ss=3"}, online_env("null"));
+  ASSERT_TRUE(velor_test::eventually([&] { return last_position(run.lines()) >= 4.0; }, 30s));
+  // Positions print in whole seconds: seconds 1 and 2 were never played.
+  const std::vector<std::string> before = run.lines();
+  for (const std::string& l : before) {
+    EXPECT_NE(status_position(l), 1.0) << "the play did not start at 3 s";
+    EXPECT_NE(status_position(l), 2.0) << "the play did not start at 3 s";
+  }
+  ASSERT_TRUE(run.send("loadfile " + local + " 0\n"));
+  EXPECT_EQ(run.wait_exit(60s), 0);
+  const std::vector<std::string> lines = run.lines();
+  EXPECT_EQ(lines.back(), "FINISHED 0");
+  bool second_one = false;  // the local clip played its second second
+  for (size_t i = before.size(); i < lines.size(); ++i) second_one = second_one || status_position(lines[i]) == 1.0;
+  EXPECT_TRUE(second_one) << "the local clip did not start at its start";
+}
+
+// A delivery network that announces a segment of 100 GB and sends whatever
+// is asked of it as fast as it can: the engine asks for a window ahead of the
+// play, not for the segment. Its peak memory stays within that window of what
+// a plain play of the same clip takes.
+TEST_F(OnlinePlay, AHundredGigabyteSegmentPlaysWithinTheDownloadWindow) {
+  const std::string clip10 = clip("ten.mp4",
+                                  "-f lavfi -i testsrc2=size=320x240:rate=30 -f lavfi -i "
+                                  "sine=frequency=1000:sample_rate=48000 -t 10 -c:v libx264 -g 30 -pix_fmt yuv420p "
+                                  "-c:a aac -movflags +faststart");
+  std::ifstream in(clip10, std::ios::binary);
+  const std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  constexpr int64_t announced = int64_t{100} << 30;
+  auto play_peak_kib = [&](int64_t size) {
+    reply.seconds = 10;
+    reply.streams.assign(1, velor_test::vl_stream());
+    reply.streams[0].segs = {{10000, size, "k0"}};
+    fake.on("GET", "/play/get.json", {fake_reply(200, reply.text())});
+    // The clip, then bytes that are no media, each range as fast as it goes.
+    fake_reply delivery(200, body, {{"Content-Type", "video/mp4"}});
+    delivery.ranges = true;
+    delivery.filler = static_cast<uint64_t>(size) - body.size();
+    fake.on("GET", cdn(0), {delivery});
+    zorvi_run run(location(), online_env("null"));
+    long peak = 0;
+    while (!run.exited()) {
+      peak = std::max(peak, run.peak_memory_kib());
+      std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_EQ(run.wait_exit(60s), 0);
+    EXPECT_EQ(run.lines().back(), "FINISHED 0");
+    EXPECT_GE(last_position(run.lines()), 9.0);
+    return peak;
+  };
+  const long plain = play_peak_kib(static_cast<int64_t>(body.size()));
+  const long huge = play_peak_kib(announced);
+  RecordProperty("peak_kib_plain", static_cast<int>(plain));
+  RecordProperty("peak_kib_100_gb", static_cast<int>(huge));
+#ifndef __SANITIZE_ADDRESS__  // its quarantine keeps the freed blocks behind the reader
+  // The largest window ahead and what is kept behind the reader, with room.
+  EXPECT_LT(huge - plain, 96 * 1024) << "peak " << huge << " KiB against " << plain << " KiB";
+#endif
+}
+
 }  // namespace

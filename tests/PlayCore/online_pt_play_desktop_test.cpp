@@ -9,6 +9,7 @@
 #include "tests/platform/support/monitor_recorder.h"
 #include "tests/platform/support/wav_analysis.h"
 #include "tests/support/eventually.h"
+#include "tests/support/run_command.h"
 #include "tests/support/fake_service.h"
 
 #include <gtest/gtest.h>
@@ -150,6 +151,43 @@ TEST_F(OnlineSisterPlay, AClipServerNamingNoAddressEndsThePlayWithTheClipError) 
   const std::vector<std::string> lines = run.lines();
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "FINISHED " + std::to_string(static_cast<int>(0xFFFF1B5Cu)));
+}
+
+// An advertisement played to its end keeps its window until its host ends
+// the play: "quit" from standard input or over the control server does, at
+// once, and the clip that played to its end reports 0.
+TEST_F(OnlineSisterPlay, AQuitEndsAnAdvertisementThatPlayedToItsEnd) {
+  const std::string short_clip = clip("short.mp4",
+                                      "-f lavfi -i testsrc2=size=160x120:rate=25 -f lavfi -i "
+                                      "sine=frequency=440:sample_rate=48000 -t 1 -c:v libx264 -g 25 -pix_fmt yuv420p "
+                                      "-c:a aac -movflags +faststart");
+  std::ifstream in(short_clip, std::ios::binary);
+  const std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  fake.on("GET", "/ad", {fake_reply(200, R"({"server":")" + fake.url("/cdn/ad") + R"("})")});
+  fake.on("GET", "/cdn/ad", {ranged(body)});
+  for (const bool over_http : {false, true}) {
+    SCOPED_TRACE(over_http ? "control server" : "standard input");
+    zorvi_run run({"duze://" + fake.url("/ad")}, online_env("null"));
+    ASSERT_TRUE(velor_test::eventually([&] { return run.errors().find("ID_EXIT=EOF") != std::string::npos; }, 60s));
+    std::this_thread::sleep_for(300ms);  // held after its end
+    ASSERT_FALSE(run.exited());
+    if (over_http) {
+      unsigned port = 0;
+      const std::string errors = run.errors();
+      const size_t at = errors.find("VelorZorvi: control http 127.0.0.1:");
+      ASSERT_NE(at, std::string::npos);
+      ASSERT_EQ(std::sscanf(errors.c_str() + at, "VelorZorvi: control http 127.0.0.1:%u", &port), 1);
+      const auto answer =
+          velor_test::run_command({"curl", "-s", "--noproxy", "*", "--max-time", "20",
+                                   "http://127.0.0.1:" + std::to_string(port) + "/quit"});
+      EXPECT_EQ(answer.out, "Goodbye");
+    } else {
+      ASSERT_TRUE(run.send("quit\n"));
+    }
+    EXPECT_EQ(run.wait_exit(10s), 0);
+    ASSERT_FALSE(run.lines().empty());
+    EXPECT_EQ(run.lines().back(), "FINISHED 0");
+  }
 }
 
 }  // namespace

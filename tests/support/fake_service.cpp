@@ -18,6 +18,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace velor_test {
 
@@ -66,6 +67,29 @@ const char* reason_for(int status) {
 
 // Filler bytes: "abc...zabc..." from any offset.
 char filler_at(uint64_t offset) { return char('a' + offset % 26); }
+
+// Appends `count` bytes of the content (the body, then the filler) from `at` on.
+void append_content(std::string& out, const fake_reply& reply, uint64_t at, uint64_t count) {
+  const uint64_t body = reply.body.size();
+  if (at < body) {
+    const uint64_t n = std::min(count, body - at);
+    out.append(reply.body, size_t(at), size_t(n));
+    at += n;
+    count -= n;
+  }
+  static const std::string pattern = [] {
+    std::string p;
+    for (int i = 0; i < 26 * 64; ++i) p += filler_at(uint64_t(i));
+    return p;
+  }();
+  while (count > 0) {
+    const size_t phase = size_t((at - body) % 26);
+    const size_t n = size_t(std::min<uint64_t>(count, pattern.size() - phase));
+    out.append(pattern, phase, n);
+    at += n;
+    count -= n;
+  }
+}
 
 bool route_matches(const fake_route& route, const fake_request& request) {
   if (!route.method.empty() && route.method != request.method) return false;
@@ -240,8 +264,10 @@ class connection {
     while (read_more()) in_.clear();
   }
 
-  bool answer(const fake_request& request, const fake_reply& scripted) {
-    const fake_reply reply = scripted.ranges ? ranged(request, scripted) : scripted;
+  // The scripted reply is moved, never copied: a body of many megabytes
+  // copied per request costs more than the client under test does.
+  bool answer(const fake_request& request, fake_reply scripted) {
+    const fake_reply reply = scripted.ranges ? ranged(request, std::move(scripted)) : std::move(scripted);
     if (reply.silent) {
       hold();
       return false;
@@ -286,10 +312,7 @@ class connection {
                       static_cast<unsigned long long>(reply.chunked));
         block += size_line;  // a cut chunk still announces its full size
       }
-      for (uint64_t i = 0; i < want; ++i) {
-        const uint64_t at = sent + i;
-        block += at < reply.body.size() ? reply.body[size_t(at)] : filler_at(at - reply.body.size());
-      }
+      append_content(block, reply, sent, want);
       const bool cut_now = cut && sent + want >= uint64_t(reply.cut_after);
       if (reply.chunked > 0 && !cut_now) {
         // The last chunk may be shorter: rewrite its size line.
@@ -320,19 +343,24 @@ class connection {
     unsigned long long first = 0, last = 0;
     char dash = 0;
     const int n = std::sscanf(range.c_str(), "bytes=%llu%c%llu", &first, &dash, &last);
-    if (n < 2 || dash != '-') return reply;
-    const uint64_t size = reply.body.size();
+    if (n < 2 || dash != '-' || reply.filler == fake_endless) return reply;
+    // The content is the body followed by the filler.
+    const uint64_t body_size = reply.body.size();
+    const uint64_t size = body_size + reply.filler;
     if (n == 2 || last >= size) last = size - 1;
     if (first >= size || first > last) {
       reply.status = 416;
       reply.headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
       reply.body.clear();
+      reply.filler = 0;
       return reply;
     }
     reply.status = 206;
     reply.headers.emplace_back("Content-Range", "bytes " + std::to_string(first) + "-" +
                                                     std::to_string(last) + "/" + std::to_string(size));
-    reply.body = reply.body.substr(size_t(first), size_t(last - first + 1));
+    reply.body = first < body_size ? reply.body.substr(size_t(first), size_t(std::min<uint64_t>(last + 1, body_size) - first))
+                                   : std::string();
+    reply.filler = last + 1 > std::max<uint64_t>(first, body_size) ? last + 1 - std::max<uint64_t>(first, body_size) : 0;
     return reply;
   }
 

@@ -48,7 +48,8 @@ struct fake_reply {
   int64_t cut_after = -1;   // closes the connection after this many body bytes
   bool reset = false;       // closes with a reset instead of an orderly close
   bool close = false;       // closes the connection after the reply
-  // Answers "Range: bytes=a-b" with 206 and that slice of `body` (416 when it lies outside).
+  // Answers "Range: bytes=a-b" with 206 and that slice of `body` and the filler after it (416
+  // when it lies outside); the filler's pattern starts afresh in a slice that begins inside it.
   bool ranges = false;
 
   fake_reply() = default;

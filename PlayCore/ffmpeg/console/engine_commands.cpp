@@ -66,6 +66,9 @@ int picture_command(play_context& ctx, std::vector<std::string>& tokens, std::os
 
 int quit_command(play_context& ctx, std::vector<std::string>&, std::ostringstream& out) {
   ctx.notify_exit("recv quit command", 0);
+  // An advertisement that played to its end keeps its window open (the
+  // notice above leaves it); a quit ends the play all the same.
+  if (ctx.ad_mode && ctx.error() == 0) ctx.post_close(0);
   out << "Goodbye";
   return 0;
 }

@@ -5,6 +5,7 @@
 #include "PlayCore/ffmpeg/net/http_writer.h"
 #include "PlayCore/ffmpeg/net/io_thread_call.h"
 #include "PlayCore/ffmpeg/net/net_log.h"
+#include "PlayCore/ffmpeg/net/peer_check.h"
 #include "commons/log_manager.h"
 #include "commons/percent_coding.h"
 
@@ -25,17 +26,30 @@ constexpr std::chrono::milliseconds accept_retry_delay{100};
 
 bool same_name(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
+// The host part ("name:port") of an absolute URL; empty when it has none.
+std::string url_authority(const std::string& url) {
+  const size_t scheme_end = url.find("://");
+  if (scheme_end == std::string::npos) return std::string();
+  const size_t start = scheme_end + 3;
+  const size_t end = url.find_first_of("/?#", start);
+  return url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
 }  // namespace
 
 bool http_command_sink::from_local_program(const http_parser::header_map& headers, uint16_t port) {
   const std::string suffix = ":" + std::to_string(port);
+  auto names_this_server = [&](const std::string& authority) {
+    return authority == "127.0.0.1" + suffix || authority == "localhost" + suffix;
+  };
   for (const auto& header : headers) {
     // Header names are kept as sent: a page must not slip past in another case.
     if (same_name(header.first, "Origin")) return false;
     if (same_name(header.first, "Sec-Fetch-Site") && header.second != "none") return false;
-    if (same_name(header.first, "Host") && header.second != "127.0.0.1" + suffix &&
-        header.second != "localhost" + suffix)
-      return false;
+    if (same_name(header.first, "Host") && !names_this_server(header.second)) return false;
+    // An older browser sends neither of the first two for an image or a
+    // link of a foreign page, but names that page here.
+    if (same_name(header.first, "Referer") && !names_this_server(url_authority(header.second))) return false;
   }
   return true;
 }
@@ -130,7 +144,13 @@ void http_command_sink::accept_next() {
 void http_command_sink::handle_accept(http_connection::pointer connection, const boost::system::error_code& error) {
   if (error == boost::asio::error::operation_aborted || !acceptor) return;
   if (!error) {
-    connection->read();
+    // Another user's program gets no answer.
+    if (peer_belongs_to(connection->socket(), answered_user)) {
+      connection->read();
+    } else {
+      net_log(qel::common::LM_INFO, "http_command_sink: a peer of another user is not answered\n");
+      connection->close(true, false);
+    }
     accept_next();
     return;
   }

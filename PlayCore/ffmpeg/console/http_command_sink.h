@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <unistd.h>
 
 namespace zorvi {
 
@@ -42,12 +43,15 @@ class http_command_sink : public qel::common::Module, public qel::common::Single
   int listen();
 
   // Whether a request may be answered: no Origin header, no Sec-Fetch-Site
-  // other than "none", and a Host (when there is one) that names this
-  // server: "127.0.0.1:<port>" or "localhost:<port>".
+  // other than "none", and a Host and a Referer (when there are) that name
+  // this server: "127.0.0.1:<port>" or "localhost:<port>".
   static bool from_local_program(const http_parser::header_map& headers, uint16_t port);
 
   // Set by the owner before start.
   zvcommon::iosm* pool = nullptr;
+  // The user whose programs are answered: the one the engine runs as (a
+  // test may pose as another).
+  uid_t answered_user = geteuid();
 
   // The listening port, 0 while closed.
   uint16_t port() const { return listening_port; }

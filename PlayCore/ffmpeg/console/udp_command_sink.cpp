@@ -1,5 +1,6 @@
 #include "PlayCore/ffmpeg/console/udp_command_sink.h"
 #include "PlayCore/ffmpeg/net/net_log.h"
+#include "PlayCore/ffmpeg/net/peer_check.h"
 
 #include "PlayCore/ffmpeg/console/command_render.h"
 #include "PlayCore/ffmpeg/core/config.h"
@@ -143,6 +144,11 @@ void udp_command_sink::receive_next() {
 void udp_command_sink::handle_receive(const boost::system::error_code& error, size_t bytes) {
   if (error == boost::asio::error::operation_aborted || !socket) return;
   if (error || bytes > max_datagram) {
+    receive_buffer.consume(receive_buffer.size());
+  } else if (!sender_belongs_to(sender, local_endpoint, answered_user)) {
+    // Another user's program gets no answer, and its bytes are not kept.
+    net_log(qel::common::LM_INFO, "udp_command_sink: a sender of another user is not answered\n");
+    receive_buffer.commit(bytes);
     receive_buffer.consume(receive_buffer.size());
   } else {
     // The datagram landed right behind the lines left over from earlier

@@ -24,6 +24,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace zorvi {
@@ -71,6 +72,9 @@ class udp_command_sink : public qel::common::Module, public qel::common::Singlet
 
   // Set by the owner before start.
   zvcommon::iosm* pool = nullptr;
+  // The user whose programs are answered: the one the engine runs as (a
+  // test may pose as another).
+  uid_t answered_user = geteuid();
 
   // The bound port, 0 while closed.
   uint16_t port() const { return bound_port; }

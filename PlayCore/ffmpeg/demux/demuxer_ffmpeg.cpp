@@ -142,7 +142,8 @@ void free_unopened(AVFormatContext* ic) {
 bool demuxer_ffmpeg::wait_source_ready() {
   play_context* ctx = play_context_;
   for (;;) {
-    if (ctx->stop_request || ctx->abort_request) return false;
+    // A new location reopens the demuxer instead.
+    if (ctx->stop_request || ctx->abort_request || ctx->reopen_request) return false;
     boost::shared_ptr<source> src = ctx->current_source();
     if (!src) return false;
     if (src->is_data_ready(0, 0)) return true;
@@ -179,7 +180,7 @@ format_context_ptr demuxer_ffmpeg::open_input(AVFormatContext* ic, int n) {
 void demuxer_ffmpeg::log_segment_event(int segment, int event) {
   boost::shared_ptr<source> src = play_context_->current_source();
   ENGINE_LOG(log_status, "ID_SEG: evid %s seg %d rt %.1fms evt %d sp %d st %d\n", src ? src->evid().c_str() : "",
-           segment, play_context_->get_position() * 1000, event, 0, 0);
+           segment, play_context_->play_clock() * 1000.0, event, 0, 0);
 }
 
 void demuxer_ffmpeg::apply_format_rules(AVFormatContext* ic) {
@@ -337,7 +338,9 @@ int demuxer_ffmpeg::read(AVPacket* pkt) {
   int ret = av_read_frame(ic.get(), pkt);
   if (ret < 0 && ic->pb && avio_feof(ic->pb)) ret = AVERROR_EOF;
   while (ret == AVERROR_EOF) {
-    if (ctx->abort_request) return AVERROR_EOF;
+    // A source aborted for a new location or a switch is not at its
+    // segment's end: the demuxer reopens rather than move on.
+    if (ctx->abort_request || ctx->reopen_request || ctx->source_interrupted) return AVERROR_EOF;
     const int current = src->current_segment();
     if (current >= src->segment_count() - 1) {
       log_segment_event(current, 3008);

@@ -3,6 +3,7 @@
 #include "PlayCore/ffmpeg/net/accelerator_block.h"
 #include "common/accelerator_version.h"
 #include "commons/hex_coding.h"
+#include "platform/instance/named_mutex.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -100,6 +101,8 @@ bool accelerator_stamp_fresh(int64_t now, int64_t stamp, int64_t limit) {
 bool accelerator_proxy_alive(int64_t now, int64_t heartbeat, uint32_t acc_method) {
   return accelerator_stamp_fresh(now, heartbeat, 5) && (acc_method & 0xF) != 0;
 }
+
+bool is_desktop_accelerator_running() { return platform::named_mutex_exists("ezoacc"); }
 
 bool get_accelerator_proxy_address(accelerator_link& link, std::string* address, std::string* host,
                                    uint16_t* port) {

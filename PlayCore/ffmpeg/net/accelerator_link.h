@@ -47,6 +47,10 @@ int close_accelerator_shm(accelerator_link& link);
 bool get_accelerator_proxy_address(accelerator_link& link, std::string* address, std::string* host,
                                    uint16_t* port);
 
+// Whether the desktop accelerator runs: it holds its lock "ezoacc" in the
+// session's runtime folder while it does (the named mutex of platform/).
+bool is_desktop_accelerator_running();
+
 // The block as text, one "label value" line per field, each ended by
 // "\r\n"; empty when the process link is not open.
 std::string dump_accelerator_status();

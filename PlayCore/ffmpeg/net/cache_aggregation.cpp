@@ -315,6 +315,27 @@ int cache_aggregation::release_from(int64_t offset, int size) {
   return 0;
 }
 
+int64_t cache_aggregation::release_before(int64_t offset) {
+  std::lock_guard<std::mutex> guard(lock);
+  int64_t freed = 0;
+  for (auto it = blocks.begin(); it != blocks.end() && it->first < offset; ++it) {
+    block& b = it->second;
+    if (is_data(b)) {
+      freed += static_cast<int64_t>(b->size());
+      b = std::make_shared<buffer>(b->get_start(), b->get_end(), hole_kind);
+    }
+    // One hole for the run: the map stays small however long the play.
+    if (it == blocks.begin()) continue;
+    auto before = std::prev(it);
+    if (!is_data(before->second) && before->second->get_end() + 1 == b->get_start()) {
+      b->set_start(before->second->get_start());
+      blocks.erase(before);
+    }
+  }
+  if (freed > 0) clear_complete_markers_locked();
+  return freed;
+}
+
 int cache_aggregation::get_continuous_size(int64_t offset, int* out) {
   *out = 0;
   std::lock_guard<std::mutex> guard(lock);

@@ -73,6 +73,9 @@ class cache_aggregation {
   // whole blocks, until size bytes are covered. 0, -34 for an offset outside
   // the range, -22 for size < 1.
   int release_from(int64_t offset, int size);
+  // Turns the data blocks that end before offset back into holes: what a
+  // reader has left behind. The bytes freed.
+  int64_t release_before(int64_t offset);
   // *out := the bytes cached contiguously from offset. 0, or -34 (*out 0).
   int get_continuous_size(int64_t offset, int* out);
   int64_t cached_bytes();

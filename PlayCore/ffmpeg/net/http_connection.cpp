@@ -224,7 +224,12 @@ int http_connection::connect(const tcp::endpoint& endpoint) {
   last_activity_ = pt::pos_infin;
   net_log(LM_INFO, "[0x%08lx]Connect to %s:%u nth %d\n", socket_tag(attempt.get()),
           endpoint.address().to_string().c_str(), endpoint.port(), connect_attempts_);
-  if (expires(connect_timeout_)) arm_timer(connect_timeout_, 1000);
+  // One connect time-out covers every address tried: the first attempt sets
+  // the deadline, the others get what is left of it.
+  if (expires(connect_timeout_)) {
+    if (connect_deadline_.is_special()) connect_deadline_ = connect_started_ + connect_timeout_;
+    arm_timer(std::max(connect_deadline_ - connect_started_, pt::time_duration(pt::milliseconds(1))), 1000);
+  }
   ++connect_attempts_;
   return 0;
 }
@@ -236,9 +241,10 @@ void http_connection::handle_connect(const error_code& ec, boost::shared_ptr<tcp
   net_log(LM_INFO, "http_connection::handle_connect [0x%08lx] ec %d %s\n", socket_tag(socket_.get()), ec.value(),
           ec.message().c_str());
   if (ec) {
-    // Every resolved address gets its attempt before the failure is reported.
+    // The next resolved address gets its attempt while the connect time-out
+    // lasts; then the failure is reported.
     const size_t attempts_allowed = std::max<size_t>(connect_attempt_limit_, endpoints_.size());
-    if (static_cast<size_t>(connect_attempts_) < attempts_allowed) {
+    if (static_cast<size_t>(connect_attempts_) < attempts_allowed && now() < connect_deadline_) {
       connect_or_fail();
       return;
     }
@@ -453,6 +459,7 @@ int http_connection::close(bool force, bool async) {
   connect_timeout_ = pt::seconds(0);
   last_activity_ = pt::pos_infin;
   connect_started_ = pt::pos_infin;
+  connect_deadline_ = pt::pos_infin;
   error_code ignored;
   timer_.cancel(ignored);
   resolver_.cancel();
@@ -471,6 +478,7 @@ void http_connection::reset() {
   next_endpoint_ = 0;
   closed_ = false;
   connect_attempts_ = 0;
+  connect_deadline_ = pt::pos_infin;
   flags_.body_ready = false;
   flags_.closing = false;
   flags_.keep_alive = false;
@@ -516,7 +524,8 @@ void http_connection::handle_timer(const error_code& ec, int period_ms) {
   if (ec == boost::asio::error::operation_aborted) return;
   if (closed_ || flags_.closing) return;
   const pt::ptime at = now();
-  if (passed(connect_started_, connect_timeout_, at)) handle_connect(make_zorvi_error(zorvi_errc::conn_timeout), nullptr);
+  if (!connect_started_.is_special() && at >= connect_deadline_)
+    handle_connect(make_zorvi_error(zorvi_errc::conn_timeout), nullptr);
   if (closed_ || flags_.closing) return;
   if (passed(last_activity_, idle_timeout_, at)) handle_connection_idle_timeout();
   if (period_ms > 0 && !flags_.closing && !closed_) arm_timer(pt::milliseconds(period_ms), period_ms);

@@ -137,6 +137,9 @@ class http_connection : boost::noncopyable, public boost::enable_shared_from_thi
   boost::asio::deadline_timer timer_;
   boost::asio::ip::tcp::resolver resolver_;
   boost::posix_time::ptime connect_started_;
+  // When the connect time-out ends for every address; infinite until the
+  // first attempt.
+  boost::posix_time::ptime connect_deadline_{boost::posix_time::pos_infin};
   boost::posix_time::ptime last_activity_;
   boost::posix_time::time_duration idle_timeout_;
   boost::posix_time::time_duration connect_timeout_;

@@ -39,6 +39,16 @@ int old_segment_victim(const std::deque<int>& cached, int reader, int writer) {
   return victim == reader ? -1 : victim;
 }
 
+int64_t download_window(int64_t byte_rate) {
+  const int64_t rate = std::max<int64_t>(0, std::min<int64_t>(byte_rate, download_window_max));
+  return std::clamp<int64_t>(rate * download_window_seconds, download_window_min, download_window_max);
+}
+
+int64_t download_allowance(int64_t ahead, int64_t window) {
+  const int64_t room = window - std::max<int64_t>(0, ahead);
+  return room >= window / 4 && room > 0 ? room : 0;
+}
+
 double ready_threshold(int64_t total_size, int seconds, double duration) {
   constexpr double floor_bytes = 204800.0;
   if (!(duration > 0.0)) return floor_bytes;

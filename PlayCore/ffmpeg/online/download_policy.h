@@ -36,6 +36,23 @@ window_step window_step_for(int rapid_state, bool accelerator_alive, size_t cach
 // first of equals); never the writer's or the reader's. -1 for none.
 int old_segment_victim(const std::deque<int>& cached, int reader, int writer);
 
+// Memory. A download runs at most a window ahead of the reader: a minute of
+// play at the stream's average rate, within these bounds (the rate comes
+// from the service's own figures). The reader keeps kept_behind_reader bytes
+// of its segment behind it for short seeks back; older bytes are freed while
+// no rapid mode keeps whole segments.
+constexpr int64_t download_window_min = int64_t{16} << 20;
+constexpr int64_t download_window_max = int64_t{64} << 20;
+constexpr int download_window_seconds = 60;
+constexpr int64_t kept_behind_reader = int64_t{8} << 20;
+// A segment size a service may announce; beyond it the reply is refused.
+constexpr int64_t segment_size_limit = int64_t{1} << 40;  // 1 TiB
+int64_t download_window(int64_t byte_rate);
+// The bytes a download that starts `ahead` bytes in front of the reader may
+// ask for: the rest of the window, once that is at least a quarter of it
+// (few large requests rather than one per tick); 0: none now.
+int64_t download_allowance(int64_t ahead, int64_t window);
+
 // Bytes that `seconds` of play take at the stream's average rate, at least
 // 200 KiB; 200 KiB when the duration is unknown (0 or less).
 double ready_threshold(int64_t total_size, int seconds, double duration);

@@ -3,10 +3,13 @@
 #include "PlayCore/ffmpeg/net/buffer.h"
 #include "PlayCore/ffmpeg/net/cache_aggregation.h"
 #include "PlayCore/ffmpeg/net/http_parser.h"
-#include "PlayCore/ffmpeg/online/pt_replies.h"
+#include "PlayCore/ffmpeg/online/download_policy.h"
 #include "PlayCore/ffmpeg/online/source_zq_resource_base.h"
 
 #include <boost/make_shared.hpp>
+
+#include <algorithm>
+#include <climits>
 
 namespace zorvi {
 
@@ -111,7 +114,7 @@ int store_segment_reply(source_zq_resource_base& source, source_async_read_ctx& 
     // A range that starts elsewhere would put its bytes in the wrong place.
     if (ranged && reply.range_start() != request.current) return -1;
     const int64_t size = ranged ? reply.total_length() : reply.content_length();
-    if (size > pt_segment_size_limit) return -1;
+    if (size > segment_size_limit) return -1;
     request.first_data = 1;
     if (size > 0) {
       cache->max_offset(size - 1);
@@ -119,19 +122,24 @@ int store_segment_reply(source_zq_resource_base& source, source_async_read_ctx& 
       if (!ranged) request.current = 0;  // the whole segment is coming
     }
   }
+  // Bytes past the asked range (a server that ignored it) are not kept: the
+  // window ahead of the reader holds.
+  const bool bounded = request.last >= 0;
   cache_aggregation::block_list blocks;
   for (const auto& piece : reply.body()) {
     const auto bytes = piece->data();
-    if (bytes.size() == 0) continue;
-    const int64_t end = request.current + static_cast<int64_t>(bytes.size()) - 1;
+    int64_t wanted = static_cast<int64_t>(bytes.size());
+    if (bounded) wanted = std::min<int64_t>(wanted, request.last - request.current + 1);
+    if (wanted <= 0) break;
+    const int64_t end = request.current + wanted - 1;
     auto block = std::make_shared<buffer>(request.current, end, cache_aggregation::data_kind);
-    block->sputn(static_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    block->sputn(static_cast<const char*>(bytes.data()), static_cast<std::streamsize>(wanted));
     blocks.push_back(block);
     request.current = end + 1;
   }
   reply.body().clear();
   if (!blocks.empty()) cache->put_cache_block(blocks);
-  return 0;
+  return bounded && request.current > request.last ? 1 : 0;
 }
 
 }  // namespace zorvi
@@ -140,8 +148,13 @@ namespace zorvi {
 
 bool pass_reply_piece(source_zq_resource_base& source, boost::shared_ptr<source_async_read_ctx>& request,
                       const boost::shared_ptr<http_connection>& connection, http_parser& reply) {
-  if (store_segment_reply(source, *request, reply) < 0) {
+  const int stored = store_segment_reply(source, *request, reply);
+  if (stored < 0) {
     request->set_result(-1);
+    return false;
+  }
+  if (stored > 0) {
+    request->set_result(0);
     return false;
   }
   if (reply.is_finished() || reply.is_erroneous()) {
@@ -158,10 +171,10 @@ bool pass_reply_piece(source_zq_resource_base& source, boost::shared_ptr<source_
 void end_ranged_get(source_zq_resource_base& source, const boost::system::error_code& error,
                     boost::shared_ptr<source_async_read_ctx>& request,
                     const boost::shared_ptr<http_connection>& connection) {
-  if (request->result() < 0) {
-    source.set_cdn_address(request->segment, std::string());
-    if (connection) connection->close(true, false);
-  }
+  if (request->result() < 0) source.set_cdn_address(request->segment, std::string());
+  http_parser* reply = connection ? connection->parser().get() : nullptr;
+  const bool over = reply && (reply->is_finished() || reply->is_erroneous());
+  if (connection && (request->result() < 0 || !over)) connection->close(true, false);
   source.on_segment_data(error, request, connection);
 }
 

@@ -12,7 +12,6 @@
 #include "PlayCore/ffmpeg/online/pt_replies.h"
 #include "PlayCore/ffmpeg/online/segment_get.h"
 #include "PlayCore/ffmpeg/online/vl_request_texts.h"
-#include "PlayCore/ffmpeg/play/play_context.h"
 
 #include <boost/pointer_cast.hpp>
 
@@ -79,16 +78,11 @@ int source_pt_resource::netacc_download(read_request& request) { return start_ra
 int source_pt_resource::download_range(read_request& request) { return start_ranged_get(request, false); }
 
 int source_pt_resource::start_ranged_get(read_request& request, bool accelerator) {
-  auto self = boost::static_pointer_cast<source_pt_resource>(shared_from_this());
-  http_connection::callback_type on_connect;
-  http_connection::callback_type on_data;
-  if (accelerator) {
-    on_connect = [self, request](const error_code& e, connection_ptr c) { self->netacc_download_on_connect(e, c, request); };
-    on_data = [self, request](const error_code& e, connection_ptr c) { self->netacc_download_on_data(e, c, request); };
-  } else {
-    on_connect = [self, request](const error_code& e, connection_ptr c) { self->download_range_on_connect(e, c, request); };
-    on_data = [self, request](const error_code& e, connection_ptr c) { self->download_range_on_data(e, c, request); };
-  }
+  using self = source_pt_resource;
+  http_connection::callback_type on_connect =
+      reply_handler(*this, accelerator ? &self::netacc_download_on_connect : &self::download_range_on_connect, request);
+  http_connection::callback_type on_data =
+      reply_handler(*this, accelerator ? &self::netacc_download_on_data : &self::download_range_on_data, request);
   // From where the request stands: a range the accelerator began resumes.
   return start_source_get(*this, *request, request->url, vl_range_value(request->current, request->last), false,
                           accelerator ? accelerator_idle_timeout_s : idle_timeout_s, on_connect, on_data);
@@ -142,7 +136,7 @@ void source_pt_resource::netacc_download_on_data(const error_code& error, connec
   if (status == 206) {
     if (pass_reply_piece(*this, request, connection, *reply)) return;
     if (request->result() == 0) {
-      on_segment_data(error, request, connection);
+      end_ranged_get(*this, error, request, connection);
       return;
     }
   }
@@ -156,11 +150,9 @@ int source_pt_resource::get_flashpath(read_request& request) {
     request->set_result(-1);
     return -1;
   }
-  auto self = boost::static_pointer_cast<source_pt_resource>(shared_from_this());
-  return start_source_get(
-      *this, *request, url, std::string(), true, idle_timeout_s,
-      [self, request](const error_code& e, connection_ptr c) { self->get_flashpath_on_connect(e, c, request); },
-      [self, request](const error_code& e, connection_ptr c) { self->get_flashpath_on_data(e, c, request); });
+  return start_source_get(*this, *request, url, std::string(), true, idle_timeout_s,
+                          reply_handler(*this, &source_pt_resource::get_flashpath_on_connect, request),
+                          reply_handler(*this, &source_pt_resource::get_flashpath_on_data, request));
 }
 
 void source_pt_resource::get_flashpath_on_connect(const error_code& error, connection_ptr connection,
@@ -219,7 +211,7 @@ void source_pt_resource::download_range_on_data(const error_code& error, connect
   http_response_parser* reply = response_of(connection);
   if (error) {
     ENGINE_LOG(log_status, "ID_SEG: evid %s seg %d rt %.1fms evt %d sp %d st %d\n", evid().c_str(), request->segment,
-               (play_context_ ? play_context_->get_position() : 0.0) * 1000.0, 2002, 0, 0);
+               play_clock() * 1000.0, 2002, 0, 0);
     request->set_result(-1);
   } else if (!reply) {
     return;

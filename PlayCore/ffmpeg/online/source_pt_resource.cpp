@@ -9,7 +9,7 @@
 #include "PlayCore/ffmpeg/net/service_constants.h"
 #include "PlayCore/ffmpeg/online/pt_replies.h"
 #include "PlayCore/ffmpeg/online/segment_get.h"
-#include "PlayCore/ffmpeg/play/play_context.h"
+#include "PlayCore/ffmpeg/online/dump_names.h"
 
 #include "commons/paths.h"
 
@@ -30,11 +30,6 @@ using connection_ptr = boost::shared_ptr<http_connection>;
 using open_request = boost::shared_ptr<source_async_open_ctx>;
 
 namespace {
-
-// A reply text used as a file name must stay inside the dump folder.
-bool is_plain_file_name(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
-}
 
 void log_reply(http_parser& reply) {
   std::ostringstream text;
@@ -67,7 +62,8 @@ boost::logic::tribool source_pt_resource::compare_stream_type(const std::string&
 int source_pt_resource::open_i(open_request& request) {
   if (!request || request->url.empty() || state_ == source_open) return -1;
   // A stream-type switch reads the held list again; without one it asks.
-  if (play_context_ && play_context_->reopen_request && held_segment_list()) return on_opened(request, false);
+  const bool switching = take_reparse();
+  if (switching && held_segment_list()) return on_opened(request, false);
   const std::string& location = request->url;
   const size_t query_at = location.find('?');
   const size_t id_start = std::min(pt_seg_scheme.size(), location.size());
@@ -77,7 +73,9 @@ int source_pt_resource::open_i(open_request& request) {
     evid_ = location.substr(id_start, id_end - id_start);
     password_.clear();
   }
-  if (query_at == std::string::npos) {
+  if (switching) {
+    // The switch chose the type.
+  } else if (query_at == std::string::npos) {
     set_stream_type("2");
   } else {
     std::istringstream query(location.substr(query_at + 1));
@@ -113,7 +111,9 @@ int source_pt_resource::on_opened(open_request& request, bool async) {
         guard g(lock);
         held = item_segs_reply;
       }
+      reparsing_ = true;
       const int r = parse_video_segs_info(held, video_info_);
+      reparsing_ = false;
       state_ = r < 0 ? source_open_failed : source_open;
       request->set_result(r);
       break;
@@ -127,33 +127,43 @@ int source_pt_resource::on_opened(open_request& request, bool async) {
   return 0;
 }
 
+bool source_pt_resource::start_open_request(const std::string& url, http_connection::callback_type on_connect,
+                                            http_connection::callback_type on_data) {
+  host_port where;
+  auto connection = new_get_connection(io_service(), url, http_headers(), true, idle_timeout_s,
+                                       std::move(on_connect), std::move(on_data), where);
+  if (!connection) return false;
+  // Closed with the source; the I/O thread's alone.
+  open_connections_.erase(std::remove_if(open_connections_.begin(), open_connections_.end(),
+                                         [](const connection_ptr& c) { return c->is_closed(); }),
+                          open_connections_.end());
+  open_connections_.push_back(connection);
+  return connection->start(where.host, where.port, boost::asio::ip::address()) == 0;
+}
+
+void source_pt_resource::end_open_requests() {
+  for (const connection_ptr& connection : open_connections_) connection->close(true, false);
+  open_connections_.clear();
+}
+
 bool source_pt_resource::get_pelto_video_segs_info(open_request& request) {
   const std::string id = evid();
   if (id.empty() || !request) return false;
-  auto self = boost::static_pointer_cast<source_pt_resource>(shared_from_this());
-  host_port where;
-  auto connection = new_get_connection(
-      io_service(), item_segs_url_ + id, http_headers(), true, idle_timeout_s,
-      [self, request](const error_code& e, connection_ptr) { self->get_pelto_video_segs_info_on_connect(e, request); },
-      [self, request](const error_code& e, connection_ptr c) { self->get_pelto_video_segs_info_on_data(e, c, request); },
-      where);
-  return connection && connection->start(where.host, where.port, boost::asio::ip::address()) == 0;
+  return start_open_request(item_segs_url_ + id,
+                            reply_handler(*this, &source_pt_resource::get_pelto_video_segs_info_on_connect, request),
+                            reply_handler(*this, &source_pt_resource::get_pelto_video_segs_info_on_data, request));
 }
 
 bool source_pt_resource::get_pelto_video_info(open_request& request) {
   const std::string id = evid();
   if (id.empty() || !request) return false;
-  auto self = boost::static_pointer_cast<source_pt_resource>(shared_from_this());
-  host_port where;
-  auto connection = new_get_connection(
-      io_service(), item_info_url_ + id, http_headers(), true, idle_timeout_s,
-      [self, request](const error_code& e, connection_ptr) { self->get_pelto_video_info_on_connect(e, request); },
-      [self, request](const error_code& e, connection_ptr c) { self->get_pelto_video_info_on_data(e, c, request); },
-      where);
-  return connection && connection->start(where.host, where.port, boost::asio::ip::address()) == 0;
+  return start_open_request(item_info_url_ + id,
+                            reply_handler(*this, &source_pt_resource::get_pelto_video_info_on_connect, request),
+                            reply_handler(*this, &source_pt_resource::get_pelto_video_info_on_data, request));
 }
 
-void source_pt_resource::get_pelto_video_segs_info_on_connect(const error_code& error, open_request request) {
+void source_pt_resource::get_pelto_video_segs_info_on_connect(const error_code& error, connection_ptr,
+                                                              open_request request) {
   if (!error) return;
   ENGINE_LOG(log_info, "source_pt_resource::get_pelto_video_segs_info_on_connect res %s ec %s\n", evid().c_str(),
              error.message().c_str());
@@ -190,7 +200,8 @@ void source_pt_resource::get_pelto_video_segs_info_on_data(const error_code& err
   state_ = source_open;
 }
 
-void source_pt_resource::get_pelto_video_info_on_connect(const error_code& error, open_request request) {
+void source_pt_resource::get_pelto_video_info_on_connect(const error_code& error, connection_ptr,
+                                                         open_request request) {
   if (!error) {
     request->set_result(0);
     return;
@@ -274,7 +285,7 @@ int source_pt_resource::parse_video_segs_info(const boost::shared_ptr<buffer>& r
   }
   info.duration = static_cast<float>(seconds_sum);
   info.total_size = bytes_sum;
-  if (play_context_ && play_context_->reopen_request) {
+  if (reparsing()) {
     ENGINE_LOG(log_status, "ID_CONTINUANCE: %.1f seconds.\n", static_cast<double>(info.duration));
   } else {
     ENGINE_LOG(log_status, "ID_DURATION: %.1f seconds.\n", static_cast<double>(info.duration));
@@ -285,7 +296,7 @@ int source_pt_resource::parse_video_segs_info(const boost::shared_ptr<buffer>& r
   }
   const int count = static_cast<int>(info.segments.size());
   segment_count_ = count;
-  if (count > 0 && play_context_) play_context_->set_segment_count(count);
+  tell_segment_count(count);
   info.size_known = 1;
   preload_bits.assign(static_cast<size_t>(count) + 1, false);
   return 0;

@@ -10,12 +10,14 @@
 //
 // Every request and handler runs on the engine's I/O thread; the segment
 // records are laid out and the reply buffers replaced under `lock`.
+#include "PlayCore/ffmpeg/net/http_connection.h"
 #include "PlayCore/ffmpeg/online/source_zq_resource_base.h"
 
 #include <boost/shared_ptr.hpp>
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace zorvi {
 
@@ -59,11 +61,13 @@ class source_pt_resource : public source_zq_resource_base {
 
  protected:
   void get_pelto_video_segs_info_on_connect(const boost::system::error_code& error,
+                                            boost::shared_ptr<http_connection> connection,
                                             boost::shared_ptr<source_async_open_ctx> request);
   void get_pelto_video_segs_info_on_data(const boost::system::error_code& error,
                                          boost::shared_ptr<http_connection> connection,
                                          boost::shared_ptr<source_async_open_ctx> request);
   void get_pelto_video_info_on_connect(const boost::system::error_code& error,
+                                       boost::shared_ptr<http_connection> connection,
                                        boost::shared_ptr<source_async_open_ctx> request);
   void get_pelto_video_info_on_data(const boost::system::error_code& error,
                                     boost::shared_ptr<http_connection> connection,
@@ -81,6 +85,11 @@ class source_pt_resource : public source_zq_resource_base {
                                  boost::shared_ptr<source_async_read_ctx> request);
   void download_range_on_data(const boost::system::error_code& error, boost::shared_ptr<http_connection> connection,
                               boost::shared_ptr<source_async_read_ctx> request);
+
+  // A GET of one of the open's requests on a new connection, started.
+  bool start_open_request(const std::string& url, http_connection::callback_type on_connect,
+                          http_connection::callback_type on_data);
+  void end_open_requests() override;
 
   // The accelerator failed this request: it goes the direct way.
   void fall_back(boost::shared_ptr<source_async_read_ctx>& request, const boost::shared_ptr<http_connection>& connection);
@@ -101,6 +110,7 @@ class source_pt_resource : public source_zq_resource_base {
   boost::shared_ptr<buffer> item_info_reply;
   boost::shared_ptr<buffer> item_segs_reply;
   std::map<int, int> redirects_;  // per segment, since download_i; I/O thread only
+  std::vector<boost::shared_ptr<http_connection>> open_connections_;  // I/O thread only
 };
 
 }  // namespace zorvi

@@ -15,7 +15,6 @@
 #include "PlayCore/ffmpeg/online/cjson_access.h"
 #include "PlayCore/ffmpeg/online/segment_get.h"
 #include "PlayCore/ffmpeg/online/vl_request_texts.h"
-#include "PlayCore/ffmpeg/play/play_context.h"
 #include "PlayCore/ffmpeg/core/engine_log.h"
 
 #include <boost/make_shared.hpp>
@@ -88,59 +87,13 @@ int source_vl_resource::cdn_download(read_request& request) { return start_range
 int source_vl_resource::start_ranged_get(read_request& request, bool accelerator) {
   ENGINE_LOG(log_debug, "source_vl_resource::%s: segment:%d\n", accelerator ? "netacc_download" : "cdn_download",
              request->segment);
-  auto self = boost::static_pointer_cast<source_vl_resource>(shared_from_this());
-  http_connection::callback_type on_connect;
-  http_connection::callback_type on_data;
-  if (accelerator) {
-    on_connect = [self, request](const error_code& e, connection_ptr c) { self->netacc_on_connect(e, c, request); };
-    on_data = [self, request](const error_code& e, connection_ptr c) { self->netacc_download_on_data(e, c, request); };
-  } else {
-    on_connect = [self, request](const error_code& e, connection_ptr c) { self->vl_download_on_connect(e, c, request); };
-    on_data = [self, request](const error_code& e, connection_ptr c) { self->vl_download_on_data(e, c, request); };
-  }
+  using self = source_vl_resource;
+  http_connection::callback_type on_connect =
+      reply_handler(*this, accelerator ? &self::netacc_on_connect : &self::vl_download_on_connect, request);
+  http_connection::callback_type on_data =
+      reply_handler(*this, accelerator ? &self::netacc_download_on_data : &self::vl_download_on_data, request);
   return start_source_get(*this, *request, request->url, vl_range_value(request->current, request->last), false,
                           accelerator ? accelerator_idle_timeout_s : idle_timeout_s, on_connect, on_data);
-}
-
-void source_vl_resource::store_reply_bytes(read_request& request, http_connection& connection) {
-  http_parser& reply = *connection.parser();
-  if (reply.body().empty()) return;
-  std::shared_ptr<cache_aggregation> cache = get_segment_cache(request->segment);
-  if (!request->first_data) {
-    request->first_data = 1;
-    if (!reply.get_header("Content-Range").empty()) {
-      const int64_t total = reply.total_length();
-      if (total > 0) {
-        cache->max_offset(total - 1);
-        update_segment_size(request->segment, total);
-      }
-    } else if (reply.content_length() > 0) {
-      // The whole segment is coming.
-      cache->max_offset(reply.content_length() - 1);
-      update_segment_size(request->segment, reply.content_length());
-      request->current = 0;
-    }
-  }
-  cache_aggregation::block_list blocks;
-  for (const auto& piece : reply.body()) {
-    const auto bytes = piece->data();
-    if (bytes.size() == 0) continue;
-    const int64_t end = request->current + static_cast<int64_t>(bytes.size()) - 1;
-    auto block = std::make_shared<buffer>(request->current, end, cache_aggregation::data_kind);
-    block->sputn(static_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    blocks.push_back(block);
-    request->current = end + 1;
-  }
-  reply.body().clear();
-  if (!blocks.empty()) cache->put_cache_block(blocks);
-  request->set_result(0);
-}
-
-// A ranged reply whose range does not start where the request stands would
-// put its bytes in the wrong place.
-static bool range_matches(const read_request& request, http_parser& reply) {
-  if (request->first_data || reply.get_header("Content-Range").empty()) return true;
-  return reply.range_start() == request->current;
 }
 
 void source_vl_resource::reroute(read_request& request, const connection_ptr& connection) {
@@ -208,12 +161,10 @@ void source_vl_resource::netacc_download_on_data(const error_code& error, connec
     reroute(request, connection);
     return;
   }
-  if (is_ok_status(status) && range_matches(request, *reply)) {
-    store_reply_bytes(request, *connection);
-    const bool over = reply->is_finished() || reply->is_erroneous();
-    if (!(over && !request->first_data)) {
-      on_segment_data(error, request, connection);
-      if (!over && reply->chunked()) connection->read();
+  if (is_ok_status(status)) {
+    if (pass_reply_piece(*this, request, connection, *reply)) return;
+    if (request->result() == 0) {
+      end_ranged_get(*this, error, request, connection);
       return;
     }
   }
@@ -236,24 +187,17 @@ void source_vl_resource::vl_download_on_data(const error_code& error, connection
     ENGINE_LOG(log_debug, "vl_download_on_data. err_value=%d, err_txt=%s, segment=%d\n", error.value(),
              error.message().c_str(), request->segment);
     ENGINE_LOG(log_status, "ID_SEG: evid %s seg %d rt %.1fms evt %d sp %d st %d\n", evid().c_str(), request->segment,
-             (play_context_ ? play_context_->get_position() : 0.0) * 1000.0, 2002, 0, 0);
+             play_clock() * 1000.0, 2002, 0, 0);
     request->set_result(-1);
   } else if (!reply) {
     return;
   } else {
     ENGINE_LOG(log_debug, "parser->status()=%d", reply->get_state());
-    if (is_ok_status(reply->status_code()) && range_matches(request, *reply)) {
+    if (is_ok_status(reply->status_code())) {
       ENGINE_LOG(log_debug, "process data\n");
-      store_reply_bytes(request, *connection);
-      if (reply->is_finished() || reply->is_erroneous()) {
-        ENGINE_LOG(log_debug, "vl_download_on_data #%d stored [%" PRId64 ", %" PRId64 ") parser state %d\n",
+      if (pass_reply_piece(*this, request, connection, *reply)) return;
+      ENGINE_LOG(log_debug, "vl_download_on_data #%d stored [%" PRId64 ", %" PRId64 ") parser state %d\n",
                  request->segment, request->first, request->current, reply->get_state());
-        if (!request->first_data || reply->is_erroneous()) request->set_result(-1);
-      } else {
-        on_segment_data(error, request, connection);
-        if (reply->chunked()) connection->read();
-        return;
-      }
     } else {
       request->set_result(-1);
     }
@@ -269,11 +213,9 @@ int source_vl_resource::getflashpath(read_request& request) {
     return -1;
   }
   ENGINE_LOG(log_debug, "source_vl_resource::getflashpath #%d\n", n);
-  auto self = boost::static_pointer_cast<source_vl_resource>(shared_from_this());
-  return start_source_get(
-      *this, *request, address, std::string(), true, idle_timeout_s,
-      [self, request](const error_code& e, connection_ptr c) { self->vl_getflashpath_on_connect(e, c, request); },
-      [self, request](const error_code& e, connection_ptr c) { self->vl_getflashpath_on_data(e, c, request); });
+  return start_source_get(*this, *request, address, std::string(), true, idle_timeout_s,
+                          reply_handler(*this, &source_vl_resource::vl_getflashpath_on_connect, request),
+                          reply_handler(*this, &source_vl_resource::vl_getflashpath_on_data, request));
 }
 
 void source_vl_resource::vl_getflashpath_on_connect(const error_code& error, connection_ptr connection,
@@ -341,7 +283,7 @@ int source_vl_resource::on_segment_data(const error_code& error, read_request& r
   if (is_zorvi_error(error, zorvi_errc::could_not_resolve) || is_zorvi_error(error, zorvi_errc::could_not_connect) ||
       is_zorvi_error(error, zorvi_errc::conn_timeout) || status == 404 || status == 500) {
     ENGINE_LOG(log_status, "ID_SEG: evid %s seg %d rt %.1fms evt %d sp %d st %d\n", evid().c_str(),
-             request ? request->segment : -1, (play_context_ ? play_context_->get_position() : 0.0) * 1000.0, 2001,
+             request ? request->segment : -1, play_clock() * 1000.0, 2001,
              0, 0);
   }
   return 0;

@@ -15,7 +15,8 @@
 #include "PlayCore/ffmpeg/online/vl_request_texts.h"
 #include "PlayCore/ffmpeg/online/vl_service_errors.h"
 #include "PlayCore/ffmpeg/online/vl_stream_types.h"
-#include "PlayCore/ffmpeg/play/play_context.h"
+#include "PlayCore/ffmpeg/core/option_backup.h"
+#include "PlayCore/ffmpeg/online/dump_names.h"
 #include "PlayCore/ffmpeg/core/engine_log.h"
 
 #include "commons/paths.h"
@@ -53,7 +54,7 @@ boost::logic::tribool source_vl_resource::compare_stream_type(const std::string&
   }
 }
 
-void source_vl_resource::apply_location(const std::string& location) {
+void source_vl_resource::apply_location(const std::string& location, bool keep_stream_type) {
   const vl_location parsed = parse_vl_location(location);
   {
     guard g(lock);
@@ -65,7 +66,7 @@ void source_vl_resource::apply_location(const std::string& location) {
     const std::string& key = option.first;
     const std::string& value = option.second;
     if (key == "st") {
-      set_stream_type(value);
+      if (!keep_stream_type) set_stream_type(value);
     } else if (key == "sc") {
       stream_coding_ = value;
     } else if (key == "pwd") {
@@ -75,7 +76,8 @@ void source_vl_resource::apply_location(const std::string& location) {
     } else if (key == "fid") {
       fid_ = value;
     } else if (key == "ss") {
-      cfg.ss = std::strtod(value.c_str(), nullptr);
+      const double seconds = std::strtod(value.c_str(), nullptr);
+      with_host([&](source_host& host) { host.start_at(seconds); });
     } else if (key == "token") {
       token_ = value;
     } else if (key == "lang") {
@@ -83,19 +85,21 @@ void source_vl_resource::apply_location(const std::string& location) {
     } else if (key == "getp") {
       new_play_service_ = std::atoi(value.c_str());
     } else if (key == "render_mode") {
-      cfg.render_mode = std::atoi(value.c_str());
+      set_play_option(cfg.render_mode, std::atoi(value.c_str()));
     } else if (key == "use_cache_proxy") {
-      cfg.rapid_mode = std::atoi(value.c_str()) != 0;
+      set_play_option(cfg.rapid_mode, std::atoi(value.c_str()) != 0);
     } else if (key == "client") {
-      cfg.client_pt = value == "pt" ? 1 : 0;
+      set_play_option(cfg.client_pt, value == "pt" ? 1 : 0);
     }
   }
 }
 
 int source_vl_resource::open_i(boost::shared_ptr<source_async_open_ctx>& request) {
   if (!request || request->url.empty() || state_ == source_open) return -1;
-  if (play_context_ && play_context_->reopen_request) return on_opened(request, false);
-  apply_location(request->url);
+  // A stream-type switch reads the held reply again for the new type.
+  const bool switching = take_reparse();
+  if (switching && held_playlist()) return on_opened(request, false);
+  apply_location(request->url, switching);
   if (getplaylist(request) < 0) return -1;
   state_ = source_opening;
   request->wait();
@@ -125,17 +129,11 @@ int source_vl_resource::getplaylist(boost::shared_ptr<source_async_open_ctx>& re
   const std::string url = new_play_service_ ? vl_current_playlist_url(query) : vl_older_playlist_url(query);
   ENGINE_LOG(log_debug, "playlist access url:%s\n", url.c_str());
 
-  auto self = boost::static_pointer_cast<source_vl_resource>(shared_from_this());
   host_port where;
-  auto connection = new_get_connection(
-      io_service(), url, http_headers(), true, idle_timeout_s,
-      [self, request](const boost::system::error_code& e, boost::shared_ptr<http_connection> c) {
-        self->vl_getplaylist_on_connect(e, c, request);
-      },
-      [self, request](const boost::system::error_code& e, boost::shared_ptr<http_connection> c) {
-        self->vl_getplaylist_on_data(e, c, request);
-      },
-      where);
+  auto connection = new_get_connection(io_service(), url, http_headers(), true, idle_timeout_s,
+                                       reply_handler(*this, &source_vl_resource::vl_getplaylist_on_connect, request),
+                                       reply_handler(*this, &source_vl_resource::vl_getplaylist_on_data, request),
+                                       where);
   if (!connection) {
     request->set_result(-1);
     return -1;
@@ -222,11 +220,8 @@ void source_vl_resource::vl_getplaylist_on_data(const boost::system::error_code&
              request->url.c_str(), r);
     request->set_result(-1);
     state_ = source_open_failed;
-    if (play_context_) {
-      play_context_->set_error_code_once(vl_parse_failure_word(r));
-      ENGINE_LOG(log_info, "playlist parse fail with ret=%d", r);
-      play_context_->notify_exit("playlist parse fail", 0);
-    }
+    ENGINE_LOG(log_info, "playlist parse fail with ret=%d", r);
+    end_play(vl_parse_failure_word(r), "playlist parse fail", 0);
   } else {
     request->set_result(0);
     state_ = source_open;
@@ -247,7 +242,9 @@ int source_vl_resource::on_opened(boost::shared_ptr<source_async_open_ctx>& requ
   }
   switch (state_) {
     case source_closed: {
+      reparsing_ = true;
       const int r = parse_playlist(playlist_reply_);
+      reparsing_ = false;
       if (r < 0) {
         state_ = source_open_failed;
         request->set_result(r);
@@ -290,10 +287,7 @@ int source_vl_resource::parse_playlist(const boost::shared_ptr<buffer>& reply) {
   vl_playlist playlist = new_play_service_ ? read_current_playlist(text, in) : read_older_playlist(text, in);
   for (const std::string& line : playlist.status_lines) ENGINE_LOG(log_status, "%s", line.c_str());
   if (playlist.ends_play()) {
-    if (play_context_) {
-      play_context_->set_error_code_once(playlist.error_word);
-      play_context_->notify_exit(playlist.exit_text.c_str(), playlist.exit_value);
-    }
+    end_play(playlist.error_word, playlist.exit_text.c_str(), playlist.exit_value);
     return 0;
   }
   if (playlist.result < 0) return playlist.result;
@@ -315,7 +309,8 @@ void source_vl_resource::apply_playlist(vl_playlist& playlist) {
   for (int n = 0; n < count; ++n) {
     const segment_info& s = video_info_.segments[n];
     request_range(n, 0, s.size - 1);
-    set_cache_dump_path(n, qel::utils::path_join(dump_folder, s.fid));
+    // A file id from the reply names a file only inside the dump folder.
+    if (is_plain_file_name(s.fid)) set_cache_dump_path(n, qel::utils::path_join(dump_folder, s.fid));
     ENGINE_LOG(log_debug, "segment #%d du %" PRId64 " start %.1f size %" PRId64 " fid %s url %s\n", n, s.duration,
              s.start, s.size, s.fid.c_str(), s.url.c_str());
   }
@@ -324,7 +319,7 @@ void source_vl_resource::apply_playlist(vl_playlist& playlist) {
   byte_rate_ = rate > 0 && rate <= INT32_MAX ? static_cast<int>(rate) : config::instance()->net_read_size;
   segment_count_ = count;
   preload_bits.assign(static_cast<size_t>(count), false);
-  if (count > 0 && play_context_) play_context_->set_segment_count(count);
+  tell_segment_count(count);
 
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                           playlist_requested_);
@@ -336,7 +331,7 @@ void source_vl_resource::apply_playlist(vl_playlist& playlist) {
   ENGINE_LOG(log_status, "ID_TOKEN: %s\n", token_.c_str());
   if (!lang_.empty()) ENGINE_LOG(log_status, "ID_LANG: %s\n", lang_.c_str());
   ENGINE_LOG(log_status, "ID_QUALITY: %s\n", playlist.quality.c_str());
-  if (play_context_ && play_context_->reopen_request) {
+  if (reparsing()) {
     ENGINE_LOG(log_status, "ID_CONTINUANCE: %.1f seconds.\n", duration);
   } else {
     ENGINE_LOG(log_status, "ID_DURATION: %.1f seconds.\n", duration);
@@ -349,14 +344,15 @@ int source_vl_resource::print_info(std::ostream& out) {
   return print_buffer(out, playlist_reply_);
 }
 
-int source_vl_resource::close(boost::shared_ptr<source_async_close_ctx>& request, int flags) {
-  auto self = boost::static_pointer_cast<source_vl_resource>(shared_from_this());
+bool source_vl_resource::held_playlist() {
+  guard g(lock);
+  return playlist_reply_ != nullptr;
+}
+
+void source_vl_resource::end_open_requests() {
   // The play-list request is not one of the segments' connections.
-  boost::asio::post(io_service(), [self] {
-    if (self->playlist_connection_) self->playlist_connection_->close(true, false);
-    self->playlist_connection_.reset();
-  });
-  return source_zq_resource_base::close(request, flags);
+  if (playlist_connection_) playlist_connection_->close(true, false);
+  playlist_connection_.reset();
 }
 
 }  // namespace zorvi

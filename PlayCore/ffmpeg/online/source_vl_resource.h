@@ -47,8 +47,6 @@ class source_vl_resource : public source_zq_resource_base {
   int on_segment_data(const boost::system::error_code& error, boost::shared_ptr<source_async_read_ctx>& request,
                       const boost::shared_ptr<http_connection>& connection) override;
   int print_info(std::ostream& out) override;
-  // Also ends a play-list request under way.
-  int close(boost::shared_ptr<source_async_close_ctx>& request, int flags) override;
 
   // Sends the play-list request: -1 (also into the request's result) for a
   // null request or an empty evid, else 0 once it is queued.
@@ -90,6 +88,10 @@ class source_vl_resource : public source_zq_resource_base {
   void vl_getflashpath_on_data(const boost::system::error_code& error, boost::shared_ptr<http_connection> connection,
                                boost::shared_ptr<source_async_read_ctx> request);
 
+  // Ends a play-list request under way (close).
+  void end_open_requests() override;
+  // Whether a play-list reply is held for a stream-type switch to read again.
+  bool held_playlist();
   // The play-list request failed: state 3, the request's result -1, signalled.
   void playlist_failed(boost::shared_ptr<source_async_open_ctx>& request);
   // Reads a play-list reply with the reader the interface selects and applies
@@ -99,12 +101,9 @@ class source_vl_resource : public source_zq_resource_base {
   // What a read play list changes in the source: records, caches, counts,
   // status lines; under `lock`.
   void apply_playlist(vl_playlist& playlist);
-  // The location's video id and options.
-  void apply_location(const std::string& location);
+  // The location's video id and options; a stream-type switch keeps its type.
+  void apply_location(const std::string& location, bool keep_stream_type);
 
-  // Stores the body of a 200 or 206 reply in the segment's cache at the
-  // request's position.
-  void store_reply_bytes(boost::shared_ptr<source_async_read_ctx>& request, http_connection& connection);
   // The accelerator failed this request: count it and route the request again.
   void reroute(boost::shared_ptr<source_async_read_ctx>& request, const boost::shared_ptr<http_connection>& connection);
   // A GET of request->url with its byte range on a new connection for the segment.

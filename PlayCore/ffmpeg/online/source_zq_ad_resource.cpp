@@ -6,7 +6,6 @@
 #include "PlayCore/ffmpeg/online/pt_replies.h"
 #include "PlayCore/ffmpeg/online/segment_get.h"
 #include "PlayCore/ffmpeg/online/vl_request_texts.h"
-#include "PlayCore/ffmpeg/play/play_context.h"
 
 #include <boost/pointer_cast.hpp>
 
@@ -43,7 +42,7 @@ int source_zq_ad_resource::open_i(boost::shared_ptr<source_async_open_ctx>& requ
     video_info_.size_known = 1;
     preload_bits.assign(2, false);
   }
-  if (play_context_) play_context_->set_segment_count(1);
+  tell_segment_count(1);
   get_segment_cache(0);
   // The clip's end is open until its first data tell its size.
   request_range(0, 0, INT64_MAX);
@@ -82,16 +81,11 @@ int source_zq_ad_resource::download_i(read_request& request) {
 
 int source_zq_ad_resource::start_get(read_request& request, const std::string& url, bool whole_body,
                                      const std::string& range) {
-  auto self = boost::static_pointer_cast<source_zq_ad_resource>(shared_from_this());
-  http_connection::callback_type on_connect;
-  http_connection::callback_type on_data;
-  if (whole_body) {
-    on_connect = [self, request](const error_code& e, connection_ptr c) { self->vl_getflashpath_on_connect(e, c, request); };
-    on_data = [self, request](const error_code& e, connection_ptr c) { self->vl_getflashpath_on_data(e, c, request); };
-  } else {
-    on_connect = [self, request](const error_code& e, connection_ptr c) { self->cdn_download_on_connect(e, c, request); };
-    on_data = [self, request](const error_code& e, connection_ptr c) { self->cdn_download_on_data(e, c, request); };
-  }
+  using self = source_zq_ad_resource;
+  http_connection::callback_type on_connect =
+      reply_handler(*this, whole_body ? &self::vl_getflashpath_on_connect : &self::cdn_download_on_connect, request);
+  http_connection::callback_type on_data =
+      reply_handler(*this, whole_body ? &self::vl_getflashpath_on_data : &self::cdn_download_on_data, request);
   return start_source_get(*this, *request, url, range, whole_body, idle_timeout_s, on_connect, on_data);
 }
 
@@ -124,10 +118,7 @@ void source_zq_ad_resource::vl_getflashpath_on_data(const error_code& error, con
   if (!is_usable_reply_url(address)) {
     request->set_result(-1);
     on_segment_data(error, request, connection);
-    if (play_context_ && play_context_->error() == 0) {
-      play_context_->set_error_code_once(ad_address_error);
-      play_context_->notify_exit("vl_getflashpath_on_data for ad error", 0);
-    }
+    if (play_error() == 0) end_play(ad_address_error, "vl_getflashpath_on_data for ad error", 0);
     return;
   }
   request->url = address;

@@ -7,13 +7,13 @@
 #include "PlayCore/ffmpeg/net/cache_aggregation.h"
 #include "PlayCore/ffmpeg/net/http_connection.h"
 #include "PlayCore/ffmpeg/net/io_thread_call.h"
-#include "PlayCore/ffmpeg/play/play_context.h"
 #include "PlayCore/ffmpeg/core/engine_log.h"
 
 
 #include <boost/asio/post.hpp>
 #include <boost/make_shared.hpp>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdlib>
 
@@ -28,11 +28,15 @@ using guard = std::lock_guard<std::recursive_mutex>;
 
 int source_zq_resource_base::open(boost::shared_ptr<source_async_open_ctx>& request, int limit_ms) {
   if (!request || request->url.empty()) return -1;
+  // A closed source opens again now that it is asked to.
+  if (shut_.exchange(false)) post_timer_step();
   request->set_wait(true);
   request->wait_until(limit_ms, [this] {
     const int s = state_;
-    return s == source_open || s == source_given_up ||
-           (play_context_ && (play_context_->abort_request || play_context_->stop_request == 1));
+    if (s == source_open || s == source_given_up || retired_) return true;
+    bool stopping = false;
+    with_host([&](source_host& host) { stopping = host.play_stopping(); });
+    return stopping;
   });
   int result = 0;
   if (request->timed_out()) {
@@ -98,7 +102,9 @@ int source_zq_resource_base::seek(int64_t& pos, int64_t offset, int whence) {
   const int64_t old_offset = read_offset_;
   read_offset_ = offset;
   if (whence == 0) pos = offset;
-  if (!play_context_ || !(play_context_->seek_flags & AVSEEK_FLAG_BYTE)) {
+  bool by_bytes = false;
+  with_host([&](source_host& host) { by_bytes = host.byte_seek_pending(); });
+  if (!by_bytes) {
     const int reader = current_segment_;
     boost::shared_ptr<source_zq_resource_base> self = shared_from_this();
     boost::asio::post(io_service(), [self, reader, offset] { self->inform_writer_seeking(reader, offset); });
@@ -146,25 +152,24 @@ int source_zq_resource_base::is_data_ready(int bytes, int seconds) {
   int cached = 0;
   check_cache(reader, read_offset_, cached);
   if (read_offset_ + cached >= segment_size) return 1;
-  return cached + bytes >= ready_threshold(stream_size, seconds, duration) ? 1 : 0;
+  // Never more than the downloads may hold ahead of the reader: a play
+  // whose service announces a huge stream must still start.
+  const double threshold =
+      std::min(ready_threshold(stream_size, seconds, duration), static_cast<double>(download_window(byte_rate_) / 2));
+  return cached + bytes >= threshold ? 1 : 0;
 }
 
 int source_zq_resource_base::close(boost::shared_ptr<source_async_close_ctx>& request, int) {
-  if (!request || state_ != source_open) return -22;
+  // Also while it opens: a play-list reply must find its request ended.
+  if (!request || state_ == source_closed) return -22;
   // Synchronous or not, the connections and the window are the I/O thread's.
   call_on_io_thread(io_service(), [this, &request] { close_now(request); });
   return request->result();
 }
 
 int source_zq_resource_base::close_now(boost::shared_ptr<source_async_close_ctx>& request) {
-  std::map<int, boost::shared_ptr<http_connection>> closing;
-  {
-    guard g(lock);
-    closing.swap(connections);
-  }
-  for (auto& entry : closing) {
-    if (entry.second) entry.second->close(true, false);
-  }
+  shut_ = true;
+  end_requests();
   {
     guard g(lock);
     for (auto& entry : segment_caches) {

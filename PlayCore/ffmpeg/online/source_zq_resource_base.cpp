@@ -9,8 +9,11 @@
 #include "PlayCore/ffmpeg/net/accelerator_link.h"
 #include "PlayCore/ffmpeg/net/cache_aggregation.h"
 #include "PlayCore/ffmpeg/net/http_connection.h"
-#include "PlayCore/ffmpeg/play/play_context.h"
+#include "PlayCore/ffmpeg/core/option_backup.h"
+#include "PlayCore/ffmpeg/net/io_thread_call.h"
 #include "PlayCore/ffmpeg/core/engine_log.h"
+
+#include <boost/make_shared.hpp>
 
 #include <cinttypes>
 #include <cstdlib>
@@ -242,7 +245,57 @@ std::deque<int> source_zq_resource_base::cached_segments_copy() {
 }
 
 void source_zq_resource_base::mark_progress() {
-  if (play_context_) play_context_->mark_progress();
+  with_host([](source_host& host) { host.bytes_arrived(); });
+}
+
+int source_zq_resource_base::play_error() {
+  int word = 0;
+  with_host([&](source_host& host) { word = host.play_error(); });
+  return word;
+}
+
+double source_zq_resource_base::play_clock() {
+  double seconds = 0.0;
+  with_host([&](source_host& host) { seconds = host.play_clock(); });
+  return seconds;
+}
+
+void source_zq_resource_base::end_play(int error_word, const char* reason, int code) {
+  with_host([&](source_host& host) { host.end_play(error_word, reason, code); });
+}
+
+void source_zq_resource_base::tell_segment_count(int n) {
+  if (n > 0) with_host([&](source_host& host) { host.segments_known(n); });
+}
+
+void source_zq_resource_base::switch_stream_type(const std::string& type) {
+  set_stream_type(type);
+  reparse_pending_ = true;
+}
+
+void source_zq_resource_base::end_open_requests() {}
+
+void source_zq_resource_base::retire() {
+  set_host(nullptr);
+  retired_ = true;
+  // A read blocked in a cache returns; the caches stay as they are, since
+  // the demuxer may still be reading until it moves on.
+  abort();
+  // What is under way ends on the I/O thread; the play does not wait.
+  boost::shared_ptr<source_zq_resource_base> self = shared_from_this();
+  post_to_io_thread(io_service(), [self] { self->end_requests(); });
+}
+
+void source_zq_resource_base::end_requests() {
+  end_open_requests();
+  std::map<int, boost::shared_ptr<http_connection>> closing;
+  {
+    guard g(lock);
+    closing.swap(connections);
+  }
+  for (auto& entry : closing) {
+    if (entry.second) entry.second->close(true, false);
+  }
 }
 
 bool source_zq_resource_base::accelerator_alive() {

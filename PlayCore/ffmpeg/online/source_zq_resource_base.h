@@ -16,6 +16,13 @@
 // and may replace the stream-type conversion and comparison, the readiness
 // test and on_segment_data.
 //
+// The play reaches the source through its host (source::set_host), and the
+// source reaches the play only there: what the host is not given cannot be
+// touched by a reply that comes late. HTTP handlers hold the source weakly
+// (segment_get.h, reply_handler), so a source the play dropped goes at once;
+// close ends every request under way, and a closed source opens again only
+// when it is asked to (open), a retired one never.
+//
 // Threads. The demuxer thread opens, reads, seeks, checks and closes. The
 // engine's I/O thread (io_service()) runs the timer with the download
 // scheduler, the posted halves of check_cache, seek and close, and every HTTP
@@ -93,6 +100,12 @@ class source_zq_resource_base : boost::noncopyable,
   int64_t total_size() override;
   int64_t download_position() override;
   void abort() override;
+  // The next open reads the held play list again (a derived source that
+  // holds one takes that path in open_i).
+  void switch_stream_type(const std::string& type) override;
+  // Takes the host back and closes the source on its I/O thread, without
+  // waiting; it never opens again.
+  void retire() override;
 
   // Its own operations.
   virtual int dump_cache(int n);
@@ -125,6 +138,8 @@ class source_zq_resource_base : boost::noncopyable,
   void clean_old_segments();
   // Turns the cached data of segment n back into holes; false without a cache.
   bool release_segment_cache(int n);
+  // Frees what the reader has left far enough behind in its segment.
+  void release_behind_reader();
   // Where segment n's bytes are fetched, as an address request named it;
   // empty to have it asked again. Ignored for n outside the records.
   void set_cdn_address(int n, const std::string& address);
@@ -141,8 +156,30 @@ class source_zq_resource_base : boost::noncopyable,
   // A cache that exists already; null otherwise. Under `lock`.
   std::shared_ptr<cache_aggregation> find_cache_locked(int n);
   bool in_range(int n) const { return n >= 0 && n < segment_count_; }
-  // Tells the play context that bytes arrive (its buffering time-out).
+
+  // The play's side, through the host while there is one (source_host).
   void mark_progress();
+  int play_error();  // 0 without a host
+  double play_clock();
+  void end_play(int error_word, const char* reason, int code);
+  void tell_segment_count(int n);
+  // A setting for this play only (option_backup); nothing without a host.
+  template <class Field, class Value>
+  void set_play_option(Field& field, const Value& value) {
+    with_host([&](source_host& host) { host.play_options().set(field, value); });
+  }
+
+  // Set by switch_stream_type, taken by the derived source's next open_i:
+  // that open reads the held play list again.
+  bool take_reparse() { return reparse_pending_.exchange(false); }
+  // While a held play list is read again, the status lines say
+  // "ID_CONTINUANCE" instead of "ID_DURATION".
+  bool reparsing() const { return reparsing_; }
+  bool reparsing_ = false;  // I/O thread only
+
+  // Requests of the open (play lists, item information) are ended by close
+  // with the segments' connections.
+  virtual void end_open_requests();
   bool accelerator_alive();
   // Milliseconds of the tick clock, wrapping at 2^32 (a test may replace it).
   static uint32_t default_tick_ms();
@@ -167,14 +204,24 @@ class source_zq_resource_base : boost::noncopyable,
   std::atomic<bool> acc_clean_pending_{false};
   uint32_t open_start_ms_ = 0xFFFFFFFFu;  // I/O thread only
   bool ratio_logged_ = false;             // I/O thread only
+  std::atomic<bool> reparse_pending_{false};
+  // Closed and not asked to open since: the timer leaves it closed.
+  std::atomic<bool> shut_{false};
+  std::atomic<bool> retired_{false};
 
  private:
   int close_now(boost::shared_ptr<source_async_close_ctx>& request);
+  // Closes every connection and the open's requests (I/O thread).
+  void end_requests();
   // The window step of the timer for the writer segment; false: start no
   // download now.
   // Runs timer(0) on the I/O thread, after what runs there now.
   void post_timer_step();
   bool update_window(int mode, int writer);
+  // The last byte of the writer segment a download from `first` may ask
+  // for now, keeping the download within its window ahead of the reader; -1:
+  // none now.
+  int64_t download_limit(int writer, int64_t first);
 };
 
 }  // namespace zorvi

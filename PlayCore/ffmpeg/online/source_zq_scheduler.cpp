@@ -11,7 +11,6 @@
 #include "PlayCore/ffmpeg/net/cache_aggregation.h"
 #include "PlayCore/ffmpeg/net/http_connection.h"
 #include "PlayCore/ffmpeg/net/offset_math.h"
-#include "PlayCore/ffmpeg/play/play_context.h"
 #include "PlayCore/ffmpeg/core/engine_log.h"
 
 #include "commons/system_helpers.h"
@@ -33,7 +32,9 @@ using guard = std::lock_guard<std::recursive_mutex>;
 uint32_t source_zq_resource_base::default_tick_ms() { return static_cast<uint32_t>(qel::utils::tick_count()); }
 
 int source_zq_resource_base::timer(int) {
-  if (play_context_ && play_context_->error() != 0) {
+  // Closed (until asked to open again) or retired: nothing more to do.
+  if (shut_ || retired_) return -1;
+  if (play_error() != 0) {
     state_ = source_given_up;
     return -1;
   }
@@ -44,10 +45,7 @@ int source_zq_resource_base::timer(int) {
     } else if (now - open_start_ms_ > playlist_timeout_ms) {
       state_ = source_given_up;
       ENGINE_LOG(log_debug | log_debug_channel, "%s", "30秒没有获取到播放列表，退出。。。");
-      if (play_context_) {
-        play_context_->set_error_code_once(playlist_timeout_error);
-        play_context_->notify_exit("getplaylist time out", 0);
-      }
+      end_play(playlist_timeout_error, "getplaylist time out", 0);
       return -1;
     }
   }
@@ -97,11 +95,14 @@ int source_zq_resource_base::timer(int) {
     ENGINE_LOG(log_status, "ID_RAPID_RATIO: rapid %d ratio %s\n", 0, rapid_ratio_text(cached).c_str());
   }
 
+  if (mode != 2) release_behind_reader();
   if (!update_window(mode, writer)) return -1;
 
   if (state_ != source_open) return -1;
   if (writer >= count && count > 0) return -1;
-  if (play_context_ && play_context_->demux_hold) return -1;
+  bool held = false;
+  with_host([&](source_host& host) { held = host.downloads_held(); });
+  if (held) return -1;
 
   std::shared_ptr<cache_aggregation> cache = get_segment_cache(writer);
   std::vector<cache_aggregation::block_list> requests;
@@ -119,7 +120,7 @@ int source_zq_resource_base::timer(int) {
   }
   if (complete) {
     ENGINE_LOG(log_status, "ID_SEG: evid %s seg %d rt %.1fms evt %d sp %d st %d\n", evid().c_str(), writer,
-             (play_context_ ? play_context_->get_position() : 0.0) * 1000.0, 3004, 0, 0);
+             play_clock() * 1000.0, 3004, 0, 0);
     if (writer + 1 >= count && count > 0) {
       writer_segment_ = count;
       writer_offset_ = 0;
@@ -142,9 +143,15 @@ int source_zq_resource_base::timer(int) {
            static_cast<int>(requests[2].size()));
   const int skip = accelerator_failures.count(writer) ? 1 : 0;
   for (const cache_aggregation::block& run : requests[0]) {
+    // Within the window ahead of the reader; the rest comes as it reads on.
+    const int64_t limit = download_limit(writer, run->get_start());
+    if (limit < 0) continue;
     auto request = boost::make_shared<source_async_read_ctx>(!skip);
     request->first = request->current = run->get_start();
-    request->last = run->get_end();
+    // A run to the segment's end (-1) is asked for as such when the window
+    // holds the whole of it.
+    const int64_t run_end = run->get_end() < 0 ? cache->get_range_end() : run->get_end();
+    request->last = run_end > limit ? limit : run->get_end();
     request->segment = writer;
     ENGINE_LOG(log_debug | log_debug_channel, "download segment:%d \n", writer);
     if (download_i(request) >= 0) {
@@ -190,6 +197,25 @@ bool source_zq_resource_base::update_window(int mode, int writer) {
   return true;
 }
 
+int64_t source_zq_resource_base::download_limit(int writer, int64_t first) {
+  int64_t ahead = 0;
+  {
+    guard g(lock);
+    const std::vector<segment_info>& records = video_info_.segments;
+    auto start_of = [&](int n) { return n >= 0 && n < static_cast<int>(records.size()) ? records[n].offset : 0; };
+    ahead = start_of(writer) + first - (start_of(current_segment_) + read_offset_);
+  }
+  const int64_t allowed = download_allowance(ahead, download_window(byte_rate_));
+  return allowed > 0 ? first + allowed - 1 : -1;
+}
+
+void source_zq_resource_base::release_behind_reader() {
+  const int64_t before = read_offset_ - kept_behind_reader;
+  if (before <= 0) return;
+  guard g(lock);
+  if (std::shared_ptr<cache_aggregation> cache = find_cache_locked(current_segment_)) cache->release_before(before);
+}
+
 void source_zq_resource_base::clean_old_segments() {
   guard g(lock);
   if (cached_segments.empty()) return;
@@ -212,8 +238,10 @@ int source_zq_resource_base::on_segment_data(const boost::system::error_code&,
   if (result >= 0) mark_progress();
   std::shared_ptr<cache_aggregation> cache = get_segment_cache(request->segment);
   cache->complete_range(request->first, request->current, result);
-  const bool response_over =
-      connection && connection->parser() && (connection->parser()->is_finished() || connection->parser()->is_erroneous());
+  // A connection closed by its owner (a reply cut where the range ends) says
+  // no more either.
+  const bool response_over = connection && (connection->is_closed() || (connection->parser() &&
+                                            (connection->parser()->is_finished() || connection->parser()->is_erroneous())));
   if (response_over || result < 0) {
     cache->st = 0;
     release_connection(request->segment, connection);

@@ -1,6 +1,7 @@
 #include "PlayCore/ffmpeg/online/vl_playlist_common.h"
 
 #include "PlayCore/ffmpeg/online/cjson_access.h"
+#include "PlayCore/ffmpeg/online/download_policy.h"
 #include "PlayCore/ffmpeg/online/request_signing.h"
 
 #include <climits>
@@ -88,6 +89,7 @@ int add_segment(vl_playlist& out, const vl_address_parts& parts, const std::stri
                 int64_t seconds, int64_t size, const std::string& key, int64_t& offset) {
   if (out.info.segments.size() >= vl_max_segments) return -9;
   if (n < 0 || n > INT_MAX || key.empty() || seconds <= 0 || size <= 0 || offset > INT64_MAX - size) return -9;
+  if (size > segment_size_limit) return -9;  // no segment is that large: the list is broken
   segment_info record;
   if (vl_segment_address(parts, static_cast<int>(n), stream_file_id, key, seconds, record.fid, record.url) < 0) {
     return -9;

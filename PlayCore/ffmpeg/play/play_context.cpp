@@ -64,6 +64,7 @@ play_context::play_context(const play_settings& settings) : settings_(settings) 
 
 play_context::~play_context() {
   stop();
+  end_sources();  // also when it never ran
   // Components go first: their destructors still reach back to this context.
   demuxer_.reset();
   audio_decoder_.reset();

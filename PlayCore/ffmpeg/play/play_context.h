@@ -2,10 +2,12 @@
 // One play of one media location: the byte sources, the demuxer, the three
 // decoders, the outputs, six payload queues, three clocks and six threads.
 #include "PlayCore/ffmpeg/core/host_messages.h"
+#include "PlayCore/ffmpeg/core/option_backup.h"
 #include "PlayCore/ffmpeg/output/audio_params.h"
 #include "PlayCore/ffmpeg/play/av_clock.h"
 #include "PlayCore/ffmpeg/play/payload_queue.h"
 #include "PlayCore/ffmpeg/play/play_settings.h"
+#include "PlayCore/ffmpeg/source/source_host.h"
 
 #include <boost/shared_ptr.hpp>
 
@@ -85,7 +87,7 @@ using format_context_ptr = std::shared_ptr<AVFormatContext>;
 // caller-supplied I/O context (which avformat_close_input leaves alone).
 format_context_ptr share_format_context(AVFormatContext* ic);
 
-class play_context : public std::enable_shared_from_this<play_context> {
+class play_context : public std::enable_shared_from_this<play_context>, public source_host {
  public:
   // Settings from the engine configuration, or the given ones.
   play_context();
@@ -163,6 +165,23 @@ class play_context : public std::enable_shared_from_this<play_context> {
   boost::shared_ptr<source> current_source() const;
   void set_current_source(boost::shared_ptr<source> s);
   std::string url() const;
+
+  // ---- what the play's sources may ask (source_host) ------------------------
+  // Each source gets the context as its host when the context takes it for
+  // a location, and loses it when the play stops or another location
+  // replaces it (the source is retired then).
+  void segments_known(int n) override;
+  void end_play(int error_word, const char* reason, int code) override;
+  void bytes_arrived() override;
+  int play_error() const override;
+  double play_clock() const override;
+  bool downloads_held() const override;
+  bool play_stopping() const override;
+  bool byte_seek_pending() const override;
+  void start_at(double seconds) override;
+  // Restored when the play stops and when another location replaces the
+  // one that set them.
+  option_backup& play_options() override;
 
   // ---- notifications --------------------------------------------------------
   void notify_exit(const char* reason, int code);
@@ -400,6 +419,13 @@ class play_context : public std::enable_shared_from_this<play_context> {
   format_context_ptr slots_[slot_count];
   std::vector<format_context_ptr> mic_;
 
+  // Ends what the sources of a location set up for their play: they are
+  // retired and the settings they changed come back.
+  void end_location(std::vector<boost::shared_ptr<source>> sources);
+  // The same for every source of the play (its stop, its end).
+  void end_sources();
+
+  option_backup play_options_;
   std::vector<std::string> urls_;
   std::vector<boost::shared_ptr<source>> sources_;
   boost::shared_ptr<source> current_source_;
@@ -414,6 +440,10 @@ class play_context : public std::enable_shared_from_this<play_context> {
   std::mutex video_out_state_lock_;
   std::string video_out_state_;
   std::shared_ptr<audio_out> audio_out_;
+  // The target an output was asked for and the one it was opened with (a
+  // mix-down may differ); the audio render thread's.
+  audio_params audio_out_asked_;
+  audio_params audio_out_given_;
 
   std::mutex read_mutex_;
   std::condition_variable continue_read_;

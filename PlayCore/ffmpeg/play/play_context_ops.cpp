@@ -72,6 +72,8 @@ int play_context::stop() {
   audio_frames.abort(1);
   notify_change();
   join(threads_[thread_audio_render]);
+  // A source never outlives its play: a reply that comes now finds no play.
+  end_sources();
   return 0;
 }
 

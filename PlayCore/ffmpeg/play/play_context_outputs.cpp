@@ -82,7 +82,22 @@ void play_context::publish_video_out_state(const std::string& text) {
 }
 
 int play_context::audio_open() {
-  if (audio_out_) return 0;
+  if (audio_out_) {
+    // The sound of a location that replaced another plays on the same
+    // output when it has the output's format; another rate or channel
+    // count gets an output of its own (else it would play at the wrong pace).
+    if (audio_target.freq == audio_out_asked_.freq && audio_target.channels == audio_out_asked_.channels &&
+        audio_target.fmt == audio_out_asked_.fmt) {
+      if (audio_out_given_.channels != audio_target.channels) {
+        audio_target = audio_out_given_;  // mixed down as before
+        audio_src.fmt = AV_SAMPLE_FMT_NONE;
+      }
+      return 0;
+    }
+    audio_out_->uninit(1);
+    std::atomic_store(&audio_out_, std::shared_ptr<audio_out>());
+  }
+  audio_out_asked_ = audio_target;
   std::shared_ptr<audio_out> out;
   int r = 0;
   // An output that takes fewer channels gets the sound mixed down by the
@@ -106,6 +121,7 @@ int play_context::audio_open() {
     if (r != ao_error_too_many_channels) break;
   }
   if (r < 0) return r;
+  audio_out_given_ = audio_target;
   int volumes[2] = {volume, volume};
   out->control(ao_control_set_volume, volumes);
   ao_index = 0;

@@ -3,6 +3,7 @@
 #include "PlayCore/ffmpeg/demux/demuxer.h"
 #include "PlayCore/ffmpeg/core/engine_errors.h"
 #include "PlayCore/ffmpeg/net/accelerator_link.h"
+#include "PlayCore/ffmpeg/net/service_constants.h"
 #include "PlayCore/ffmpeg/output/audio_out.h"
 #include "PlayCore/ffmpeg/play/play_context.h"
 #include "PlayCore/ffmpeg/core/engine_log.h"
@@ -15,35 +16,95 @@
 
 #include <boost/asio/post.hpp>
 
+#include <algorithm>
+#include <cmath>
+
 namespace zorvi {
 
 int play_context::open(const std::string& url, int keep) {
   if (url.empty()) return err_bad_argument;
-  std::lock_guard<std::recursive_mutex> guard(lock);
   return open(std::vector<std::string>{url}, keep);
 }
 
 int play_context::open(const std::vector<std::string>& urls, int keep) {
   if (urls.empty()) return err_bad_argument;
-  std::lock_guard<std::recursive_mutex> guard(lock);
-  if (!keep) {
-    urls_.clear();
-    sources_.clear();
-  }
+  // The sources get their host before the lock is taken: a source calls
+  // its host under its own lock, and the host's calls may take this one.
+  std::vector<std::pair<std::string, boost::shared_ptr<source>>> made;
   for (const std::string& url : urls) {
     if (url.empty()) continue;
     boost::shared_ptr<source> src = make_source(url);
     if (!src) continue;
-    src->set_play_context(this);
-    urls_.push_back(url);
-    sources_.push_back(src);
+    src->set_host(this);
+    made.emplace_back(url, src);
   }
+  std::vector<boost::shared_ptr<source>> replaced;
+  {
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    if (!keep) {
+      urls_.clear();
+      replaced.swap(sources_);
+    }
+    for (auto& entry : made) {
+      urls_.push_back(entry.first);
+      sources_.push_back(entry.second);
+    }
+    if (!keep) {
+      // A location that replaces another starts where it says, not where
+      // the last one was (the first keeps the play's own start).
+      if (!replaced.empty()) start_position = -1.0;
+      ad_mode = !urls_.empty() && urls_.front().compare(0, zq_ad_scheme.size(), zq_ad_scheme) == 0;
+      // Nor does it inherit the last one's buffering.
+      buffering = 0;
+      buffer_pending = 0;
+      last_progress = -1;
+      reopen_request = 1;
+    }
+  }
+  // Outside the lock: a source's call on its host may take it.
   if (!keep) {
-    reopen_request = 1;
+    end_location(std::move(replaced));
     wake_demuxer();
   }
   return 0;
 }
+
+void play_context::end_location(std::vector<boost::shared_ptr<source>> sources) {
+  // The demuxer's source among them returns from a blocked read and is
+  // closed by the reopen.
+  for (const boost::shared_ptr<source>& src : sources) src->retire();
+  play_options_.restore();
+}
+
+void play_context::end_sources() {
+  std::vector<boost::shared_ptr<source>> all;
+  {
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    all = sources_;
+    if (current_source_ && std::find(all.begin(), all.end(), current_source_) == all.end())
+      all.push_back(current_source_);
+  }
+  end_location(std::move(all));
+}
+
+void play_context::segments_known(int n) { set_segment_count(n); }
+
+void play_context::end_play(int error_word, const char* reason, int code) {
+  set_error_code_once(error_word);
+  notify_exit(reason, code);
+}
+
+void play_context::bytes_arrived() { mark_progress(); }
+int play_context::play_error() const { return error(); }
+double play_context::play_clock() const {
+  const double clock = get_master_clock();
+  return std::isnan(clock) ? 0.0 : clock;  // no clock yet (or a flushed one)
+}
+bool play_context::downloads_held() const { return demux_hold != 0; }
+bool play_context::play_stopping() const { return abort_request != 0 || stop_request == 1; }
+bool play_context::byte_seek_pending() const { return (seek_flags & AVSEEK_FLAG_BYTE) != 0; }
+void play_context::start_at(double seconds) { start_position = seconds; }
+option_backup& play_context::play_options() { return play_options_; }
 
 boost::shared_ptr<source> play_context::make_source(const std::string& url) {
   boost::shared_ptr<source> src;
@@ -168,9 +229,9 @@ int play_context::switch_resolution(const std::string& type) {
   boost::shared_ptr<source> src = current_source();
   if (!src) return err_not_open;
   if (type != src->requested_stream_type()) {
-    src->set_stream_type(type);
+    // The source reopens at the new type where the play is now.
     start_position = get_position();
-    store_start_position(start_position);
+    src->switch_stream_type(type);
     source_interrupted = 1;
     src->abort();
     wake_demuxer();

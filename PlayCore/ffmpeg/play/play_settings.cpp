@@ -49,6 +49,4 @@ play_settings settings_from_config() {
   return s;
 }
 
-void store_start_position(double seconds) { config::instance()->ss = seconds; }
-
 }  // namespace zorvi

@@ -55,8 +55,5 @@ struct play_settings {
 
 // The engine configuration's values.
 play_settings settings_from_config();
-// Writes the start position back to the configuration (a resolution switch
-// restarts there, also in later plays).
-void store_start_position(double seconds);
 
 }  // namespace zorvi

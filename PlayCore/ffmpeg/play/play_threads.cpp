@@ -194,7 +194,8 @@ play_threads::demux_step play_threads::demux_pass(play_context& ctx) {
     if (ret < 0) {
       ic = ctx.format_context(slot_demuxer);
       const int64_t pos = ic && ic->pb ? avio_tell(ic->pb) : -1;
-      if (ret == AVERROR_EOF && !ctx.source_interrupted) {
+      // A source aborted for a switch or a new location is not at its end.
+      if (ret == AVERROR_EOF && !ctx.source_interrupted && !ctx.reopen_request) {
         ctx.eof = eof_reached;
         ctx.demux_state = demux_end_of_input;
       } else if (ret == mem.last_error && pos == mem.last_error_pos) {

@@ -5,6 +5,7 @@ namespace zorvi {
 source::~source() = default;
 
 void source::set_stream_type(const std::string& type) { requested_stream_type_ = type; }
+void source::switch_stream_type(const std::string& type) { set_stream_type(type); }
 std::string source::evid() { return std::string(); }
 int64_t source::reserved_value64() { return 0; }
 void source::set_tag(int tag) { tag_ = tag; }
@@ -53,5 +54,11 @@ boost::logic::tribool source::compare_stream_type(const std::string&, const std:
 }
 
 void source::set_current_segment(int n) { current_segment_ = n; }
+void source::retire() { set_host(nullptr); }
+
+void source::set_host(source_host* host) {
+  std::lock_guard<std::recursive_mutex> guard(host_lock_);
+  host_ = host;
+}
 
 }  // namespace zorvi

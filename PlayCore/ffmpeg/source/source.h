@@ -2,8 +2,8 @@
 // The byte source the demuxer reads through. Covers a plain local file and
 // segmented online media; a single-file source answers the segment
 // operations with one segment that starts at 0 seconds.
-#include "PlayCore/ffmpeg/play/play_context_closure.h"
 #include "PlayCore/ffmpeg/source/segment_info.h"
+#include "PlayCore/ffmpeg/source/source_host.h"
 #include "PlayCore/ffmpeg/source/source_request.h"
 
 #include <boost/logic/tribool.hpp>
@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -42,7 +43,7 @@ struct video_marks {
   double duration = 0.0;
 };
 
-class source : public play_context_closure {
+class source {
  public:
   source() = default;
   source(const source&) = delete;
@@ -50,6 +51,9 @@ class source : public play_context_closure {
   virtual ~source();
 
   virtual void set_stream_type(const std::string& type);
+  // The play's stream-type switch: the type, and the next open reads the
+  // held play list again instead of asking the service (segmented sources).
+  virtual void switch_stream_type(const std::string& type);
   virtual std::string evid();
   // Kept for the interface's order; no source gives it a value (0).
   virtual int64_t reserved_value64();
@@ -91,6 +95,13 @@ class source : public play_context_closure {
   // True when a ranks at least as high as b; indeterminate when a name is empty.
   virtual boost::logic::tribool compare_stream_type(const std::string& a, const std::string& b);
   virtual void set_current_segment(int n);
+  // The play is done with this source (it stopped, or another location
+  // replaced this one): the host is taken back and work under way ends.
+  virtual void retire();
+
+  // The play this source serves (null: none). A host call under way on
+  // another thread ends before a new host is set.
+  void set_host(source_host* host);
 
   const std::string& url() const { return url_; }
   void set_url(const std::string& url) { url_ = url; }
@@ -101,6 +112,15 @@ class source : public play_context_closure {
   void set_io_pool(zvcommon::iosm* pool) { io_pool_ = pool; }
 
  protected:
+  // Runs call(host) when the source has a host; false when it has none.
+  template <class Call>
+  bool with_host(Call&& call) {
+    std::lock_guard<std::recursive_mutex> guard(host_lock_);
+    if (!host_) return false;
+    call(*host_);
+    return true;
+  }
+
   zvcommon::iosm* io_pool_ = nullptr;
   std::string url_;
   std::atomic<int> status_{0};  // 4: cannot be opened, 6: failed otherwise (network sources)
@@ -112,6 +132,10 @@ class source : public play_context_closure {
   int tag_ = 0;
   std::atomic<int> current_segment_{0};
   std::atomic<int> segment_count_{1};
+
+ private:
+  std::recursive_mutex host_lock_;
+  source_host* host_ = nullptr;
 };
 
 }  // namespace zorvi

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <fstream>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -106,6 +107,15 @@ class zorvi_run {
       }
     }
     return exited_;
+  }
+
+  // The child's peak resident memory so far (VmHWM), KiB; 0 once it is gone.
+  long peak_memory_kib() const {
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+      if (line.compare(0, 6, "VmHWM:") == 0) return std::stol(line.substr(6));
+    return 0;
   }
 
   pid_t pid() const { return pid_; }

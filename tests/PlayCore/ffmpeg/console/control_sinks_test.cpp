@@ -29,6 +29,15 @@ bool port_is_free(const udp_command_sink&, uint16_t port) {
   return !ec;
 }
 
+// Whether the server answers "help" from a program of this process's user.
+bool answers(const http_command_sink&, uint16_t port) { return !velor_test::http_get(port, "/help").empty(); }
+
+bool answers(const udp_command_sink&, uint16_t port) {
+  velor_test::udp_client client;
+  client.send(port, "help\n");
+  return client.receive(500).has_value();
+}
+
 template <class Sink>
 using ControlSinks = velor_test::sink_fixture<Sink>;
 using sinks = ::testing::Types<http_command_sink, udp_command_sink>;
@@ -58,6 +67,19 @@ TYPED_TEST(ControlSinks, ClosedChannelOpensNothingAndStopFreesThePort) {
   EXPECT_EQ(qel::common::Module::STOPPED, sink.get_state());
   EXPECT_EQ(0, sink.port());
   EXPECT_TRUE(port_is_free(sink, port));
+}
+
+// The peer's socket belongs to a user: only the engine's own is answered.
+// (The test poses as the server of another user, whose peers this
+// process's sockets are not.)
+TYPED_TEST(ControlSinks, AnswerOnlyProgramsOfTheUserTheEngineRunsAs) {
+  auto& sink = this->sink;
+  ASSERT_EQ(0, sink.start());
+  EXPECT_TRUE(answers(sink, sink.port()));
+  sink.answered_user = geteuid() + 1;
+  EXPECT_FALSE(answers(sink, sink.port()));
+  sink.answered_user = geteuid();
+  EXPECT_TRUE(answers(sink, sink.port()));
 }
 
 TYPED_TEST(ControlSinks, NoPoolNoPort) {

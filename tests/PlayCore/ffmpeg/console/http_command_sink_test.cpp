@@ -78,6 +78,12 @@ TEST_F(HttpCommandSink, AnswersNothingToWhatIsNotALocalGet) {
       {"DNS rebinding", "GET /probe HTTP/1.1\r\nHost: evil.test:" + port + "\r\n\r\n", false},
       {"another port", "GET /probe HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", false},
       {"a second Host", "GET /probe HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\nhost: evil.test\r\n\r\n", false},
+      {"its own page's link", "GET /probe HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\nReferer: http://127.0.0.1:" +
+       port + "/help\r\n\r\n", true},
+      {"an old browser's image of a foreign page", "GET /probe HTTP/1.1\r\nHost: 127.0.0.1:" + port +
+       "\r\nReferer: http://evil.test/page.html\r\n\r\n", false},
+      {"a foreign page named like this server", "GET /probe HTTP/1.1\r\nHost: 127.0.0.1:" + port +
+       "\r\nreferer: http://127.0.0.1:" + port + ".evil.test/\r\n\r\n", false},
       {"malformed", "GET /probe HTTP/x\r\n\r\n", false},
   };
   for (const row& r : rows) {

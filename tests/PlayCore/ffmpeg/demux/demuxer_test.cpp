@@ -6,6 +6,7 @@
 #include "tests/PlayCore/ffmpeg/support/debug_capture.h"
 #include "tests/PlayCore/ffmpeg/support/media_clips.h"
 #include "tests/PlayCore/ffmpeg/support/recording_context.h"
+#include "tests/support/eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +32,11 @@ class counting_source : public source_file {
     if (whence == 0x10000) ++size_seeks;
     return source_file::seek(pos, offset, whence);
   }
-  int is_data_ready(int, int) override { return ready ? 1 : 0; }
-  std::atomic<int> sizes{0}, seeks{0}, size_seeks{0};
+  int is_data_ready(int, int) override {
+    ++ready_asks;
+    return ready ? 1 : 0;
+  }
+  std::atomic<int> sizes{0}, seeks{0}, size_seeks{0}, ready_asks{0};
   std::atomic<bool> ready{true};
 };
 
@@ -57,6 +61,14 @@ packet_counts read_all(play_context& ctx) {
   return n;
 }
 
+// The demux thread's open: it takes the play's reopen request (a new
+// location sets it; one raised while the demuxer waits for its source ends
+// that wait), then opens the demuxer.
+int open_demuxer(play_context& ctx) {
+  ctx.reopen_request = 0;
+  return ctx.get_demuxer()->open();
+}
+
 std::vector<int> kinds(payload_queue& q) {
   std::vector<int> out;
   payload_ptr p;
@@ -76,7 +88,7 @@ TEST(Demuxer, OpensAFileSelectsStreamsAndPostsTheDurationLine) {
   recording_context ctx;
   ASSERT_EQ(ctx.open(test_media::h264_aac_mp4(), 0), 0);
   EXPECT_EQ(ctx.reopen_request, 1);
-  ASSERT_EQ(ctx.get_demuxer()->open(), 0);
+  ASSERT_EQ(open_demuxer(ctx), 0);
 
   const auto texts = ctx.texts();
   ASSERT_EQ(texts.size(), 1u);
@@ -146,7 +158,7 @@ TEST(Demuxer, StreamChoiceFollowsTheSettings) {
     s.verbose = 0;
     recording_context ctx(s);
     ASSERT_EQ(ctx.open(r.clip, 0), 0);
-    ASSERT_EQ(ctx.get_demuxer()->open(), 0) << r.clip;
+    ASSERT_EQ(open_demuxer(ctx), 0) << r.clip;
     EXPECT_EQ(ctx.get_stream_index(slot_demuxer, stream_audio) >= 0, r.audio) << r.clip;
     EXPECT_EQ(ctx.get_stream_index(slot_demuxer, stream_video) >= 0, r.video) << r.clip;
     EXPECT_EQ(ctx.get_stream_index(slot_demuxer, stream_subtitle) >= 0, r.subtitle) << r.clip;
@@ -155,7 +167,7 @@ TEST(Demuxer, StreamChoiceFollowsTheSettings) {
   // MPEG-PS has discontinuous time stamps: shorter frame limit, byte seeks.
   recording_context ps;
   ASSERT_EQ(ps.open(test_media::mpeg2_dvdsub_ps(), 0), 0);
-  ASSERT_EQ(ps.get_demuxer()->open(), 0);
+  ASSERT_EQ(open_demuxer(ps), 0);
   EXPECT_EQ(ps.max_frame_duration, 10.0);
   EXPECT_EQ(ps.seek_by_bytes, 1);
   packet_counts n = read_all(ps);
@@ -168,7 +180,7 @@ TEST(Demuxer, OpenFailuresSetTheLocalFileCodeAndCloseThePlay) {
   for (const std::string& path : {std::string("/nonexistent/clip.mp4"), not_media}) {
     recording_context ctx;
     ASSERT_EQ(ctx.open(path, 0), 0);
-    EXPECT_EQ(ctx.get_demuxer()->open(), -1) << path;
+    EXPECT_EQ(open_demuxer(ctx), -1) << path;
     EXPECT_EQ(ctx.error(), -62634) << path;  // 0xFFFF0000 | 2902
     EXPECT_EQ(ctx.close_requests(), 1);
     EXPECT_TRUE(ctx.texts().empty());
@@ -177,11 +189,11 @@ TEST(Demuxer, OpenFailuresSetTheLocalFileCodeAndCloseThePlay) {
   recording_context ctx;
   ctx.set_error_code_once(-45533);
   ASSERT_EQ(ctx.open("/nonexistent/clip.mp4", 0), 0);
-  EXPECT_EQ(ctx.get_demuxer()->open(), -1);
+  EXPECT_EQ(open_demuxer(ctx), -1);
   EXPECT_EQ(ctx.error(), -45533);
 
   recording_context empty;
-  EXPECT_EQ(empty.get_demuxer()->open(), -11);  // no location at all
+  EXPECT_EQ(open_demuxer(empty), -11);  // no location at all
   EXPECT_EQ(empty.open(std::string(), 0), -22);
   EXPECT_EQ(create_demuxer(2), nullptr);
   EXPECT_NE(create_demuxer(0), nullptr);
@@ -195,7 +207,7 @@ TEST(Demuxer, SizeQueriesAndAStopWhileWaiting) {
     return boost::shared_ptr<source>(src);
   };
   ASSERT_EQ(ctx.open(test_media::h264_aac_mp4(), 0), 0);
-  ASSERT_EQ(ctx.get_demuxer()->open(), 0);
+  ASSERT_EQ(open_demuxer(ctx), 0);
   read_all(ctx);
   EXPECT_EQ(src->size_seeks, 0);  // size queries never reach seek
   EXPECT_GT(src->sizes, 0);
@@ -205,12 +217,33 @@ TEST(Demuxer, SizeQueriesAndAStopWhileWaiting) {
   src->ready = false;
   ASSERT_EQ(ctx.open(test_media::h264_aac_mp4(), 0), 0);
   std::atomic<int> result{1};
-  std::thread opener([&] { result = ctx.get_demuxer()->open(); });
+  std::thread opener([&] { result = open_demuxer(ctx); });
   ctx.stop_request = 1;
   opener.join();
   EXPECT_EQ(result, -1);
   EXPECT_EQ(ctx.error(), 0);
   EXPECT_EQ(ctx.close_requests(), 0);
+
+  // So does a new location: the demux thread reopens with it.
+  recording_context play;
+  play.source_factory = [](const std::string& url) {
+    auto made = boost::make_shared<counting_source>();
+    made->set_url(url);
+    made->ready = false;
+    return boost::shared_ptr<source>(made);
+  };
+  ASSERT_EQ(play.open(test_media::h264_aac_mp4(), 0), 0);
+  result = 1;
+  std::thread waiter([&] { result = open_demuxer(play); });
+  ASSERT_TRUE(velor_test::eventually([&] {
+    auto current = play.current_source();
+    return current && static_cast<counting_source&>(*current).ready_asks > 0;
+  }));
+  ASSERT_EQ(play.open(test_media::video_only(), 0), 0);
+  waiter.join();
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(play.error(), 0);
+  EXPECT_EQ(play.close_requests(), 0);
 }
 
 namespace {
@@ -249,7 +282,7 @@ TEST(Demuxer, SegmentsReadAsOneTimeLineAndSeeksFindTheirSegment) {
     return boost::shared_ptr<source>(src);
   };
   ASSERT_EQ(ctx.open(test_media::video_only(), 0), 0);
-  ASSERT_EQ(ctx.get_demuxer()->open(), 0);
+  ASSERT_EQ(open_demuxer(ctx), 0);
   const int v = ctx.get_stream_index(slot_demuxer, stream_video);
   AVPacket* pkt = av_packet_alloc();
   std::vector<double> times;

@@ -3,6 +3,7 @@
 // text form, and a second process acting as the accelerator.
 #include "PlayCore/ffmpeg/net/accelerator_block.h"
 #include "PlayCore/ffmpeg/net/accelerator_link.h"
+#include "platform/instance/named_mutex.h"
 #include "platform/registry/registry.h"
 #include "platform/shared_memory/shared_memory.h"
 #include "tests/PlayCore/ffmpeg/support/recording_context.h"
@@ -332,6 +333,22 @@ TEST_F(AcceleratorBlock, ASecondProcessActsAsTheAccelerator) {
   EXPECT_EQ(0, pclose(accelerator));  // its input ends: it stops serving and exits
   EXPECT_FALSE(get_accelerator_proxy_address(link, &address, nullptr, nullptr));
   EXPECT_FALSE(is_accelerator_proxy_alive());
+}
+
+// The desktop accelerator holds its lock in the session's runtime folder
+// while it runs; the probe takes nothing and makes no file.
+TEST(AcceleratorLink, TheDesktopAcceleratorRunsWhileItHoldsItsLock) {
+  velor_test::Temp_Folder runtime;
+  velor_test::Scoped_Env folder("XDG_RUNTIME_DIR", runtime.path());
+  EXPECT_FALSE(is_desktop_accelerator_running());
+  EXPECT_NE(access((runtime / "ezoacc.lock").c_str(), F_OK), 0);
+  {
+    platform::named_mutex held("ezoacc");  // as the accelerator holds it
+    ASSERT_FALSE(held.already_exists());
+    EXPECT_TRUE(is_desktop_accelerator_running());
+    EXPECT_TRUE(is_desktop_accelerator_running());
+  }
+  EXPECT_FALSE(is_desktop_accelerator_running());  // its file stays behind, unlocked
 }
 
 }  // namespace

@@ -301,6 +301,24 @@ TEST(CacheRange, ReleaseTurnsWholeDataBlocksIntoHoles) {
   EXPECT_EQ("5-34=2", owners(c, 99));
 }
 
+// What a reader has left behind goes; the block it reads in stays whole.
+TEST(CacheRange, ReleaseBeforeFreesWholeBlocksBehindAnOffset) {
+  cache_aggregation c;
+  c.max_offset(99);
+  for (int64_t start : {0, 10, 20, 40}) ASSERT_EQ(0, put(c, data(start, start + 9)));
+  EXPECT_EQ(20, c.release_before(25));
+  EXPECT_EQ("0-19/0 20-29/1 30-39/0 40-49/1 50-99/0", cover(c));
+  EXPECT_EQ(0, c.release_before(25));  // nothing more there
+  EXPECT_EQ(20, c.cached_bytes());
+  // A reader that seeks back finds holes to fetch again, which take data.
+  std::vector<block_list> requests;
+  int64_t next = 0;
+  ASSERT_EQ(0, c.check_cache_block(0, requests, &next));
+  EXPECT_EQ(0, next);
+  ASSERT_EQ(0, put(c, data(0, 19, 2)));
+  EXPECT_EQ("0-19=2 20-29=1 40-49=1", owners(c, 99));
+}
+
 TEST(CacheRange, ContinuousSize) {
   cache_aggregation c;
   c.max_offset(99);

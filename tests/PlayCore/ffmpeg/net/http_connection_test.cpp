@@ -247,6 +247,66 @@ TEST_F(HttpConnection, APortThatAcceptsNothingTimesOut) {
   ::close(listener);
 }
 
+// A connection as after a name resolved to these addresses, in this order.
+class resolved_connection : public http_connection {
+ public:
+  using http_connection::http_connection;
+  void resolved(const std::vector<tcp::endpoint>& addresses) {
+    resolve(boost::system::error_code(),
+            tcp::resolver::results_type::create(addresses.begin(), addresses.end(), "several.test", "80"));
+  }
+};
+
+// The connect time-out is one for all the addresses of a name: an address
+// that refuses at once leaves the rest of it to the next one, one that
+// never answers uses it up (N addresses never cost N time-outs).
+TEST_F(HttpConnection, OneConnectTimeOutCoversEveryAddress) {
+  uint16_t port = 0;
+  const int listener = listen_loopback(0, port);
+  std::vector<int> fillers;  // a full accept queue: handshakes go unanswered
+  for (int i = 0; i < 3; ++i) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const sockaddr_in address = loopback(port);
+    ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    fillers.push_back(fd);
+  }
+  uint16_t closed_port = 0;
+  ::close(listen_loopback(1, closed_port));
+  fake_service fake;
+  fake.on("GET", "/clip", {{200, "reached"}});
+  const auto at = [](uint16_t p) { return tcp::endpoint(boost::asio::ip::address_v4::loopback(), p); };
+  const tcp::endpoint silent = at(port), refusing = at(closed_port), serving = at(fake.port());
+  const struct {
+    const char* what;
+    std::vector<tcp::endpoint> addresses;
+    int attempts;
+    std::string last_event;
+  } cases[] = {
+      {"three silent", {silent, silent, silent}, 1, "connect 'could_not_connect'"},
+      {"refused, then silent", {refusing, silent, serving}, 2, "connect 'could_not_connect'"},
+      {"refused, then served", {refusing, serving}, 2, "data ok 200"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    owner who;
+    auto conn = boost::make_shared<resolved_connection>(io, true, who.connect_callback(), who.data_callback(),
+                                                        boost::make_shared<zorvi::http_response_parser>());
+    zorvi::http_output request;
+    zorvi::http_headers headers;
+    ASSERT_EQ(zorvi::http_write_request(request, "GET", "/clip", "several.test", 80, headers, false, nullptr), 0);
+    conn->enqueue(request);
+    conn->set_connect_timeout(1);
+    const auto began = std::chrono::steady_clock::now();
+    boost::asio::post(io, [&] { conn->resolved(c.addresses); });
+    run();
+    EXPECT_EQ(who.events.back(), c.last_event);
+    EXPECT_EQ(conn->connect_attempts(), c.attempts);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(3));  // not one per address
+  }
+  for (int fd : fillers) ::close(fd);
+  ::close(listener);
+}
+
 TEST_F(HttpConnection, ASilentServerEndsInTheIdleTimeout) {
   fake_service fake;
   fake_reply silent;

@@ -21,6 +21,20 @@ TEST(DownloadPolicy, RapidStateAndRatio) {
   for (const auto& r : ratios) EXPECT_EQ(zorvi::rapid_ratio_text(r.cached), r.text) << r.cached;
 }
 
+TEST(DownloadPolicy, DownloadsRunAWindowAheadOfTheReader) {
+  constexpr int64_t MiB = 1 << 20;
+  const struct {
+    int64_t byte_rate;
+    int64_t window;
+  } windows[] = {{0, 16 * MiB}, {100000, 16 * MiB}, {500000, 30000000}, {2 * MiB, 64 * MiB}, {INT64_MAX, 64 * MiB}};
+  for (const auto& w : windows) EXPECT_EQ(zorvi::download_window(w.byte_rate), w.window) << w.byte_rate;
+  const struct {
+    int64_t ahead;
+    int64_t allowance;
+  } cases[] = {{-5, 16 * MiB}, {0, 16 * MiB}, {12 * MiB, 4 * MiB}, {12 * MiB + 1, 0}, {16 * MiB, 0}, {40 * MiB, 0}};
+  for (const auto& c : cases) EXPECT_EQ(zorvi::download_allowance(c.ahead, 16 * MiB), c.allowance) << c.ahead;
+}
+
 TEST(DownloadPolicy, WindowStep) {
   const struct {
     int rapid_state;

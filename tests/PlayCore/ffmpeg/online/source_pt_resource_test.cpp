@@ -9,6 +9,7 @@
 #include "PlayCore/ffmpeg/play/play_context.h"
 #include "PlayCore/ffmpeg/play/source_factory.h"
 #include "tests/PlayCore/ffmpeg/online/support/fake_online_source.h"
+#include "tests/PlayCore/ffmpeg/online/support/hosting_play.h"
 #include "tests/PlayCore/ffmpeg/online/support/source_driver.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fake_service.h"
@@ -94,7 +95,7 @@ class PtSource : public ::testing::Test {
     src = boost::make_shared<pt_source>(fake);
     src->set_url(location);
     src->set_io_pool(&io.pool);
-    src->set_play_context(&ctx);
+    src->set_host(&ctx);
   }
   int open(int limit_ms = 10000) {
     ticker.start(src, *io.pool.get_io_service(0));
@@ -192,23 +193,29 @@ TEST_F(PtSource, OpensTheNearestQualityAndPlaysEverySegmentFromItsRealAddress) {
   EXPECT_EQ(ctx.error(), 0);
 }
 
-TEST_F(PtSource, AStreamTypeSwitchReadsTheHeldListAgain) {
+// "vswitch_resolution flv" during a play of "ptseg://X?st=mp4": the
+// demuxer's reopen reads the held list for quality 2 instead of asking the
+// service again, and says it continues.
+TEST_F(PtSource, AStreamTypeSwitchOfThePlayReadsTheHeldListAgain) {
   serve_list();
   serve_segments();
-  ctx.reopen_request = 1;  // a switch before any list was held still asks for one
-  make_source();
-  ASSERT_EQ(open(), 0);
+  velor_test::status_lines status;
+  velor_test::hosting_play play;
+  src = boost::make_shared<pt_source>(fake);
+  src->set_io_pool(&io.pool);
+  play.give(src);
+  ASSERT_EQ(play.open(location, 0), 0);  // a new location: the play reopens
+  ticker.start(src, *io.pool.get_io_service(0));
+  ASSERT_EQ(play.open_reader(10000), 0);
   EXPECT_EQ(src->segment_count(), 3);
-  ticker.stop();
-  auto close = boost::make_shared<zorvi::source_async_close_ctx>();
-  src->close(close, 0);
+  EXPECT_TRUE(status.has("ID_DURATION: 30.0 seconds.")) << status.text();
 
-  src->set_stream_type("flv");
-  ASSERT_EQ(open(), 0);
+  EXPECT_EQ(play.switch_resolution("flv"), 0);
+  ASSERT_EQ(play.reopen_reader(10000), 0);
   EXPECT_EQ(src->segment_count(), 1);  // quality 2's single segment
   EXPECT_EQ(src->total_size(), 10);
   EXPECT_EQ(requests_to("/segs").size(), 1u);
-  ctx.reopen_request = 0;
+  EXPECT_TRUE(status.has("ID_CONTINUANCE: 9.0 seconds.")) << status.text();
 }
 
 TEST_F(PtSource, LocationsSetTheStreamTypeOrKeepIt) {

@@ -11,6 +11,7 @@
 #include "PlayCore/ffmpeg/play/source_factory.h"
 #include "PlayCore/ffmpeg/source/source_file.h"
 #include "tests/PlayCore/ffmpeg/online/support/fake_online_source.h"
+#include "tests/PlayCore/ffmpeg/online/support/hosting_play.h"
 #include "tests/PlayCore/ffmpeg/online/support/source_driver.h"
 #include "tests/PlayCore/ffmpeg/online/support/vl_replies.h"
 #include "tests/support/eventually.h"
@@ -94,7 +95,7 @@ class VlSource : public ::testing::Test {
     src = boost::make_shared<vl_source>();
     src->set_url(location);
     src->set_io_pool(&io.pool);
-    src->set_play_context(&ctx);
+    src->set_host(&ctx);
   }
   void start_ticking() { ticker.start(src, *io.pool.get_io_service(0)); }
   void stop_ticking() { ticker.stop(); }
@@ -156,6 +157,147 @@ TEST_F(VlSource, PlaysEverySegmentFromThePlayListThroughItsDeliveryAddress) {
   EXPECT_EQ(info.str().rfind("ID_PLAYLIST: \n", 0), 0u);
   EXPECT_NE(info.str().find("mp4hd"), std::string::npos);
   EXPECT_EQ(ctx.error(), 0);
+}
+
+// "vswitch_resolution hd2" during a play of "vlseg://X?st=mp4": the play
+// switches its source, and the demuxer's reopen reads the held reply for
+// the new type instead of asking the service again.
+TEST_F(VlSource, AStreamTypeSwitchOfThePlayReadsTheHeldReplyAgain) {
+  velor_test::vl_stream hd2;
+  hd2.name = "mp4hd2";
+  const std::string hd2_body = pattern(40000, 9);
+  hd2.segs.push_back({30000, static_cast<int64_t>(hd2_body.size()), "h0"});
+  reply.streams.push_back(hd2);
+  fake.on("GET", "/play/get.json", {fake_reply(200, reply.text())});
+  serve_segments();
+  const std::string hd2_path = "/player/getFlvPath/sid/4711_00/st/flv/fileid/0300020100ABCDEF0123456789";
+  fake.on("GET", hd2_path, {fake_reply(302, "", {{"Location", fake.url("/cdn/hd2")}})});
+  fake.on("GET", "/cdn/hd2", {ranged(hd2_body)});
+  velor_test::status_lines status;
+  velor_test::hosting_play play;
+  src = boost::make_shared<vl_source>();
+  src->set_io_pool(&io.pool);
+  play.give(src);
+  ASSERT_EQ(play.open("vlseg://XMTIz?st=mp4", 0), 0);  // a new location: the play reopens
+  start_ticking();
+  ASSERT_EQ(play.open_reader(10000), 0);
+  EXPECT_EQ(src->segment_count(), 3);
+  EXPECT_TRUE(status.has("ID_DURATION: 30.0 seconds.")) << status.text();
+  EXPECT_EQ(read_segment(1), bodies[1]);
+
+  play.audio_position = 12.5;
+  EXPECT_EQ(play.switch_resolution("hd2"), 0);  // what the command does
+  EXPECT_EQ(play.source_interrupted, 1);
+  ASSERT_EQ(play.reopen_reader(10000), 0);  // what the demux thread does then
+  EXPECT_DOUBLE_EQ(play.start_position, 12.5);  // where the reopened demuxer seeks
+  EXPECT_EQ(requests_to("/play/get.json").size(), 1u);
+  EXPECT_EQ(src->requested_type(), "hd2");
+  ASSERT_EQ(src->segment_count(), 1);
+  EXPECT_EQ(velor_test::read_source_segment(*src, 0, hd2_body.size()), hd2_body);
+  EXPECT_TRUE(status.has("ID_CONTINUANCE: 30.0 seconds.")) << status.text();
+  EXPECT_EQ(play.error(), 0);
+}
+
+// A location's options are its play's: "ss" is where that play starts, and
+// what the source set in the engine's settings comes back when another
+// location replaces it or the play ends. Nothing reaches a later play.
+TEST_F(VlSource, ALocationsOptionsHoldForItsOwnPlayOnly) {
+  fake.on("GET", "/play/get.json", {fake_reply(200, reply.text())});
+  zorvi::config& cfg = *zorvi::config::instance();
+  const double ss = cfg.ss;
+  const int render_mode = cfg.render_mode;
+  const std::string options = "vlseg://XMTIz?ss=12.5&use_cache_proxy=1&client=pt&render_mode=3";
+  auto expect_settings_as_before = [&] {
+    EXPECT_EQ(cfg.ss, ss);
+    EXPECT_FALSE(cfg.rapid_mode);
+    EXPECT_EQ(cfg.client_pt, 0);
+    EXPECT_EQ(cfg.render_mode, render_mode);
+  };
+  for (const bool replaced : {true, false}) {
+    SCOPED_TRACE(replaced ? "another location replaces it" : "the play ends");
+    auto play = std::make_unique<velor_test::hosting_play>();
+    src = boost::make_shared<vl_source>();
+    src->set_io_pool(&io.pool);
+    play->give(src);
+    ASSERT_EQ(play->open(options, 0), 0);
+    start_ticking();
+    ASSERT_EQ(play->open_reader(10000), 0);
+    EXPECT_DOUBLE_EQ(play->start_position, 12.5);
+    EXPECT_EQ(cfg.ss, ss);
+    EXPECT_TRUE(cfg.rapid_mode);
+    EXPECT_EQ(cfg.client_pt, 1);
+    EXPECT_EQ(cfg.render_mode, 3);
+    stop_ticking();
+    if (replaced) {
+      ASSERT_EQ(play->open("/no/such/clip.mp4", 0), 0);
+      EXPECT_DOUBLE_EQ(play->start_position, -1.0);
+    } else {
+      play.reset();
+    }
+    expect_settings_as_before();
+    play.reset();
+    src.reset();
+    EXPECT_DOUBLE_EQ(zorvi::play_context().start_position, -1.0);  // the next play starts at the start
+  }
+}
+
+// "dump source cache" writes a segment to a file named after its file id:
+// only a plain name inside the engine's folder.
+TEST_F(VlSource, AFileIdThatIsNoPlainNameGetsNoDumpFile) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"0300020100ABCDEF0123456789", "0300020100ABCDEF0123456789"},
+      {"../../../../tmp/zorvi-dump", ""},
+  };
+  for (const auto& c : cases) {
+    reply.streams[0].file_id = c.first;
+    fake.on("GET", "/play/get.json", {fake_reply(200, reply.text())});
+    make_source("vlseg://XMTIz?st=mp4");
+    open();
+    const std::string path = src->get_segment_cache(0)->get_dump_path();
+    if (c.second.empty()) {
+      EXPECT_EQ(path, "") << c.first;
+    } else {
+      EXPECT_EQ(path.substr(path.rfind('/') + 1), c.second);
+    }
+    TearDown();
+  }
+}
+
+// A segment larger than the download window: the download runs the window
+// ahead of the reader and no farther, follows the reader in steps of at
+// least a quarter window, and what the reader left behind is freed.
+TEST_F(VlSource, DownloadsStayWithinAWindowAheadOfTheReader) {
+  constexpr int64_t MiB = 1 << 20;
+  bodies = {pattern(24 * MiB, 5)};
+  reply.streams[0].segs = {{3000000, 24 * MiB, "k0"}};  // 3000 s: the smallest window, 16 MiB
+  reply.seconds = 3000;
+  fake.on("GET", "/play/get.json", {fake_reply(200, reply.text())});
+  serve_segments();
+  make_source("vlseg://XMTIz?st=mp4");
+  open();
+  std::shared_ptr<zorvi::cache_aggregation> cache = src->get_segment_cache(0);
+  ASSERT_TRUE(velor_test::eventually([&] { return cache->cached_bytes() == 16 * MiB; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // many ticks
+  EXPECT_EQ(cache->cached_bytes(), 16 * MiB);
+  ASSERT_EQ(requests_to("/cdn/0").size(), 1u);
+  EXPECT_EQ(requests_to("/cdn/0")[0].header("Range"), "bytes=0-16777215");
+
+  EXPECT_EQ(velor_test::read_source_bytes(*src, 24 * MiB), bodies[0]);
+  // Each request went on where the one before ended, and none came before
+  // a quarter of the window was free again.
+  const auto fetched = requests_to("/cdn/0");
+  int64_t next = 0;
+  for (const auto& r : fetched) {
+    const std::string range = r.header("Range");
+    ASSERT_EQ(range.rfind("bytes=" + std::to_string(next) + "-", 0), 0u) << range;
+    const std::string end = range.substr(range.find('-') + 1);
+    const int64_t last = end.empty() ? 24 * MiB - 1 : std::stoll(end);
+    if (!end.empty() && last < 24 * MiB - 1) EXPECT_GE(last - next + 1, 4 * MiB) << range;
+    next = last + 1;
+  }
+  EXPECT_EQ(next, 24 * MiB);
+  // Behind the reader only what a short seek back needs is kept.
+  EXPECT_TRUE(velor_test::eventually([&] { return cache->cached_bytes() <= 9 * MiB; })) << cache->cached_bytes();
 }
 
 TEST_F(VlSource, AFailedDeliveryIsResolvedAgainAndResumed) {
@@ -229,7 +371,7 @@ TEST_F(VlSource, RefusedPlayListsEndThePlayWithTheirWord) {
     auto s = boost::make_shared<vl_source>();
     s->set_url("vlseg://XMTIz");
     s->set_io_pool(&io.pool);
-    s->set_play_context(&play);
+    s->set_host(&play);
     boost::asio::post(*io.pool.get_io_service(0), [s] { s->timer(500); });
     EXPECT_TRUE(velor_test::eventually([&] { return play.error() != 0; })) << r.what;
     EXPECT_EQ(static_cast<uint32_t>(play.error()), r.word) << r.what;

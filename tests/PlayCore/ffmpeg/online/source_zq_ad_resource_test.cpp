@@ -36,7 +36,7 @@ class AdSource : public ::testing::Test {
     src = boost::make_shared<zorvi::source_zq_ad_resource>();
     src->set_url(location);
     src->set_io_pool(&io.pool);
-    src->set_play_context(&ctx);
+    src->set_host(&ctx);
   }
   int open() {
     ticker.start(src, *io.pool.get_io_service(0));
@@ -95,7 +95,7 @@ TEST_F(AdSource, NoRealAddressEndsThePlayWithTheClipError) {
     zorvi::play_context play;
     fake.on("GET", "/clip", {answer});
     make_source("duze://" + fake.url("/clip"));
-    src->set_play_context(&play);
+    src->set_host(&play);
     ASSERT_EQ(open(), 0);
     // Asked as the demuxer asks while it waits for data.
     EXPECT_TRUE(eventually([&] { return src->is_data_ready(0, 0) == 0 && play.error() != 0; }));

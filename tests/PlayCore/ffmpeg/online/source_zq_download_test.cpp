@@ -87,7 +87,7 @@ class OnlineDownload : public ::testing::Test {
 
 TEST_F(OnlineDownload, ReadsEverySegmentWhileTheWindowFollowsTheReader) {
   make_source({pattern(150000, 1), pattern(90001, 2), pattern(200000, 3), pattern(5000, 4)});
-  src->set_play_context(&ctx);
+  src->set_host(&ctx);
   start_ticking();
   open();
   for (int n = 0; n < 4; ++n) EXPECT_EQ(read_segment(n), bodies[n]) << "segment " << n;

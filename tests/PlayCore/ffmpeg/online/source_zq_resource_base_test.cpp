@@ -2,6 +2,7 @@
 // nothing (its downloads are only counted) and the tests put bytes into the
 // segment caches themselves.
 #include "tests/PlayCore/ffmpeg/online/support/fake_online_source.h"
+#include "tests/PlayCore/ffmpeg/online/support/hosting_play.h"
 
 #include "PlayCore/ffmpeg/core/config.h"
 #include "PlayCore/ffmpeg/net/accelerator_link.h"
@@ -82,8 +83,6 @@ TEST_F(OnlineSourceBase, RefusesWorkBeforeItIsOpen) {
   EXPECT_EQ(src->read(buf, 8, got), -11);
   EXPECT_EQ(src->seek(pos, 10, 0), -11);
   EXPECT_EQ(src->size(pos), -1);
-  auto close_request = boost::make_shared<zorvi::source_async_close_ctx>();
-  EXPECT_EQ(src->close(close_request, 0), -22);
   zorvi::segment_info record;
   EXPECT_EQ(src->get_segment(0, record), -34);  // no play list yet
 }
@@ -119,7 +118,7 @@ TEST_F(OnlineSourceBase, SeekMovesTheReaderAndHandsTheWriterOverUnlessByBytes) {
   zorvi::call_on_io_thread(src->io_service(), [] {});  // the hand-over's tick is over
 
   zorvi::play_context ctx;
-  src->set_play_context(&ctx);
+  src->set_host(&ctx);
   ctx.seek_flags = AVSEEK_FLAG_BYTE;
   EXPECT_EQ(src->seek(pos, 300, 0), 0);
   EXPECT_EQ(pos, 300);
@@ -131,7 +130,7 @@ TEST_F(OnlineSourceBase, SeekMovesTheReaderAndHandsTheWriterOverUnlessByBytes) {
   EXPECT_TRUE(velor_test::eventually([&] { return src->writer_offset() == 900; }));
   EXPECT_EQ(src->seek(pos, -1, 0), -11);
   zorvi::call_on_io_thread(src->io_service(), [] {});  // the hand-over's tick is over
-  src->set_play_context(nullptr);
+  src->set_host(nullptr);
 
   // The hand-over itself: nothing to do at the segment's end or beyond it.
   EXPECT_EQ(src->inform_writer_seeking(0, 1000), 1);
@@ -170,7 +169,7 @@ TEST_F(OnlineSourceBase, TimerRetriesTheOpenOnEveryTickAndNeverGivesUpOnIt) {
 TEST_F(OnlineSourceBase, TimerGivesUpWhenThePlayListDoesNotComeWithinThirtySeconds) {
   zorvi::play_context ctx;
   auto src = make({10});
-  src->set_play_context(&ctx);
+  src->set_host(&ctx);
   src->hold_in_opening = true;
   fake_now = 5000;
   src->timer(500);  // sends the request
@@ -184,16 +183,16 @@ TEST_F(OnlineSourceBase, TimerGivesUpWhenThePlayListDoesNotComeWithinThirtySecon
   EXPECT_EQ(src->timer(500), -1);
   EXPECT_EQ(src->state(), zorvi::source_given_up);
   EXPECT_EQ(ctx.error(), static_cast<int>(0xFFFF07D3u));
-  src->set_play_context(nullptr);
+  src->set_host(nullptr);
 
   // A play that failed otherwise gives the source up at the next tick.
   zorvi::play_context failed;
   failed.set_error_code_once(-1);
   auto other = opened({10});
-  other->set_play_context(&failed);
+  other->set_host(&failed);
   EXPECT_EQ(other->timer(500), -1);
   EXPECT_EQ(other->state(), zorvi::source_given_up);
-  other->set_play_context(nullptr);
+  other->set_host(nullptr);
 }
 
 TEST_F(OnlineSourceBase, SchedulerAsksOnceForTheMissingRunUntilItIsTaken) {
@@ -237,22 +236,23 @@ TEST_F(OnlineSourceBase, RapidModeWithoutTheAcceleratorCleansOnlyWhenAReadAsks) 
   velor_test::Scoped_Env shm("VELOR_ACCELERATOR_SHM", "/velor-online-test-" + std::to_string(getpid()));
   zorvi::config::instance()->rapid_mode = true;
   auto src = opened(std::vector<int64_t>(12, 40 << 20));  // 480 MiB: rapid state 1
+  src->byte_rate_ = 4 << 20;  // the largest window ahead: the writer's segment is within it
   {
     std::lock_guard<std::recursive_mutex> g(src->lock);
     src->cached_segments = {0, 1, 2, 3, 4, 5, 6, 7};
   }
   src->writer_segment_ = 8;
-  src->set_segment_nth(5);
+  src->set_segment_nth(7);
   EXPECT_EQ(src->timer(500), -1);  // eight segments and no accelerator: hold
   EXPECT_EQ(src->rapid_state(), 1);
   EXPECT_EQ(src->download_calls, 0);
 
-  put(*src, 5, 0, 99);
+  put(*src, 7, 0, 99);
   unsigned char buf[10];
   int got = 0;
   EXPECT_EQ(src->read(buf, 10, got), 1);
   src->timer(500);  // the read asked: the last one behind the reader goes, the writer's comes in
-  EXPECT_EQ(src->cached_segments_copy(), (std::deque<int>{0, 1, 2, 3, 5, 6, 7, 8}));
+  EXPECT_EQ(src->cached_segments_copy(), (std::deque<int>{0, 1, 2, 3, 4, 5, 7, 8}));
   EXPECT_EQ(src->download_calls, 1);
   shm_unlink(zorvi::accelerator_shm_name().c_str());
 }
@@ -275,6 +275,27 @@ TEST_F(OnlineSourceBase, ReadyWhenEnoughIsCachedForTheAskedSeconds) {
   EXPECT_EQ(unknown->is_data_ready(1 << 30, 0), 0);  // no play list: sizes unknown
 }
 
+TEST_F(OnlineSourceBase, SegmentLinesGiveThePlayClockNotThePosition) {
+  zorvi::play_context play;
+  velor_test::status_lines lines;
+  auto src = opened({10, 20, 30});
+  src->set_host(&play);
+  // Before the first sound the play has no clock: 0, never "nan".
+  put(*src, 0, 0, 9);
+  src->timer(500);
+  EXPECT_TRUE(lines.has("ID_SEG: evid fake seg 0 rt 0.0ms evt 3004 sp 0 st 0\n")) << lines.text();
+
+  // The position (the last picture or sound handed out) lags the clock.
+  play.external_clock_.set_paused(true);  // the master without an audio stream
+  play.external_clock_.set(12.5, 0);
+  play.last_shown_pts = 3.0;
+  play.audio_position = 3.0;
+  put(*src, 1, 0, 19);
+  src->timer(500);
+  EXPECT_TRUE(lines.has("ID_SEG: evid fake seg 1 rt 12500.0ms evt 3004 sp 0 st 0\n")) << lines.text();
+  src->set_host(nullptr);
+}
+
 TEST_F(OnlineSourceBase, OpenWaitsForTheTimerWithinItsLimit) {
   auto src = make({10});
   auto request = open_request("");
@@ -290,10 +311,10 @@ TEST_F(OnlineSourceBase, OpenWaitsForTheTimerWithinItsLimit) {
 
   zorvi::play_context ctx;
   ctx.stop_request = 1;
-  src->set_play_context(&ctx);
+  src->set_host(&ctx);
   request = open_request("fake://media");
   EXPECT_EQ(src->open(request, 0), 0);  // no limit, but the play stopped
-  src->set_play_context(nullptr);
+  src->set_host(nullptr);
 
   // The play list comes while the demuxer waits without a limit.
   boost::asio::post(*io.pool.get_io_service(0), [src] { src->finish_open(); });
@@ -307,10 +328,10 @@ TEST_F(OnlineSourceBase, OpenWaitsForTheTimerWithinItsLimit) {
   failed->fail_opens = 1;
   failed->timer(500);
   ASSERT_EQ(failed->state(), zorvi::source_open_failed);
-  failed->set_play_context(&ctx);
+  failed->set_host(&ctx);
   request = open_request("fake://media");
   EXPECT_EQ(failed->open(request, 0), -1);
-  failed->set_play_context(nullptr);
+  failed->set_host(nullptr);
 }
 
 TEST_F(OnlineSourceBase, RecordsConnectionsAndRanges) {

@@ -125,6 +125,8 @@ TEST_F(VlCurrentPlaylist, RefusalsAndBrokenReplies) {
   no_key.streams[0].segs[0].key = "";
   vl_current_reply short_id = good;
   short_id.streams[0].file_id = "030002010";
+  vl_current_reply huge_segment = good;
+  huge_segment.streams[0].segs[0].size = int64_t{2} << 40;
   vl_current_reply unsigned_reply = good;
   unsigned_reply.signed_text = false;
   vl_current_reply unknown_types = good;
@@ -141,6 +143,7 @@ TEST_F(VlCurrentPlaylist, RefusalsAndBrokenReplies) {
       {"rtmp stream", rtmp.text(), 0, 0xFFFF4E25u},
       {"segment without key", no_key.text(), -9, 0},
       {"short stream file id", short_id.text(), -8, 0},
+      {"segment of 2 TiB", huge_segment.text(), -9, 0},
   };
   for (const row& r : rows) {
     const zorvi::vl_playlist got = zorvi::read_current_playlist(r.text, input());

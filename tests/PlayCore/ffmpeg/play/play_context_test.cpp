@@ -390,8 +390,7 @@ TEST(PlayContext, ResolutionSwitchRestartsTheSourceWhereThePlayIs) {
   EXPECT_EQ(ctx.source_interrupted, 1);
   EXPECT_EQ(reader->requested_stream_type(), "hd2");
   EXPECT_DOUBLE_EQ(ctx.start_position, 0.75);
-  EXPECT_DOUBLE_EQ(cfg.ss, 0.75);  // later plays start there too
-  cfg.ss = saved_ss;
+  EXPECT_DOUBLE_EQ(cfg.ss, saved_ss);  // this play's position, no later play's
 }
 
 TEST(PlayContext, DemuxPassOpensSeeksAndFlushesTheQueues) {

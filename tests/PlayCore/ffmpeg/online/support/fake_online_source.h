@@ -35,6 +35,7 @@ class fake_online_source : public zorvi::source_zq_resource_base {
   }
 
   using source_zq_resource_base::accelerator_failures;
+  using source_zq_resource_base::byte_rate_;
   using source_zq_resource_base::cached_segments;
   using source_zq_resource_base::lock;
   using source_zq_resource_base::preload_bits;

@@ -1,0 +1,27 @@
+#pragma once
+// Who is at the other end of a loopback connection or datagram: the user
+// that owns the peer's socket. The kernel tells it for one socket named by
+// its addresses (sock_diag, the interface behind "ss -e"), without listing
+// the others.
+#include <netinet/in.h>
+#include <sys/types.h>
+
+namespace platform {
+
+// A socket address: IPv4 (family AF_INET) or IPv6.
+struct socket_address {
+  int family = AF_INET;
+  in6_addr address{};  // an IPv4 address in its first four bytes
+  uint16_t port = 0;
+  static socket_address ipv4(const in_addr& a, uint16_t port);
+  static socket_address ipv6(const in6_addr& a, uint16_t port);
+};
+
+// The uid of the TCP socket whose own address is `local` and whose peer is
+// `remote`, or -1 when there is none (or the kernel does not tell).
+long tcp_socket_owner(const socket_address& local, const socket_address& remote);
+// The uid of the UDP socket that receives what `remote` sends to `local`
+// (the sender's socket for a datagram that came from local), or -1.
+long udp_socket_owner(const socket_address& local, const socket_address& remote);
+
+}  // namespace platform

@@ -1,0 +1,67 @@
+// The step every source takes with a ranged reply's bytes: into the
+// segment's cache from where the request stands, never past the end it
+// asked for, and never for a segment of a size no media has.
+#include "PlayCore/ffmpeg/online/segment_get.h"
+
+#include "PlayCore/ffmpeg/net/cache_aggregation.h"
+#include "PlayCore/ffmpeg/net/http_parser.h"
+#include "tests/PlayCore/ffmpeg/online/support/fake_online_source.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// A response parser that has read `head` and then `body`, its body pieces
+// waiting for the owner.
+void feed(zorvi::http_response_parser& reply, const std::string& head, const std::string& body) {
+  zorvi::http_connection_flags flags;
+  flags.read_size = 1;  // every byte that came is handed over
+  boost::shared_ptr<zorvi::buffer> in(new zorvi::buffer());
+  in->sputn(head.data(), static_cast<std::streamsize>(head.size()));
+  in->sputn(body.data(), static_cast<std::streamsize>(body.size()));
+  reply.consume(flags, in);
+}
+
+TEST(SegmentGet, StoresARangedReplyFromTheRequestToItsEnd) {
+  const std::string body(100, 'x');
+  const struct {
+    const char* what;
+    std::string head;
+    int64_t current, last;
+    int result;
+    int64_t cached, size;  // cached bytes, the segment's size after
+  } cases[] = {
+      {"within the range", "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-99/100\r\nContent-Length: 100\r\n\r\n",
+       0, 99, 1, 100, 100},
+      {"more than was asked", "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-99/100\r\nContent-Length: 100\r\n\r\n",
+       0, 39, 1, 40, 100},
+      {"the whole segment for an open end", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n", 0, -1, 0, 100, 100},
+      {"a range that starts elsewhere", "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 10-109/500\r\n"
+       "Content-Length: 100\r\n\r\n", 0, -1, -1, 0, 1000},
+      {"a hundred gigabytes", "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-107374182399/107374182400\r\n"
+       "Content-Length: 107374182400\r\n\r\n", 0, 49, 1, 50, 107374182400},
+      {"beyond any segment", "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-2199023255551/2199023255552\r\n"
+       "Content-Length: 2199023255552\r\n\r\n", 0, 49, -1, 0, 1000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto src = boost::make_shared<velor_test::fake_online_source>(std::vector<int64_t>{1000});
+    src->lay_out_segments();
+    zorvi::http_response_parser reply;
+    feed(reply, c.head, body);
+    ASSERT_FALSE(reply.body().empty());
+    zorvi::source_async_read_ctx request;
+    request.segment = 0;
+    request.first = request.current = c.current;
+    request.last = c.last;
+    EXPECT_EQ(zorvi::store_segment_reply(*src, request, reply), c.result);
+    EXPECT_EQ(src->get_segment_cache(0)->cached_bytes(), c.cached);
+    zorvi::segment_info record;
+    ASSERT_EQ(src->get_segment(0, record), 0);
+    EXPECT_EQ(record.size, c.size);
+  }
+}
+
+}  // namespace
