@@ -128,7 +128,7 @@ TEST(Demuxer, LogLinesNameTheirSourceFileRelativeToTheTree) {
   engine_test::debug_capture debug;
   recording_context ctx;
   ASSERT_EQ(ctx.open(test_media::h264_aac_mp4(), 0), 0);
-  ASSERT_EQ(ctx.get_demuxer()->open(), 0);
+  ASSERT_EQ(open_demuxer(ctx), 0);
   ctx.get_demuxer()->close();
   const std::vector<std::string> files = debug.files();
   EXPECT_TRUE(std::count(files.begin(), files.end(), "PlayCore/ffmpeg/demux/demuxer_ffmpeg.cpp")) << files.size();
