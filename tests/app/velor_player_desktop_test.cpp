@@ -119,13 +119,25 @@ class VelorPlayer : public ::testing::Test {
     return 0;
   }
   // Opens the tray icon's menu with the right button, as a person does, and
-  // clicks its item `item` (of two).
+  // once it has stayed open long enough to be read, clicks its item `item`
+  // (of two). A menu opened within a tenth of a
+  // second of the window's hide can close at once (Qt drops its popups when
+  // the deactivation it defers after the hide arrives after the menu's own
+  // focus); a person then sees it flash and opens it again.
   bool choose_in_tray_menu(xcb_window_t icon, int item) {
     const std::pair<int, int> at = origin(icon);
     xcb_window_t menu = 0;
-    if (!click({at.first + 10, at.second + 10}, 3) ||
-        !velor_test::eventually([&] { return (menu = popup_menu()) != 0; }, 10s))
-      return false;
+    for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
+      // A menu that flashed may never be seen at all.
+      if (!click({at.first + 10, at.second + 10}, 3)) return false;
+      if (!velor_test::eventually([&] { return (menu = popup_menu()) != 0; }, 3s)) continue;
+      const auto read_until = std::chrono::steady_clock::now() + 250ms;
+      while (menu && std::chrono::steady_clock::now() < read_until) {
+        std::this_thread::sleep_for(10ms);
+        if (popup_menu() != menu) menu = 0;
+      }
+    }
+    if (!menu) return false;
     auto* g = xcb_get_geometry_reply(x_.c(), xcb_get_geometry(x_.c(), menu), nullptr);
     if (!g) return false;
     const std::pair<int, int> target{g->x + g->width / 2, g->y + g->height * (2 * item + 1) / 4};
