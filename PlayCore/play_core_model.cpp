@@ -255,13 +255,15 @@ void CVLPlayCoreModel::PlayVideoInThread(play_job& job) {
     // Without its threads the play ends with their error at once.
     if (ctx->start() == 0 && !job.stop_requested) gctx->run();
   }
-  // From here on only this play's own window and context.
-  job.left_engine.set();
-  // A stop that came before the window closed: the window goes with the play.
+  // A stop that came before the window closed: the window goes with the play,
+  // before the next play may start (its window class is the process's own:
+  // the next play cannot register it while this window lives).
   if (const platform::window_id w = ctx->video_window) {
     ctx->window_closed = 1;
     platform::destroy_window(w);
   }
+  // From here on only this play's own context.
+  job.left_engine.set();
   ctx->stop();
   post_finished(job, ctx->error());
 }
