@@ -22,8 +22,9 @@ constexpr double max_seek_seconds = 1e12;
 
 int play_context::start() {
   const int r = launch_threads();
-  // Outside the lock: the threads made take it while they are joined.
-  if (r < 0) stop();
+  // A thread could not be made: the ones made are stopped, outside the lock
+  // (they take it while they are joined). A refusal (-1) changes nothing.
+  if (r == err_no_memory) stop();
   return r;
 }
 
