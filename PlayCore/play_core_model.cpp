@@ -152,7 +152,17 @@ void CVLPlayCoreModel::PlayThreadProc(std::shared_ptr<play_job> job) {
   bool go = true;
   for (const std::shared_ptr<play_job>& before : job->predecessors) go = go && wait_for_predecessor(*before, *job);
   job->predecessors.clear();
-  if (go) PlayVideoInThread(*job);
+  // The last guard of the play: an exception that no part of the play
+  // handled ends the play with the set-up error (its context stops its
+  // threads as it goes), never the process.
+  if (go) {
+    try {
+      PlayVideoInThread(*job);
+    } catch (const std::exception& e) {
+      PLATFORM_DEBUGF("play thread: %s", e.what());
+      post_finished(*job, play_error_video_window);
+    }
+  }
   job->left_engine.set();
   job->done.set();
 }
@@ -183,7 +193,12 @@ bool CVLPlayCoreModel::SetUpPlay(play_job& job, std::shared_ptr<zorvi::play_cont
   // engine for good; otherwise only allowed to start again.
   if (gctx->get_state() == qel::common::Module::FINISHED) {
     std::vector<std::string> none;
-    gctx->init(none);
+    // It fails when the process is out of descriptors; it is set up again
+    // by the next play.
+    if (gctx->init(none) < 0) {
+      post_finished(job, play_error_video_window);
+      return false;
+    }
   } else {
     gctx->set_state(qel::common::Module::INITIALIZED);
   }
@@ -237,8 +252,8 @@ void CVLPlayCoreModel::PlayVideoInThread(play_job& job) {
   if (!job.stop_requested) {
     ctx->open(locations, 0);
     gctx->start();
-    ctx->start();
-    if (!job.stop_requested) gctx->run();
+    // Without its threads the play ends with their error at once.
+    if (ctx->start() == 0 && !job.stop_requested) gctx->run();
   }
   // A stop that came before the window closed: the window goes with the play,
   // before the next play may start (its window class is the process's own:

@@ -28,7 +28,8 @@ using zorvi::WM_PLAY_PAUSED;
 // error code, lparam = the play serial of that play (a handler drops an
 // end-of-play message whose serial is not the current one).
 constexpr uint32_t WM_PLAY_FINISHED = 1030;
-// The error code of a play whose video window could not be made.
+// The error code of a play whose video window, engine or play context could
+// not be set up (out of descriptors, threads or memory): not the file's fault.
 constexpr int play_error_video_window = 20004;
 // The engine's codes of a play whose window went under it: the video window
 // destroyed, or the host window gone.

@@ -59,7 +59,17 @@ int iosm::init(int threads_wanted, int reserved, int services_wanted, const char
   reserved_count = reserved;
   service_count = services_wanted;
   next = 0;
-  build_services_locked();
+  try {
+    build_services_locked();
+  } catch (const std::exception& e) {
+    // A service's event queue needs descriptors: without them the pool is
+    // left as it was, to be set up again later.
+    log(qel::common::LM_ERROR, "iosm::init(%s): %s\n", get_name(), e.what());
+    works.clear();
+    services.clear();
+    set_state(FINISHED);
+    return -1;
+  }
   set_state(INITIALIZED);
   return 0;
 }

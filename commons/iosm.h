@@ -41,7 +41,8 @@ class iosm : public qel::common::Module {
   std::ostream& dump(std::ostream& os, int detail) override;
 
   // Builds min(max(threads, 1), services) services. Only in state FINISHED
-  // (else -1).
+  // (else -1); -1 and still FINISHED when a service cannot be made (no
+  // descriptor left for its event queue).
   virtual int init(int threads, int reserved_count, int services, const char* name);
   // Joins every worker; timeout_ms < 0 waits for ever, else that long per thread.
   virtual int join_threads(int timeout_ms);

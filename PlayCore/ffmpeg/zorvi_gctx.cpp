@@ -59,24 +59,44 @@ int zorvi_gctx::init(std::vector<std::string>& args) {
 
   if (mpms.init(1, 1, 1, "mpm_main") < 0) {
     ENGINE_LOG(log_error, "mpm_for_main uninitialized");
+    set_state(FINISHED);
     return -1;
   }
-  {
+  try {
     std::lock_guard<std::mutex> guard(timer_lock_);
     timer = std::make_unique<boost::asio::deadline_timer>(get_io_service());
     timer_running_ = true;
+  } catch (const std::exception& e) {
+    // The timer's event queue needs descriptors of its own.
+    ENGINE_LOG(log_error, "zorvi_gctx::init: timer: %s\n", e.what());
+    undo_init();
+    return -1;
   }
   arm_timer(timer_period_ms);
 
   int log_result = log_.init(args);
-  platform::install_crash_reporter("zorvi");
   if (log_result < 0) {
     ENGINE_LOG(log_error, "zorvi::init initialize modules error [module = %s, code = %d ]\n", "log_manager",
                  log_result);
+    undo_init();
     return log_result;
   }
+  platform::install_crash_reporter("zorvi");
   set_state(INITIALIZED);
   return 0;
+}
+
+// A failed init leaves the engine as it found it, FINISHED, so that a later
+// play sets it up afresh.
+void zorvi_gctx::undo_init() {
+  {
+    std::lock_guard<std::mutex> guard(timer_lock_);
+    timer_running_ = false;
+    timer.reset();
+  }
+  mpms.stop(0);
+  mpms.fini();
+  set_state(FINISHED);
 }
 
 int zorvi_gctx::start() {

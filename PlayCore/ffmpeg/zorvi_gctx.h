@@ -33,7 +33,9 @@ class zorvi_gctx : public qel::common::Module, public qel::common::Singleton<zor
   ~zorvi_gctx() override;
 
   // Life cycle; each returns -1 (or a failing module's code) from the wrong
-  // state. init hands args to the configuration and the log module.
+  // state. init hands args to the configuration and the log module; when it
+  // fails (no descriptor left for the pool or its timer, say) the engine is
+  // FINISHED again and a later init may succeed.
   using qel::common::Module::init;
   virtual int init(std::vector<std::string>& args);
   int start() override;
@@ -65,6 +67,7 @@ class zorvi_gctx : public qel::common::Module, public qel::common::Singleton<zor
 
  private:
   void arm_timer(int64_t ms);
+  void undo_init();
 
   config& cfg_;
   log_manager& log_;

@@ -2,6 +2,7 @@
 
 #include "platform/crash/crash_clock.h"
 #include "platform/crash/safe_text.h"
+#include "platform/crash/stack_walk.h"
 
 #include <atomic>
 #include <cxxabi.h>
@@ -209,6 +210,10 @@ struct alt_stack_holder {
 };
 
 thread_local alt_stack_holder thread_alt_stack;
+
+// At load, while descriptors are free: every program that makes threads of
+// ours holds this file, and every C++ exception unwinds through libunwind.
+const bool stack_walks_prepared = (prepare_stack_walks(), true);
 
 }  // namespace
 

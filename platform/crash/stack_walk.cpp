@@ -88,6 +88,13 @@ void append_piece(const char* piece, size_t length, void* opaque) {
 
 }  // namespace
 
+void prepare_stack_walks() {
+  unw_context_t start;
+  unw_cursor_t cursor;
+  unw_getcontext(&start);
+  unw_init_local(&cursor, &start);
+}
+
 size_t walk_stack(const ucontext_t* context, stack_frame* frames, size_t max_frames) {
   if (max_frames == 0) return 0;
   unw_context_t start;

@@ -16,6 +16,12 @@ struct stack_frame {
   uintptr_t sp = 0;
 };
 
+// Sets libunwind up once for the process. It needs descriptors for that (it
+// checks addresses through a pipe), and every C++ exception here unwinds
+// through it: set up while descriptors are free, a throw still unwinds when
+// the process runs out of them later, where it would end the process.
+void prepare_stack_walks();
+
 // Walks from `context` (a signal's context) or, when null, from the caller.
 // Returns the number of frames written (at most max_frames).
 size_t walk_stack(const ucontext_t* context, stack_frame* frames, size_t max_frames);

@@ -8,6 +8,7 @@
 #include "commons/module_manager.h"
 #include "support/zorvi_runner.h"
 #include "tests/platform/support/wav_analysis.h"
+#include "tests/support/descriptors_taken.h"
 #include "tests/support/eventually.h"
 #include "tests/support/stuck_open.h"
 #include "tests/support/temp_folder.h"
@@ -130,6 +131,32 @@ TEST_F(PlayCoreModelDeathTest, TheProcessCanEndInTheMiddleOfAPlay) {
         std::exit(0);
       },
       testing::ExitedWithCode(0), "engine modules gone at exit: none");
+}
+
+// The first play of a process that is out of descriptors: the engine cannot
+// be set up, the play ends with 20004 and the process lives on; with the
+// descriptors free again the next play sets the engine up and plays.
+TEST_F(PlayCoreModelDeathTest, APlayOutOfDescriptorsEndsWith20004AndTheNextPlays) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::wstring path = clip("fds.mp4", 1);
+  EXPECT_EXIT(
+      {
+        main_window_sink main;
+        {
+          CVLPlayCoreModel model;
+          model.SetHostWindows(main.id(), 0);
+          {
+            velor_test::Descriptors_Taken taken;
+            if (!model.Play(path, 50, false) || !main.wait_finished(1)) std::exit(3);
+          }
+          if (!model.Play(path, 50, false) || !main.wait_finished(2)) std::exit(4);
+          model.Stop();
+        }
+        const auto f = main.all_finished();
+        std::fprintf(stderr, "codes %d %d\n", f[0].code, f[1].code);
+        std::exit(f[0].serial == 1 && f[1].serial == 2 ? 0 : 5);
+      },
+      testing::ExitedWithCode(0), "codes 20004 0\n");
 }
 
 TEST_F(PlayCoreModel, ControlsWithNothingPlayingDoNothing) {

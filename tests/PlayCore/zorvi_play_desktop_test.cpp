@@ -2,6 +2,7 @@
 // display and PulseAudio null sink: what it prints, what the null sink's
 // monitor recorded, what the engine window shows, and how plays end.
 #include "PlayCore/ffmpeg/play/play_context.h"
+#include "PlayCore/play_core_model.h"
 #include "support/zorvi_fixture.h"
 #include "tests/platform/support/monitor_recorder.h"
 #include "tests/platform/support/wav_analysis.h"
@@ -219,6 +220,26 @@ TEST_F(ZorviPlay, MissingFileEndsWithTheOpenError) {
   zorvi_run run({dir_ / "missing.mp4"}, env("null"));
   EXPECT_EQ(run.wait_exit(60s), 1);
   EXPECT_EQ(last(run.lines()), "FINISHED -62634");  // the local-file open failure
+}
+
+// Started with fewer and fewer free descriptors, the front end always ends
+// by itself with an error (the engine's set-up failure among them) and never
+// aborts; with enough of them it plays. Two are the least: the unwinder of
+// C++ exceptions takes them at start.
+TEST_F(ZorviPlay, WithTooFewDescriptorsThePlayEndsWithAnErrorNotAnAbort) {
+  const std::string path =
+      clip("short.mp4", "-f lavfi -i testsrc2=size=160x120:rate=25 -t 1 -c:v libx264 -pix_fmt yuv420p");
+  bool setup_failed = false;
+  int free = 2;
+  for (;; ++free) {
+    ASSERT_LT(free, 64) << "never played";
+    zorvi_run run({path}, env("null"), std::string(), "VelorZorvi", free);
+    const int code = run.wait_exit(60s);
+    if (code == 0) break;
+    ASSERT_TRUE(code == 1 || code == 2) << free << " free: exit " << code << "\n" << run.errors();
+    setup_failed = setup_failed || last(run.lines()) == "FINISHED " + std::to_string(play_error_video_window);
+  }
+  EXPECT_TRUE(setup_failed) << "no run ended with the set-up failure; plays from " << free << " free";
 }
 
 TEST_F(ZorviPlay, ClosingTheEngineWindowEndsWithTheDestroyedCode) {

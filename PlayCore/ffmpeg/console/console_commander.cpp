@@ -37,6 +37,13 @@ console_commander::~console_commander() {
 
 int console_commander::init(std::vector<std::string>&) {
   if (get_state() != FINISHED) return -1;
+  // Without its stop descriptor the reader could never be woken to end: no
+  // reader then (the process may have been out of descriptors when it was made).
+  if (stop_fd_ < 0) stop_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (stop_fd_ < 0) {
+    ENGINE_LOG(log_error, "%s", "console_commander::init: no stop descriptor\n");
+    return -1;
+  }
   set_state(INITIALIZING);
   set_name("console");
   prompt = "[zorvi] ";

@@ -88,15 +88,24 @@ int http_command_sink::listen() {
   if (!pool || !pool->get_io_service(0)) return -1;
   close_acceptor();
   boost::asio::io_context& service = *pool->get_io_service(0);
+  try {
+    acceptor = std::make_unique<ip::tcp::acceptor>(service);
+    retry_timer = std::make_unique<boost::asio::steady_timer>(service);
+  } catch (const std::exception& e) {
+    // The service's first I/O object makes its event queue: no descriptor for it.
+    net_log(qel::common::LM_ERROR, "http_command_sink::listen: %s\n", e.what());
+    acceptor.reset();
+    return -1;
+  }
   io = &service;
-  acceptor = std::make_unique<ip::tcp::acceptor>(service);
-  retry_timer = std::make_unique<boost::asio::steady_timer>(service);
   const uint16_t first = config::instance()->command_port;
   for (uint32_t port = first; first != 0 && port <= 65535; ++port) {
     boost::system::error_code ec;
     endpoint = ip::tcp::endpoint(ip::address_v4::loopback(), static_cast<uint16_t>(port));
     acceptor->open(ip::tcp::v4(), ec);
-    if (!ec) acceptor->set_option(boost::asio::socket_base::reuse_address(true), ec);
+    // Without a socket (no descriptor left) no other port does better.
+    if (ec) break;
+    acceptor->set_option(boost::asio::socket_base::reuse_address(true), ec);
     if (!ec) acceptor->bind(endpoint, ec);
     if (!ec) acceptor->listen(boost::asio::socket_base::max_listen_connections, ec);
     if (ec) {

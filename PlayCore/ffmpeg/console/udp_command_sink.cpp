@@ -83,17 +83,29 @@ int udp_command_sink::open() {
   if (!pool || !pool->get_io_service(0)) return -1;
   close_socket();
   boost::asio::io_context& service = *pool->get_io_service(0);
+  try {
+    socket = std::make_unique<ip::udp::socket>(service);
+    timer = std::make_unique<boost::asio::steady_timer>(service, std::chrono::milliseconds(keepalive_ms));
+  } catch (const std::exception& e) {
+    // The service's first I/O object makes its event queue: no descriptor for it.
+    net_log(qel::common::LM_ERROR, "udp_command_sink::open: %s\n", e.what());
+    socket.reset();
+    return -1;
+  }
   io = &service;
-  socket = std::make_unique<ip::udp::socket>(service);
-  timer = std::make_unique<boost::asio::steady_timer>(service, std::chrono::milliseconds(keepalive_ms));
   timer->async_wait([this](const boost::system::error_code& e) { on_keepalive_timer(e, keepalive_ms); });
 
   const uint16_t first = config::instance()->command_port;
   for (uint32_t port = first; first != 0 && port <= 65535; ++port) {
     boost::system::error_code ec;
     local_endpoint = ip::udp::endpoint(ip::address_v4::loopback(), static_cast<uint16_t>(port));
+    // Without a socket (no descriptor left) no other port does better.
+    socket->open(ip::udp::v4(), ec);
+    if (ec) {
+      net_log(qel::common::LM_ERROR, "udp_command_sink::open: %s\n", ec.message().c_str());
+      break;
+    }
     try {
-      socket->open(ip::udp::v4());
       socket->set_option(boost::asio::socket_base::reuse_address(true));
       socket->bind(local_endpoint, ec);
       if (ec) {

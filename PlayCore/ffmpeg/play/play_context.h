@@ -97,6 +97,8 @@ class play_context : public std::enable_shared_from_this<play_context>, public s
   play_context& operator=(const play_context&) = delete;
 
   // ---- life cycle and user operations -----------------------------------
+  // Starts the play's threads; when one cannot be made, those made are
+  // stopped and the result (and the play's error) is err_no_memory.
   virtual int start();
   virtual int stop();
   virtual int on_timer(int ms);
@@ -413,6 +415,7 @@ class play_context : public std::enable_shared_from_this<play_context>, public s
 
  private:
   static int table_of(int slot);
+  int launch_threads();
 
   play_settings settings_;  // a copy made at construction, then only read
   std::atomic<int> stream_table_[3][3];

@@ -21,6 +21,14 @@ constexpr double max_seek_seconds = 1e12;
 }  // namespace
 
 int play_context::start() {
+  const int r = launch_threads();
+  // A thread could not be made: the ones made are stopped, outside the lock
+  // (they take it while they are joined). A refusal (-1) changes nothing.
+  if (r == err_no_memory) stop();
+  return r;
+}
+
+int play_context::launch_threads() {
   std::lock_guard<std::recursive_mutex> guard(lock);
   if (state != 1) return -1;
   state = 0;
@@ -29,19 +37,33 @@ int play_context::start() {
   abort_request = 0;
   stop_request = 0;
   // Each thread gets its own signal stack first, so a stack overflow on it
-  // still reaches the crash handler.
-  auto launch = [this](void (*body)(play_context*)) {
-    return std::thread([this, body] {
+  // still reaches the crash handler. An exception that reaches a thread's
+  // top (a source's socket or timer without a descriptor left) ends the play
+  // with an error instead of the process.
+  auto launch = [this](void (*body)(play_context*), const char* name) {
+    return std::thread([this, body, name] {
       platform::install_thread_alt_stack();
-      body(this);
+      try {
+        body(this);
+      } catch (const std::exception& e) {
+        ENGINE_LOG(log_error, "play_context: %s thread: %s\n", name, e.what());
+        end_play(err_no_memory, "thread failed", 0);
+      }
     });
   };
-  threads_[thread_demux] = launch(play_threads::demux);
-  threads_[thread_audio_render] = launch(play_threads::audio_render);
-  threads_[thread_video_render] = launch(play_threads::video_render);
-  threads_[thread_video_decoder] = launch(play_threads::video_decode);
-  threads_[thread_audio_decoder] = launch(play_threads::audio_decode);
-  threads_[thread_subtitle_decoder] = launch(play_threads::subtitle_decode);
+  try {
+    threads_[thread_demux] = launch(play_threads::demux, "demux");
+    threads_[thread_audio_render] = launch(play_threads::audio_render, "audio render");
+    threads_[thread_video_render] = launch(play_threads::video_render, "video render");
+    threads_[thread_video_decoder] = launch(play_threads::video_decode, "video decoder");
+    threads_[thread_audio_decoder] = launch(play_threads::audio_decode, "audio decoder");
+    threads_[thread_subtitle_decoder] = launch(play_threads::subtitle_decode, "subtitle decoder");
+  } catch (const std::system_error& e) {
+    // No thread to be had: start stops the ones made; the play never ran.
+    ENGINE_LOG(log_error, "play_context::start: %s\n", e.what());
+    set_error_code_once(err_no_memory);
+    return err_no_memory;
+  }
   return 0;
 }
 

@@ -7,6 +7,7 @@
 #include "commons/log_manager.h"
 #include "platform/window/message_queue.h"
 #include "platform/crash/crash_reporter.h"
+#include "tests/support/descriptors_taken.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -111,6 +112,27 @@ TEST_F(GlobalContext, LifeCycleGuardsEveryStep) {
   EXPECT_EQ(log.get_state(), qel::common::Module::FINISHED);
   EXPECT_EQ(gctx.fini(), -1);
   EXPECT_STREQ(gctx.version(), "Zorvi 0.9.0.1070 (build: 130328)");
+}
+
+// Out of descriptors, the pool's services and its timer cannot be made: init
+// fails and leaves the engine as it was, and once descriptors are free again
+// the engine comes up and its timer runs.
+TEST_F(GlobalContext, InitWithoutDescriptorsFailsCleanlyAndSucceedsLater) {
+  {
+    velor_test::Descriptors_Taken taken;
+    ASSERT_GT(taken.count(), 0u);
+    EXPECT_LT(gctx.init(no_args), 0);
+    EXPECT_EQ(gctx.get_state(), qel::common::Module::FINISHED);
+    EXPECT_EQ(gctx.get_io_pool()->get_state(), qel::common::Module::FINISHED);
+    EXPECT_EQ(gctx.get_io_pool()->service_count_now(), 0u);
+    EXPECT_EQ(log.get_state(), qel::common::Module::FINISHED);
+  }
+  ASSERT_EQ(gctx.init(no_args), 0);
+  ASSERT_EQ(gctx.start(), 0);
+  std::shared_ptr<zorvi::play_context> ctx;
+  gctx.create_play_context(ctx);
+  std::unique_lock<std::mutex> lock(ticks.mutex);
+  EXPECT_TRUE(ticks.changed.wait_for(lock, 20s, [&] { return !ticks.ticks.empty(); })) << "the timer never ran";
 }
 
 TEST_F(GlobalContext, PlayContextsGetIdsOneTwoThenThreeAfterClearing) {

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <poll.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -29,8 +30,11 @@ class zorvi_run {
  public:
   // Starts VelorZorvi (or another program of build/bin) with `args`; `env`
   // pairs are set in the child only, which runs in `cwd` when one is given.
+  // With free_descriptors >= 0 the child starts with its standard streams
+  // alone and may open only that many descriptors more.
   zorvi_run(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env,
-            const std::string& cwd = std::string(), const std::string& program = "VelorZorvi") {
+            const std::string& cwd = std::string(), const std::string& program = "VelorZorvi",
+            int free_descriptors = -1) {
     int fds[2], err[2], in[2];
     if (pipe(fds) != 0 || pipe2(err, O_CLOEXEC) != 0 || socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) != 0) return;
     pid_ = fork();
@@ -41,6 +45,11 @@ class zorvi_run {
       for (int fd : {fds[0], fds[1], err[0], err[1]}) close(fd);
       for (const auto& e : env) setenv(e.first.c_str(), e.second.c_str(), 1);
       if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+      if (free_descriptors >= 0) {
+        for (int fd = 3; fd < 4096; ++fd) close(fd);
+        const rlimit limit = {static_cast<rlim_t>(3 + free_descriptors), static_cast<rlim_t>(3 + free_descriptors)};
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(125);
+      }
       const std::string exe = velor_test::bin_dir() + "/" + program;
       std::vector<char*> argv;
       argv.push_back(const_cast<char*>(exe.c_str()));
