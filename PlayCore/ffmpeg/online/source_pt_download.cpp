@@ -74,18 +74,13 @@ int source_pt_resource::download_i(read_request& request) {
   return get_flashpath(request);
 }
 
-int source_pt_resource::netacc_download(read_request& request) { return start_ranged_get(request, true); }
-int source_pt_resource::download_range(read_request& request) { return start_ranged_get(request, false); }
+int source_pt_resource::netacc_download(read_request& request) {
+  return ranged_get(*this, request, request->url, via_accelerator, &source_pt_resource::netacc_download_on_data,
+                    &source_pt_resource::netacc_no_connection);
+}
 
-int source_pt_resource::start_ranged_get(read_request& request, bool accelerator) {
-  using self = source_pt_resource;
-  http_connection::callback_type on_connect =
-      reply_handler(*this, accelerator ? &self::netacc_download_on_connect : &self::download_range_on_connect, request);
-  http_connection::callback_type on_data =
-      reply_handler(*this, accelerator ? &self::netacc_download_on_data : &self::download_range_on_data, request);
-  // From where the request stands: a range the accelerator began resumes.
-  return start_source_get(*this, *request, request->url, vl_range_value(request->current, request->last), false,
-                          accelerator ? accelerator_idle_timeout_s : idle_timeout_s, on_connect, on_data);
+int source_pt_resource::download_range(read_request& request) {
+  return ranged_get(*this, request, request->url, to_delivery_address, &source_pt_resource::download_range_on_data);
 }
 
 void source_pt_resource::fail_request(read_request& request, const connection_ptr& connection) {
@@ -103,12 +98,8 @@ void source_pt_resource::fall_back(read_request& request, const connection_ptr& 
   if (download_i(request) < 0) fail_request(request, connection_ptr());
 }
 
-void source_pt_resource::netacc_download_on_connect(const error_code& error, connection_ptr connection,
-                                                    read_request request) {
-  if (!error) {
-    request->set_result(0);
-    return;
-  }
+void source_pt_resource::netacc_no_connection(const error_code& error, connection_ptr connection,
+                                              read_request request) {
   ENGINE_LOG(log_info, "netacc_download_on_connect val %d msg %s\n", error.value(), error.message().c_str());
   fall_back(request, connection);
 }
@@ -150,16 +141,7 @@ int source_pt_resource::get_flashpath(read_request& request) {
     request->set_result(-1);
     return -1;
   }
-  return start_source_get(*this, *request, url, std::string(), true, idle_timeout_s,
-                          reply_handler(*this, &source_pt_resource::get_flashpath_on_connect, request),
-                          reply_handler(*this, &source_pt_resource::get_flashpath_on_data, request));
-}
-
-void source_pt_resource::get_flashpath_on_connect(const error_code& error, connection_ptr connection,
-                                                  read_request request) {
-  if (!segment_connect_failed(*this, error, request, connection, -107)) return;
-  ENGINE_LOG(log_debug, "source_pt_resource::get_flashpath_on_connect ec %s #%d [%" PRId64 ", %" PRId64 "] url %s\n",
-             error.message().c_str(), request->segment, request->first, request->last, request->url.c_str());
+  return ranged_get(*this, request, url, to_segment_address, &source_pt_resource::get_flashpath_on_data);
 }
 
 void source_pt_resource::get_flashpath_on_data(const error_code& error, connection_ptr connection,
@@ -198,12 +180,6 @@ void source_pt_resource::get_flashpath_on_data(const error_code& error, connecti
   connection->close(true, false);
   release_connection(n, connection);
   if (download_range(request) < 0) fail_request(request, connection_ptr());
-}
-
-void source_pt_resource::download_range_on_connect(const error_code& error, connection_ptr connection,
-                                                   read_request request) {
-  // The real address is asked again on the next attempt.
-  if (segment_connect_failed(*this, error, request, connection, -1)) set_cdn_address(request->segment, std::string());
 }
 
 void source_pt_resource::download_range_on_data(const error_code& error, connection_ptr connection,

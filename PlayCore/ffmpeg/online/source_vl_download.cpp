@@ -81,19 +81,15 @@ int source_vl_resource::download_i(read_request& request) {
   return getflashpath(request);
 }
 
-int source_vl_resource::netacc_download(read_request& request) { return start_ranged_get(request, true); }
-int source_vl_resource::cdn_download(read_request& request) { return start_ranged_get(request, false); }
+int source_vl_resource::netacc_download(read_request& request) {
+  ENGINE_LOG(log_debug, "source_vl_resource::netacc_download: segment:%d\n", request->segment);
+  return ranged_get(*this, request, request->url, via_accelerator, &source_vl_resource::netacc_download_on_data,
+                    &source_vl_resource::netacc_no_connection);
+}
 
-int source_vl_resource::start_ranged_get(read_request& request, bool accelerator) {
-  ENGINE_LOG(log_debug, "source_vl_resource::%s: segment:%d\n", accelerator ? "netacc_download" : "cdn_download",
-             request->segment);
-  using self = source_vl_resource;
-  http_connection::callback_type on_connect =
-      reply_handler(*this, accelerator ? &self::netacc_on_connect : &self::vl_download_on_connect, request);
-  http_connection::callback_type on_data =
-      reply_handler(*this, accelerator ? &self::netacc_download_on_data : &self::vl_download_on_data, request);
-  return start_source_get(*this, *request, request->url, vl_range_value(request->current, request->last), false,
-                          accelerator ? accelerator_idle_timeout_s : idle_timeout_s, on_connect, on_data);
+int source_vl_resource::cdn_download(read_request& request) {
+  ENGINE_LOG(log_debug, "source_vl_resource::cdn_download: segment:%d\n", request->segment);
+  return ranged_get(*this, request, request->url, to_delivery_address, &source_vl_resource::vl_download_on_data);
 }
 
 void source_vl_resource::reroute(read_request& request, const connection_ptr& connection) {
@@ -110,12 +106,8 @@ void source_vl_resource::reroute(read_request& request, const connection_ptr& co
   }
 }
 
-void source_vl_resource::netacc_on_connect(const error_code& error, connection_ptr connection,
-                                           boost::shared_ptr<source_async_read_ctx> request) {
-  if (!error) {
-    request->set_result(0);
-    return;
-  }
+void source_vl_resource::netacc_no_connection(const error_code& error, connection_ptr connection,
+                                              boost::shared_ptr<source_async_read_ctx> request) {
   // The proxy is not there after all: this request goes past it.
   request->skip_accelerator = 1;
   release_connection(request->segment, connection);
@@ -171,15 +163,6 @@ void source_vl_resource::netacc_download_on_data(const error_code& error, connec
   reroute(request, connection);
 }
 
-void source_vl_resource::vl_download_on_connect(const error_code& error, connection_ptr connection,
-                                                boost::shared_ptr<source_async_read_ctx> request) {
-  if (error)
-    ENGINE_LOG(log_debug, "vl_download_on_connect: error_value=%d, error_text=%s\n", error.value(),
-               error.message().c_str());
-  // Resolved again on the next attempt.
-  if (segment_connect_failed(*this, error, request, connection, -1)) set_cdn_address(request->segment, std::string());
-}
-
 void source_vl_resource::vl_download_on_data(const error_code& error, connection_ptr connection,
                                              boost::shared_ptr<source_async_read_ctx> request) {
   http_response_parser* reply = response_of(connection);
@@ -213,17 +196,7 @@ int source_vl_resource::getflashpath(read_request& request) {
     return -1;
   }
   ENGINE_LOG(log_debug, "source_vl_resource::getflashpath #%d\n", n);
-  return start_source_get(*this, *request, address, std::string(), true, idle_timeout_s,
-                          reply_handler(*this, &source_vl_resource::vl_getflashpath_on_connect, request),
-                          reply_handler(*this, &source_vl_resource::vl_getflashpath_on_data, request));
-}
-
-void source_vl_resource::vl_getflashpath_on_connect(const error_code& error, connection_ptr connection,
-                                                    boost::shared_ptr<source_async_read_ctx> request) {
-  if (!segment_connect_failed(*this, error, request, connection, -107)) return;
-  ENGINE_LOG(log_debug, "source_vl_resource::vl_getflashpath_on_connect ec %s  #%d [%" PRId64 ", %" PRId64
-           "] real_uri %s\n", error.message().c_str(), request->segment, request->first, request->last,
-           request->url.c_str());
+  return ranged_get(*this, request, address, to_segment_address, &source_vl_resource::vl_getflashpath_on_data);
 }
 
 void source_vl_resource::vl_getflashpath_on_data(const error_code& error, connection_ptr connection,
