@@ -187,6 +187,23 @@ bool pass_reply_piece(source_zq_resource_base& source, boost::shared_ptr<source_
   return true;
 }
 
+bool adopt_delivery_address(source_zq_resource_base& source, source_async_read_ctx& request,
+                            const std::string& address) {
+  if (!is_usable_reply_url(address)) return false;
+  request.url = address;
+  source.set_cdn_address(request.segment, address);
+  return true;
+}
+
+bool take_proxy_piece(source_zq_resource_base& source, const boost::system::error_code& error,
+                      boost::shared_ptr<source_async_read_ctx>& request,
+                      const boost::shared_ptr<http_connection>& connection, http_parser& reply) {
+  if (pass_reply_piece(source, request, connection, reply)) return true;
+  if (request->result() != 0) return false;
+  end_ranged_get(source, error, request, connection);
+  return true;
+}
+
 void end_ranged_get(source_zq_resource_base& source, const boost::system::error_code& error,
                     boost::shared_ptr<source_async_read_ctx>& request,
                     const boost::shared_ptr<http_connection>& connection) {

@@ -117,6 +117,19 @@ int store_segment_reply(source_zq_resource_base& source, source_async_read_ctx& 
 bool pass_reply_piece(source_zq_resource_base& source, boost::shared_ptr<source_async_read_ctx>& request,
                       const boost::shared_ptr<http_connection>& connection, http_parser& reply);
 
+// Takes address as where the request's segment is fetched from now on (the
+// request's url and the segment's delivery address) when it is a usable
+// one; false, with nothing changed, when it is not.
+bool adopt_delivery_address(source_zq_resource_base& source, source_async_read_ctx& request,
+                            const std::string& address);
+
+// The data step for the ranged bytes of the accelerator's proxy: true while
+// they go on or once they have ended well (end_ranged_get); false when the
+// request must go past the proxy.
+bool take_proxy_piece(source_zq_resource_base& source, const boost::system::error_code& error,
+                      boost::shared_ptr<source_async_read_ctx>& request,
+                      const boost::shared_ptr<http_connection>& connection, http_parser& reply);
+
 // The last step of a ranged GET's data handler: a request that failed
 // forgets the segment's delivery address (asked again on the next attempt);
 // a connection whose reply is not over (failed, or more than was asked for)

@@ -115,21 +115,9 @@ void source_pt_resource::netacc_download_on_data(const error_code& error, connec
   if (!reply) return;
   const int status = reply->status_code();
   if (status == 302) {
-    const std::string location = reply->get_header("Location");
-    if (is_usable_reply_url(location)) {
-      request->url = location;
-      set_cdn_address(request->segment, location);
-    }
-    fall_back(request, connection);
-    return;
-  }
-  // Only the bytes themselves are taken from the proxy.
-  if (status == 206) {
-    if (pass_reply_piece(*this, request, connection, *reply)) return;
-    if (request->result() == 0) {
-      end_ranged_get(*this, error, request, connection);
-      return;
-    }
+    adopt_delivery_address(*this, *request, reply->get_header("Location"));
+  } else if (status == 206 && take_proxy_piece(*this, error, request, connection, *reply)) {
+    return;  // only the bytes themselves are taken from the proxy
   }
   fall_back(request, connection);
 }
@@ -163,9 +151,8 @@ void source_pt_resource::get_flashpath_on_data(const error_code& error, connecti
       }
     } else if (reply->status_code() == 200 && !reply->body().empty()) {
       std::string address;
-      if (parse_pt_real_path(buffer_text(take_joined_body(*reply)), address) == 0 && is_usable_reply_url(address)) {
-        request->url = address;
-        set_cdn_address(n, address);
+      if (parse_pt_real_path(buffer_text(take_joined_body(*reply)), address) == 0 &&
+          adopt_delivery_address(*this, *request, address)) {
         r = 0;
       }
     }

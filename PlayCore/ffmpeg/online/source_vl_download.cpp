@@ -130,35 +130,16 @@ void source_vl_resource::netacc_download_on_data(const error_code& error, connec
   const int status = reply->status_code();
   ENGINE_LOG(log_debug, "netacc_download_on_data parser state %d status %d\n", reply->get_state(), status);
   if (status == 302) {
-    const std::string location = reply->get_header("Location");
-    if (is_usable_reply_url(location)) {
-      request->url = location;
-      set_cdn_address(request->segment, location);
-    }
-    reroute(request, connection);
-    return;
-  }
-  if (status == 200 && reply->get_header("Content-Type").find("video") == std::string::npos) {
+    adopt_delivery_address(*this, *request, reply->get_header("Location"));
+  } else if (status == 200 && reply->get_header("Content-Type").find("video") == std::string::npos) {
     // Not the bytes but where to fetch them: a flash-path answer, read whole.
-    if (body_bytes(*reply) > static_cast<int64_t>(flashpath_reply_limit)) {
-      reroute(request, connection);
-      return;
+    if (body_bytes(*reply) <= static_cast<int64_t>(flashpath_reply_limit)) {
+      if (reply_still_coming(connection, *reply)) return;
+      std::string server;
+      if (parse_flashpath_server(take_joined_body(*reply), server) == 0) adopt_delivery_address(*this, *request, server);
     }
-    if (reply_still_coming(connection, *reply)) return;
-    std::string server;
-    if (parse_flashpath_server(take_joined_body(*reply), server) == 0 && is_usable_reply_url(server)) {
-      request->url = server;
-      set_cdn_address(request->segment, server);
-    }
-    reroute(request, connection);
+  } else if (is_ok_status(status) && take_proxy_piece(*this, error, request, connection, *reply)) {
     return;
-  }
-  if (is_ok_status(status)) {
-    if (pass_reply_piece(*this, request, connection, *reply)) return;
-    if (request->result() == 0) {
-      end_ranged_get(*this, error, request, connection);
-      return;
-    }
   }
   reroute(request, connection);
 }
@@ -214,12 +195,7 @@ void source_vl_resource::vl_getflashpath_on_data(const error_code& error, connec
     } else if (reply->status_code() != 200 || parse_flashpath_server(take_joined_body(*reply), address) < 0) {
       address.clear();
     }
-    if (is_usable_reply_url(address)) {
-      request->url = address;
-      set_cdn_address(request->segment, address);
-    } else {
-      r = -1;
-    }
+    if (!adopt_delivery_address(*this, *request, address)) r = -1;
   }
   if (connection) connection->close(true, false);
   if (r < 0) {

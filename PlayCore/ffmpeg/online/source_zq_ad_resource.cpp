@@ -100,14 +100,12 @@ void source_zq_ad_resource::vl_getflashpath_on_data(const error_code& error, con
     }
   }
   if (connection) connection->close(true, false);
-  if (!is_usable_reply_url(address)) {
+  if (!adopt_delivery_address(*this, *request, address)) {
     request->set_result(-1);
     on_segment_data(error, request, connection);
     if (play_error() == 0) end_play(ad_address_error, "vl_getflashpath_on_data for ad error", 0);
     return;
   }
-  request->url = address;
-  set_cdn_address(request->segment, address);
   request->set_result(0);
   release_connection(request->segment, connection);
   if (cdn_download(request) < 0) on_segment_data(error_code(), request, connection_ptr());
