@@ -1,6 +1,8 @@
 #include "PlayCore/ffmpeg/online/segment_get.h"
 
+#include "PlayCore/ffmpeg/core/config.h"
 #include "PlayCore/ffmpeg/core/engine_log.h"
+#include "PlayCore/ffmpeg/net/accelerator_link.h"
 #include "PlayCore/ffmpeg/net/buffer.h"
 #include "PlayCore/ffmpeg/net/cache_aggregation.h"
 #include "PlayCore/ffmpeg/net/http_parser.h"
@@ -81,6 +83,13 @@ boost::shared_ptr<http_connection> new_get_connection(boost::asio::io_context& i
   connection->set_idle_timeout(idle_timeout_s);
   connection->set_connect_timeout(segment_connect_timeout_s);
   return connection;
+}
+
+bool accelerator_route_open(const source_async_read_ctx& request, std::string& proxy) {
+  if (!config::instance()->acc || request.skip_accelerator) return false;
+  uint16_t port = 0;
+  get_accelerator_proxy_address(get_accelerator_link(), &proxy, nullptr, &port);
+  return port != 0;
 }
 
 int ranged_get(source_zq_resource_base& source, const boost::shared_ptr<source_async_read_ctx>& request,

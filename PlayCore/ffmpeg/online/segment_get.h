@@ -65,6 +65,11 @@ constexpr segment_route to_delivery_address{"delivery address", false, 10, -1, t
 // To the segment's own address, whose answer names the delivery address.
 constexpr segment_route to_segment_address{"segment address", true, 10, -107, false};
 
+// Whether a request takes the accelerator's route: the accelerator is on,
+// its proxy serves, and the request has not gone past it. proxy receives the
+// proxy's address.
+bool accelerator_route_open(const source_async_read_ctx& request, std::string& proxy);
+
 // A GET of url by route on a new connection, started as the request's
 // segment's connection. on_data reads the reply. Once connected the
 // request's result is 0; else on_no_connection runs when given, or the

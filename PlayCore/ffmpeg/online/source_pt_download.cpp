@@ -7,7 +7,6 @@
 
 #include "PlayCore/ffmpeg/core/config.h"
 #include "PlayCore/ffmpeg/core/engine_log.h"
-#include "PlayCore/ffmpeg/net/accelerator_link.h"
 #include "PlayCore/ffmpeg/net/http_parser.h"
 #include "PlayCore/ffmpeg/online/pt_replies.h"
 #include "PlayCore/ffmpeg/online/segment_get.h"
@@ -49,23 +48,13 @@ int source_pt_resource::download_i(read_request& request) {
     return -1;
   }
   const config& cfg = *config::instance();
-  if (cfg.acc && !request->skip_accelerator) {
-    std::string proxy;
-    uint16_t port = 0;
-    get_accelerator_proxy_address(get_accelerator_link(), &proxy, nullptr, &port);
-    if (port != 0) {
-      request->url = vl_accelerator_url(cdn_address.empty() ? url : cdn_address, proxy, cfg.ua, false);
-      if (n != current_segment_ && cfg.accpreload) {
-        guard g(lock);
-        if (static_cast<size_t>(n) < preload_bits.size()) preload_bits[n] = true;
-      }
-      return netacc_download(request);
-    }
+  std::string proxy;
+  if (accelerator_route_open(*request, proxy)) {
+    request->url = vl_accelerator_url(cdn_address.empty() ? url : cdn_address, proxy, cfg.ua, false);
+    if (n != current_segment_ && cfg.accpreload) set_preloading(n, true);
+    return netacc_download(request);
   }
-  {
-    guard g(lock);
-    if (static_cast<size_t>(n) < preload_bits.size()) preload_bits[n] = false;
-  }
+  set_preloading(n, false);
   if (!cdn_address.empty()) {
     request->url = cdn_address;
     return download_range(request);

@@ -6,7 +6,6 @@
 
 #include "PlayCore/ffmpeg/core/config.h"
 #include "PlayCore/ffmpeg/net/url_parts.h"
-#include "PlayCore/ffmpeg/net/accelerator_link.h"
 #include "PlayCore/ffmpeg/net/cache_aggregation.h"
 #include "PlayCore/ffmpeg/net/http_connection.h"
 #include "PlayCore/ffmpeg/net/http_parser.h"
@@ -54,26 +53,16 @@ int source_vl_resource::download_i(read_request& request) {
   ENGINE_LOG(log_debug, "source_vl_resource::download_i #%d request for [%" PRId64 ", %" PRId64 "]\n", n,
            request->first, request->last);
   const config& cfg = *config::instance();
-  if (cfg.acc && !request->skip_accelerator) {
-    std::string proxy;
-    uint16_t port = 0;
-    get_accelerator_proxy_address(get_accelerator_link(), &proxy, nullptr, &port);
-    if (port != 0) {
-      const bool preload = n != current_segment_ && cfg.accpreload;
-      request->url = vl_accelerator_url(segment_address(n, nullptr), proxy, cfg.ua, preload);
-      if (preload) {
-        guard g(lock);
-        if (static_cast<size_t>(n) < preload_bits.size()) preload_bits[n] = true;
-      }
-      return netacc_download(request);
-    }
+  std::string proxy;
+  if (accelerator_route_open(*request, proxy)) {
+    const bool preload = n != current_segment_ && cfg.accpreload;
+    request->url = vl_accelerator_url(segment_address(n, nullptr), proxy, cfg.ua, preload);
+    if (preload) set_preloading(n, true);
+    return netacc_download(request);
   }
   std::string cdn_address;
   segment_address(n, &cdn_address);
-  {
-    guard g(lock);
-    if (static_cast<size_t>(n) < preload_bits.size()) preload_bits[n] = false;
-  }
+  set_preloading(n, false);
   if (!cdn_address.empty()) {
     request->url = cdn_address;
     return cdn_download(request);
