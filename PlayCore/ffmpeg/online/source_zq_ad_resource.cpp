@@ -5,7 +5,6 @@
 #include "PlayCore/ffmpeg/net/service_constants.h"
 #include "PlayCore/ffmpeg/online/pt_replies.h"
 #include "PlayCore/ffmpeg/online/segment_get.h"
-#include "PlayCore/ffmpeg/online/vl_request_texts.h"
 
 #include <boost/pointer_cast.hpp>
 
