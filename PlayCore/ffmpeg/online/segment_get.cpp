@@ -1,14 +1,19 @@
 #include "PlayCore/ffmpeg/online/segment_get.h"
 
+#include "PlayCore/ffmpeg/core/config.h"
+#include "PlayCore/ffmpeg/core/engine_log.h"
+#include "PlayCore/ffmpeg/net/accelerator_link.h"
 #include "PlayCore/ffmpeg/net/buffer.h"
 #include "PlayCore/ffmpeg/net/cache_aggregation.h"
 #include "PlayCore/ffmpeg/net/http_parser.h"
 #include "PlayCore/ffmpeg/online/download_policy.h"
 #include "PlayCore/ffmpeg/online/source_zq_resource_base.h"
+#include "PlayCore/ffmpeg/online/vl_request_texts.h"
 
 #include <boost/make_shared.hpp>
 
 #include <algorithm>
+#include <cinttypes>
 #include <climits>
 
 namespace zorvi {
@@ -33,6 +38,33 @@ int start_segment_get(source_zq_resource_base& source, source_async_read_ctx& re
   return 0;
 }
 
+// The connect step of every route, run while the source lives.
+http_connection::callback_type connect_step(source_zq_resource_base& source,
+                                            boost::shared_ptr<source_async_read_ctx> request,
+                                            const segment_route& route,
+                                            http_connection::callback_type on_no_connection) {
+  boost::weak_ptr<source_zq_resource_base> weak = source.shared_from_this();
+  return [weak, request, route, on_no_connection](const boost::system::error_code& error,
+                                                  boost::shared_ptr<http_connection> connection) {
+    boost::shared_ptr<source_zq_resource_base> alive = weak.lock();
+    if (!alive) return;
+    if (!error) {
+      request->set_result(0);
+      return;
+    }
+    if (on_no_connection) {
+      on_no_connection(error, std::move(connection));
+      return;
+    }
+    ENGINE_LOG(log_debug, "segment GET to the %s: #%d [%" PRId64 ", %" PRId64 "] url %s: %s\n", route.name,
+               request->segment, request->first, request->last, request->url.c_str(), error.message().c_str());
+    boost::shared_ptr<source_async_read_ctx> ended = request;
+    ended->set_result(route.connect_failure);
+    alive->on_segment_data(error, ended, connection);
+    if (route.forget_address) alive->set_cdn_address(ended->segment, std::string());
+  };
+}
+
 }  // namespace
 
 boost::shared_ptr<http_connection> new_get_connection(boost::asio::io_context& io, const std::string& url,
@@ -53,31 +85,27 @@ boost::shared_ptr<http_connection> new_get_connection(boost::asio::io_context& i
   return connection;
 }
 
-int start_source_get(source_zq_resource_base& source, source_async_read_ctx& request, const std::string& url,
-                     const std::string& range, bool whole_body, int idle_timeout_s,
-                     http_connection::callback_type on_connect, http_connection::callback_type on_data) {
+bool accelerator_route_open(const source_async_read_ctx& request, std::string& proxy) {
+  if (!config::instance()->acc || request.skip_accelerator) return false;
+  uint16_t port = 0;
+  get_accelerator_proxy_address(get_accelerator_link(), &proxy, nullptr, &port);
+  return port != 0;
+}
+
+int ranged_get(source_zq_resource_base& source, const boost::shared_ptr<source_async_read_ctx>& request,
+               const std::string& url, const segment_route& route, http_connection::callback_type on_data,
+               http_connection::callback_type on_no_connection) {
   if (source.state() != source_open || url.empty()) {
-    request.set_result(-1);
+    request->set_result(-1);
     return -1;
   }
   http_headers headers;
-  if (!range.empty()) headers["Range"] = range;
+  if (!route.whole_body) headers["Range"] = vl_range_value(request->current, request->last);
   host_port where;
-  auto connection = new_get_connection(source.io_service(), url, headers, whole_body, idle_timeout_s,
-                                       std::move(on_connect), std::move(on_data), where);
-  return start_segment_get(source, request, connection, where);
-}
-
-bool segment_connect_failed(source_zq_resource_base& source, const boost::system::error_code& error,
-                            boost::shared_ptr<source_async_read_ctx>& request,
-                            const boost::shared_ptr<http_connection>& connection, int failure) {
-  if (!error) {
-    request->set_result(0);
-    return false;
-  }
-  request->set_result(failure);
-  source.on_segment_data(error, request, connection);
-  return true;
+  auto connection = new_get_connection(source.io_service(), url, headers, route.whole_body, route.idle_timeout_s,
+                                       connect_step(source, request, route, std::move(on_no_connection)),
+                                       std::move(on_data), where);
+  return start_segment_get(source, *request, connection, where);
 }
 
 http_response_parser* response_of(const boost::shared_ptr<http_connection>& connection) {
@@ -165,6 +193,23 @@ bool pass_reply_piece(source_zq_resource_base& source, boost::shared_ptr<source_
   request->set_result(0);
   source.on_segment_data(boost::system::error_code(), request, connection);
   if (response_of(connection) && response_of(connection)->chunked()) connection->read();
+  return true;
+}
+
+bool adopt_delivery_address(source_zq_resource_base& source, source_async_read_ctx& request,
+                            const std::string& address) {
+  if (!is_usable_reply_url(address)) return false;
+  request.url = address;
+  source.set_cdn_address(request.segment, address);
+  return true;
+}
+
+bool take_proxy_piece(source_zq_resource_base& source, const boost::system::error_code& error,
+                      boost::shared_ptr<source_async_read_ctx>& request,
+                      const boost::shared_ptr<http_connection>& connection, http_parser& reply) {
+  if (pass_reply_piece(source, request, connection, reply)) return true;
+  if (request->result() != 0) return false;
+  end_ranged_get(source, error, request, connection);
   return true;
 }
 

@@ -47,21 +47,51 @@ boost::shared_ptr<http_connection> new_get_connection(boost::asio::io_context& i
                                                       http_connection::callback_type on_connect,
                                                       http_connection::callback_type on_data, host_port& where);
 
-// A GET of url on a new connection, started as the request's segment's
-// connection, asking for `range` ("Range") unless it is empty. 0 once
-// queued; -1 (also into the request) when the source is not open, the url
-// is empty or nothing can be sent.
-int start_source_get(source_zq_resource_base& source, source_async_read_ctx& request, const std::string& url,
-                     const std::string& range, bool whole_body, int idle_timeout_s,
-                     http_connection::callback_type on_connect, http_connection::callback_type on_data);
+// How a GET for a segment goes: a row of the route table below.
+struct segment_route {
+  const char* name;     // for the log
+  bool whole_body;      // an answer naming where the bytes are, read whole; else
+                        // the request's range from where it stands, by pieces
+  int idle_timeout_s;   // a silent peer is given up after this
+  int connect_failure;  // the request's result when no connection comes up
+  bool forget_address;  // and whether the delivery address is asked again then
+};
 
-// The connect handler's step of a segment GET. Connected: the request's
-// result is 0 and false is returned. Not connected: the request ends with
-// `failure`, the source hears of it (on_segment_data) and true is returned,
-// so the caller can forget what the attempt was based on.
-bool segment_connect_failed(source_zq_resource_base& source, const boost::system::error_code& error,
-                            boost::shared_ptr<source_async_read_ctx>& request,
-                            const boost::shared_ptr<http_connection>& connection, int failure);
+// Through the accelerator's local proxy; a range it began resumes there. A
+// source that takes this route goes past the proxy when it does not answer.
+constexpr segment_route via_accelerator{"accelerator", false, 20, -1, false};
+// To the segment's delivery address.
+constexpr segment_route to_delivery_address{"delivery address", false, 10, -1, true};
+// To the segment's own address, whose answer names the delivery address.
+constexpr segment_route to_segment_address{"segment address", true, 10, -107, false};
+
+// Whether a request takes the accelerator's route: the accelerator is on,
+// its proxy serves, and the request has not gone past it. proxy receives the
+// proxy's address.
+bool accelerator_route_open(const source_async_read_ctx& request, std::string& proxy);
+
+// A GET of url by route on a new connection, started as the request's
+// segment's connection. on_data reads the reply. Once connected the
+// request's result is 0; else on_no_connection runs when given, or the
+// request ends with the route's failure and the source hears of it
+// (on_segment_data). 0 once queued; -1 (also into the request) when the
+// source is not open, the url is empty or nothing can be sent.
+int ranged_get(source_zq_resource_base& source, const boost::shared_ptr<source_async_read_ctx>& request,
+               const std::string& url, const segment_route& route, http_connection::callback_type on_data,
+               http_connection::callback_type on_no_connection = nullptr);
+
+template <class Source>
+using segment_reply_step = void (Source::*)(const boost::system::error_code&, boost::shared_ptr<http_connection>,
+                                            boost::shared_ptr<source_async_read_ctx>);
+
+// The same with the source's own steps, called while the source lives.
+template <class Source>
+int ranged_get(Source& source, boost::shared_ptr<source_async_read_ctx>& request, const std::string& url,
+               const segment_route& route, segment_reply_step<Source> on_data,
+               segment_reply_step<Source> on_no_connection = nullptr) {
+  return ranged_get(source, request, url, route, reply_handler(source, on_data, request),
+                    on_no_connection ? reply_handler(source, on_no_connection, request) : nullptr);
+}
 
 http_response_parser* response_of(const boost::shared_ptr<http_connection>& connection);
 
@@ -90,6 +120,19 @@ int store_segment_reply(source_zq_resource_base& source, source_async_read_ctx& 
 // refused, the result says whether it brought data (0) or not (-1), and
 // false is returned.
 bool pass_reply_piece(source_zq_resource_base& source, boost::shared_ptr<source_async_read_ctx>& request,
+                      const boost::shared_ptr<http_connection>& connection, http_parser& reply);
+
+// Takes address as where the request's segment is fetched from now on (the
+// request's url and the segment's delivery address) when it is a usable
+// one; false, with nothing changed, when it is not.
+bool adopt_delivery_address(source_zq_resource_base& source, source_async_read_ctx& request,
+                            const std::string& address);
+
+// The data step for the ranged bytes of the accelerator's proxy: true while
+// they go on or once they have ended well (end_ranged_get); false when the
+// request must go past the proxy.
+bool take_proxy_piece(source_zq_resource_base& source, const boost::system::error_code& error,
+                      boost::shared_ptr<source_async_read_ctx>& request,
                       const boost::shared_ptr<http_connection>& connection, http_parser& reply);
 
 // The last step of a ranged GET's data handler: a request that failed

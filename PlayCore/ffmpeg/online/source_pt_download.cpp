@@ -7,7 +7,6 @@
 
 #include "PlayCore/ffmpeg/core/config.h"
 #include "PlayCore/ffmpeg/core/engine_log.h"
-#include "PlayCore/ffmpeg/net/accelerator_link.h"
 #include "PlayCore/ffmpeg/net/http_parser.h"
 #include "PlayCore/ffmpeg/online/pt_replies.h"
 #include "PlayCore/ffmpeg/online/segment_get.h"
@@ -49,23 +48,13 @@ int source_pt_resource::download_i(read_request& request) {
     return -1;
   }
   const config& cfg = *config::instance();
-  if (cfg.acc && !request->skip_accelerator) {
-    std::string proxy;
-    uint16_t port = 0;
-    get_accelerator_proxy_address(get_accelerator_link(), &proxy, nullptr, &port);
-    if (port != 0) {
-      request->url = vl_accelerator_url(cdn_address.empty() ? url : cdn_address, proxy, cfg.ua, false);
-      if (n != current_segment_ && cfg.accpreload) {
-        guard g(lock);
-        if (static_cast<size_t>(n) < preload_bits.size()) preload_bits[n] = true;
-      }
-      return netacc_download(request);
-    }
+  std::string proxy;
+  if (accelerator_route_open(*request, proxy)) {
+    request->url = vl_accelerator_url(cdn_address.empty() ? url : cdn_address, proxy, cfg.ua, false);
+    if (n != current_segment_ && cfg.accpreload) set_preloading(n, true);
+    return netacc_download(request);
   }
-  {
-    guard g(lock);
-    if (static_cast<size_t>(n) < preload_bits.size()) preload_bits[n] = false;
-  }
+  set_preloading(n, false);
   if (!cdn_address.empty()) {
     request->url = cdn_address;
     return download_range(request);
@@ -74,18 +63,13 @@ int source_pt_resource::download_i(read_request& request) {
   return get_flashpath(request);
 }
 
-int source_pt_resource::netacc_download(read_request& request) { return start_ranged_get(request, true); }
-int source_pt_resource::download_range(read_request& request) { return start_ranged_get(request, false); }
+int source_pt_resource::netacc_download(read_request& request) {
+  return ranged_get(*this, request, request->url, via_accelerator, &source_pt_resource::netacc_download_on_data,
+                    &source_pt_resource::netacc_no_connection);
+}
 
-int source_pt_resource::start_ranged_get(read_request& request, bool accelerator) {
-  using self = source_pt_resource;
-  http_connection::callback_type on_connect =
-      reply_handler(*this, accelerator ? &self::netacc_download_on_connect : &self::download_range_on_connect, request);
-  http_connection::callback_type on_data =
-      reply_handler(*this, accelerator ? &self::netacc_download_on_data : &self::download_range_on_data, request);
-  // From where the request stands: a range the accelerator began resumes.
-  return start_source_get(*this, *request, request->url, vl_range_value(request->current, request->last), false,
-                          accelerator ? accelerator_idle_timeout_s : idle_timeout_s, on_connect, on_data);
+int source_pt_resource::download_range(read_request& request) {
+  return ranged_get(*this, request, request->url, to_delivery_address, &source_pt_resource::download_range_on_data);
 }
 
 void source_pt_resource::fail_request(read_request& request, const connection_ptr& connection) {
@@ -103,12 +87,8 @@ void source_pt_resource::fall_back(read_request& request, const connection_ptr& 
   if (download_i(request) < 0) fail_request(request, connection_ptr());
 }
 
-void source_pt_resource::netacc_download_on_connect(const error_code& error, connection_ptr connection,
-                                                    read_request request) {
-  if (!error) {
-    request->set_result(0);
-    return;
-  }
+void source_pt_resource::netacc_no_connection(const error_code& error, connection_ptr connection,
+                                              read_request request) {
   ENGINE_LOG(log_info, "netacc_download_on_connect val %d msg %s\n", error.value(), error.message().c_str());
   fall_back(request, connection);
 }
@@ -124,21 +104,9 @@ void source_pt_resource::netacc_download_on_data(const error_code& error, connec
   if (!reply) return;
   const int status = reply->status_code();
   if (status == 302) {
-    const std::string location = reply->get_header("Location");
-    if (is_usable_reply_url(location)) {
-      request->url = location;
-      set_cdn_address(request->segment, location);
-    }
-    fall_back(request, connection);
-    return;
-  }
-  // Only the bytes themselves are taken from the proxy.
-  if (status == 206) {
-    if (pass_reply_piece(*this, request, connection, *reply)) return;
-    if (request->result() == 0) {
-      end_ranged_get(*this, error, request, connection);
-      return;
-    }
+    adopt_delivery_address(*this, *request, reply->get_header("Location"));
+  } else if (status == 206 && take_proxy_piece(*this, error, request, connection, *reply)) {
+    return;  // only the bytes themselves are taken from the proxy
   }
   fall_back(request, connection);
 }
@@ -150,16 +118,7 @@ int source_pt_resource::get_flashpath(read_request& request) {
     request->set_result(-1);
     return -1;
   }
-  return start_source_get(*this, *request, url, std::string(), true, idle_timeout_s,
-                          reply_handler(*this, &source_pt_resource::get_flashpath_on_connect, request),
-                          reply_handler(*this, &source_pt_resource::get_flashpath_on_data, request));
-}
-
-void source_pt_resource::get_flashpath_on_connect(const error_code& error, connection_ptr connection,
-                                                  read_request request) {
-  if (!segment_connect_failed(*this, error, request, connection, -107)) return;
-  ENGINE_LOG(log_debug, "source_pt_resource::get_flashpath_on_connect ec %s #%d [%" PRId64 ", %" PRId64 "] url %s\n",
-             error.message().c_str(), request->segment, request->first, request->last, request->url.c_str());
+  return ranged_get(*this, request, url, to_segment_address, &source_pt_resource::get_flashpath_on_data);
 }
 
 void source_pt_resource::get_flashpath_on_data(const error_code& error, connection_ptr connection,
@@ -181,9 +140,8 @@ void source_pt_resource::get_flashpath_on_data(const error_code& error, connecti
       }
     } else if (reply->status_code() == 200 && !reply->body().empty()) {
       std::string address;
-      if (parse_pt_real_path(buffer_text(take_joined_body(*reply)), address) == 0 && is_usable_reply_url(address)) {
-        request->url = address;
-        set_cdn_address(n, address);
+      if (parse_pt_real_path(buffer_text(take_joined_body(*reply)), address) == 0 &&
+          adopt_delivery_address(*this, *request, address)) {
         r = 0;
       }
     }
@@ -198,12 +156,6 @@ void source_pt_resource::get_flashpath_on_data(const error_code& error, connecti
   connection->close(true, false);
   release_connection(n, connection);
   if (download_range(request) < 0) fail_request(request, connection_ptr());
-}
-
-void source_pt_resource::download_range_on_connect(const error_code& error, connection_ptr connection,
-                                                   read_request request) {
-  // The real address is asked again on the next attempt.
-  if (segment_connect_failed(*this, error, request, connection, -1)) set_cdn_address(request->segment, std::string());
 }
 
 void source_pt_resource::download_range_on_data(const error_code& error, connection_ptr connection,

@@ -28,7 +28,6 @@ class source_pt_resource : public source_zq_resource_base {
  public:
   static constexpr int pt_kind = 5;
   static constexpr int idle_timeout_s = 10;
-  static constexpr int accelerator_idle_timeout_s = 20;
   // Redirects of one segment address followed before the request fails.
   static constexpr int redirect_limit = 5;
 
@@ -73,16 +72,13 @@ class source_pt_resource : public source_zq_resource_base {
                                     boost::shared_ptr<http_connection> connection,
                                     boost::shared_ptr<source_async_open_ctx> request);
 
-  void netacc_download_on_connect(const boost::system::error_code& error, boost::shared_ptr<http_connection> connection,
-                                  boost::shared_ptr<source_async_read_ctx> request);
+  // The proxy did not answer: the request goes past it.
+  void netacc_no_connection(const boost::system::error_code& error, boost::shared_ptr<http_connection> connection,
+                            boost::shared_ptr<source_async_read_ctx> request);
   void netacc_download_on_data(const boost::system::error_code& error, boost::shared_ptr<http_connection> connection,
                                boost::shared_ptr<source_async_read_ctx> request);
-  void get_flashpath_on_connect(const boost::system::error_code& error, boost::shared_ptr<http_connection> connection,
-                                boost::shared_ptr<source_async_read_ctx> request);
   void get_flashpath_on_data(const boost::system::error_code& error, boost::shared_ptr<http_connection> connection,
                              boost::shared_ptr<source_async_read_ctx> request);
-  void download_range_on_connect(const boost::system::error_code& error, boost::shared_ptr<http_connection> connection,
-                                 boost::shared_ptr<source_async_read_ctx> request);
   void download_range_on_data(const boost::system::error_code& error, boost::shared_ptr<http_connection> connection,
                               boost::shared_ptr<source_async_read_ctx> request);
 
@@ -97,7 +93,6 @@ class source_pt_resource : public source_zq_resource_base {
   void fail_request(boost::shared_ptr<source_async_read_ctx>& request,
                     const boost::shared_ptr<http_connection>& connection);
   bool held_segment_list();
-  int start_ranged_get(boost::shared_ptr<source_async_read_ctx>& request, bool accelerator);
   // Record n's fields, read and written under `lock`.
   bool record_addresses(int n, std::string* url, std::string* cdn_address);
   void set_record_url(int n, const std::string& url);

@@ -6,7 +6,6 @@
 
 #include "PlayCore/ffmpeg/core/config.h"
 #include "PlayCore/ffmpeg/net/url_parts.h"
-#include "PlayCore/ffmpeg/net/accelerator_link.h"
 #include "PlayCore/ffmpeg/net/cache_aggregation.h"
 #include "PlayCore/ffmpeg/net/http_connection.h"
 #include "PlayCore/ffmpeg/net/http_parser.h"
@@ -54,26 +53,16 @@ int source_vl_resource::download_i(read_request& request) {
   ENGINE_LOG(log_debug, "source_vl_resource::download_i #%d request for [%" PRId64 ", %" PRId64 "]\n", n,
            request->first, request->last);
   const config& cfg = *config::instance();
-  if (cfg.acc && !request->skip_accelerator) {
-    std::string proxy;
-    uint16_t port = 0;
-    get_accelerator_proxy_address(get_accelerator_link(), &proxy, nullptr, &port);
-    if (port != 0) {
-      const bool preload = n != current_segment_ && cfg.accpreload;
-      request->url = vl_accelerator_url(segment_address(n, nullptr), proxy, cfg.ua, preload);
-      if (preload) {
-        guard g(lock);
-        if (static_cast<size_t>(n) < preload_bits.size()) preload_bits[n] = true;
-      }
-      return netacc_download(request);
-    }
+  std::string proxy;
+  if (accelerator_route_open(*request, proxy)) {
+    const bool preload = n != current_segment_ && cfg.accpreload;
+    request->url = vl_accelerator_url(segment_address(n, nullptr), proxy, cfg.ua, preload);
+    if (preload) set_preloading(n, true);
+    return netacc_download(request);
   }
   std::string cdn_address;
   segment_address(n, &cdn_address);
-  {
-    guard g(lock);
-    if (static_cast<size_t>(n) < preload_bits.size()) preload_bits[n] = false;
-  }
+  set_preloading(n, false);
   if (!cdn_address.empty()) {
     request->url = cdn_address;
     return cdn_download(request);
@@ -81,19 +70,15 @@ int source_vl_resource::download_i(read_request& request) {
   return getflashpath(request);
 }
 
-int source_vl_resource::netacc_download(read_request& request) { return start_ranged_get(request, true); }
-int source_vl_resource::cdn_download(read_request& request) { return start_ranged_get(request, false); }
+int source_vl_resource::netacc_download(read_request& request) {
+  ENGINE_LOG(log_debug, "source_vl_resource::netacc_download: segment:%d\n", request->segment);
+  return ranged_get(*this, request, request->url, via_accelerator, &source_vl_resource::netacc_download_on_data,
+                    &source_vl_resource::netacc_no_connection);
+}
 
-int source_vl_resource::start_ranged_get(read_request& request, bool accelerator) {
-  ENGINE_LOG(log_debug, "source_vl_resource::%s: segment:%d\n", accelerator ? "netacc_download" : "cdn_download",
-             request->segment);
-  using self = source_vl_resource;
-  http_connection::callback_type on_connect =
-      reply_handler(*this, accelerator ? &self::netacc_on_connect : &self::vl_download_on_connect, request);
-  http_connection::callback_type on_data =
-      reply_handler(*this, accelerator ? &self::netacc_download_on_data : &self::vl_download_on_data, request);
-  return start_source_get(*this, *request, request->url, vl_range_value(request->current, request->last), false,
-                          accelerator ? accelerator_idle_timeout_s : idle_timeout_s, on_connect, on_data);
+int source_vl_resource::cdn_download(read_request& request) {
+  ENGINE_LOG(log_debug, "source_vl_resource::cdn_download: segment:%d\n", request->segment);
+  return ranged_get(*this, request, request->url, to_delivery_address, &source_vl_resource::vl_download_on_data);
 }
 
 void source_vl_resource::reroute(read_request& request, const connection_ptr& connection) {
@@ -110,12 +95,8 @@ void source_vl_resource::reroute(read_request& request, const connection_ptr& co
   }
 }
 
-void source_vl_resource::netacc_on_connect(const error_code& error, connection_ptr connection,
-                                           boost::shared_ptr<source_async_read_ctx> request) {
-  if (!error) {
-    request->set_result(0);
-    return;
-  }
+void source_vl_resource::netacc_no_connection(const error_code& error, connection_ptr connection,
+                                              boost::shared_ptr<source_async_read_ctx> request) {
   // The proxy is not there after all: this request goes past it.
   request->skip_accelerator = 1;
   release_connection(request->segment, connection);
@@ -138,46 +119,18 @@ void source_vl_resource::netacc_download_on_data(const error_code& error, connec
   const int status = reply->status_code();
   ENGINE_LOG(log_debug, "netacc_download_on_data parser state %d status %d\n", reply->get_state(), status);
   if (status == 302) {
-    const std::string location = reply->get_header("Location");
-    if (is_usable_reply_url(location)) {
-      request->url = location;
-      set_cdn_address(request->segment, location);
-    }
-    reroute(request, connection);
-    return;
-  }
-  if (status == 200 && reply->get_header("Content-Type").find("video") == std::string::npos) {
+    adopt_delivery_address(*this, *request, reply->get_header("Location"));
+  } else if (status == 200 && reply->get_header("Content-Type").find("video") == std::string::npos) {
     // Not the bytes but where to fetch them: a flash-path answer, read whole.
-    if (body_bytes(*reply) > static_cast<int64_t>(flashpath_reply_limit)) {
-      reroute(request, connection);
-      return;
+    if (body_bytes(*reply) <= static_cast<int64_t>(flashpath_reply_limit)) {
+      if (reply_still_coming(connection, *reply)) return;
+      std::string server;
+      if (parse_flashpath_server(take_joined_body(*reply), server) == 0) adopt_delivery_address(*this, *request, server);
     }
-    if (reply_still_coming(connection, *reply)) return;
-    std::string server;
-    if (parse_flashpath_server(take_joined_body(*reply), server) == 0 && is_usable_reply_url(server)) {
-      request->url = server;
-      set_cdn_address(request->segment, server);
-    }
-    reroute(request, connection);
+  } else if (is_ok_status(status) && take_proxy_piece(*this, error, request, connection, *reply)) {
     return;
-  }
-  if (is_ok_status(status)) {
-    if (pass_reply_piece(*this, request, connection, *reply)) return;
-    if (request->result() == 0) {
-      end_ranged_get(*this, error, request, connection);
-      return;
-    }
   }
   reroute(request, connection);
-}
-
-void source_vl_resource::vl_download_on_connect(const error_code& error, connection_ptr connection,
-                                                boost::shared_ptr<source_async_read_ctx> request) {
-  if (error)
-    ENGINE_LOG(log_debug, "vl_download_on_connect: error_value=%d, error_text=%s\n", error.value(),
-               error.message().c_str());
-  // Resolved again on the next attempt.
-  if (segment_connect_failed(*this, error, request, connection, -1)) set_cdn_address(request->segment, std::string());
 }
 
 void source_vl_resource::vl_download_on_data(const error_code& error, connection_ptr connection,
@@ -213,17 +166,7 @@ int source_vl_resource::getflashpath(read_request& request) {
     return -1;
   }
   ENGINE_LOG(log_debug, "source_vl_resource::getflashpath #%d\n", n);
-  return start_source_get(*this, *request, address, std::string(), true, idle_timeout_s,
-                          reply_handler(*this, &source_vl_resource::vl_getflashpath_on_connect, request),
-                          reply_handler(*this, &source_vl_resource::vl_getflashpath_on_data, request));
-}
-
-void source_vl_resource::vl_getflashpath_on_connect(const error_code& error, connection_ptr connection,
-                                                    boost::shared_ptr<source_async_read_ctx> request) {
-  if (!segment_connect_failed(*this, error, request, connection, -107)) return;
-  ENGINE_LOG(log_debug, "source_vl_resource::vl_getflashpath_on_connect ec %s  #%d [%" PRId64 ", %" PRId64
-           "] real_uri %s\n", error.message().c_str(), request->segment, request->first, request->last,
-           request->url.c_str());
+  return ranged_get(*this, request, address, to_segment_address, &source_vl_resource::vl_getflashpath_on_data);
 }
 
 void source_vl_resource::vl_getflashpath_on_data(const error_code& error, connection_ptr connection,
@@ -241,12 +184,7 @@ void source_vl_resource::vl_getflashpath_on_data(const error_code& error, connec
     } else if (reply->status_code() != 200 || parse_flashpath_server(take_joined_body(*reply), address) < 0) {
       address.clear();
     }
-    if (is_usable_reply_url(address)) {
-      request->url = address;
-      set_cdn_address(request->segment, address);
-    } else {
-      r = -1;
-    }
+    if (!adopt_delivery_address(*this, *request, address)) r = -1;
   }
   if (connection) connection->close(true, false);
   if (r < 0) {

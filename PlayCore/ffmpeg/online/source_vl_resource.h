@@ -28,7 +28,6 @@ class source_vl_resource : public source_zq_resource_base {
   static constexpr int vl_kind = 4;
   // Time-outs of the connections, in seconds.
   static constexpr int idle_timeout_s = 10;
-  static constexpr int accelerator_idle_timeout_s = 20;
   // A flash-path answer longer than this is not a delivery address.
   static constexpr size_t flashpath_reply_limit = 65536;
 
@@ -74,17 +73,13 @@ class source_vl_resource : public source_zq_resource_base {
   void vl_getplaylist_on_data(const boost::system::error_code& error, boost::shared_ptr<http_connection> connection,
                               boost::shared_ptr<source_async_open_ctx> request);
   // Segment replies.
-  void netacc_on_connect(const boost::system::error_code& error, boost::shared_ptr<http_connection> connection,
-                         boost::shared_ptr<source_async_read_ctx> request);
+  // The proxy did not answer: the request goes past it.
+  void netacc_no_connection(const boost::system::error_code& error, boost::shared_ptr<http_connection> connection,
+                            boost::shared_ptr<source_async_read_ctx> request);
   void netacc_download_on_data(const boost::system::error_code& error, boost::shared_ptr<http_connection> connection,
                                boost::shared_ptr<source_async_read_ctx> request);
-  void vl_download_on_connect(const boost::system::error_code& error, boost::shared_ptr<http_connection> connection,
-                              boost::shared_ptr<source_async_read_ctx> request);
   void vl_download_on_data(const boost::system::error_code& error, boost::shared_ptr<http_connection> connection,
                            boost::shared_ptr<source_async_read_ctx> request);
-  void vl_getflashpath_on_connect(const boost::system::error_code& error,
-                                  boost::shared_ptr<http_connection> connection,
-                                  boost::shared_ptr<source_async_read_ctx> request);
   void vl_getflashpath_on_data(const boost::system::error_code& error, boost::shared_ptr<http_connection> connection,
                                boost::shared_ptr<source_async_read_ctx> request);
 
@@ -106,8 +101,6 @@ class source_vl_resource : public source_zq_resource_base {
 
   // The accelerator failed this request: count it and route the request again.
   void reroute(boost::shared_ptr<source_async_read_ctx>& request, const boost::shared_ptr<http_connection>& connection);
-  // A GET of request->url with its byte range on a new connection for the segment.
-  int start_ranged_get(boost::shared_ptr<source_async_read_ctx>& request, bool accelerator);
   std::string segment_address(int segment, std::string* cdn_address);
 
   std::string fid_;

@@ -5,7 +5,6 @@
 #include "PlayCore/ffmpeg/net/service_constants.h"
 #include "PlayCore/ffmpeg/online/pt_replies.h"
 #include "PlayCore/ffmpeg/online/segment_get.h"
-#include "PlayCore/ffmpeg/online/vl_request_texts.h"
 
 #include <boost/pointer_cast.hpp>
 
@@ -79,27 +78,12 @@ int source_zq_ad_resource::download_i(read_request& request) {
   return cdn_download(request);
 }
 
-int source_zq_ad_resource::start_get(read_request& request, const std::string& url, bool whole_body,
-                                     const std::string& range) {
-  using self = source_zq_ad_resource;
-  http_connection::callback_type on_connect =
-      reply_handler(*this, whole_body ? &self::vl_getflashpath_on_connect : &self::cdn_download_on_connect, request);
-  http_connection::callback_type on_data =
-      reply_handler(*this, whole_body ? &self::vl_getflashpath_on_data : &self::cdn_download_on_data, request);
-  return start_source_get(*this, *request, url, range, whole_body, idle_timeout_s, on_connect, on_data);
+int source_zq_ad_resource::vl_getflashpath(read_request& request) {
+  return ranged_get(*this, request, url_, to_segment_address, &source_zq_ad_resource::vl_getflashpath_on_data);
 }
-
-int source_zq_ad_resource::vl_getflashpath(read_request& request) { return start_get(request, url_, true, {}); }
 
 int source_zq_ad_resource::cdn_download(read_request& request) {
-  return start_get(request, request->url, false, vl_range_value(request->current, request->last));
-}
-
-void source_zq_ad_resource::vl_getflashpath_on_connect(const error_code& error, connection_ptr connection,
-                                                       read_request request) {
-  if (!segment_connect_failed(*this, error, request, connection, -107)) return;
-  ENGINE_LOG(log_debug, "source_zq_ad_resource::vl_getflashpath_on_connect ec %s  [%" PRId64 ", %" PRId64
-             "] real_uri %s\n", error.message().c_str(), request->first, request->last, request->url.c_str());
+  return ranged_get(*this, request, request->url, to_delivery_address, &source_zq_ad_resource::cdn_download_on_data);
 }
 
 void source_zq_ad_resource::vl_getflashpath_on_data(const error_code& error, connection_ptr connection,
@@ -115,22 +99,15 @@ void source_zq_ad_resource::vl_getflashpath_on_data(const error_code& error, con
     }
   }
   if (connection) connection->close(true, false);
-  if (!is_usable_reply_url(address)) {
+  if (!adopt_delivery_address(*this, *request, address)) {
     request->set_result(-1);
     on_segment_data(error, request, connection);
     if (play_error() == 0) end_play(ad_address_error, "vl_getflashpath_on_data for ad error", 0);
     return;
   }
-  request->url = address;
-  set_cdn_address(request->segment, address);
   request->set_result(0);
   release_connection(request->segment, connection);
   if (cdn_download(request) < 0) on_segment_data(error_code(), request, connection_ptr());
-}
-
-void source_zq_ad_resource::cdn_download_on_connect(const error_code& error, connection_ptr connection,
-                                                    read_request request) {
-  if (segment_connect_failed(*this, error, request, connection, -1)) set_cdn_address(request->segment, std::string());
 }
 
 void source_zq_ad_resource::cdn_download_on_data(const error_code& error, connection_ptr connection,

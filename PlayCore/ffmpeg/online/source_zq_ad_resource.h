@@ -18,7 +18,6 @@ class http_connection;
 class source_zq_ad_resource : public source_zq_resource_base {
  public:
   static constexpr int ad_kind = 6;
-  static constexpr int idle_timeout_s = 10;
   // Bytes cached at the read position that make the clip ready to play.
   static constexpr int ready_bytes = 204800;
   // The play's error word when the clip's real address cannot be had.
@@ -37,18 +36,10 @@ class source_zq_ad_resource : public source_zq_resource_base {
   int cdn_download(boost::shared_ptr<source_async_read_ctx>& request);
 
  protected:
-  void vl_getflashpath_on_connect(const boost::system::error_code& error,
-                                  boost::shared_ptr<http_connection> connection,
-                                  boost::shared_ptr<source_async_read_ctx> request);
   void vl_getflashpath_on_data(const boost::system::error_code& error, boost::shared_ptr<http_connection> connection,
-                               boost::shared_ptr<source_async_read_ctx> request);
-  void cdn_download_on_connect(const boost::system::error_code& error, boost::shared_ptr<http_connection> connection,
                                boost::shared_ptr<source_async_read_ctx> request);
   void cdn_download_on_data(const boost::system::error_code& error, boost::shared_ptr<http_connection> connection,
                             boost::shared_ptr<source_async_read_ctx> request);
-  // The address request (whole_body) or the ranged GET, through start_source_get.
-  int start_get(boost::shared_ptr<source_async_read_ctx>& request, const std::string& url, bool whole_body,
-                const std::string& range);
   std::string cdn_address(int n);
 };
 

@@ -183,6 +183,11 @@ void source_zq_resource_base::set_cdn_address(int n, const std::string& address)
   if (n >= 0 && n < static_cast<int>(video_info_.segments.size())) video_info_.segments[n].cdn_address = address;
 }
 
+void source_zq_resource_base::set_preloading(int n, bool preloading) {
+  guard g(lock);
+  if (n >= 0 && static_cast<size_t>(n) < preload_bits.size()) preload_bits[n] = preloading;
+}
+
 int source_zq_resource_base::set_connection(int n, const boost::shared_ptr<http_connection>& connection) {
   if (!in_range(n)) return -1;
   guard g(lock);

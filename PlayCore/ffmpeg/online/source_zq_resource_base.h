@@ -143,6 +143,8 @@ class source_zq_resource_base : boost::noncopyable,
   // Where segment n's bytes are fetched, as an address request named it;
   // empty to have it asked again. Ignored for n outside the records.
   void set_cdn_address(int n, const std::string& address);
+  // Whether segment n is being fetched ahead through the accelerator.
+  void set_preloading(int n, bool preloading);
 
   // Read by the tests and the derived sources.
   int writer_segment() const { return writer_segment_; }

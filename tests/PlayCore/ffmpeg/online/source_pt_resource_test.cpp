@@ -5,15 +5,14 @@
 #include "PlayCore/ffmpeg/online/source_pt_resource.h"
 
 #include "PlayCore/ffmpeg/core/config.h"
-#include "PlayCore/ffmpeg/net/accelerator_link.h"
 #include "PlayCore/ffmpeg/play/play_context.h"
 #include "PlayCore/ffmpeg/play/source_factory.h"
+#include "tests/PlayCore/ffmpeg/online/support/accelerated.h"
 #include "tests/PlayCore/ffmpeg/online/support/fake_online_source.h"
 #include "tests/PlayCore/ffmpeg/online/support/hosting_play.h"
 #include "tests/PlayCore/ffmpeg/online/support/source_driver.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fake_service.h"
-#include "tests/support/scoped_env.h"
 
 #include <gtest/gtest.h>
 
@@ -21,11 +20,7 @@
 #include <boost/make_shared.hpp>
 #include <boost/pointer_cast.hpp>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <ctime>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -298,27 +293,7 @@ TEST_F(PtSource, SegmentRepliesThatMustNotBeStored) {
   EXPECT_EQ(requests_to("/cdn/0").size(), fetched);
 }
 
-// The accelerator's status block, published as the accelerator would.
-class PtSourceAccelerated : public PtSource {
- protected:
-  void SetUp() override {
-    PtSource::SetUp();
-    zorvi::close_accelerator_shm(zorvi::get_accelerator_link());
-    ASSERT_EQ(zorvi::open_accelerator_shm(zorvi::get_accelerator_link(), zorvi::accelerator_open_all), 1);
-    zorvi::set_accelerator_ports(fake.port(), static_cast<uint16_t>(fake.port() + 1));
-    zorvi::set_accelerator_method(0x13);
-    zorvi::set_accelerator_activity(1, static_cast<int64_t>(std::time(nullptr)));
-    zorvi::config::instance()->acc = 1;
-    zorvi::config::instance()->ua = "TestUA";
-  }
-  void TearDown() override {
-    PtSource::TearDown();
-    zorvi::close_accelerator_shm(zorvi::get_accelerator_link());
-    shm_unlink(shm_name.c_str());
-  }
-  std::string shm_name = "/velor-pt-test-" + std::to_string(getpid());
-  velor_test::Scoped_Env shm{"VELOR_ACCELERATOR_SHM", shm_name};
-};
+using PtSourceAccelerated = velor_test::accelerated<PtSource>;
 
 TEST_F(PtSourceAccelerated, TakesOnlyRangedBytesFromTheProxy) {
   serve_list();

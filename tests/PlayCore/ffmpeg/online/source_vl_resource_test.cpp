@@ -5,11 +5,11 @@
 #include "PlayCore/ffmpeg/online/source_vl_resource.h"
 
 #include "PlayCore/ffmpeg/core/config.h"
-#include "PlayCore/ffmpeg/net/accelerator_link.h"
 #include "PlayCore/ffmpeg/net/service_constants.h"
 #include "PlayCore/ffmpeg/play/play_context.h"
 #include "PlayCore/ffmpeg/play/source_factory.h"
 #include "PlayCore/ffmpeg/source/source_file.h"
+#include "tests/PlayCore/ffmpeg/online/support/accelerated.h"
 #include "tests/PlayCore/ffmpeg/online/support/fake_online_source.h"
 #include "tests/PlayCore/ffmpeg/online/support/hosting_play.h"
 #include "tests/PlayCore/ffmpeg/online/support/source_driver.h"
@@ -22,10 +22,6 @@
 
 #include <boost/asio/post.hpp>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <ctime>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -390,28 +386,7 @@ TEST_F(VlSource, APlayListBeyondTheReplyLimitFailsTheOpen) {
   EXPECT_EQ(ctx.error(), 0);  // the timer asks again until its play-list time-out
 }
 
-// The accelerator's status block, published as the accelerator would.
-class VlSourceAccelerated : public VlSource {
- protected:
-  void SetUp() override {
-    VlSource::SetUp();
-    // This test's own block, claimed afresh.
-    zorvi::close_accelerator_shm(zorvi::get_accelerator_link());
-    ASSERT_EQ(zorvi::open_accelerator_shm(zorvi::get_accelerator_link(), zorvi::accelerator_open_all), 1);
-    zorvi::set_accelerator_ports(fake.port(), static_cast<uint16_t>(fake.port() + 1));
-    zorvi::set_accelerator_method(0x13);
-    zorvi::set_accelerator_activity(1, static_cast<int64_t>(std::time(nullptr)));
-    zorvi::config::instance()->acc = 1;
-    zorvi::config::instance()->ua = "TestUA";
-  }
-  void TearDown() override {
-    VlSource::TearDown();
-    zorvi::close_accelerator_shm(zorvi::get_accelerator_link());
-    shm_unlink(shm_name.c_str());
-  }
-  std::string shm_name = "/velor-vl-test-" + std::to_string(getpid());
-  Scoped_Env shm{"VELOR_ACCELERATOR_SHM", shm_name};
-};
+using VlSourceAccelerated = velor_test::accelerated<VlSource>;
 
 TEST_F(VlSourceAccelerated, FetchesThroughTheProxyAndFallsBackPastIt) {
   fake.on("GET", "/play/get.json", {fake_reply(200, reply.text())});
