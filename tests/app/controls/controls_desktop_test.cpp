@@ -44,13 +44,14 @@ TEST_F(RollingLabelTest, ALongTextStepsOneCharacterAtATimeThenStartsOver) {
   label_->SetShowText(long_text_, 10);
   EXPECT_EQ(label_->text(), long_text_);
   EXPECT_TRUE(rolling());
-  // Watch the shown texts: each step drops one more leading character, until
-  // the tail fits and the whole text comes back.
+  // Watch the shown texts after every step of the label's timer (a poll
+  // misses steps when the machine is slow): each step drops one more leading
+  // character, until the tail fits and the whole text comes back.
   QStringList seen{long_text_};
-  ASSERT_TRUE(qt_eventually([&] {
+  QObject::connect(label_->findChild<QTimer*>(), &QTimer::timeout, label_.get(), [&] {
     if (label_->text() != seen.last()) seen << label_->text();
-    return seen.size() > 2 && seen.last() == long_text_;
-  }));
+  });
+  ASSERT_TRUE(qt_eventually([&] { return seen.size() > 2 && seen.last() == long_text_; }));
   for (int i = 1; i + 1 < seen.size(); ++i) EXPECT_EQ(seen[i], long_text_.mid(i)) << i;
   EXPECT_GT(seen.size(), 10);
   // The last tail shown fits in the label.
