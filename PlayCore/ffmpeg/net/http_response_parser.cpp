@@ -124,10 +124,9 @@ http_parser::st http_response_parser::body_state(const http_connection_flags& co
 
 boost::tribool http_response_parser::unsized_body(boost::shared_ptr<buffer>& in) {
   if (major_ > 0 && minor_ != 0) {
-    // HTTP/1.1 without a length ends at its head; the bytes that came with
-    // the head are its body.
-    boost::shared_ptr<buffer> rest = swap_out(in);
-    if (rest->size() > 0) hand_over(rest);
+    // HTTP/1.1 without a length ends at its head. Bytes that came with the
+    // head are not taken as a body: which of them came would depend on how
+    // the peer's bytes happened to be split.
     state_ = st::finished;
     return true;
   }

@@ -106,6 +106,9 @@ const std::vector<message_case>& messages() {
        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n", {"  body [abc]", "at finished closed"}},
       {"http_1_0_reply_runs_to_the_end_of_stream", false, false, "HTTP/1.0 200 OK\r\nServer: x\r\n\r\nstream of bytes",
        {"at body unread [stream of bytes]"}},
+      {"http_1_1_reply_without_length_ends_at_its_head", false, true,
+       "HTTP/1.1 302 Found\r\nLocation: http://h/x\r\n\r\nmoved",
+       {"response 302 Found HTTP/1.1 at finished length 0", "  Location=http://h/x\n  body []"}},
       {"interim_reply_is_malformed", false, true, "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\n\r\n",
        {"malformed in erroneous"}},
   };
@@ -121,19 +124,6 @@ TEST(HttpParser, RealMessagesParseTheSameInAnySplit) {
     for (unsigned seed = 1; seed <= 20; ++seed)
       EXPECT_EQ(transcript(c.request, c.whole_body, random_split(c.bytes, seed)), expected) << "seed " << seed;
   }
-}
-
-// HTTP/1.1 without a length ends at its head, so what else came in the same
-// read is all of its body there is: it is handed over, not dropped.
-TEST(HttpParser, AnHttp11ReplyWithoutALengthKeepsTheBytesThatCameWithItsHead) {
-  const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\n\r\nfirst bytes";
-  for (bool whole_body : {false, true}) {
-    const std::string text = transcript(false, whole_body, whole(reply));
-    EXPECT_NE(text.find("response 200 OK HTTP/1.1 at finished length 0"), std::string::npos) << text;
-    EXPECT_NE(text.find("  body [first bytes]"), std::string::npos) << text;
-  }
-  // Fed with the head alone, the message ends there without a body.
-  EXPECT_NE(transcript(false, true, {reply.substr(0, reply.find("first"))}).find("  body []\n"), std::string::npos);
 }
 
 TEST(HttpParser, MalformedInputEndsInTheErroneousState) {
