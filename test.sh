@@ -34,7 +34,7 @@ unset DISPLAY PULSE_SERVER
 # beside the other tests. VELOR_DESKTOPS: how many (default 2).
 resources=()
 if ctest --test-dir "$build" -N -L desktop 2>/dev/null | grep -q "Total Tests: [1-9]"; then
-  spec=""
+  slots=""
   for ((i = 0; i < ${VELOR_DESKTOPS:-2}; i++)); do
     d="$env_dir/desktop$i"
     desktops=$((i + 1))
@@ -45,9 +45,9 @@ if ctest --test-dir "$build" -N -L desktop 2>/dev/null | grep -q "Total Tests: [
     export "VELOR_DESKTOP_${i}_DISPLAY=$DISPLAY" "VELOR_DESKTOP_${i}_PULSE_SERVER=$PULSE_SERVER" \
       "VELOR_DESKTOP_${i}_XDG_DATA_HOME=$d/data" "VELOR_DESKTOP_${i}_XDG_CONFIG_HOME=$d/config"
     unset DISPLAY PULSE_SERVER
-    spec+="${spec:+,}{\"id\":\"$i\",\"slots\":1}"
+    slots+="${slots:+,}{\"id\":\"$i\",\"slots\":1}"
   done
-  echo "{\"version\":{\"major\":1,\"minor\":0},\"local\":[{\"desktop\":[$spec]}]}" >"$env_dir/desktops.json"
+  echo "{\"version\":{\"major\":1,\"minor\":0},\"local\":[{\"desktop\":[$slots]}]}" >"$env_dir/desktops.json"
   resources=(--resource-spec-file "$env_dir/desktops.json")
 fi
 
