@@ -213,9 +213,13 @@ ds_result dsound_ring::set_current_position(uint32_t offset) {
 
 ds_result dsound_ring::set_volume(int32_t volume) {
   if (volume < dsbvolume_min || volume > dsbvolume_max) return dserr_invalidparam;
+  const double gain = gain_of_attenuation(volume);
+  std::lock_guard<std::mutex> sink_lock(sink_mutex_);
+  const bool in_sink = sink_->set_gain(gain);
   std::lock_guard<std::mutex> lock(mutex_);
   volume_ = volume;
-  gain_ = gain_of_attenuation(volume);
+  gain_ = gain;
+  sink_gains_ = in_sink;
   return ds_ok;
 }
 
@@ -287,6 +291,7 @@ void dsound_ring::replace_lost_sink() {
   sink_ = std::move(silent);
   sink_wakes_ = false;
   std::unique_lock<std::mutex> lock(mutex_);
+  sink_gains_ = false;
   if (state_ == run_state::idle) return;
   const bool running = state_ == run_state::running;
   end_run();  // keeps what was written and not played
@@ -355,7 +360,7 @@ void dsound_ring::feed() {
   if (frames <= 0) return;
   const size_t n = static_cast<size_t>(frames) * frame_;
   const uint32_t offset = ring_offset(run_handed_);
-  const double gain = gain_;
+  const double gain = sink_gains_ ? 1.0 : gain_;
   lock.unlock();
 
   scratch_.resize(n);

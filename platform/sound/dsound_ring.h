@@ -106,6 +106,9 @@ class dsound_ring : public dsound_buffer, public dsound_notify,
   int64_t run_written_ = 0;  // frames of the run written since they last played
   int32_t volume_ = 0;
   double gain_ = 1.0;
+  // The sink applies gain_ itself (to what it holds as well), so a change
+  // is heard at once; else the pump scales what it hands over.
+  bool sink_gains_ = false;
   std::vector<dsound_position_notify> notify_;
   bool quit_ = false;
 

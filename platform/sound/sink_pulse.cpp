@@ -17,9 +17,13 @@ const auto kQuietLimit = std::chrono::milliseconds(250);
 // library's check for a fork (a system call), and a player asks several
 // times in a row.
 const auto kReadEvery = std::chrono::milliseconds(1);
-// Sound queued in the server: enough to ride out a busy machine; pause and
-// stop never wait for it to play out (cork, flush).
-const int kTargetLatencyMs = 300;
+// Sound queued in the server: as much as the player's one-second buffer
+// holds, so that a busy machine that does not run the player's threads for
+// most of a second leaves no gap (the server asks for more once kRequestMs
+// have room: a smaller queue, say 300 ms, ran dry after 150 ms). Pause and
+// stop never wait for it to play out (cork, flush), and the volume is the
+// stream's own, applied where the queue is.
+const int kTargetLatencyMs = 1000;
 // The server asks for more once kRequestMs have room (fewer, larger requests
 // wake fewer threads); playing starts (and restarts after a starved moment)
 // once kStartMs are queued.
@@ -71,6 +75,7 @@ bool sink_pulse::open(const sound_format& format) {
       !sample_format_for(format.bits, unused))
     return false;
   format_ = format;
+  gain_ = 1.0;
   const clock::time_point deadline = clock::now() + kServerDeadline;
   loop_ = pa_threaded_mainloop_new();
   if (!loop_) return false;
@@ -140,6 +145,7 @@ void sink_pulse::on_stream_state(pa_stream* stream, void* self) {
   const pa_stream_state_t state = pa_stream_get_state(stream);
   if (state == PA_STREAM_READY) {
     sink->answered_at_ = clock::now();
+    if (sink->gain_ != 1.0) sink->apply_gain();
     if (sink->run_pending_) sink->begin_run();
   } else if (!PA_STREAM_IS_GOOD(state)) {
     sink->lost_ = true;
@@ -253,6 +259,21 @@ bool sink_pulse::set_wakeup(std::function<void()> wake) {
   std::lock_guard<std::mutex> guard(wake_mutex_);
   wake_ = std::move(wake);
   return true;
+}
+
+bool sink_pulse::set_gain(double gain) {
+  if (!stream_ || lost_) return false;
+  pa_threaded_mainloop_lock(loop_);
+  gain_ = gain;
+  if (stream_ready()) apply_gain();
+  pa_threaded_mainloop_unlock(loop_);
+  return true;
+}
+
+void sink_pulse::apply_gain() {
+  pa_cvolume volume;
+  pa_cvolume_set(&volume, static_cast<unsigned>(format_.channels), pa_sw_volume_from_linear(gain_));
+  unref(pa_context_set_sink_input_volume(context_, pa_stream_get_index(stream_), &volume, nullptr, nullptr));
 }
 
 void sink_pulse::on_writable(pa_stream*, size_t, void* self) {

@@ -2,7 +2,8 @@
 // Plays through the user's PulseAudio server (asynchronous API on a threaded
 // main loop). One playback stream lives from open to close: a stop corks and
 // flushes it, a pause corks it, so both are silent at once and nothing
-// reconnects. Played frames come from the stream's own clock (what the
+// reconnects; the volume is the stream's own in the server, so it too is
+// heard at once, whatever the server holds. Played frames come from the stream's own clock (what the
 // server has read, less its sink's latency, interpolated), counted from the
 // place in the stream where the run's first frame was written; they stand
 // still while corked or starved.
@@ -41,6 +42,9 @@ class sink_pulse : public sound_sink {
   int64_t played_frames() override;
   void close() override;
   bool set_wakeup(std::function<void()> wake) override;
+  // The stream's volume in the server: heard at once, also for the sound
+  // queued there.
+  bool set_gain(double gain) override;
   bool lost() override { return lost_; }
   // The last open found a server that did not answer within the deadline
   // (rather than none at all).
@@ -59,6 +63,8 @@ class sink_pulse : public sound_sink {
   bool begin_run();
   void close_stream();
   bool cork(bool on);
+  // With the loop locked: gives the stream the volume of gain_.
+  void apply_gain();
   // With the loop locked: asks the server for its timing unless a question
   // is open already.
   void ask_timing();
@@ -84,6 +90,7 @@ class sink_pulse : public sound_sink {
   // Under the main loop's lock:
   bool corked_ = true;  // paused or stopped
   bool run_pending_ = false;  // started before the stream was ready
+  double gain_ = 1.0;  // given to the stream once it is ready
   clock::time_point connecting_since_;
   int64_t written_ = 0;  // frames handed to the server in this run
   // The stream's clock at the run's first frame, from the server's first

@@ -51,6 +51,9 @@ class sound_sink {
   // `wake` is called from the device's own thread whenever it wants more
   // sound. False for a device without such a thread: it is polled.
   virtual bool set_wakeup(std::function<void()> /*wake*/) { return false; }
+  // Scales all sound by `gain` from now on, also what the device holds
+  // already. False for a device that cannot: the caller scales the samples.
+  virtual bool set_gain(double /*gain*/) { return false; }
 };
 
 // Makes the sink named by a VELOR_AUDIO_SINK value: "pulse", "alsa", "null"

@@ -108,6 +108,52 @@ TEST(PulseSink, PlayedFramesStandStillWhilePausedAndCountOnlyWhatWasWritten) {
   sink->close();
 }
 
+// A player whose threads the machine does not run for half a second: what
+// it wrote before is queued in the server and carries the sound over.
+TEST(PulseSink, AWriterHeldUpForHalfASecondLeavesNoGap) {
+  ASSERT_NE(std::getenv("PULSE_SERVER"), nullptr) << "needs the private sound server";
+  using namespace std::chrono_literals;
+  wav_test::temp_folder tmp;
+  const std::string rec_path = tmp.file("rec.wav");
+  wav_test::tone_spec tone;
+  tone.rate = 48000;
+  const std::vector<int16_t> sound = wav_test::make_tone(tone, 2 * tone.rate);  // 2 s
+  const size_t frame = sizeof(int16_t) * tone.channels;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(sound.data());
+  const size_t total = sound.size() * sizeof(int16_t);
+
+  auto sink = platform::make_sound_sink("pulse");
+  ASSERT_TRUE(sink->open({tone.rate, tone.channels, 16}));
+  wav_test::monitor_recorder recorder(rec_path);
+  ASSERT_TRUE(recorder.start());
+  ASSERT_TRUE(sink->start());
+  size_t written = 0;
+  const auto write_what_it_takes = [&] {
+    written += sink->write(bytes + written, std::min(sink->writable_bytes(), total - written));
+  };
+  // As much as the server takes, then nothing for half a second.
+  ASSERT_TRUE(velor_test::eventually([&] {
+    write_what_it_takes();
+    return written > 0 && sink->writable_bytes() == 0;
+  }));
+  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(velor_test::eventually([&] {
+    write_what_it_takes();
+    return written == total;
+  }));
+  sink->play_queued();
+  EXPECT_TRUE(velor_test::eventually([&] { return sink->played_frames() * int64_t(frame) == int64_t(total); }, 10s));
+  sink->close();
+  recorder.stop();
+
+  wav_test::wav_data w;
+  ASSERT_TRUE(wav_test::read_wav(rec_path, w));
+  const wav_test::tone_report r = wav_test::analyse_tone(w);
+  ASSERT_TRUE(r.found) << "nothing was heard";
+  EXPECT_NEAR(double(r.length()) / w.rate, 2.0, 0.02);
+  EXPECT_LE(r.longest_gap, 3u) << "a gap ending " << double(r.gap_end - r.first) / w.rate << " s into the tone";
+}
+
 // A server stopped with SIGSTOP answers nothing: the waits end at their
 // deadline, a playing sink counts it lost, and once the server goes on a new
 // sink plays again.

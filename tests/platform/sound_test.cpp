@@ -1,4 +1,5 @@
 #include "platform/sound/dsound.h"
+#include "platform/sound/dsound_ring.h"
 #include "platform/sound/sample_gain.h"
 #include "platform/sound/sound_sink.h"
 #include "tests/platform/support/temp_folder.h"
@@ -9,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -124,6 +126,83 @@ TEST(DsoundRing, VolumeAttenuatesWhatThePumpHandsOver) {
   ASSERT_TRUE(read_wav(path, w));
   wav_test::tone_report r = wav_test::analyse_tone(w);
   EXPECT_NEAR(r.peak, 0.4, 0.01);
+}
+
+// A sink that plays what it is given at once and keeps it; it takes the
+// volume itself when `gains` says so.
+class recording_sink : public platform::sound_sink {
+ public:
+  explicit recording_sink(bool gains) : gains_(gains) {}
+  const char* name() const override { return "recording"; }
+  bool open(const platform::sound_format&) override { return true; }
+  bool start() override { return true; }
+  void stop() override {}
+  bool pause() override { return true; }
+  bool resume() override { return true; }
+  size_t writable_bytes() override { return 1 << 20; }
+  size_t write(const uint8_t* data, size_t bytes) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    heard.insert(heard.end(), data, data + bytes);
+    return bytes;
+  }
+  int64_t played_frames() override {
+    std::lock_guard<std::mutex> lock(mutex);
+    return static_cast<int64_t>(heard.size() / 4);
+  }
+  void close() override {}
+  bool set_gain(double g) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    gain = g;
+    return gains_;
+  }
+  std::mutex mutex;
+  std::vector<uint8_t> heard;
+  double gain = 1.0;
+
+ private:
+  const bool gains_;
+};
+
+// The volume is applied once: by a sink that takes it (which applies it to
+// what it holds already, at once), else by the pump to what it hands over.
+TEST(DsoundRing, TheVolumeGoesToASinkThatTakesItElseIntoTheSamples) {
+  struct row {
+    bool sink_gains;
+    double sink_gain, peak;
+  };
+  for (const row& r : {row{true, 0.5, 0.8}, row{false, 0.5, 0.4}}) {
+    wav_test::tone_spec tone;
+    tone.amplitude = 0.8;
+    const platform::wave_format f = wav_test::pcm16(tone.rate, tone.channels);
+    platform::dsound_buffer_desc desc;
+    desc.buffer_bytes = f.avg_bytes_per_sec;
+    desc.format = &f;
+    auto owned = std::make_unique<recording_sink>(r.sink_gains);
+    recording_sink& sink = *owned;
+    auto ring = std::make_shared<platform::dsound_ring>(desc, std::move(owned));
+    ASSERT_EQ(ring->set_volume(-602), platform::ds_ok);
+    const std::vector<int16_t> pcm = wav_test::make_tone(tone, tone.rate / 10);
+    void *r1, *r2;
+    uint32_t b1, b2;
+    ASSERT_EQ(ring->lock(0, static_cast<uint32_t>(pcm.size() * 2), &r1, &b1, &r2, &b2), platform::ds_ok);
+    std::memcpy(r1, pcm.data(), b1);
+    ring->unlock(r1, b1, r2, b2);
+    ASSERT_EQ(ring->play(0, 0, platform::dsbplay_looping), platform::ds_ok);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (sink.played_frames() < tone.rate / 10 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(1ms);
+    ring->stop();
+    std::lock_guard<std::mutex> lock(sink.mutex);
+    ASSERT_EQ(sink.heard.size(), pcm.size() * 2) << r.sink_gains;
+    EXPECT_NEAR(sink.gain, r.sink_gain, 0.001) << r.sink_gains;
+    int peak = 0;
+    for (size_t i = 0; i + 1 < sink.heard.size(); i += 2) {
+      int16_t v;
+      std::memcpy(&v, sink.heard.data() + i, 2);
+      peak = std::max(peak, std::abs(static_cast<int>(v)));
+    }
+    EXPECT_NEAR(peak / 32768.0, r.peak, 0.01) << r.sink_gains;
+  }
 }
 
 // Writes `bytes` of silence at `offset`.
