@@ -11,8 +11,8 @@
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/make_shared.hpp>
 
+#include <memory>
 #include <sstream>
 #include <strings.h>
 
@@ -141,11 +141,11 @@ void http_command_sink::close_acceptor() {
 
 void http_command_sink::accept_next() {
   if (!acceptor) return;
-  auto connection = boost::make_shared<http_connection>(
+  auto connection = std::make_shared<http_connection>(
       static_cast<boost::asio::io_context&>(acceptor->get_executor().context()),
       [this](const boost::system::error_code& e, http_connection::pointer c) { handle_request(e, c); },
       [this](const boost::system::error_code& e, size_t n, http_connection::pointer c) { on_sent(e, n, c); },
-      boost::make_shared<http_request_parser>(), true);
+      std::make_shared<http_request_parser>(), true);
   acceptor->async_accept(connection->socket(),
                          [this, connection](const boost::system::error_code& e) { handle_accept(connection, e); });
 }
@@ -188,7 +188,7 @@ void http_command_sink::handle_request(const boost::system::error_code& error, h
   if (command != "favicon.ico") {
     std::ostringstream out;
     command_render::instance()->execute(command, out);
-    reply.content = boost::make_shared<boost::asio::streambuf>();
+    reply.content = std::make_shared<boost::asio::streambuf>();
     std::ostream(reply.content.get()) << out.str();
     status = 200;
   }

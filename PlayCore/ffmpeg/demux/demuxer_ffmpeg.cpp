@@ -65,7 +65,7 @@ class demuxer_ffmpeg : public demuxer {
   format_context_ptr open_input(AVFormatContext* ic, int n);
   void apply_format_rules(AVFormatContext* ic);
   void log_segment_event(int segment, int event);
-  void fail_first_open(const boost::shared_ptr<source>& src);
+  void fail_first_open(const std::shared_ptr<source>& src);
 
   double last_dts_ = -1.0;
   std::string product_name_;  // the configured name, or the first title with the location
@@ -73,7 +73,7 @@ class demuxer_ffmpeg : public demuxer {
 
 int demuxer_ffmpeg::read_packet_func(void* opaque, uint8_t* buf, int size) {
   auto* self = static_cast<demuxer_ffmpeg*>(opaque);
-  boost::shared_ptr<source> src = self->play_context_ ? self->play_context_->current_source() : nullptr;
+  std::shared_ptr<source> src = self->play_context_ ? self->play_context_->current_source() : nullptr;
   if (!src) return -1;
   int n = 0;
   const int ret = src->read(buf, size, n);
@@ -83,7 +83,7 @@ int demuxer_ffmpeg::read_packet_func(void* opaque, uint8_t* buf, int size) {
 
 int64_t demuxer_ffmpeg::seek_bpos_func(void* opaque, int64_t offset, int whence) {
   auto* self = static_cast<demuxer_ffmpeg*>(opaque);
-  boost::shared_ptr<source> src = self->play_context_ ? self->play_context_->current_source() : nullptr;
+  std::shared_ptr<source> src = self->play_context_ ? self->play_context_->current_source() : nullptr;
   if (!src) return -1;
   int64_t result = -1;
   if (whence == AVSEEK_SIZE) {
@@ -144,7 +144,7 @@ bool demuxer_ffmpeg::wait_source_ready() {
   for (;;) {
     // A new location reopens the demuxer instead.
     if (ctx->stop_request || ctx->abort_request || ctx->reopen_request) return false;
-    boost::shared_ptr<source> src = ctx->current_source();
+    std::shared_ptr<source> src = ctx->current_source();
     if (!src) return false;
     if (src->is_data_ready(0, 0)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -178,7 +178,7 @@ format_context_ptr demuxer_ffmpeg::open_input(AVFormatContext* ic, int n) {
 }
 
 void demuxer_ffmpeg::log_segment_event(int segment, int event) {
-  boost::shared_ptr<source> src = play_context_->current_source();
+  std::shared_ptr<source> src = play_context_->current_source();
   ENGINE_LOG(log_status, "ID_SEG: evid %s seg %d rt %.1fms evt %d sp %d st %d\n", src ? src->evid().c_str() : "",
            segment, play_context_->play_clock() * 1000.0, event, 0, 0);
 }
@@ -192,7 +192,7 @@ void demuxer_ffmpeg::apply_format_rules(AVFormatContext* ic) {
   ctx->max_frame_duration = discontinuous ? 10.0 : 3600.0;
 }
 
-void demuxer_ffmpeg::fail_first_open(const boost::shared_ptr<source>& src) {
+void demuxer_ffmpeg::fail_first_open(const std::shared_ptr<source>& src) {
   play_context* ctx = play_context_;
   const int status = src ? src->status() : 0;
   if (status == status_cannot_open) {
@@ -214,16 +214,16 @@ int demuxer_ffmpeg::open() {
     return -1;
   }
   if (!ctx->abort_request) {
-    boost::shared_ptr<source> reader;
+    std::shared_ptr<source> reader;
     ctx->get_reader_source(reader);
     ctx->set_current_source(reader);
   }
-  boost::shared_ptr<source> src = ctx->current_source();
+  std::shared_ptr<source> src = ctx->current_source();
   if (!src) return -11;
 
   ctx->post_timer_tick();
 
-  boost::shared_ptr<source_async_open_ctx> request(new source_async_open_ctx);
+  std::shared_ptr<source_async_open_ctx> request(new source_async_open_ctx);
   request->set_wait(true);
   request->url = ctx->url();
   int ret = src->open(request, -1);
@@ -291,7 +291,7 @@ int demuxer_ffmpeg::open() {
 int demuxer_ffmpeg::open(int n) {
   play_context* ctx = play_context_;
   if (!ctx || n < 0) return -1;
-  boost::shared_ptr<source> src = ctx->current_source();
+  std::shared_ptr<source> src = ctx->current_source();
   auto fail = [&] {
     if (src && src->status() == status_cannot_open) {
       char text[128];
@@ -332,7 +332,7 @@ int demuxer_ffmpeg::read(AVPacket* pkt) {
   play_context* ctx = play_context_;
   if (!ctx || !pkt) return -22;
   format_context_ptr ic = ctx->format_context(slot_demuxer);
-  boost::shared_ptr<source> src = ctx->current_source();
+  std::shared_ptr<source> src = ctx->current_source();
   if (!ic || !src || src->state() != source_open) return -22;
 
   int ret = av_read_frame(ic.get(), pkt);
@@ -387,7 +387,7 @@ int demuxer_ffmpeg::seek(int64_t t) {
   if (!ctx) return -1;
   ENGINE_LOG(log_debug | log_debug_channel, "demuxer_ffmpeg::seek: seek to sec %d", static_cast<int>(t / 1000000));
   format_context_ptr ic = ctx->format_context(slot_demuxer);
-  boost::shared_ptr<source> src = ctx->current_source();
+  std::shared_ptr<source> src = ctx->current_source();
   if (!ic || !src || src->state() != source_open) return -1;
   const int seg = src->segment_for_time(t / 1000000);
   if (seg != src->current_segment()) {
@@ -414,9 +414,9 @@ int demuxer_ffmpeg::seek(int64_t t) {
 int demuxer_ffmpeg::close() {
   play_context* ctx = play_context_;
   if (!ctx) return 0;
-  boost::shared_ptr<source> src = ctx->current_source();
+  std::shared_ptr<source> src = ctx->current_source();
   if (src && src->state() != source_closed) {
-    boost::shared_ptr<source_async_close_ctx> request(new source_async_close_ctx);
+    std::shared_ptr<source_async_close_ctx> request(new source_async_close_ctx);
     request->set_wait(true);
     ENGINE_LOG(log_debug | log_debug_channel, "%s", "demuxer_ffmpeg::close");
     src->close(request, 1);

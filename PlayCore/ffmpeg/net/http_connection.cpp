@@ -59,7 +59,7 @@ unsigned long socket_tag(const void* socket) { return static_cast<unsigned long>
 }  // namespace
 
 http_connection::http_connection(boost::asio::io_context& io, bool whole_body, callback_type on_connect,
-                                 callback_type on_data, boost::shared_ptr<http_parser> parser)
+                                 callback_type on_data, std::shared_ptr<http_parser> parser)
     : io_(&io),
       receive_(new buffer()),
       parser_(std::move(parser)),
@@ -76,7 +76,7 @@ http_connection::http_connection(boost::asio::io_context& io, bool whole_body, c
 }
 
 http_connection::http_connection(boost::asio::io_context& io, callback_type on_data, sent_callback_type on_sent,
-                                 boost::shared_ptr<http_parser> parser, bool whole_body)
+                                 std::shared_ptr<http_parser> parser, bool whole_body)
     : http_connection(io, whole_body, callback_type(), std::move(on_data), std::move(parser)) {
   on_sent_ = std::move(on_sent);
   server_side_ = true;
@@ -207,7 +207,7 @@ int http_connection::connect(const tcp::endpoint& endpoint) {
     socket_->close(ignored);
   }
   // Each attempt gets a new socket of the endpoint's own family.
-  boost::shared_ptr<tcp::socket> attempt(new tcp::socket(*io_));
+  std::shared_ptr<tcp::socket> attempt(new tcp::socket(*io_));
   socket_ = attempt;
   error_code ec;
   attempt->open(endpoint.protocol(), ec);
@@ -234,7 +234,7 @@ int http_connection::connect(const tcp::endpoint& endpoint) {
   return 0;
 }
 
-void http_connection::handle_connect(const error_code& ec, boost::shared_ptr<tcp::socket> socket) {
+void http_connection::handle_connect(const error_code& ec, std::shared_ptr<tcp::socket> socket) {
   if (closed_) return;
   if (socket && socket != socket_) return;  // an attempt that was given up
   ENGINE_LOG(log_debug | log_debug_channel, "ec=%s", ec.message().c_str());

@@ -26,21 +26,20 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/date_time/posix_time/posix_time_types.hpp>
-#include <boost/enable_shared_from_this.hpp>
 #include <boost/noncopyable.hpp>
-#include <boost/shared_ptr.hpp>
 
 #include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace zorvi {
 
-class http_connection : boost::noncopyable, public boost::enable_shared_from_this<http_connection> {
+class http_connection : boost::noncopyable, public std::enable_shared_from_this<http_connection> {
  public:
-  using pointer = boost::shared_ptr<http_connection>;
+  using pointer = std::shared_ptr<http_connection>;
   using callback_type = std::function<void(const boost::system::error_code&, pointer)>;
   using sent_callback_type = std::function<void(const boost::system::error_code&, size_t, pointer)>;
 
@@ -51,10 +50,10 @@ class http_connection : boost::noncopyable, public boost::enable_shared_from_thi
 
   // Client side.
   http_connection(boost::asio::io_context& io, bool whole_body, callback_type on_connect, callback_type on_data,
-                  boost::shared_ptr<http_parser> parser);
+                  std::shared_ptr<http_parser> parser);
   // Server side: the acceptor fills socket(), then read() starts.
   http_connection(boost::asio::io_context& io, callback_type on_data, sent_callback_type on_sent,
-                  boost::shared_ptr<http_parser> parser, bool whole_body);
+                  std::shared_ptr<http_parser> parser, bool whole_body);
   virtual ~http_connection();
 
   // Appends the buffers to the output written after connecting (client) or
@@ -83,7 +82,7 @@ class http_connection : boost::noncopyable, public boost::enable_shared_from_thi
 
   // The current socket; on the server side the one the acceptor fills.
   boost::asio::ip::tcp::socket& socket();
-  const boost::shared_ptr<http_parser>& parser() const { return parser_; }
+  const std::shared_ptr<http_parser>& parser() const { return parser_; }
   bool is_closed() const { return closed_; }
   bool is_server_side() const { return server_side_; }
   const std::string& host() const { return host_; }
@@ -99,7 +98,7 @@ class http_connection : boost::noncopyable, public boost::enable_shared_from_thi
   virtual void resolve(const boost::system::error_code& ec, boost::asio::ip::tcp::resolver::results_type results);
   virtual void handle_timer(const boost::system::error_code& ec, int period_ms);
   virtual void handle_connect(const boost::system::error_code& ec,
-                              boost::shared_ptr<boost::asio::ip::tcp::socket> socket);
+                              std::shared_ptr<boost::asio::ip::tcp::socket> socket);
   virtual void handle_write(const boost::system::error_code& ec, size_t bytes);
   virtual void handle_write_completed(const boost::system::error_code& ec, size_t bytes);
   virtual void handle_read(const boost::system::error_code& ec, size_t bytes);
@@ -127,10 +126,10 @@ class http_connection : boost::noncopyable, public boost::enable_shared_from_thi
   void fail_on_exception(const char* where, const boost::system::error_code& ec, const char* what);
 
   boost::asio::io_context* io_;
-  boost::shared_ptr<buffer> receive_;
-  std::deque<boost::shared_ptr<boost::asio::streambuf>> pending_;
-  boost::shared_ptr<boost::asio::ip::tcp::socket> socket_;
-  boost::shared_ptr<http_parser> parser_;
+  std::shared_ptr<buffer> receive_;
+  std::deque<std::shared_ptr<boost::asio::streambuf>> pending_;
+  std::shared_ptr<boost::asio::ip::tcp::socket> socket_;
+  std::shared_ptr<http_parser> parser_;
   callback_type on_data_;
   callback_type on_connect_;
   sent_callback_type on_sent_;

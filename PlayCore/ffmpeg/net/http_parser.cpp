@@ -58,9 +58,7 @@ http_parser::http_parser(parser_kind kind, st first) : kind_(kind), state_(first
 
 http_parser::~http_parser() = default;
 
-boost::tribool http_parser::consume(http_connection_flags&, boost::shared_ptr<buffer>&) {
-  return boost::indeterminate;
-}
+boost::tribool http_parser::consume(http_connection_flags&, std::shared_ptr<buffer>&) { return boost::indeterminate; }
 
 void http_parser::begin_message() {
   version_text_.clear();
@@ -107,26 +105,26 @@ void http_parser::enter(st next) {
   if (next == st::header_line_start) line_bytes_ = 0;
 }
 
-void http_parser::hand_over(boost::shared_ptr<buffer> piece) {
+void http_parser::hand_over(std::shared_ptr<buffer> piece) {
   if (piece) body_.push_back(std::move(piece));
 }
 
-boost::shared_ptr<buffer> http_parser::swap_out(boost::shared_ptr<buffer>& in) {
-  boost::shared_ptr<buffer> old(new buffer());
+std::shared_ptr<buffer> http_parser::swap_out(std::shared_ptr<buffer>& in) {
+  std::shared_ptr<buffer> old(new buffer());
   old.swap(in);
   return old;
 }
 
-boost::shared_ptr<buffer> http_parser::split_off(boost::shared_ptr<buffer>& in, int64_t count) {
+std::shared_ptr<buffer> http_parser::split_off(std::shared_ptr<buffer>& in, int64_t count) {
   if (static_cast<int64_t>(in->size()) <= count) return swap_out(in);
-  boost::shared_ptr<buffer> beyond(buffer::take_tail(*in, static_cast<unsigned>(count)).release());
+  std::shared_ptr<buffer> beyond(buffer::take_tail(*in, static_cast<unsigned>(count)).release());
   if (!beyond) return nullptr;
-  boost::shared_ptr<buffer> piece = in;
+  std::shared_ptr<buffer> piece = in;
   in = beyond;
   return piece;
 }
 
-boost::tribool http_parser::run(http_connection_flags& conn, boost::shared_ptr<buffer>& in) {
+boost::tribool http_parser::run(http_connection_flags& conn, std::shared_ptr<buffer>& in) {
   if (!in || in->size() == 0) return false;
   boost::tribool result = boost::indeterminate;
   for (;;) {
@@ -336,7 +334,7 @@ bool http_parser::header_line_done(http_connection_flags& conn) {
   return true;
 }
 
-boost::tribool http_parser::sized_body(http_connection_flags& conn, boost::shared_ptr<buffer>& in) {
+boost::tribool http_parser::sized_body(http_connection_flags& conn, std::shared_ptr<buffer>& in) {
   const int64_t length = content_length_;
   const int64_t unread = static_cast<int64_t>(in->size());
   if (!conn.whole_body) {
@@ -347,7 +345,7 @@ boost::tribool http_parser::sized_body(http_connection_flags& conn, boost::share
       conn.body_ready = false;
       return boost::indeterminate;
     }
-    boost::shared_ptr<buffer> piece = split_off(in, rest);
+    std::shared_ptr<buffer> piece = split_off(in, rest);
     if (!piece) return false;
     body_received_ += static_cast<int64_t>(piece->size());
     hand_over(piece);
@@ -361,7 +359,7 @@ boost::tribool http_parser::sized_body(http_connection_flags& conn, boost::share
     body_received_ = unread;
     return boost::indeterminate;
   }
-  boost::shared_ptr<buffer> piece = split_off(in, length);
+  std::shared_ptr<buffer> piece = split_off(in, length);
   if (!piece) return false;
   hand_over(piece);
   body_received_ = length;

@@ -6,12 +6,12 @@
 #include "PlayCore/ffmpeg/net/buffer.h"
 
 #include <boost/logic/tribool.hpp>
-#include <boost/shared_ptr.hpp>
 
 #include <cstdint>
 #include <iosfwd>
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace zorvi {
@@ -31,7 +31,7 @@ class http_response_parser;
 class http_parser {
  public:
   using header_map = std::map<std::string, std::string>;
-  using body_list = std::list<boost::shared_ptr<buffer>>;
+  using body_list = std::list<std::shared_ptr<buffer>>;
 
   enum parser_kind { request_kind = 1, response_kind = 2 };
 
@@ -50,7 +50,7 @@ class http_parser {
   // malformed, indeterminate when more are needed. May swap `in` for another
   // buffer; sets the body-ready, closing and keep-alive flags of `conn`.
   // The base parses nothing and returns indeterminate.
-  virtual boost::tribool consume(http_connection_flags& conn, boost::shared_ptr<buffer>& in);
+  virtual boost::tribool consume(http_connection_flags& conn, std::shared_ptr<buffer>& in);
   // Back to the state after construction; the body pieces are released.
   virtual void reset();
   // The header block is complete.
@@ -99,7 +99,7 @@ class http_parser {
   explicit http_parser(parser_kind kind, st first);
 
   // The consume loop of both parsers.
-  boost::tribool run(http_connection_flags& conn, boost::shared_ptr<buffer>& in);
+  boost::tribool run(http_connection_flags& conn, std::shared_ptr<buffer>& in);
   // Clears what belongs to one message, before the next one in the buffer.
   virtual void begin_message();
   // The start line up to its CR, one byte; false when the byte is not accepted.
@@ -109,12 +109,12 @@ class http_parser {
   // After the empty line: the body state to go to, or erroneous.
   virtual st body_state(const http_connection_flags& conn) = 0;
   // A message without a length has ended (st::body, no length).
-  virtual boost::tribool unsized_body(boost::shared_ptr<buffer>& in) = 0;
+  virtual boost::tribool unsized_body(std::shared_ptr<buffer>& in) = 0;
   // A header line that only this parser understands.
   virtual void special_header(const std::string&, const std::string&) {}
   // Chunk framing (responses only): one byte, and the chunk data.
   virtual boost::tribool chunk_byte(unsigned char) { return false; }
-  virtual boost::tribool chunk_data_step(http_connection_flags&, boost::shared_ptr<buffer>&) { return false; }
+  virtual boost::tribool chunk_data_step(http_connection_flags&, std::shared_ptr<buffer>&) { return false; }
   // Called as consume returns.
   virtual void leave(http_connection_flags& conn) = 0;
 
@@ -122,12 +122,12 @@ class http_parser {
   void enter(st next);
   void dump_base(std::ostream& os) const;
   // Appends `piece` to the body pieces (nothing for an empty pointer).
-  void hand_over(boost::shared_ptr<buffer> piece);
+  void hand_over(std::shared_ptr<buffer> piece);
   // Swaps a fresh buffer in for `in`; the old one is returned.
-  static boost::shared_ptr<buffer> swap_out(boost::shared_ptr<buffer>& in);
+  static std::shared_ptr<buffer> swap_out(std::shared_ptr<buffer>& in);
   // The first `count` unread bytes of `in` as a piece, without copying them;
   // the bytes beyond move to a new receive buffer. Null when out of memory.
-  static boost::shared_ptr<buffer> split_off(boost::shared_ptr<buffer>& in, int64_t count);
+  static std::shared_ptr<buffer> split_off(std::shared_ptr<buffer>& in, int64_t count);
 
   // Counts a digit of a bounded number field; false once it has too many.
   bool count_digit(int limit) { return ++digits_ <= limit; }
@@ -154,7 +154,7 @@ class http_parser {
   // A header line ended: store it and apply what it means; false when there
   // are too many lines or a length is negative or overflows.
   bool header_line_done(http_connection_flags& conn);
-  boost::tribool sized_body(http_connection_flags& conn, boost::shared_ptr<buffer>& in);
+  boost::tribool sized_body(http_connection_flags& conn, std::shared_ptr<buffer>& in);
   // Counts a byte of the message head against the limits.
   bool count_head_byte();
 
@@ -167,7 +167,7 @@ class http_request_parser : public http_parser {
  public:
   http_request_parser();
 
-  boost::tribool consume(http_connection_flags& conn, boost::shared_ptr<buffer>& in) override;
+  boost::tribool consume(http_connection_flags& conn, std::shared_ptr<buffer>& in) override;
   void reset() override;
   bool header_done() const override;
   const char* state_name(int index) const override;
@@ -181,7 +181,7 @@ class http_request_parser : public http_parser {
   void begin_message() override;
   bool start_line_byte(unsigned char c) override;
   st body_state(const http_connection_flags& conn) override;
-  boost::tribool unsized_body(boost::shared_ptr<buffer>& in) override;
+  boost::tribool unsized_body(std::shared_ptr<buffer>& in) override;
   void leave(http_connection_flags& conn) override;
 
  private:
@@ -193,7 +193,7 @@ class http_response_parser : public http_parser {
  public:
   http_response_parser();
 
-  boost::tribool consume(http_connection_flags& conn, boost::shared_ptr<buffer>& in) override;
+  boost::tribool consume(http_connection_flags& conn, std::shared_ptr<buffer>& in) override;
   void reset() override;
   bool header_done() const override;
   const char* state_name(int index) const override;
@@ -210,9 +210,9 @@ class http_response_parser : public http_parser {
   bool start_line_byte(unsigned char c) override;
   void start_line_done() override;
   st body_state(const http_connection_flags& conn) override;
-  boost::tribool unsized_body(boost::shared_ptr<buffer>& in) override;
+  boost::tribool unsized_body(std::shared_ptr<buffer>& in) override;
   boost::tribool chunk_byte(unsigned char c) override;
-  boost::tribool chunk_data_step(http_connection_flags& conn, boost::shared_ptr<buffer>& in) override;
+  boost::tribool chunk_data_step(http_connection_flags& conn, std::shared_ptr<buffer>& in) override;
   void leave(http_connection_flags& conn) override;
 
  private:

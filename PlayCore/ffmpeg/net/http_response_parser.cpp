@@ -32,7 +32,7 @@ using namespace http_chars;
 
 http_response_parser::http_response_parser() : http_parser(response_kind, st::version_h) {}
 
-boost::tribool http_response_parser::consume(http_connection_flags& conn, boost::shared_ptr<buffer>& in) {
+boost::tribool http_response_parser::consume(http_connection_flags& conn, std::shared_ptr<buffer>& in) {
   return run(conn, in);
 }
 
@@ -122,7 +122,7 @@ http_parser::st http_response_parser::body_state(const http_connection_flags& co
   return st::body;
 }
 
-boost::tribool http_response_parser::unsized_body(boost::shared_ptr<buffer>& in) {
+boost::tribool http_response_parser::unsized_body(std::shared_ptr<buffer>& in) {
   if (major_ > 0 && minor_ != 0) {
     // HTTP/1.1 without a length ends at its head. Bytes that came with the
     // head are not taken as a body: which of them came would depend on how
@@ -173,7 +173,7 @@ boost::tribool http_response_parser::chunk_byte(unsigned char c) {
   }
 }
 
-boost::tribool http_response_parser::chunk_data_step(http_connection_flags& conn, boost::shared_ptr<buffer>& in) {
+boost::tribool http_response_parser::chunk_data_step(http_connection_flags& conn, std::shared_ptr<buffer>& in) {
   const int64_t unread = static_cast<int64_t>(in->size());
   const bool whole_chunk = unread >= chunk_size_ && chunk_size_ <= max_piece;
   if (!whole_chunk && unread < conn.read_size) {
@@ -183,7 +183,7 @@ boost::tribool http_response_parser::chunk_data_step(http_connection_flags& conn
   // A whole chunk, or (so that a huge chunk is never buffered whole) at least
   // one read's worth of it.
   const int64_t take = whole_chunk ? chunk_size_ : std::min(unread, max_piece);
-  boost::shared_ptr<buffer> piece;
+  std::shared_ptr<buffer> piece;
   if (take == unread) {
     piece = swap_out(in);
   } else {

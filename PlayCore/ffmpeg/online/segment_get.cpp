@@ -10,11 +10,10 @@
 #include "PlayCore/ffmpeg/online/source_zq_resource_base.h"
 #include "PlayCore/ffmpeg/online/vl_request_texts.h"
 
-#include <boost/make_shared.hpp>
-
 #include <algorithm>
 #include <cinttypes>
 #include <climits>
+#include <memory>
 
 namespace zorvi {
 
@@ -24,7 +23,7 @@ namespace {
 // connection: 0, or -1 (also into the request) when there is none or it
 // does not start.
 int start_segment_get(source_zq_resource_base& source, source_async_read_ctx& request,
-                      const boost::shared_ptr<http_connection>& connection, const host_port& where) {
+                      const std::shared_ptr<http_connection>& connection, const host_port& where) {
   if (!connection) {
     request.set_result(-1);
     return -1;
@@ -40,13 +39,12 @@ int start_segment_get(source_zq_resource_base& source, source_async_read_ctx& re
 
 // The connect step of every route, run while the source lives.
 http_connection::callback_type connect_step(source_zq_resource_base& source,
-                                            boost::shared_ptr<source_async_read_ctx> request,
-                                            const segment_route& route,
+                                            std::shared_ptr<source_async_read_ctx> request, const segment_route& route,
                                             http_connection::callback_type on_no_connection) {
-  boost::weak_ptr<source_zq_resource_base> weak = source.shared_from_this();
+  std::weak_ptr<source_zq_resource_base> weak = source.shared_from_this();
   return [weak, request, route, on_no_connection](const boost::system::error_code& error,
-                                                  boost::shared_ptr<http_connection> connection) {
-    boost::shared_ptr<source_zq_resource_base> alive = weak.lock();
+                                                  std::shared_ptr<http_connection> connection) {
+    std::shared_ptr<source_zq_resource_base> alive = weak.lock();
     if (!alive) return;
     if (!error) {
       request->set_result(0);
@@ -58,7 +56,7 @@ http_connection::callback_type connect_step(source_zq_resource_base& source,
     }
     ENGINE_LOG(log_debug, "segment GET to the %s: #%d [%" PRId64 ", %" PRId64 "] url %s: %s\n", route.name,
                request->segment, request->first, request->last, request->url.c_str(), error.message().c_str());
-    boost::shared_ptr<source_async_read_ctx> ended = request;
+    std::shared_ptr<source_async_read_ctx> ended = request;
     ended->set_result(route.connect_failure);
     alive->on_segment_data(error, ended, connection);
     if (route.forget_address) alive->set_cdn_address(ended->segment, std::string());
@@ -67,18 +65,18 @@ http_connection::callback_type connect_step(source_zq_resource_base& source,
 
 }  // namespace
 
-boost::shared_ptr<http_connection> new_get_connection(boost::asio::io_context& io, const std::string& url,
-                                                      http_headers headers, bool whole_body, int idle_timeout_s,
-                                                      http_connection::callback_type on_connect,
-                                                      http_connection::callback_type on_data, host_port& where) {
+std::shared_ptr<http_connection> new_get_connection(boost::asio::io_context& io, const std::string& url,
+                                                    http_headers headers, bool whole_body, int idle_timeout_s,
+                                                    http_connection::callback_type on_connect,
+                                                    http_connection::callback_type on_data, host_port& where) {
   boost::system::error_code ec;
   where = parse_host_port(url, ec);
   http_output out;
   if (ec || http_write_request(out, "GET", where.path, where.host, where.port, headers, false, nullptr) < 0) {
     return nullptr;
   }
-  auto connection = boost::make_shared<http_connection>(io, whole_body, std::move(on_connect), std::move(on_data),
-                                                        boost::make_shared<http_response_parser>());
+  auto connection = std::make_shared<http_connection>(io, whole_body, std::move(on_connect), std::move(on_data),
+                                                      std::make_shared<http_response_parser>());
   connection->enqueue(out);
   connection->set_idle_timeout(idle_timeout_s);
   connection->set_connect_timeout(segment_connect_timeout_s);
@@ -92,7 +90,7 @@ bool accelerator_route_open(const source_async_read_ctx& request, std::string& p
   return port != 0;
 }
 
-int ranged_get(source_zq_resource_base& source, const boost::shared_ptr<source_async_read_ctx>& request,
+int ranged_get(source_zq_resource_base& source, const std::shared_ptr<source_async_read_ctx>& request,
                const std::string& url, const segment_route& route, http_connection::callback_type on_data,
                http_connection::callback_type on_no_connection) {
   if (source.state() != source_open || url.empty()) {
@@ -108,18 +106,18 @@ int ranged_get(source_zq_resource_base& source, const boost::shared_ptr<source_a
   return start_segment_get(source, *request, connection, where);
 }
 
-http_response_parser* response_of(const boost::shared_ptr<http_connection>& connection) {
+http_response_parser* response_of(const std::shared_ptr<http_connection>& connection) {
   return connection && connection->parser() ? connection->parser()->as_response_parser() : nullptr;
 }
 
-bool reply_still_coming(const boost::shared_ptr<http_connection>& connection, http_response_parser& reply) {
+bool reply_still_coming(const std::shared_ptr<http_connection>& connection, http_response_parser& reply) {
   if (reply.is_finished() || reply.is_erroneous()) return false;
   if (reply.chunked()) connection->read();
   return true;
 }
 
-boost::shared_ptr<buffer> take_joined_body(http_parser& reply) {
-  auto joined = boost::make_shared<buffer>();
+std::shared_ptr<buffer> take_joined_body(http_parser& reply) {
+  auto joined = std::make_shared<buffer>();
   for (const auto& piece : reply.body()) {
     const auto bytes = piece->data();
     joined->sputn(static_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -128,7 +126,7 @@ boost::shared_ptr<buffer> take_joined_body(http_parser& reply) {
   return joined;
 }
 
-std::string buffer_text(const boost::shared_ptr<buffer>& b) {
+std::string buffer_text(const std::shared_ptr<buffer>& b) {
   if (!b) return std::string();
   const auto bytes = b->data();
   return std::string(static_cast<const char*>(bytes.data()), bytes.size());
@@ -174,8 +172,8 @@ int store_segment_reply(source_zq_resource_base& source, source_async_read_ctx& 
 
 namespace zorvi {
 
-bool pass_reply_piece(source_zq_resource_base& source, boost::shared_ptr<source_async_read_ctx>& request,
-                      const boost::shared_ptr<http_connection>& connection, http_parser& reply) {
+bool pass_reply_piece(source_zq_resource_base& source, std::shared_ptr<source_async_read_ctx>& request,
+                      const std::shared_ptr<http_connection>& connection, http_parser& reply) {
   const int stored = store_segment_reply(source, *request, reply);
   if (stored < 0) {
     request->set_result(-1);
@@ -205,8 +203,8 @@ bool adopt_delivery_address(source_zq_resource_base& source, source_async_read_c
 }
 
 bool take_proxy_piece(source_zq_resource_base& source, const boost::system::error_code& error,
-                      boost::shared_ptr<source_async_read_ctx>& request,
-                      const boost::shared_ptr<http_connection>& connection, http_parser& reply) {
+                      std::shared_ptr<source_async_read_ctx>& request,
+                      const std::shared_ptr<http_connection>& connection, http_parser& reply) {
   if (pass_reply_piece(source, request, connection, reply)) return true;
   if (request->result() != 0) return false;
   end_ranged_get(source, error, request, connection);
@@ -214,8 +212,8 @@ bool take_proxy_piece(source_zq_resource_base& source, const boost::system::erro
 }
 
 void end_ranged_get(source_zq_resource_base& source, const boost::system::error_code& error,
-                    boost::shared_ptr<source_async_read_ctx>& request,
-                    const boost::shared_ptr<http_connection>& connection) {
+                    std::shared_ptr<source_async_read_ctx>& request,
+                    const std::shared_ptr<http_connection>& connection) {
   if (request->result() < 0) source.set_cdn_address(request->segment, std::string());
   http_parser* reply = connection ? connection->parser().get() : nullptr;
   const bool over = reply && (reply->is_finished() || reply->is_erroneous());

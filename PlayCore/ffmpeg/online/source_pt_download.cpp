@@ -12,16 +12,15 @@
 #include "PlayCore/ffmpeg/online/segment_get.h"
 #include "PlayCore/ffmpeg/online/vl_request_texts.h"
 
-#include <boost/pointer_cast.hpp>
-
 #include <cinttypes>
+#include <memory>
 
 namespace zorvi {
 
 using guard = std::lock_guard<std::recursive_mutex>;
 using error_code = boost::system::error_code;
-using connection_ptr = boost::shared_ptr<http_connection>;
-using read_request = boost::shared_ptr<source_async_read_ctx>;
+using connection_ptr = std::shared_ptr<http_connection>;
+using read_request = std::shared_ptr<source_async_read_ctx>;
 
 bool source_pt_resource::record_addresses(int n, std::string* url, std::string* cdn_address) {
   guard g(lock);

@@ -15,19 +15,19 @@
 
 #include <boost/asio/post.hpp>
 #include <boost/lexical_cast.hpp>
-#include <boost/pointer_cast.hpp>
 
 #include <cinttypes>
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <sstream>
 
 namespace zorvi {
 
 using guard = std::lock_guard<std::recursive_mutex>;
 using error_code = boost::system::error_code;
-using connection_ptr = boost::shared_ptr<http_connection>;
-using open_request = boost::shared_ptr<source_async_open_ctx>;
+using connection_ptr = std::shared_ptr<http_connection>;
+using open_request = std::shared_ptr<source_async_open_ctx>;
 
 namespace {
 
@@ -99,14 +99,14 @@ bool source_pt_resource::held_segment_list() {
 int source_pt_resource::on_opened(open_request& request, bool async) {
   if (!request) return -22;
   if (async) {
-    auto self = boost::static_pointer_cast<source_pt_resource>(shared_from_this());
+    auto self = std::static_pointer_cast<source_pt_resource>(shared_from_this());
     boost::asio::post(io_service(), [self, request]() mutable { self->on_opened(request, false); });
     request->wait();
     return request->result();
   }
   switch (state_.load()) {
     case source_closed: {
-      boost::shared_ptr<buffer> held;
+      std::shared_ptr<buffer> held;
       {
         guard g(lock);
         held = item_segs_reply;
@@ -189,7 +189,7 @@ void source_pt_resource::get_pelto_video_segs_info_on_data(const error_code& err
     state_ = source_open_failed;
     return;
   }
-  boost::shared_ptr<buffer> body = take_joined_body(*reply);
+  std::shared_ptr<buffer> body = take_joined_body(*reply);
   if (parse_video_segs_info(body, video_info_) < 0) {
     request->set_result(-1);
     state_ = source_open_failed;
@@ -225,7 +225,7 @@ void source_pt_resource::get_pelto_video_info_on_data(const error_code& error, c
   if (reply_still_coming(connection, *reply)) return;
   log_reply(*reply);
   if (!reply->body().empty()) {
-    boost::shared_ptr<buffer> body = take_joined_body(*reply);
+    std::shared_ptr<buffer> body = take_joined_body(*reply);
     if (parse_video_info(body, video_info_) < 0) {
       request->set_result(-1);
     } else {
@@ -235,7 +235,7 @@ void source_pt_resource::get_pelto_video_info_on_data(const error_code& error, c
   request->signal();
 }
 
-int source_pt_resource::parse_video_info(const boost::shared_ptr<buffer>& reply, vlpt_video_info_ext& info) {
+int source_pt_resource::parse_video_info(const std::shared_ptr<buffer>& reply, vlpt_video_info_ext& info) {
   if (!reply) return -1;
   const std::string text = buffer_text(reply);
   ENGINE_LOG(log_status, "ID_PT_VIDEO_INFO: %s\n", text.c_str());
@@ -254,7 +254,7 @@ int source_pt_resource::parse_video_info(const boost::shared_ptr<buffer>& reply,
   return 0;
 }
 
-int source_pt_resource::parse_video_segs_info(const boost::shared_ptr<buffer>& reply, vlpt_video_info_ext& info) {
+int source_pt_resource::parse_video_segs_info(const std::shared_ptr<buffer>& reply, vlpt_video_info_ext& info) {
   if (!reply) return -1;
   guard g(lock);
   const std::string text = buffer_text(reply);

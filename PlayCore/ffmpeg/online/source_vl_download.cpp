@@ -16,17 +16,15 @@
 #include "PlayCore/ffmpeg/online/vl_request_texts.h"
 #include "PlayCore/ffmpeg/core/engine_log.h"
 
-#include <boost/make_shared.hpp>
-#include <boost/pointer_cast.hpp>
-
 #include <cinttypes>
+#include <memory>
 
 namespace zorvi {
 
 using guard = std::lock_guard<std::recursive_mutex>;
 using error_code = boost::system::error_code;
-using connection_ptr = boost::shared_ptr<http_connection>;
-using read_request = boost::shared_ptr<source_async_read_ctx>;
+using connection_ptr = std::shared_ptr<http_connection>;
+using read_request = std::shared_ptr<source_async_read_ctx>;
 
 namespace {
 
@@ -96,7 +94,7 @@ void source_vl_resource::reroute(read_request& request, const connection_ptr& co
 }
 
 void source_vl_resource::netacc_no_connection(const error_code& error, connection_ptr connection,
-                                              boost::shared_ptr<source_async_read_ctx> request) {
+                                              std::shared_ptr<source_async_read_ctx> request) {
   // The proxy is not there after all: this request goes past it.
   request->skip_accelerator = 1;
   release_connection(request->segment, connection);
@@ -107,7 +105,7 @@ void source_vl_resource::netacc_no_connection(const error_code& error, connectio
 }
 
 void source_vl_resource::netacc_download_on_data(const error_code& error, connection_ptr connection,
-                                                 boost::shared_ptr<source_async_read_ctx> request) {
+                                                 std::shared_ptr<source_async_read_ctx> request) {
   if (error) {
     ENGINE_LOG(log_debug, "netacc_download_on_data val %d msg %s rctx first %" PRId64 " rd %" PRId64 " last %" PRId64 "\n",
              error.value(), error.message().c_str(), request->first, request->current, request->last);
@@ -134,7 +132,7 @@ void source_vl_resource::netacc_download_on_data(const error_code& error, connec
 }
 
 void source_vl_resource::vl_download_on_data(const error_code& error, connection_ptr connection,
-                                             boost::shared_ptr<source_async_read_ctx> request) {
+                                             std::shared_ptr<source_async_read_ctx> request) {
   http_response_parser* reply = response_of(connection);
   if (error) {
     ENGINE_LOG(log_debug, "vl_download_on_data. err_value=%d, err_txt=%s, segment=%d\n", error.value(),
@@ -170,7 +168,7 @@ int source_vl_resource::getflashpath(read_request& request) {
 }
 
 void source_vl_resource::vl_getflashpath_on_data(const error_code& error, connection_ptr connection,
-                                                 boost::shared_ptr<source_async_read_ctx> request) {
+                                                 std::shared_ptr<source_async_read_ctx> request) {
   http_response_parser* reply = response_of(connection);
   int r = 0;
   if (error || !reply) {
@@ -202,7 +200,7 @@ void source_vl_resource::vl_getflashpath_on_data(const error_code& error, connec
   }
 }
 
-int source_vl_resource::parse_flashpath_server(const boost::shared_ptr<buffer>& reply, std::string& out) {
+int source_vl_resource::parse_flashpath_server(const std::shared_ptr<buffer>& reply, std::string& out) {
   if (!reply) return -1;
   const auto bytes = reply->data();
   std::shared_ptr<cJSON> root =

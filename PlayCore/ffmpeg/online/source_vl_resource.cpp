@@ -22,11 +22,10 @@
 #include "commons/paths.h"
 
 #include <boost/asio/post.hpp>
-#include <boost/make_shared.hpp>
-#include <boost/pointer_cast.hpp>
 
 #include <cinttypes>
 #include <cstdlib>
+#include <memory>
 
 namespace zorvi {
 
@@ -94,7 +93,7 @@ void source_vl_resource::apply_location(const std::string& location, bool keep_s
   }
 }
 
-int source_vl_resource::open_i(boost::shared_ptr<source_async_open_ctx>& request) {
+int source_vl_resource::open_i(std::shared_ptr<source_async_open_ctx>& request) {
   if (!request || request->url.empty() || state_ == source_open) return -1;
   // A stream-type switch reads the held reply again for the new type.
   const bool switching = take_reparse();
@@ -106,7 +105,7 @@ int source_vl_resource::open_i(boost::shared_ptr<source_async_open_ctx>& request
   return request->result();
 }
 
-int source_vl_resource::getplaylist(boost::shared_ptr<source_async_open_ctx>& request) {
+int source_vl_resource::getplaylist(std::shared_ptr<source_async_open_ctx>& request) {
   if (!request) return -1;
   const std::string evid = this->evid();
   if (evid.empty()) {
@@ -148,8 +147,7 @@ int source_vl_resource::getplaylist(boost::shared_ptr<source_async_open_ctx>& re
   return 0;
 }
 
-
-void source_vl_resource::playlist_failed(boost::shared_ptr<source_async_open_ctx>& request) {
+void source_vl_resource::playlist_failed(std::shared_ptr<source_async_open_ctx>& request) {
   if (playlist_connection_) playlist_connection_->close(true, false);
   playlist_connection_.reset();
   state_ = source_open_failed;
@@ -158,8 +156,8 @@ void source_vl_resource::playlist_failed(boost::shared_ptr<source_async_open_ctx
 }
 
 void source_vl_resource::vl_getplaylist_on_connect(const boost::system::error_code& error,
-                                                   boost::shared_ptr<http_connection>,
-                                                   boost::shared_ptr<source_async_open_ctx> request) {
+                                                   std::shared_ptr<http_connection>,
+                                                   std::shared_ptr<source_async_open_ctx> request) {
   if (!error) {
     request->set_result(0);
     return;
@@ -170,8 +168,8 @@ void source_vl_resource::vl_getplaylist_on_connect(const boost::system::error_co
 }
 
 void source_vl_resource::vl_getplaylist_on_data(const boost::system::error_code& error,
-                                                boost::shared_ptr<http_connection> connection,
-                                                boost::shared_ptr<source_async_open_ctx> request) {
+                                                std::shared_ptr<http_connection> connection,
+                                                std::shared_ptr<source_async_open_ctx> request) {
   if (connection != playlist_connection_) return;
   if (error) {
     ENGINE_LOG(log_debug, "source_vl_resource::vl_getplaylist_on_data ec %s w.r.t. %s\n", error.message().c_str(),
@@ -185,8 +183,8 @@ void source_vl_resource::vl_getplaylist_on_data(const boost::system::error_code&
     connection->read();
     return;
   }
-  auto reply = boost::make_shared<buffer>();
-  for (const boost::shared_ptr<buffer>& piece : parser.body()) {
+  auto reply = std::make_shared<buffer>();
+  for (const std::shared_ptr<buffer>& piece : parser.body()) {
     const auto bytes = piece->data();
     reply->sputn(static_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
@@ -231,10 +229,10 @@ void source_vl_resource::vl_getplaylist_on_data(const boost::system::error_code&
   request->signal();
 }
 
-int source_vl_resource::on_opened(boost::shared_ptr<source_async_open_ctx>& request, bool async) {
+int source_vl_resource::on_opened(std::shared_ptr<source_async_open_ctx>& request, bool async) {
   if (!request) return -1;
   if (async) {
-    auto self = boost::static_pointer_cast<source_vl_resource>(shared_from_this());
+    auto self = std::static_pointer_cast<source_vl_resource>(shared_from_this());
     request->set_wait(true);
     boost::asio::post(io_service(), [self, request]() mutable { self->on_opened(request, false); });
     request->wait();
@@ -269,7 +267,7 @@ int source_vl_resource::on_opened(boost::shared_ptr<source_async_open_ctx>& requ
   return request->result();
 }
 
-int source_vl_resource::parse_playlist(const boost::shared_ptr<buffer>& reply) {
+int source_vl_resource::parse_playlist(const std::shared_ptr<buffer>& reply) {
   guard g(lock);
   stat_vars::instance()->playlist_reply_time = boost::posix_time::microsec_clock::universal_time();
   if (!reply) return -2;

@@ -6,23 +6,22 @@
 #include "PlayCore/ffmpeg/online/pt_replies.h"
 #include "PlayCore/ffmpeg/online/segment_get.h"
 
-#include <boost/pointer_cast.hpp>
-
 #include <algorithm>
 #include <cinttypes>
+#include <memory>
 #include <sstream>
 
 namespace zorvi {
 
 using guard = std::lock_guard<std::recursive_mutex>;
 using error_code = boost::system::error_code;
-using connection_ptr = boost::shared_ptr<http_connection>;
-using read_request = boost::shared_ptr<source_async_read_ctx>;
+using connection_ptr = std::shared_ptr<http_connection>;
+using read_request = std::shared_ptr<source_async_read_ctx>;
 
 source_zq_ad_resource::source_zq_ad_resource() { kind_ = ad_kind; }
 source_zq_ad_resource::~source_zq_ad_resource() = default;
 
-int source_zq_ad_resource::open_i(boost::shared_ptr<source_async_open_ctx>& request) {
+int source_zq_ad_resource::open_i(std::shared_ptr<source_async_open_ctx>& request) {
   if (!request || request->url.empty() || state_ == source_open) return -1;
   const size_t p = url_.find(http_scheme_prefix);
   if (p == std::string::npos) {

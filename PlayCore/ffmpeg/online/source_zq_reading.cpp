@@ -9,13 +9,12 @@
 #include "PlayCore/ffmpeg/net/io_thread_call.h"
 #include "PlayCore/ffmpeg/core/engine_log.h"
 
-
 #include <boost/asio/post.hpp>
-#include <boost/make_shared.hpp>
 
 #include <algorithm>
 #include <cinttypes>
 #include <cstdlib>
+#include <memory>
 
 extern "C" {
 #include <libavformat/avio.h>
@@ -26,7 +25,7 @@ namespace zorvi {
 
 using guard = std::lock_guard<std::recursive_mutex>;
 
-int source_zq_resource_base::open(boost::shared_ptr<source_async_open_ctx>& request, int limit_ms) {
+int source_zq_resource_base::open(std::shared_ptr<source_async_open_ctx>& request, int limit_ms) {
   if (!request || request->url.empty()) return -1;
   // A closed source opens again now that it is asked to.
   if (shut_.exchange(false)) post_timer_step();
@@ -106,7 +105,7 @@ int source_zq_resource_base::seek(int64_t& pos, int64_t offset, int whence) {
   with_host([&](source_host& host) { by_bytes = host.byte_seek_pending(); });
   if (!by_bytes) {
     const int reader = current_segment_;
-    boost::shared_ptr<source_zq_resource_base> self = shared_from_this();
+    std::shared_ptr<source_zq_resource_base> self = shared_from_this();
     boost::asio::post(io_service(), [self, reader, offset] { self->inform_writer_seeking(reader, offset); });
     ENGINE_LOG(log_debug, "source_zq_resource_base::seek #%d %" PRId64 "-> #%d %" PRId64 " ret %d\n", reader,
              old_offset, reader, offset, 0);
@@ -126,7 +125,7 @@ int source_zq_resource_base::check_cache(int segment, int64_t offset, int& out) 
   if (segment < 0 || offset < 0 || segment >= segment_count_) return -22;
   out = 0;
   get_segment_cache(segment);
-  auto request = boost::make_shared<source_async_check_cache_ctx>();
+  auto request = std::make_shared<source_async_check_cache_ctx>();
   request->segment = segment;
   request->offset = offset;
   // The answer comes from the I/O thread, in step with the downloads.
@@ -159,7 +158,7 @@ int source_zq_resource_base::is_data_ready(int bytes, int seconds) {
   return cached + bytes >= threshold ? 1 : 0;
 }
 
-int source_zq_resource_base::close(boost::shared_ptr<source_async_close_ctx>& request, int) {
+int source_zq_resource_base::close(std::shared_ptr<source_async_close_ctx>& request, int) {
   // Also while it opens: a play-list reply must find its request ended.
   if (!request || state_ == source_closed) return -22;
   // Synchronous or not, the connections and the window are the I/O thread's.
@@ -167,7 +166,7 @@ int source_zq_resource_base::close(boost::shared_ptr<source_async_close_ctx>& re
   return request->result();
 }
 
-int source_zq_resource_base::close_now(boost::shared_ptr<source_async_close_ctx>& request) {
+int source_zq_resource_base::close_now(std::shared_ptr<source_async_close_ctx>& request) {
   shut_ = true;
   end_requests();
   {
@@ -230,7 +229,7 @@ int source_zq_resource_base::inform_writer_seeking(int segment, int64_t offset) 
                   ds, d_offset, cs, c_offset);
   if (in_range(cs)) {
     get_segment_cache(cs)->st = 0;
-    boost::shared_ptr<http_connection> running;
+    std::shared_ptr<http_connection> running;
     get_connection(cs, running);
     if (running) {
       running->close(true, false);

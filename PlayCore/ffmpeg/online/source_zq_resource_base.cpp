@@ -13,10 +13,9 @@
 #include "PlayCore/ffmpeg/net/io_thread_call.h"
 #include "PlayCore/ffmpeg/core/engine_log.h"
 
-#include <boost/make_shared.hpp>
-
 #include <cinttypes>
 #include <cstdlib>
+#include <memory>
 
 namespace zorvi {
 
@@ -160,10 +159,10 @@ int source_zq_resource_base::drop_cache(int n) {
   return 0;
 }
 
-int source_zq_resource_base::on_opened(boost::shared_ptr<source_async_open_ctx>&, bool) { return 0; }
-int source_zq_resource_base::open_i(boost::shared_ptr<source_async_open_ctx>&) { return 0; }
+int source_zq_resource_base::on_opened(std::shared_ptr<source_async_open_ctx>&, bool) { return 0; }
+int source_zq_resource_base::open_i(std::shared_ptr<source_async_open_ctx>&) { return 0; }
 
-int source_zq_resource_base::download_i(boost::shared_ptr<source_async_read_ctx>& request) {
+int source_zq_resource_base::download_i(std::shared_ptr<source_async_read_ctx>& request) {
   return request && request->segment >= 0 ? 0 : -1;
 }
 
@@ -188,15 +187,15 @@ void source_zq_resource_base::set_preloading(int n, bool preloading) {
   if (n >= 0 && static_cast<size_t>(n) < preload_bits.size()) preload_bits[n] = preloading;
 }
 
-int source_zq_resource_base::set_connection(int n, const boost::shared_ptr<http_connection>& connection) {
+int source_zq_resource_base::set_connection(int n, const std::shared_ptr<http_connection>& connection) {
   if (!in_range(n)) return -1;
   guard g(lock);
-  boost::shared_ptr<http_connection>& slot = connections[n];
+  std::shared_ptr<http_connection>& slot = connections[n];
   if (slot != connection) slot = connection;
   return 0;
 }
 
-int source_zq_resource_base::release_connection(int n, const boost::shared_ptr<http_connection>& connection) {
+int source_zq_resource_base::release_connection(int n, const std::shared_ptr<http_connection>& connection) {
   if (!in_range(n)) return -1;
   guard g(lock);
   auto it = connections.find(n);
@@ -204,14 +203,14 @@ int source_zq_resource_base::release_connection(int n, const boost::shared_ptr<h
   return 0;
 }
 
-int source_zq_resource_base::get_connection(int n, boost::shared_ptr<http_connection>& out) {
+int source_zq_resource_base::get_connection(int n, std::shared_ptr<http_connection>& out) {
   if (!in_range(n)) return -1;
   guard g(lock);
   out = connections[n];
   return 0;
 }
 
-int source_zq_resource_base::check_cache_i(boost::shared_ptr<source_async_check_cache_ctx>& request) {
+int source_zq_resource_base::check_cache_i(std::shared_ptr<source_async_check_cache_ctx>& request) {
   int length = 0;
   const int r = get_segment_cache(request->segment)->get_continuous_size(request->offset, &length);
   if (r >= 0) {
@@ -223,14 +222,14 @@ int source_zq_resource_base::check_cache_i(boost::shared_ptr<source_async_check_
   return 0;
 }
 
-int source_zq_resource_base::assign_locked(boost::shared_ptr<buffer>& slot, const boost::shared_ptr<buffer>& value) {
+int source_zq_resource_base::assign_locked(std::shared_ptr<buffer>& slot, const std::shared_ptr<buffer>& value) {
   if (!value) return -22;
   guard g(lock);
   if (slot != value) slot = value;
   return 0;
 }
 
-int source_zq_resource_base::print_buffer(std::ostream& out, const boost::shared_ptr<buffer>& b) {
+int source_zq_resource_base::print_buffer(std::ostream& out, const std::shared_ptr<buffer>& b) {
   if (!b) {
     out << "null\n";
     return -11;
@@ -287,13 +286,13 @@ void source_zq_resource_base::retire() {
   // the demuxer may still be reading until it moves on.
   abort();
   // What is under way ends on the I/O thread; the play does not wait.
-  boost::shared_ptr<source_zq_resource_base> self = shared_from_this();
+  std::shared_ptr<source_zq_resource_base> self = shared_from_this();
   post_to_io_thread(io_service(), [self] { self->end_requests(); });
 }
 
 void source_zq_resource_base::end_requests() {
   end_open_requests();
-  std::map<int, boost::shared_ptr<http_connection>> closing;
+  std::map<int, std::shared_ptr<http_connection>> closing;
   {
     guard g(lock);
     closing.swap(connections);

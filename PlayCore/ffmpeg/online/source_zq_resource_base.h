@@ -36,9 +36,7 @@
 #include "PlayCore/ffmpeg/source/source.h"
 
 #include <boost/asio/io_context.hpp>
-#include <boost/enable_shared_from_this.hpp>
 #include <boost/noncopyable.hpp>
-#include <boost/shared_ptr.hpp>
 #include <boost/system/error_code.hpp>
 
 #include <atomic>
@@ -58,7 +56,7 @@ class cache_aggregation;
 class http_connection;
 
 class source_zq_resource_base : boost::noncopyable,
-                                public boost::enable_shared_from_this<source_zq_resource_base>,
+                                public std::enable_shared_from_this<source_zq_resource_base>,
                                 public source {
  public:
   // The kind of this base; the derived sources set their own.
@@ -86,13 +84,13 @@ class source_zq_resource_base : boost::noncopyable,
   double segment_start() override;
   // Waits (the timer opens) until opened or given up, the play stops, or
   // limit_ms passes when positive: 0, -1 when the open failed, -138 on time.
-  int open(boost::shared_ptr<source_async_open_ctx>& request, int limit_ms) override;
+  int open(std::shared_ptr<source_async_open_ctx>& request, int limit_ms) override;
   int read(unsigned char* buf, int size, int& n) override;
   // The offset is always one inside the reader's segment.
   int seek(int64_t& pos, int64_t offset, int whence) override;
   int check_cache(int segment, int64_t offset, int& out) override;
   // flags non-zero: asynchronous.
-  int close(boost::shared_ptr<source_async_close_ctx>& request, int flags) override;
+  int close(std::shared_ptr<source_async_close_ctx>& request, int flags) override;
   int size(int64_t& out) override;
   int dump(const std::vector<std::string>& args, std::ostream& out) override;
   int timer(int ms) override;
@@ -115,22 +113,21 @@ class source_zq_resource_base : boost::noncopyable,
   virtual int drop_cache(int n);
   // The cache of segment n, created on first use.
   virtual std::shared_ptr<cache_aggregation> get_segment_cache(int n);
-  virtual int on_opened(boost::shared_ptr<source_async_open_ctx>& request, bool async);
-  virtual int open_i(boost::shared_ptr<source_async_open_ctx>& request);
-  virtual int download_i(boost::shared_ptr<source_async_read_ctx>& request);
+  virtual int on_opened(std::shared_ptr<source_async_open_ctx>& request, bool async);
+  virtual int open_i(std::shared_ptr<source_async_open_ctx>& request);
+  virtual int download_i(std::shared_ptr<source_async_read_ctx>& request);
   virtual int inform_writer_seeking(int segment, int64_t offset);
   virtual int update_segment_size(int n, int64_t size);
-  virtual int set_connection(int n, const boost::shared_ptr<http_connection>& connection);
-  virtual int release_connection(int n, const boost::shared_ptr<http_connection>& connection);
-  virtual int get_connection(int n, boost::shared_ptr<http_connection>& out);
+  virtual int set_connection(int n, const std::shared_ptr<http_connection>& connection);
+  virtual int release_connection(int n, const std::shared_ptr<http_connection>& connection);
+  virtual int get_connection(int n, std::shared_ptr<http_connection>& out);
   // The first byte from (segment, offset) on that is not cached.
   virtual int check_cont_pos(int segment, int64_t offset, int& out_segment, int64_t& out_offset);
-  virtual int check_cache_i(boost::shared_ptr<source_async_check_cache_ctx>& request);
-  virtual int assign_locked(boost::shared_ptr<buffer>& slot, const boost::shared_ptr<buffer>& value);
-  virtual int print_buffer(std::ostream& out, const boost::shared_ptr<buffer>& b);
-  virtual int on_segment_data(const boost::system::error_code& error,
-                              boost::shared_ptr<source_async_read_ctx>& request,
-                              const boost::shared_ptr<http_connection>& connection);
+  virtual int check_cache_i(std::shared_ptr<source_async_check_cache_ctx>& request);
+  virtual int assign_locked(std::shared_ptr<buffer>& slot, const std::shared_ptr<buffer>& value);
+  virtual int print_buffer(std::ostream& out, const std::shared_ptr<buffer>& b);
+  virtual int on_segment_data(const boost::system::error_code& error, std::shared_ptr<source_async_read_ctx>& request,
+                              const std::shared_ptr<http_connection>& connection);
   virtual int print_info(std::ostream& out);
   virtual int reserved_slot();
 
@@ -194,7 +191,7 @@ class source_zq_resource_base : boost::noncopyable,
   vlpt_video_info_ext video_info_;
   std::recursive_mutex lock;
   std::map<int, std::shared_ptr<cache_aggregation>> segment_caches;
-  std::map<int, boost::shared_ptr<http_connection>> connections;
+  std::map<int, std::shared_ptr<http_connection>> connections;
   std::map<int, int> accelerator_failures;  // I/O thread only
   std::deque<int> cached_segments;          // in the order their downloads began
   std::vector<bool> preload_bits;
@@ -212,7 +209,7 @@ class source_zq_resource_base : boost::noncopyable,
   std::atomic<bool> retired_{false};
 
  private:
-  int close_now(boost::shared_ptr<source_async_close_ctx>& request);
+  int close_now(std::shared_ptr<source_async_close_ctx>& request);
   // Closes every connection and the open's requests (I/O thread).
   void end_requests();
   // The window step of the timer for the writer segment; false: start no

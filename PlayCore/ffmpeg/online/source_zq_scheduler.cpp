@@ -16,10 +16,10 @@
 #include "commons/system_helpers.h"
 
 #include <boost/asio/post.hpp>
-#include <boost/make_shared.hpp>
 
 #include <algorithm>
 #include <cinttypes>
+#include <memory>
 
 extern "C" {
 #include <libavutil/error.h>
@@ -50,7 +50,7 @@ int source_zq_resource_base::timer(int) {
     }
   }
   if (state_ == source_closed || state_ == source_open_failed) {
-    auto request = boost::make_shared<source_async_open_ctx>();
+    auto request = std::make_shared<source_async_open_ctx>();
     request->url = url_;
     ENGINE_LOG(log_debug | log_debug_channel, "open_i called because of state: %d", static_cast<int>(state_));
     return open_i(request);
@@ -146,7 +146,7 @@ int source_zq_resource_base::timer(int) {
     // Within the window ahead of the reader; the rest comes as it reads on.
     const int64_t limit = download_limit(writer, run->get_start());
     if (limit < 0) continue;
-    auto request = boost::make_shared<source_async_read_ctx>(!skip);
+    auto request = std::make_shared<source_async_read_ctx>(!skip);
     request->first = request->current = run->get_start();
     // A run to the segment's end (-1) is asked for as such when the window
     // holds the whole of it.
@@ -231,8 +231,8 @@ void source_zq_resource_base::clean_old_segments() {
 }
 
 int source_zq_resource_base::on_segment_data(const boost::system::error_code&,
-                                             boost::shared_ptr<source_async_read_ctx>& request,
-                                             const boost::shared_ptr<http_connection>& connection) {
+                                             std::shared_ptr<source_async_read_ctx>& request,
+                                             const std::shared_ptr<http_connection>& connection) {
   if (!request) return -1;
   const int result = request->result();
   if (result >= 0) mark_progress();
@@ -253,7 +253,7 @@ int source_zq_resource_base::on_segment_data(const boost::system::error_code&,
 }
 
 void source_zq_resource_base::post_timer_step() {
-  boost::shared_ptr<source_zq_resource_base> self = shared_from_this();
+  std::shared_ptr<source_zq_resource_base> self = shared_from_this();
   boost::asio::post(io_service(), [self] { self->timer(0); });
 }
 

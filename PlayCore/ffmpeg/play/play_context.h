@@ -9,8 +9,6 @@
 #include "PlayCore/ffmpeg/play/play_settings.h"
 #include "PlayCore/ffmpeg/source/source_host.h"
 
-#include <boost/shared_ptr.hpp>
-
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -162,10 +160,10 @@ class play_context : public std::enable_shared_from_this<play_context>, public s
   void set_reader_index(int i);
   int get_writer_index() const;
   void set_writer_index(int i);
-  int get_reader_source(boost::shared_ptr<source>& out) const;
-  int get_writer_source(boost::shared_ptr<source>& out) const;
-  boost::shared_ptr<source> current_source() const;
-  void set_current_source(boost::shared_ptr<source> s);
+  int get_reader_source(std::shared_ptr<source>& out) const;
+  int get_writer_source(std::shared_ptr<source>& out) const;
+  std::shared_ptr<source> current_source() const;
+  void set_current_source(std::shared_ptr<source> s);
   std::string url() const;
 
   // ---- what the play's sources may ask (source_host) ------------------------
@@ -406,7 +404,7 @@ class play_context : public std::enable_shared_from_this<play_context>, public s
 
  protected:
   // The byte source of one location (the source factory).
-  virtual boost::shared_ptr<source> make_source(const std::string& url);
+  virtual std::shared_ptr<source> make_source(const std::string& url);
   // Platform seams: milliseconds of the tick clock, whether a window still
   // exists, and ending the creator thread's message loop.
   virtual uint32_t tick_now() const;
@@ -424,14 +422,14 @@ class play_context : public std::enable_shared_from_this<play_context>, public s
 
   // Ends what the sources of a location set up for their play: they are
   // retired and the settings they changed come back.
-  void end_location(std::vector<boost::shared_ptr<source>> sources);
+  void end_location(std::vector<std::shared_ptr<source>> sources);
   // The same for every source of the play (its stop, its end).
   void end_sources();
 
   option_backup play_options_;
   std::vector<std::string> urls_;
-  std::vector<boost::shared_ptr<source>> sources_;
-  boost::shared_ptr<source> current_source_;
+  std::vector<std::shared_ptr<source>> sources_;
+  std::shared_ptr<source> current_source_;
   int reader_index_ = 0;
   int writer_index_ = 0;
 

@@ -136,7 +136,7 @@ play_threads::demux_step play_threads::demux_pass(play_context& ctx) {
     ctx.demux_state = demux_opened;
     ctx.eof = eof_reading;
     video_marks marks;
-    if (boost::shared_ptr<source> src = ctx.current_source()) marks = src->marks();
+    if (std::shared_ptr<source> src = ctx.current_source()) marks = src->marks();
     ctx.content_tail_ms = marks.tail_ms;
     ctx.total_duration = marks.duration;
     const double ss = ctx.start_position;

@@ -376,7 +376,7 @@ void video_renderer::display(const payload_ptr& p) {
   if (!stat_vars::is_set(stats.time_3.load())) {
     const auto now = boost::posix_time::microsec_clock::universal_time();
     stats.time_3 = now;
-    boost::shared_ptr<source> src = ctx_.current_source();
+    std::shared_ptr<source> src = ctx_.current_source();
     const auto started = stats.time_2.load();
     const long ibt = stat_vars::is_set(started) ? static_cast<long>((now - started).total_milliseconds()) : 0;
     ENGINE_LOG(log_status, "ID_PLAYING: evid %s seg %d ibt %d ms\n", src ? src->evid().c_str() : "",
@@ -440,7 +440,7 @@ void video_renderer::print_stats() {
     first_time_reported_ = true;
     if (!first_time_written.exchange(true)) ENGINE_LOG(log_status, "ID_FIRSTTIME: %.2f seconds\n", position);
   }
-  boost::shared_ptr<source> src = ctx_.current_source();
+  std::shared_ptr<source> src = ctx_.current_source();
   const double ca = src ? src->download_position() / 1024.0 / 1024.0 : 0.0;
   const double sz = src ? src->total_size() / 1024.0 / 1024.0 : 0.0;
   int64_t faulty_dts = 0, faulty_pts = 0;

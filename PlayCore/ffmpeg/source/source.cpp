@@ -19,7 +19,7 @@ vlpt_video_info_ext* source::video_info() { return nullptr; }
 video_marks source::marks() { return video_marks(); }
 void source::set_segment_start(double) {}
 double source::segment_start() { return 0.0; }
-int source::open(boost::shared_ptr<source_async_open_ctx>&, int) { return 0; }
+int source::open(std::shared_ptr<source_async_open_ctx>&, int) { return 0; }
 
 int source::read(unsigned char*, int, int& n) {
   n = 0;
@@ -28,7 +28,7 @@ int source::read(unsigned char*, int, int& n) {
 
 int source::seek(int64_t&, int64_t, int) { return 0; }
 int source::check_cache(int, int64_t, int&) { return 0; }
-int source::close(boost::shared_ptr<source_async_close_ctx>&, int) { return 0; }
+int source::close(std::shared_ptr<source_async_close_ctx>&, int) { return 0; }
 
 int source::size(int64_t& out) {
   out = 0;

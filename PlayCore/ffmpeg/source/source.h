@@ -7,10 +7,10 @@
 #include "PlayCore/ffmpeg/source/source_request.h"
 
 #include <boost/logic/tribool.hpp>
-#include <boost/shared_ptr.hpp>
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -69,13 +69,13 @@ class source {
   virtual video_marks marks();
   virtual void set_segment_start(double seconds);
   virtual double segment_start();
-  virtual int open(boost::shared_ptr<source_async_open_ctx>& request, int segment);
+  virtual int open(std::shared_ptr<source_async_open_ctx>& request, int segment);
   // Up to size bytes into buf; n = bytes read. AVERROR_EOF at the end.
   virtual int read(unsigned char* buf, int size, int& n);
   // whence 0 from the start, 1 from the current position, 2 from the end.
   virtual int seek(int64_t& pos, int64_t offset, int whence);
   virtual int check_cache(int segment, int64_t offset, int& out);
-  virtual int close(boost::shared_ptr<source_async_close_ctx>& request, int flags);
+  virtual int close(std::shared_ptr<source_async_close_ctx>& request, int flags);
   virtual int size(int64_t& out);
   virtual int tell(int64_t& out);
   // Kept for the interface's order; no source gives it a value (0).

@@ -20,7 +20,7 @@ source_file::source_file() { status_ = 1; }
 
 source_file::~source_file() = default;
 
-int source_file::open(boost::shared_ptr<source_async_open_ctx>& request, int) {
+int source_file::open(std::shared_ptr<source_async_open_ctx>& request, int) {
   if (!request || request->url.empty() || state_ == source_open) return -1;
   url_ = request->url;
   path_ = qel::utils::utf8_to_wstring(url_);
@@ -78,7 +78,7 @@ int source_file::seek(int64_t& pos, int64_t offset, int whence) {
   }
 }
 
-int source_file::close(boost::shared_ptr<source_async_close_ctx>&, int) {
+int source_file::close(std::shared_ptr<source_async_close_ctx>&, int) {
   if (!readable()) return -1;
   try {
     file_.close();

@@ -9,11 +9,11 @@
 #include <unistd.h>
 
 #include <boost/asio/post.hpp>
-#include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,16 +64,16 @@ struct owner {
   std::vector<std::string> events;  // "connect <error>" or "data <error> <status> +<bytes>"
   std::string body;
   std::vector<size_t> pieces;  // bytes taken at each event (none at a connect)
-  std::function<void(const boost::shared_ptr<http_connection>&)> on_data;  // extra step of a test
+  std::function<void(const std::shared_ptr<http_connection>&)> on_data;  // extra step of a test
 
   http_connection::callback_type connect_callback() {
-    return [this](const boost::system::error_code& ec, boost::shared_ptr<http_connection>) {
+    return [this](const boost::system::error_code& ec, std::shared_ptr<http_connection>) {
       pieces.push_back(0);
       events.push_back("connect " + name_of(ec));
     };
   }
   http_connection::callback_type data_callback() {
-    return [this](const boost::system::error_code& ec, boost::shared_ptr<http_connection> conn) {
+    return [this](const boost::system::error_code& ec, std::shared_ptr<http_connection> conn) {
       size_t taken = 0;
       for (const auto& piece : conn->parser()->body()) {
         const auto data = piece->data();
@@ -91,9 +91,9 @@ struct owner {
 class HttpConnection : public ::testing::Test {
  protected:
   // A client connection with a GET of `path` queued, as the online sources make it.
-  boost::shared_ptr<http_connection> client(owner& who, bool whole_body, const std::string& path = "/clip") {
-    auto conn = boost::make_shared<http_connection>(io, whole_body, who.connect_callback(), who.data_callback(),
-                                                    boost::make_shared<zorvi::http_response_parser>());
+  std::shared_ptr<http_connection> client(owner& who, bool whole_body, const std::string& path = "/clip") {
+    auto conn = std::make_shared<http_connection>(io, whole_body, who.connect_callback(), who.data_callback(),
+                                                  std::make_shared<zorvi::http_response_parser>());
     zorvi::http_output request;
     zorvi::http_headers headers;
     EXPECT_EQ(zorvi::http_write_request(request, "GET", path, "127.0.0.1", 80, headers, false, nullptr), 0);
@@ -102,7 +102,7 @@ class HttpConnection : public ::testing::Test {
   }
 
   // Starts on the I/O service and runs it until the connection has finished.
-  void fetch(const boost::shared_ptr<http_connection>& conn, const std::string& host, uint16_t port) {
+  void fetch(const std::shared_ptr<http_connection>& conn, const std::string& host, uint16_t port) {
     boost::asio::post(io, [=] { EXPECT_EQ(conn->start(host, port, boost::asio::ip::address()), 0); });
     run();
   }
@@ -171,7 +171,7 @@ TEST_F(HttpConnection, ChunksComeOneByOneWhileTheOwnerAsksForMore) {
   chunks.drip_ms = 2;
   fake.on("GET", "/clip", {chunks});
   owner who;
-  who.on_data = [](const boost::shared_ptr<http_connection>& conn) { conn->read(); };
+  who.on_data = [](const std::shared_ptr<http_connection>& conn) { conn->read(); };
   auto conn = client(who, false);
   fetch(conn, "127.0.0.1", fake.port());
   EXPECT_EQ(who.body, "hello world");
@@ -200,7 +200,7 @@ TEST_F(HttpConnection, AReadAskedForWhileChunksWaitInTheBufferGetsTheRest) {
     ::close(fd);
   });
   owner who;
-  who.on_data = [&](const boost::shared_ptr<http_connection>& conn) {
+  who.on_data = [&](const std::shared_ptr<http_connection>& conn) {
     if (who.body == "hello wo") second_taken.set_value();
     conn->read();
   };
@@ -289,8 +289,8 @@ TEST_F(HttpConnection, OneConnectTimeOutCoversEveryAddress) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     owner who;
-    auto conn = boost::make_shared<resolved_connection>(io, true, who.connect_callback(), who.data_callback(),
-                                                        boost::make_shared<zorvi::http_response_parser>());
+    auto conn = std::make_shared<resolved_connection>(io, true, who.connect_callback(), who.data_callback(),
+                                                      std::make_shared<zorvi::http_response_parser>());
     zorvi::http_output request;
     zorvi::http_headers headers;
     ASSERT_EQ(zorvi::http_write_request(request, "GET", "/clip", "several.test", 80, headers, false, nullptr), 0);
@@ -412,7 +412,7 @@ TEST_F(HttpConnection, AnOwnerThatThrowsDoesNotBreakTheIoService) {
   fake_service fake;
   fake.on("GET", "/clip", {{200, "x"}});
   owner who;
-  who.on_data = [](const boost::shared_ptr<http_connection>&) { throw std::runtime_error("owner failed"); };
+  who.on_data = [](const std::shared_ptr<http_connection>&) { throw std::runtime_error("owner failed"); };
   auto conn = client(who, true);
   EXPECT_NO_THROW(fetch(conn, "127.0.0.1", fake.port()));
   EXPECT_TRUE(conn->is_closed());
@@ -428,10 +428,10 @@ class HttpServerConnection : public HttpConnection {
     acceptor.listen();
   }
 
-  boost::shared_ptr<http_connection> accept_one(http_connection::callback_type on_data,
-                                                http_connection::sent_callback_type on_sent) {
-    auto conn = boost::make_shared<http_connection>(io, on_data, on_sent,
-                                                    boost::make_shared<zorvi::http_request_parser>(), true);
+  std::shared_ptr<http_connection> accept_one(http_connection::callback_type on_data,
+                                              http_connection::sent_callback_type on_sent) {
+    auto conn =
+        std::make_shared<http_connection>(io, on_data, on_sent, std::make_shared<zorvi::http_request_parser>(), true);
     acceptor.async_accept(conn->socket(), [conn](const boost::system::error_code& ec) {
       if (!ec) {
         EXPECT_EQ(conn->read(), 0);
@@ -465,7 +465,7 @@ TEST_F(HttpServerConnection, AnswersOneRequestAndCloses) {
   std::string seen;
   size_t sent_bytes = 0;
   auto conn = accept_one(
-      [&](const boost::system::error_code& ec, boost::shared_ptr<http_connection> c) {
+      [&](const boost::system::error_code& ec, std::shared_ptr<http_connection> c) {
         ASSERT_FALSE(ec);
         auto* request = c->parser()->as_request_parser();
         seen = request->method() + " " + request->uri();
@@ -476,7 +476,7 @@ TEST_F(HttpServerConnection, AnswersOneRequestAndCloses) {
         zorvi::http_write_response(out, 200, answer);
         c->enqueue(out);
       },
-      [&](const boost::system::error_code&, size_t bytes, boost::shared_ptr<http_connection>) { sent_bytes = bytes; });
+      [&](const boost::system::error_code&, size_t bytes, std::shared_ptr<http_connection>) { sent_bytes = bytes; });
   EXPECT_EQ(conn->idle_timeout(), boost::posix_time::seconds(10));
   auto answer = raw_client("GET /help HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\nGET /second HTTP/1.1\r\n\r\n");
   run();
@@ -489,7 +489,7 @@ TEST_F(HttpServerConnection, AnswersOneRequestAndCloses) {
 TEST_F(HttpServerConnection, ASilentClientIsClosedByTheIdleTimeout) {
   std::vector<std::string> errors;
   auto conn = accept_one(
-      [&](const boost::system::error_code& ec, boost::shared_ptr<http_connection>) { errors.push_back(name_of(ec)); },
+      [&](const boost::system::error_code& ec, std::shared_ptr<http_connection>) { errors.push_back(name_of(ec)); },
       nullptr);
   conn->set_idle_timeout(1);  // 10 s unless changed
   auto answer = raw_client("GET /he");

@@ -224,7 +224,7 @@ TEST(HttpParser, HugeBodiesStreamWithoutGrowingTheReceiveBuffer) {
 
 TEST(HttpParser, OneMessageInOneBuffer) {
   zorvi::http_connection_flags flags;
-  auto in = boost::shared_ptr<zorvi::buffer>(new zorvi::buffer());
+  auto in = std::shared_ptr<zorvi::buffer>(new zorvi::buffer());
   const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello";
   in->sputn(reply.data(), static_cast<std::streamsize>(reply.size()));
   zorvi::buffer* original = in.get();
@@ -244,14 +244,14 @@ TEST(HttpParser, OneMessageInOneBuffer) {
 
   // Nothing unread: false, and nothing changes.
   EXPECT_FALSE(parser.consume(flags, in));
-  boost::shared_ptr<zorvi::buffer> none;
+  std::shared_ptr<zorvi::buffer> none;
   EXPECT_FALSE(parser.consume(flags, none));
   EXPECT_EQ(parser.state_name(parser.get_state()), std::string("finished"));
 
   // Streamed (whole-body mode off): bytes beyond the length stay unread.
   http_response_parser streamed;
   zorvi::http_connection_flags stream_flags;
-  auto extra = boost::shared_ptr<zorvi::buffer>(new zorvi::buffer());
+  auto extra = std::shared_ptr<zorvi::buffer>(new zorvi::buffer());
   const std::string longer = "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nbodyEXTRA";
   extra->sputn(longer.data(), static_cast<std::streamsize>(longer.size()));
   EXPECT_TRUE(streamed.consume(stream_flags, extra));
@@ -292,7 +292,7 @@ TEST(HttpParser, HeaderMeanings) {
   http_response_parser keep;
   zorvi::http_connection_flags flags;
   flags.keep_alive = true;
-  auto in = boost::shared_ptr<zorvi::buffer>(new zorvi::buffer());
+  auto in = std::shared_ptr<zorvi::buffer>(new zorvi::buffer());
   const std::string head = "HTTP/1.1 200 OK\r\nConnection: close\r\nConnection: keep\r\n";
   in->sputn(head.data(), static_cast<std::streamsize>(head.size()));
   EXPECT_TRUE(boost::indeterminate(keep.consume(flags, in)));

@@ -18,7 +18,7 @@ namespace {
 void feed(zorvi::http_response_parser& reply, const std::string& head, const std::string& body) {
   zorvi::http_connection_flags flags;
   flags.read_size = 1;  // every byte that came is handed over
-  boost::shared_ptr<zorvi::buffer> in(new zorvi::buffer());
+  std::shared_ptr<zorvi::buffer> in(new zorvi::buffer());
   in->sputn(head.data(), static_cast<std::streamsize>(head.size()));
   in->sputn(body.data(), static_cast<std::streamsize>(body.size()));
   reply.consume(flags, in);
@@ -47,7 +47,7 @@ TEST(SegmentGet, StoresARangedReplyFromTheRequestToItsEnd) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    auto src = boost::make_shared<velor_test::fake_online_source>(std::vector<int64_t>{1000});
+    auto src = std::make_shared<velor_test::fake_online_source>(std::vector<int64_t>{1000});
     src->lay_out_segments();
     zorvi::http_response_parser reply;
     feed(reply, c.head, body);

@@ -189,10 +189,10 @@ TEST(PlayContext, TimerStepHostGoneAndTimeOuts) {
   };
   recording_context ctx(quiet());
   ctx.use_fake_tick = true;
-  ctx.source_factory = [](const std::string&) { return boost::shared_ptr<source>(new remote_source); };
+  ctx.source_factory = [](const std::string&) { return std::shared_ptr<source>(new remote_source); };
   ASSERT_EQ(ctx.open("remote://clip", 0), 0);
   ctx.set_current_source(ctx.current_source());
-  boost::shared_ptr<source> reader;
+  std::shared_ptr<source> reader;
   ASSERT_EQ(ctx.get_reader_source(reader), 0);
   ctx.set_current_source(reader);
 
@@ -234,7 +234,7 @@ TEST(PlayContext, OpenTimeOutAndLocalFilesNeverBuffer) {
   recording_context ctx(quiet());
   ctx.use_fake_tick = true;
   ASSERT_EQ(ctx.open(test_media::h264_aac_mp4(), 0), 0);
-  boost::shared_ptr<source> reader;
+  std::shared_ptr<source> reader;
   ASSERT_EQ(ctx.get_reader_source(reader), 0);
   ctx.set_current_source(reader);
   ctx.state = 0;
@@ -380,7 +380,7 @@ TEST(PlayContext, ResolutionSwitchRestartsTheSourceWhereThePlayIs) {
   const double saved_ss = cfg.ss;
   recording_context ctx(quiet());
   ASSERT_EQ(ctx.open(test_media::h264_aac_mp4(), 0), 0);
-  boost::shared_ptr<source> reader;
+  std::shared_ptr<source> reader;
   ASSERT_EQ(ctx.get_reader_source(reader), 0);
   ctx.set_current_source(reader);
   ctx.audio_position = 0.75;

@@ -49,7 +49,7 @@ class http_feed {
   const std::string& body() const { return body_; }
   bool closed() const { return closed_; }
   zorvi::http_connection_flags& flags() { return flags_; }
-  boost::shared_ptr<zorvi::buffer>& receive_buffer() { return receive_; }
+  std::shared_ptr<zorvi::buffer>& receive_buffer() { return receive_; }
 
  private:
   std::string state() const { return parser_.state_name(parser_.get_state()); }
@@ -82,7 +82,7 @@ class http_feed {
 
   zorvi::http_parser& parser_;
   zorvi::http_connection_flags flags_;
-  boost::shared_ptr<zorvi::buffer> receive_{new zorvi::buffer()};
+  std::shared_ptr<zorvi::buffer> receive_{new zorvi::buffer()};
   std::ostringstream log_;
   std::string body_;
   bool closed_ = false;
