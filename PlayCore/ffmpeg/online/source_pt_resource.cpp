@@ -48,7 +48,7 @@ source_pt_resource::~source_pt_resource() = default;
 
 void source_pt_resource::set_stream_type(const std::string& name) {
   guard g(lock);
-  source::set_stream_type(pt_quality_code(name));
+  source_zq_resource_base::set_stream_type(pt_quality_code(name));
 }
 
 boost::logic::tribool source_pt_resource::compare_stream_type(const std::string& a, const std::string& b) {

@@ -37,7 +37,7 @@ source_vl_resource::~source_vl_resource() = default;
 
 void source_vl_resource::set_stream_type(const std::string& type) {
   guard g(lock);
-  source::set_stream_type(type);
+  source_zq_resource_base::set_stream_type(type);
 }
 
 std::string source_vl_resource::requested_type() {
@@ -296,7 +296,7 @@ int source_vl_resource::parse_playlist(const std::shared_ptr<buffer>& reply) {
 void source_vl_resource::apply_playlist(vl_playlist& playlist) {
   guard g(lock);
   drop_cache(-1);
-  source::set_stream_type(playlist.requested_type);
+  source_zq_resource_base::set_stream_type(playlist.requested_type);
   stream_type_in_play_ = playlist.info.stream_type;
   langcode_ = playlist.langcode;
   if (playlist.info.id.empty()) playlist.info.id = evid_;

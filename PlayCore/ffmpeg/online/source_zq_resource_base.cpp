@@ -52,7 +52,18 @@ int source_zq_resource_base::get_segment(int n, segment_info& out) {
   return 0;
 }
 
+void source_zq_resource_base::set_stream_type(const std::string& type) { requested_stream_type_ = type; }
+int64_t source_zq_resource_base::reserved_value64() { return 0; }
+int source_zq_resource_base::reserved_value() { return 0; }
+void source_zq_resource_base::set_tag(int tag) { tag_ = tag; }
+int source_zq_resource_base::get_tag() { return tag_; }
 vlpt_video_info_ext* source_zq_resource_base::video_info() { return &video_info_; }
+
+boost::logic::tribool source_zq_resource_base::compare_stream_type(const std::string&, const std::string&) {
+  return boost::logic::indeterminate;
+}
+
+void source_zq_resource_base::set_current_segment(int n) { current_segment_ = n; }
 
 video_marks source_zq_resource_base::marks() {
   guard g(lock);

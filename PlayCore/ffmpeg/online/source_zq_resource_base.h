@@ -36,6 +36,7 @@
 #include "PlayCore/ffmpeg/source/source.h"
 
 #include <boost/asio/io_context.hpp>
+#include <boost/logic/tribool.hpp>
 #include <boost/noncopyable.hpp>
 #include <boost/system/error_code.hpp>
 
@@ -78,7 +79,6 @@ class source_zq_resource_base : boost::noncopyable,
   int segment_count() override;
   int segment_for_time(int64_t seconds) override;
   int get_segment(int n, segment_info& out) override;
-  vlpt_video_info_ext* video_info() override;
   video_marks marks() override;
   void set_segment_start(double seconds) override;
   double segment_start() override;
@@ -88,7 +88,6 @@ class source_zq_resource_base : boost::noncopyable,
   int read(unsigned char* buf, int size, int& n) override;
   // The offset is always one inside the reader's segment.
   int seek(int64_t& pos, int64_t offset, int whence) override;
-  int check_cache(int segment, int64_t offset, int& out) override;
   // flags non-zero: asynchronous.
   int close(std::shared_ptr<source_async_close_ctx>& request, int flags) override;
   int size(int64_t& out) override;
@@ -104,6 +103,24 @@ class source_zq_resource_base : boost::noncopyable,
   // Takes the host back and closes the source on its I/O thread, without
   // waiting; it never opens again.
   void retire() override;
+
+  // What the segmented sources share beyond the play's interface.
+  // The stream type asked for (a derived source translates the service's
+  // name for it).
+  virtual void set_stream_type(const std::string& type);
+  // Kept for the order of these sources' operations; none gives them a value (0).
+  virtual int64_t reserved_value64();
+  virtual int reserved_value();
+  // The "segment done" flag: 1 once the reader reached its segment's end.
+  virtual void set_tag(int tag);
+  virtual int get_tag();
+  // The service's information on the video: its segment records, duration and marks.
+  virtual vlpt_video_info_ext* video_info();
+  // The bytes cached without a hole from (segment, offset) on into out.
+  virtual int check_cache(int segment, int64_t offset, int& out);
+  // True when a ranks at least as high as b; indeterminate when a name is empty.
+  virtual boost::logic::tribool compare_stream_type(const std::string& a, const std::string& b);
+  virtual void set_current_segment(int n);
 
   // Its own operations.
   virtual int dump_cache(int n);
@@ -185,6 +202,11 @@ class source_zq_resource_base : boost::noncopyable,
   uint32_t (*tick_ms_)() = default_tick_ms;
 
   int kind_ = base_kind;
+  std::string stream_type_in_play_;
+  std::string password_;
+  int tag_ = 0;
+  std::atomic<int> current_segment_{0};
+  std::atomic<int> segment_count_{1};
   std::string evid_;
   std::string stream_coding_ = "h264";
   std::string ticket_;

@@ -251,9 +251,9 @@ namespace {
 class two_segment_source : public source_file {
  public:
   int segment_count() override { return 2; }
-  int current_segment() override { return current_segment_; }
+  int current_segment() override { return segment_; }
   void set_segment_nth(int n) override {
-    current_segment_ = n;
+    segment_ = n;
     int64_t pos = 0;
     seek(pos, 0, 0);
   }
@@ -268,6 +268,7 @@ class two_segment_source : public source_file {
   double segment_start() override { return start_; }
 
  private:
+  int segment_ = 0;
   double start_ = 0.0;
 };
 

@@ -87,6 +87,15 @@ TEST_F(OnlineSourceBase, RefusesWorkBeforeItIsOpen) {
   EXPECT_EQ(src->get_segment(0, record), -34);  // no play list yet
 }
 
+TEST_F(OnlineSourceBase, KeepsTheStreamTypeAndTheTagAndRanksNoStreamType) {
+  auto src = make({100});
+  EXPECT_TRUE(boost::logic::indeterminate(src->compare_stream_type("mp4", "flv")));
+  src->set_tag(42);
+  EXPECT_EQ(src->get_tag(), 42);
+  src->set_stream_type("hd2");
+  EXPECT_EQ(src->requested_stream_type(), "hd2");
+}
+
 TEST_F(OnlineSourceBase, ReadsTheReaderSegmentAndEndsPastTheLast) {
   auto src = opened({10, 20, 30});
   put(*src, 0, 0, 9);

@@ -154,11 +154,7 @@ TEST(Source, BaseDescribesOneSegmentStartingAtZero) {
   EXPECT_EQ(seg.nth, -1);
   EXPECT_EQ(base.is_data_ready(1 << 20, 0), 1);
   EXPECT_EQ(base.is_local(), 0);
-  EXPECT_EQ(base.video_info(), nullptr);
-  EXPECT_TRUE(boost::logic::indeterminate(base.compare_stream_type("mp4", "flv")));
-  base.set_tag(42);
-  EXPECT_EQ(base.get_tag(), 42);
-  base.set_stream_type("hd2");
+  base.switch_stream_type("hd2");
   EXPECT_EQ(base.requested_stream_type(), "hd2");
   unsigned char b[4];
   int n = 5;
