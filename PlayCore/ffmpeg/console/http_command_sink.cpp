@@ -2,6 +2,7 @@
 
 #include "PlayCore/ffmpeg/console/command_render.h"
 #include "PlayCore/ffmpeg/core/config.h"
+#include "PlayCore/ffmpeg/core/engine_errors.h"
 #include "PlayCore/ffmpeg/net/http_writer.h"
 #include "PlayCore/ffmpeg/net/io_thread_call.h"
 #include "PlayCore/ffmpeg/net/net_log.h"
@@ -55,7 +56,7 @@ bool http_command_sink::from_local_program(const http_parser::header_map& header
 }
 
 int http_command_sink::init() {
-  if (get_state() != FINISHED) return -1;
+  if (get_state() != FINISHED) return err_refused;
   set_state(INITIALIZING);
   set_name("http_cmd_sink");
   set_state(INITIALIZED);
@@ -65,7 +66,7 @@ int http_command_sink::init() {
 int http_command_sink::start() {
   if (get_state() != INITIALIZED) return 0;
   set_state(STARTING);
-  if (config::instance()->edbg != 0 && listen() != 0) return -1;
+  if (config::instance()->edbg != 0 && listen() != 0) return err_failed;
   set_state(STARTED);
   return 0;
 }
@@ -85,7 +86,7 @@ int http_command_sink::fini() {
 }
 
 int http_command_sink::listen() {
-  if (!pool || !pool->get_io_service(0)) return -1;
+  if (!pool || !pool->get_io_service(0)) return err_refused;
   close_acceptor();
   boost::asio::io_context& service = *pool->get_io_service(0);
   try {
@@ -95,7 +96,7 @@ int http_command_sink::listen() {
     // The service's first I/O object makes its event queue: no descriptor for it.
     net_log(qel::common::LM_ERROR, "http_command_sink::listen: %s\n", e.what());
     acceptor.reset();
-    return -1;
+    return err_failed;
   }
   io = &service;
   const uint16_t first = config::instance()->command_port;
@@ -121,7 +122,7 @@ int http_command_sink::listen() {
   acceptor.reset();
   retry_timer.reset();
   io = nullptr;
-  return -1;
+  return err_failed;
 }
 
 void http_command_sink::close_acceptor() {

@@ -1,4 +1,5 @@
 #include "PlayCore/ffmpeg/net/http_connection.h"
+#include "PlayCore/ffmpeg/core/engine_errors.h"
 #include "PlayCore/ffmpeg/core/engine_log.h"
 
 #include "PlayCore/ffmpeg/net/url_parts.h"
@@ -89,7 +90,7 @@ http_connection::http_connection(boost::asio::io_context& io, callback_type on_d
 http_connection::~http_connection() = default;
 
 int http_connection::enqueue(const http_output& buffers) {
-  if (buffers.empty()) return -1;
+  if (buffers.empty()) return err_refused;
   pending_.insert(pending_.end(), buffers.begin(), buffers.end());
   return 0;
 }
@@ -135,7 +136,7 @@ void http_connection::fail_on_exception(const char* where, const error_code& ec,
 }
 
 int http_connection::start(const std::string& host, uint16_t port, const boost::asio::ip::address& local) {
-  if (host.empty() || port == 0) return -1;
+  if (host.empty() || port == 0) return err_refused;
   host_ = host;
   port_ = port;
   local_ = local;
@@ -148,7 +149,7 @@ int http_connection::start(const std::string& host, uint16_t port, const boost::
     if (ec) {
       flags_.closing = true;
       boost::asio::post(*io_, [self, ec] { self->guarded("callback", [&] { self->callback(ec); }); });
-      return -1;
+      return err_failed;
     }
   }
   endpoints_.clear();
@@ -187,7 +188,7 @@ void http_connection::resolve(const error_code& ec, tcp::resolver::results_type 
 }
 
 int http_connection::connect_next() {
-  if (endpoints_.empty()) return -1;
+  if (endpoints_.empty()) return err_refused;
   const tcp::endpoint endpoint = endpoints_[next_endpoint_];
   next_endpoint_ = (next_endpoint_ + 1) % endpoints_.size();
   return connect(endpoint);
@@ -200,7 +201,7 @@ void http_connection::connect_or_fail() {
 }
 
 int http_connection::connect(const tcp::endpoint& endpoint) {
-  if (endpoint.port() == 0 || endpoint.address().is_unspecified()) return -1;
+  if (endpoint.port() == 0 || endpoint.address().is_unspecified()) return err_refused;
   error_code ignored;
   if (socket_ && socket_->is_open()) {
     socket_->shutdown(tcp::socket::shutdown_both, ignored);
@@ -326,15 +327,15 @@ void http_connection::start_read() {
 }
 
 int http_connection::read() {
-  if (closed_) return -1;
+  if (closed_) return err_refused;
   try {
     last_activity_ = now();
-    if (!make_receive_buffer()) return -1;
+    if (!make_receive_buffer()) return err_failed;
     start_read();
     if (expires(idle_timeout_)) arm_timer(idle_timeout_, 1000);
   } catch (const std::exception& e) {
     net_log(LM_ERROR, "http_connection::read: exception: %s\n", e.what());
-    return -1;
+    return err_failed;
   }
   return 0;
 }
@@ -446,7 +447,7 @@ void http_connection::callback(const error_code& ec) {
 }
 
 int http_connection::close(bool force, bool async) {
-  if (closed_) return -1;
+  if (closed_) return err_refused;
   net_log(LM_DEBUG, "http_connection::close force %d async %d\n", force, async);
   if (async) {
     auto self = shared_from_this();

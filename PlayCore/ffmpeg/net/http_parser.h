@@ -67,8 +67,9 @@ class http_parser {
   const std::string& get_header(const std::string& name) const;
   const header_map& headers() const { return headers_; }
 
-  // Index into this parser's state table; -1 for the base.
-  virtual int get_state() const { return -1; }
+  // Index into this parser's state table; no_state for the base.
+  static constexpr int no_state = -1;
+  virtual int get_state() const { return no_state; }
   // The last message is complete, or its bytes were malformed.
   bool is_finished() const { return state_ == st::finished; }
   bool is_erroneous() const { return state_ == st::erroneous; }

@@ -141,7 +141,7 @@ boost::tribool http_response_parser::chunk_byte(unsigned char c) {
     case st::chunk_header_start: {
       if (c == '\r' || c == '\n') return boost::indeterminate;
       const int digit = hex_value(c);
-      if (digit < 0) return false;
+      if (digit == not_hex) return false;
       chunk_size_ = digit;
       chunk_extension_ = false;
       enter(st::chunk_header);
@@ -153,7 +153,7 @@ boost::tribool http_response_parser::chunk_byte(unsigned char c) {
         return boost::indeterminate;
       }
       const int digit = hex_value(c);
-      if (digit < 0 || chunk_extension_) {
+      if (digit == not_hex || chunk_extension_) {
         chunk_extension_ = true;  // ";name=value" and the CR: no more size digits
         return boost::indeterminate;
       }

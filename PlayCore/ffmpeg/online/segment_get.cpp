@@ -1,6 +1,7 @@
 #include "PlayCore/ffmpeg/online/segment_get.h"
 
 #include "PlayCore/ffmpeg/core/config.h"
+#include "PlayCore/ffmpeg/core/engine_errors.h"
 #include "PlayCore/ffmpeg/core/engine_log.h"
 #include "PlayCore/ffmpeg/net/accelerator_link.h"
 #include "PlayCore/ffmpeg/net/buffer.h"
@@ -25,14 +26,14 @@ namespace {
 int start_segment_get(source_zq_resource_base& source, source_async_read_ctx& request,
                       const std::shared_ptr<http_connection>& connection, const host_port& where) {
   if (!connection) {
-    request.set_result(-1);
-    return -1;
+    request.set_result(err_refused);
+    return err_refused;
   }
   source.set_connection(request.segment, connection);
   if (connection->start(where.host, where.port, boost::asio::ip::address()) < 0) {
     source.release_connection(request.segment, connection);
-    request.set_result(-1);
-    return -1;
+    request.set_result(err_failed);
+    return err_failed;
   }
   return 0;
 }
@@ -94,8 +95,8 @@ int ranged_get(source_zq_resource_base& source, const std::shared_ptr<source_asy
                const std::string& url, const segment_route& route, http_connection::callback_type on_data,
                http_connection::callback_type on_no_connection) {
   if (source.state() != source_open || url.empty()) {
-    request->set_result(-1);
-    return -1;
+    request->set_result(err_refused);
+    return err_refused;
   }
   http_headers headers;
   if (!route.whole_body) headers["Range"] = vl_range_value(request->current, request->last);
@@ -138,9 +139,9 @@ int store_segment_reply(source_zq_resource_base& source, source_async_read_ctx& 
   std::shared_ptr<cache_aggregation> cache = source.get_segment_cache(request.segment);
   if (!request.first_data) {
     // A range that starts elsewhere would put its bytes in the wrong place.
-    if (ranged && reply.range_start() != request.current) return -1;
+    if (ranged && reply.range_start() != request.current) return err_refused;
     const int64_t size = ranged ? reply.total_length() : reply.content_length();
-    if (size > segment_size_limit) return -1;
+    if (size > segment_size_limit) return err_refused;
     request.first_data = 1;
     if (size > 0) {
       cache->max_offset(size - 1);
@@ -176,7 +177,7 @@ bool pass_reply_piece(source_zq_resource_base& source, std::shared_ptr<source_as
                       const std::shared_ptr<http_connection>& connection, http_parser& reply) {
   const int stored = store_segment_reply(source, *request, reply);
   if (stored < 0) {
-    request->set_result(-1);
+    request->set_result(err_failed);
     return false;
   }
   if (stored > 0) {

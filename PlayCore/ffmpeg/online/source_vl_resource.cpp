@@ -4,6 +4,7 @@
 #include "PlayCore/ffmpeg/online/source_vl_resource.h"
 
 #include "PlayCore/ffmpeg/core/config.h"
+#include "PlayCore/ffmpeg/core/engine_errors.h"
 #include "PlayCore/ffmpeg/net/url_parts.h"
 #include "PlayCore/ffmpeg/core/stat_vars.h"
 #include "PlayCore/ffmpeg/net/http_connection.h"
@@ -94,23 +95,23 @@ void source_vl_resource::apply_location(const std::string& location, bool keep_s
 }
 
 int source_vl_resource::open_i(std::shared_ptr<source_async_open_ctx>& request) {
-  if (!request || request->url.empty() || state_ == source_open) return -1;
+  if (!request || request->url.empty() || state_ == source_open) return err_refused;
   // A stream-type switch reads the held reply again for the new type.
   const bool switching = take_reparse();
   if (switching && held_playlist()) return on_opened(request, false);
   apply_location(request->url, switching);
-  if (getplaylist(request) < 0) return -1;
+  if (getplaylist(request) < 0) return err_failed;
   state_ = source_opening;
   request->wait();
   return request->result();
 }
 
 int source_vl_resource::getplaylist(std::shared_ptr<source_async_open_ctx>& request) {
-  if (!request) return -1;
+  if (!request) return err_refused;
   const std::string evid = this->evid();
   if (evid.empty()) {
-    request->set_result(-1);
-    return -1;
+    request->set_result(err_refused);
+    return err_refused;
   }
   stat_vars::instance()->playlist_request_time = boost::posix_time::microsec_clock::universal_time();
   playlist_requested_ = std::chrono::steady_clock::now();
@@ -134,15 +135,15 @@ int source_vl_resource::getplaylist(std::shared_ptr<source_async_open_ctx>& requ
                                        reply_handler(*this, &source_vl_resource::vl_getplaylist_on_data, request),
                                        where);
   if (!connection) {
-    request->set_result(-1);
-    return -1;
+    request->set_result(err_failed);
+    return err_failed;
   }
   if (playlist_connection_) playlist_connection_->close(true, false);
   playlist_connection_ = connection;
   if (connection->start(where.host, where.port, boost::asio::ip::address()) < 0) {
     playlist_connection_.reset();
-    request->set_result(-1);
-    return -1;
+    request->set_result(err_failed);
+    return err_failed;
   }
   return 0;
 }
@@ -151,7 +152,7 @@ void source_vl_resource::playlist_failed(std::shared_ptr<source_async_open_ctx>&
   if (playlist_connection_) playlist_connection_->close(true, false);
   playlist_connection_.reset();
   state_ = source_open_failed;
-  request->set_result(-1);
+  request->set_result(err_failed);
   request->signal();
 }
 
@@ -216,7 +217,7 @@ void source_vl_resource::vl_getplaylist_on_data(const boost::system::error_code&
   if (r < 0) {
     ENGINE_LOG(log_debug, "source_vl_resource::vl_getplaylist_on_data failed to parse video info for %s ret %d\n",
              request->url.c_str(), r);
-    request->set_result(-1);
+    request->set_result(err_failed);
     state_ = source_open_failed;
     ENGINE_LOG(log_info, "playlist parse fail with ret=%d", r);
     end_play(vl_parse_failure_word(r), "playlist parse fail", 0);
@@ -230,7 +231,7 @@ void source_vl_resource::vl_getplaylist_on_data(const boost::system::error_code&
 }
 
 int source_vl_resource::on_opened(std::shared_ptr<source_async_open_ctx>& request, bool async) {
-  if (!request) return -1;
+  if (!request) return err_refused;
   if (async) {
     auto self = std::static_pointer_cast<source_vl_resource>(shared_from_this());
     request->set_wait(true);
@@ -257,10 +258,10 @@ int source_vl_resource::on_opened(std::shared_ptr<source_async_open_ctx>& reques
     case source_opening:
       break;
     case source_open_failed:
-      request->set_result(-22);
+      request->set_result(err_bad_argument);
       break;
     default:
-      request->set_result(-11);
+      request->set_result(err_not_open);
       break;
   }
   request->signal();
@@ -270,7 +271,7 @@ int source_vl_resource::on_opened(std::shared_ptr<source_async_open_ctx>& reques
 int source_vl_resource::parse_playlist(const std::shared_ptr<buffer>& reply) {
   guard g(lock);
   stat_vars::instance()->playlist_reply_time = boost::posix_time::microsec_clock::universal_time();
-  if (!reply) return -2;
+  if (!reply) return vl_list_unreadable;
   assign_locked(playlist_reply_, reply);
   const auto bytes = reply->data();
   const std::string text(static_cast<const char*>(bytes.data()), bytes.size());

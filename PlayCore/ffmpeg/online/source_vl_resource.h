@@ -57,8 +57,10 @@ class source_vl_resource : public source_zq_resource_base {
   int getflashpath(std::shared_ptr<source_async_read_ctx>& request);
 
   // The delivery address in a flash-path answer (a JSON array whose first
-  // element has "server"): 0, -1 without a reply, -2 when it is no such
-  // JSON, -3 when the server is empty.
+  // element has "server"): 0, err_refused without a reply, flashpath_not_json
+  // when it is no such JSON, flashpath_no_server when the server is empty.
+  static constexpr int flashpath_not_json = -2;
+  static constexpr int flashpath_no_server = -3;
   static int parse_flashpath_server(const std::shared_ptr<buffer>& reply, std::string& out);
 
   // The requested stream type (locked; the base's reference is not).

@@ -2,6 +2,7 @@
 // Reading and seeking are in source_zq_reading.cpp, the download scheduler in
 // source_zq_scheduler.cpp.
 #include "PlayCore/ffmpeg/online/source_zq_resource_base.h"
+#include "PlayCore/ffmpeg/core/engine_errors.h"
 #include "PlayCore/ffmpeg/online/download_policy.h"
 
 #include "PlayCore/ffmpeg/core/config.h"
@@ -47,7 +48,7 @@ int source_zq_resource_base::segment_for_time(int64_t seconds) {
 
 int source_zq_resource_base::get_segment(int n, segment_info& out) {
   guard g(lock);
-  if (!in_range(n) || n >= static_cast<int>(video_info_.segments.size())) return -34;
+  if (!in_range(n) || n >= static_cast<int>(video_info_.segments.size())) return err_out_of_range;
   out = video_info_.segments[n];
   return 0;
 }
@@ -93,7 +94,7 @@ int source_zq_resource_base::size(int64_t& out) {
   guard g(lock);
   const int reader = current_segment_;
   if (state_ != source_open || !in_range(reader) || reader >= static_cast<int>(video_info_.segments.size())) {
-    return -1;
+    return err_refused;
   }
   out = video_info_.segments[reader].size;
   return 0;
@@ -145,7 +146,7 @@ int source_zq_resource_base::dump_cache(int n) {
 }
 
 int source_zq_resource_base::request_range(int n, int64_t first, int64_t last) {
-  if (first > last || n < 0) return -1;
+  if (first > last || n < 0) return err_refused;
   guard g(lock);
   std::shared_ptr<cache_aggregation> cache = get_segment_cache(n);
   cache->id = n;
@@ -155,7 +156,7 @@ int source_zq_resource_base::request_range(int n, int64_t first, int64_t last) {
 }
 
 int source_zq_resource_base::set_cache_dump_path(int n, const std::string& path) {
-  if (path.empty() || n < 0) return -1;
+  if (path.empty() || n < 0) return err_refused;
   get_segment_cache(n)->set_dump_path(path);
   return 0;
 }
@@ -174,12 +175,12 @@ int source_zq_resource_base::on_opened(std::shared_ptr<source_async_open_ctx>&, 
 int source_zq_resource_base::open_i(std::shared_ptr<source_async_open_ctx>&) { return 0; }
 
 int source_zq_resource_base::download_i(std::shared_ptr<source_async_read_ctx>& request) {
-  return request && request->segment >= 0 ? 0 : -1;
+  return request && request->segment >= 0 ? 0 : err_refused;
 }
 
 int source_zq_resource_base::update_segment_size(int n, int64_t size) {
   guard g(lock);
-  if (!in_range(n) || n >= static_cast<int>(video_info_.segments.size())) return -22;
+  if (!in_range(n) || n >= static_cast<int>(video_info_.segments.size())) return err_bad_argument;
   segment_info& record = video_info_.segments[n];
   if (record.size == size) return 0;
   ENGINE_LOG(log_info, "source_zq_resource_base::update_segment_size #%d %" PRId64 " -> %" PRId64 "\n", n, record.size,
@@ -199,7 +200,7 @@ void source_zq_resource_base::set_preloading(int n, bool preloading) {
 }
 
 int source_zq_resource_base::set_connection(int n, const std::shared_ptr<http_connection>& connection) {
-  if (!in_range(n)) return -1;
+  if (!in_range(n)) return err_refused;
   guard g(lock);
   std::shared_ptr<http_connection>& slot = connections[n];
   if (slot != connection) slot = connection;
@@ -207,7 +208,7 @@ int source_zq_resource_base::set_connection(int n, const std::shared_ptr<http_co
 }
 
 int source_zq_resource_base::release_connection(int n, const std::shared_ptr<http_connection>& connection) {
-  if (!in_range(n)) return -1;
+  if (!in_range(n)) return err_refused;
   guard g(lock);
   auto it = connections.find(n);
   if (it != connections.end() && (!connection || it->second == connection)) connections.erase(it);
@@ -215,7 +216,7 @@ int source_zq_resource_base::release_connection(int n, const std::shared_ptr<htt
 }
 
 int source_zq_resource_base::get_connection(int n, std::shared_ptr<http_connection>& out) {
-  if (!in_range(n)) return -1;
+  if (!in_range(n)) return err_refused;
   guard g(lock);
   out = connections[n];
   return 0;
@@ -234,7 +235,7 @@ int source_zq_resource_base::check_cache_i(std::shared_ptr<source_async_check_ca
 }
 
 int source_zq_resource_base::assign_locked(std::shared_ptr<buffer>& slot, const std::shared_ptr<buffer>& value) {
-  if (!value) return -22;
+  if (!value) return err_bad_argument;
   guard g(lock);
   if (slot != value) slot = value;
   return 0;
@@ -243,7 +244,7 @@ int source_zq_resource_base::assign_locked(std::shared_ptr<buffer>& slot, const 
 int source_zq_resource_base::print_buffer(std::ostream& out, const std::shared_ptr<buffer>& b) {
   if (!b) {
     out << "null\n";
-    return -11;
+    return err_not_open;
   }
   const auto bytes = b->data();
   out.write(static_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -324,7 +325,7 @@ int source_zq_resource_base::dump(const std::vector<std::string>& args, std::ost
     const int n = std::atoi(args[1].c_str());
     if (!in_range(n)) {
       out << "\tOut of range\n";
-      return -34;
+      return err_out_of_range;
     }
     return get_segment_cache(n)->dump(out);
   }

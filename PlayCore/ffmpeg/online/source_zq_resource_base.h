@@ -66,6 +66,10 @@ class source_zq_resource_base : boost::noncopyable,
   static constexpr uint32_t playlist_timeout_ms = 30000;
   // The error word of that time-out.
   static constexpr int playlist_timeout_error = static_cast<int>(0xFFFF07D3u);
+  // open's result when its time limit passed.
+  static constexpr int open_timed_out = -138;
+  // The timer's result for a tick that starts no download.
+  static constexpr int no_download_now = -1;
   // Rapid mode 1 keeps at most this many segments while the accelerator runs.
   static constexpr size_t accelerator_window = 8;
 
@@ -83,7 +87,8 @@ class source_zq_resource_base : boost::noncopyable,
   void set_segment_start(double seconds) override;
   double segment_start() override;
   // Waits (the timer opens) until opened or given up, the play stops, or
-  // limit_ms passes when positive: 0, -1 when the open failed, -138 on time.
+  // limit_ms passes when positive: 0, err_failed when the open failed,
+  // open_timed_out.
   int open(std::shared_ptr<source_async_open_ctx>& request, int limit_ms) override;
   int read(unsigned char* buf, int size, int& n) override;
   // The offset is always one inside the reader's segment.

@@ -75,6 +75,13 @@ enum demux_state_value : int {
 };
 // `eof`: where the demux thread is with the end of the input.
 enum eof_state : int { eof_reading = 0, eof_reached = 1, eof_markers_sent = 2 };
+// `state`: whether the play's threads run (start, stop).
+enum play_state : int { play_running = 0, play_stopped = 1 };
+// `picture_changes`: what the video render thread applies to its output.
+enum picture_change : int { picture_change_equaliser = 1, picture_change_aspect = 2 };
+// How a seek's value counts (seek, stream_seek): from the position, a
+// percentage (taken as a position), or a position in the media.
+enum seek_kind : int { seek_relative = 0, seek_to_percent = 1, seek_to_position = 2 };
 // Requests to the video render thread (`window_flags`).
 enum window_flag : int { window_repaint = 1, window_resize = 2 };
 enum sync_type : int { sync_audio_master = 0, sync_video_master = 1, sync_external_clock = 2 };
@@ -249,7 +256,7 @@ class play_context : public std::enable_shared_from_this<play_context>, public s
   // Identity and life cycle: set by the creator thread before start().
   uint64_t id = 0;
   mutable std::recursive_mutex lock;  // open, start, seek requests, format-context slots
-  std::atomic<int> state{1};          // 0 running, 1 stopped (start/stop)
+  std::atomic<play_state> state{play_stopped};
   std::thread::id creator_thread;
 
   // Requests of the user's thread, read by the play threads; each one wakes
@@ -271,7 +278,7 @@ class play_context : public std::enable_shared_from_this<play_context>, public s
   std::atomic<int> picture_brightness{0};
   std::atomic<int> picture_saturation{0};
   std::atomic<float> picture_aspect{0.0f};  // 0: not set
-  std::atomic<int> picture_changes{0};      // bit 1 equaliser, bit 2 aspect
+  std::atomic<int> picture_changes{0};      // picture_change bits
   std::atomic<uint32_t> last_seek_tick{0};  // the seek guard, on the user's thread
   std::atomic<int> seek_accepted{0};
 
@@ -280,14 +287,14 @@ class play_context : public std::enable_shared_from_this<play_context>, public s
   int64_t seek_target = 0;
   int64_t seek_increment = 0;
   int seek_by_bytes_flag = 0;
-  int seek_absolute = 0;
+  int seek_absolute = seek_relative;  // the seek_kind
 
   // Demux thread. The working copy of the seek is read by dump under `lock`;
   // the atomics are read by the render threads, the timer and dump.
   int64_t seek_pos = 0;
   int64_t seek_rel = 0;
   int seek_flags = 0;
-  int seek_abs = 0;
+  int seek_abs = seek_relative;
   std::atomic<int64_t> last_seek_pos{0};
   std::atomic<int> last_paused{0};
   std::atomic<int> read_pause_return{0};

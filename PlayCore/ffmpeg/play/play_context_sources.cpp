@@ -151,14 +151,14 @@ void play_context::set_writer_index(int i) {
 
 int play_context::get_reader_source(std::shared_ptr<source>& out) const {
   std::lock_guard<std::recursive_mutex> guard(lock);
-  if (reader_index_ < 0 || reader_index_ >= static_cast<int>(sources_.size())) return -1;
+  if (reader_index_ < 0 || reader_index_ >= static_cast<int>(sources_.size())) return err_refused;
   out = sources_[reader_index_];
   return 0;
 }
 
 int play_context::get_writer_source(std::shared_ptr<source>& out) const {
   std::lock_guard<std::recursive_mutex> guard(lock);
-  if (writer_index_ < 0 || writer_index_ >= static_cast<int>(sources_.size())) return -1;
+  if (writer_index_ < 0 || writer_index_ >= static_cast<int>(sources_.size())) return err_refused;
   out = sources_[writer_index_];
   return 0;
 }
@@ -247,7 +247,7 @@ static int64_t elapsed(uint32_t now, uint32_t since) {
 }
 
 int play_context::on_timer(int ms) {
-  if (state == 1 || (ms != 500 && ms != 0)) return 0;
+  if (state == play_stopped || (ms != 500 && ms != 0)) return 0;
   const int phase = tick_phase.fetch_xor(1);
   if (phase == 0 || ms == 0) {
     std::shared_ptr<source> writer;

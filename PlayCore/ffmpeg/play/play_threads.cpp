@@ -36,7 +36,7 @@ void apply_seek(play_context& ctx, demuxer& dmx, demux_memory& mem) {
   mem.seek_pending_log = true;
   int64_t target = ctx.seek_pos;
   // A relative request carries its offset in place of the target.
-  if (!ctx.seek_abs) target = static_cast<int64_t>(ctx.get_position() * 1000000.0) + ctx.seek_pos;
+  if (ctx.seek_abs == seek_relative) target = static_cast<int64_t>(ctx.get_position() * 1000000.0) + ctx.seek_pos;
   if (video_decoder* vd = ctx.get_video_decoder())
     vd->set_pair(static_cast<int>(target / 1000000), static_cast<int>(target % 1000000));
   if (target < 0) target = 0;

@@ -3,6 +3,7 @@
 // and configures the video output, and the statistics line goes to the main
 // window.
 #include "PlayCore/ffmpeg/play/av_sync_policy.h"
+#include "PlayCore/ffmpeg/core/engine_errors.h"
 #include "PlayCore/ffmpeg/play/play_context.h"
 #include "PlayCore/ffmpeg/core/engine_log.h"
 #include "PlayCore/ffmpeg/play/render_threads.h"
@@ -355,7 +356,7 @@ int video_renderer::configure_output(av_frame& f) {
     ctx_.vo_index = std::strcmp(names[i], "direct3d") == 0 ? 0 : 1;
     break;
   }
-  if (!out_) return -1;
+  if (!out_) return err_failed;
   // A top-level window takes the picture's size. An X window is the client
   // area alone (the window manager adds its frame outside), so no border or
   // caption is added.

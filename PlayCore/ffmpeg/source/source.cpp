@@ -1,5 +1,7 @@
 #include "PlayCore/ffmpeg/source/source.h"
 
+#include "PlayCore/ffmpeg/core/engine_errors.h"
+
 namespace zorvi {
 
 source::~source() = default;
@@ -10,7 +12,7 @@ void source::set_segment_nth(int) {}
 int source::current_segment() { return 0; }
 int source::segment_count() { return 1; }
 int source::segment_for_time(int64_t) { return 0; }
-int source::get_segment(int, segment_info&) { return -1; }
+int source::get_segment(int, segment_info&) { return err_refused; }
 video_marks source::marks() { return video_marks(); }
 void source::set_segment_start(double) {}
 double source::segment_start() { return 0.0; }

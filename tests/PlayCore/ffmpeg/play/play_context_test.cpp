@@ -198,7 +198,7 @@ TEST(PlayContext, TimerStepHostGoneAndTimeOuts) {
 
   EXPECT_EQ(ctx.on_timer(500), 0);  // stopped: nothing happens
   EXPECT_EQ(ctx.buffer_pending, 0);
-  ctx.state = 0;  // as if started, without threads
+  ctx.state = play_running;  // as if started, without threads
   ctx.on_timer(500);
   EXPECT_EQ(ctx.buffer_pending, 1);
   EXPECT_EQ(ctx.buffering, 0);
@@ -227,7 +227,7 @@ TEST(PlayContext, TimerStepHostGoneAndTimeOuts) {
   ctx.on_timer(500);
   EXPECT_EQ(ctx.quits, 1);
   EXPECT_EQ(ctx.error(), play_error_timeout);  // the first code stays
-  ctx.state = 1;
+  ctx.state = play_stopped;
 }
 
 TEST(PlayContext, OpenTimeOutAndLocalFilesNeverBuffer) {
@@ -237,7 +237,7 @@ TEST(PlayContext, OpenTimeOutAndLocalFilesNeverBuffer) {
   std::shared_ptr<source> reader;
   ASSERT_EQ(ctx.get_reader_source(reader), 0);
   ctx.set_current_source(reader);
-  ctx.state = 0;
+  ctx.state = play_running;
   ctx.open_start = ctx.fake_tick;
   for (int i = 0; i < 4; ++i) ctx.on_timer(500);
   EXPECT_EQ(ctx.buffering, 0);
@@ -247,7 +247,7 @@ TEST(PlayContext, OpenTimeOutAndLocalFilesNeverBuffer) {
   EXPECT_EQ(ctx.open_start, 0u);
   EXPECT_EQ(ctx.error(), play_error_timeout);
   EXPECT_EQ(ctx.close_requests(), 1);
-  ctx.state = 1;
+  ctx.state = play_stopped;
 }
 
 TEST(PlayContext, SmallOperations) {
