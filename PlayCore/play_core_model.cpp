@@ -11,10 +11,6 @@
 #include "commons/text_convert.h"
 #include "services/catch_exception.h"
 
-static_assert(play_error_window_destroyed == zorvi::play_error_window_destroyed &&
-                  play_error_host_gone == zorvi::play_error_host_gone,
-              "the bridge's window codes are the engine's");
-
 #include "platform/debug/debug_output.h"
 #include "platform/sync/event.h"
 #include "platform/window/message_queue.h"
@@ -78,6 +74,10 @@ void forget_ended(std::vector<std::shared_ptr<play_job>>& jobs) {
 }
 
 void post_finished(const play_job& job, int code) {
+  if (code != play_ended) {
+    const play_end_code* row = play_end_code_of(code);
+    PLATFORM_DEBUGF("play %u ends with %d: %s", job.serial, code, row ? row->meaning : "an unknown code");
+  }
   if (job.main_window && job.notify)
     platform::post_message(job.main_window, WM_PLAY_FINISHED, static_cast<uintptr_t>(static_cast<uint32_t>(code)),
                            static_cast<intptr_t>(job.serial));
@@ -245,7 +245,6 @@ void CVLPlayCoreModel::PlayVideoInThread(play_job& job) {
   zorvi::zorvi_gctx* gctx = zorvi::zorvi_gctx::instance();
 
   if (zorvi::create_video_window(*ctx, advertisement ? 1 : 0) < 0) {
-    PLATFORM_DEBUGF("exit code %d", play_error_video_window);
     post_finished(job, play_error_video_window);
     return;
   }
@@ -315,10 +314,10 @@ std::shared_ptr<zorvi::play_context> CVLPlayCoreModel::current_context() const {
   return zorvi::zorvi_gctx::instance()->current_play_context();
 }
 
-int CVLPlayCoreModel::GetPlayState() {
-  if (!job_) return 0;
+PlayState CVLPlayCoreModel::GetPlayState() {
+  if (!job_) return kPlayStateStopped;
   std::shared_ptr<zorvi::play_context> ctx = current_context();
-  return ctx && ctx->user_paused() ? 2 : 1;
+  return ctx && ctx->user_paused() ? kPlayStatePaused : kPlayStatePlaying;
 }
 
 int CVLPlayCoreModel::TogglePause() {
