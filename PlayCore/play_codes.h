@@ -26,6 +26,17 @@ constexpr int play_error_host_gone = -45534;
 constexpr int play_error_bad_location = -22;
 // The file is missing: the player's own code, posted without a play.
 constexpr int play_error_file_missing = -62635;
+// The engine's other codes (the bridge checks them against the engine's own).
+constexpr int play_error_no_thread = -12;
+constexpr int play_error_timeout = -45533;
+constexpr int play_error_nothing_played = -45532;
+// Open failures: 0xFFFF0000 with the cause 2002, 7004 or 2902.
+constexpr int play_error_cannot_open = static_cast<int>(0xFFFF07D2u);
+constexpr int play_error_source_failed = static_cast<int>(0xFFFF1B5Cu);
+constexpr int play_error_not_media = static_cast<int>(0xFFFF0B56u);
+// A sound output's failure: this with its negated result's low byte in the
+// second byte.
+constexpr int play_error_sound_output = static_cast<int>(0xFF004E27u);
 
 struct play_end_code {
   int code;          // a family's first code for a family (see below)

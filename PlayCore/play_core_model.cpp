@@ -3,6 +3,7 @@
 #include "PlayCore/engine_option_list.h"
 #include "PlayCore/ffmpeg/core/config.h"
 #include "PlayCore/ffmpeg/core/config_options.h"
+#include "PlayCore/ffmpeg/core/engine_errors.h"
 #include "PlayCore/ffmpeg/play/play_context.h"
 #include "PlayCore/ffmpeg/output/video_window.h"
 #include "PlayCore/ffmpeg/zorvi_gctx.h"
@@ -10,6 +11,20 @@
 #include "commons/module_manager.h"
 #include "commons/text_convert.h"
 #include "services/catch_exception.h"
+
+static_assert(play_error_window_destroyed == zorvi::play_error_window_destroyed &&
+                  play_error_host_gone == zorvi::play_error_host_gone && play_error_timeout == zorvi::play_error_timeout &&
+                  play_error_nothing_played == zorvi::play_error_nothing_played &&
+                  play_error_no_thread == zorvi::err_no_memory,
+              "the bridge names the engine's end codes as they are");
+static_assert(play_error_cannot_open == zorvi::compose_open_error(2002) &&
+                  play_error_source_failed == zorvi::compose_open_error(7004) &&
+                  play_error_not_media == zorvi::compose_open_error(2902) &&
+                  play_error_sound_output == zorvi::compose_audio_error(0),
+              "the bridge names the engine's open and sound-output failures as they are");
+static_assert(kSeekRelative == zorvi::seek_relative && kSeekToPercent == zorvi::seek_to_percent &&
+                  kSeekToPosition == zorvi::seek_to_position,
+              "the bridge hands the seek kind to the engine as it is");
 
 #include "platform/debug/debug_output.h"
 #include "platform/sync/event.h"
