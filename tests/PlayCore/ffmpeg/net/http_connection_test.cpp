@@ -307,6 +307,74 @@ TEST_F(HttpConnection, OneConnectTimeOutCoversEveryAddress) {
   ::close(listener);
 }
 
+// An HTTP/1.1 reply without a length: its first bytes come with the head, the
+// rest only once the owner has had those, and then the server closes. The
+// body is every byte up to the close; streamed, the first bytes reach the
+// owner while the reply goes on.
+TEST_F(HttpConnection, AReplyWithoutALengthRunsToTheClose) {
+  const struct {
+    bool whole_body;
+    std::vector<std::string> events;
+    std::vector<size_t> pieces;
+  } cases[] = {
+      // The close itself brings no bytes: it only ends the reply.
+      {false, {"connect ok", "data ok 200", "data ok 200", "data ok 200"}, {0, 11, 5, 0}},
+      {true, {"connect ok", "data ok 200"}, {0, 16}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.whole_body ? "whole body" : "streamed");
+    uint16_t port = 0;
+    const int listener = listen_loopback(1, port);
+    std::promise<void> first_taken;
+    std::thread server([&, taken = first_taken.get_future()] {
+      const int fd = ::accept(listener, nullptr, nullptr);
+      std::string request;
+      char block[1024];
+      ssize_t n;
+      while (request.find("\r\n\r\n") == std::string::npos && (n = ::recv(fd, block, sizeof block, 0)) > 0)
+        request.append(block, static_cast<size_t>(n));
+      send_all(fd, "HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\n\r\nfirst bytes");
+      if (!c.whole_body) taken.wait_for(std::chrono::seconds(10));
+      send_all(fd, " rest");
+      ::close(fd);
+    });
+    owner who;
+    bool finished_at_close = false;
+    who.on_data = [&](const boost::shared_ptr<http_connection>& conn) {
+      if (who.body == "first bytes") {
+        EXPECT_FALSE(conn->parser()->is_finished());
+        first_taken.set_value();
+      }
+      finished_at_close = conn->parser()->is_finished();
+    };
+    auto conn = client(who, c.whole_body);
+    conn->set_idle_timeout(5);
+    fetch(conn, "127.0.0.1", port);
+    server.join();
+    ::close(listener);
+    EXPECT_EQ(who.body, "first bytes rest");
+    EXPECT_EQ(who.events, c.events);
+    EXPECT_EQ(who.pieces, c.pieces);
+    EXPECT_TRUE(finished_at_close);
+    EXPECT_TRUE(conn->is_closed());
+  }
+
+  // A redirect without a length ends at its close too, and the request goes
+  // on to the new address on a new connection.
+  fake_service fake;
+  fake_reply moved(302, "moved", {{"Location", fake.url("/final")}});
+  moved.length = false;
+  fake.on("GET", "/clip", {moved});
+  fake.on("GET", "/final", {{200, "here"}});
+  owner who;
+  auto conn = client(who, false);
+  conn->set_follow_redirects(true);
+  fetch(conn, "127.0.0.1", fake.port());
+  EXPECT_EQ(who.events, (std::vector<std::string>{"connect ok", "connect ok", "data ok 200"}));
+  EXPECT_EQ(who.body, "here");
+  EXPECT_EQ(fake.connections_accepted(), 2);
+}
+
 TEST_F(HttpConnection, ASilentServerEndsInTheIdleTimeout) {
   fake_service fake;
   fake_reply silent;
