@@ -363,6 +363,12 @@ void http_connection::handle_read(const error_code& ec, size_t bytes) {
     if (ec != boost::asio::error::eof && ec != boost::asio::error::shut_down)
       net_log(LM_INFO, "http_connection::handle_read: err=%s\n", ec.message().c_str());
     flags_.closing = true;
+    // A reply body without a length ends where the peer closes: that end
+    // is its success.
+    if (ec == boost::asio::error::eof && parser_->end_of_stream(flags_, receive_)) {
+      if (!redirect()) callback(error_code());
+      return;
+    }
     callback(ec);
     return;
   }
@@ -396,8 +402,14 @@ bool http_connection::parse_received() {
       return false;
     }
     if (!flags_.whole_body && flags_.body_ready && !parser_->body().empty()) {
-      callback(error_code());
-      if (closed_) return false;
+      // The body of a reply that is followed is not the owner's.
+      host_port followed;
+      if (redirect_target(followed)) {
+        parser_->body().clear();
+      } else {
+        callback(error_code());
+        if (closed_) return false;
+      }
     }
     return !flags_.closing;
   }
@@ -493,15 +505,20 @@ void http_connection::reset() {
   bytes_received_ = 0;
 }
 
-bool http_connection::redirect() {
-  if (!follow_redirects_ || server_side_ || !parser_) return false;
+bool http_connection::redirect_target(host_port& target) const {
+  if (!follow_redirects_ || server_side_ || !parser_ || redirect_count_ >= redirect_limit) return false;
   http_response_parser* reply = parser_->as_response_parser();
   if (!reply || !reply->header_done()) return false;
   if (reply->status_code() != 301 && reply->status_code() != 302) return false;
   error_code ec;
-  const host_port target = parse_host_port(reply->get_header("Location"), ec);
-  if (ec || target.host.empty() || target.port == 0) return false;
-  if (++redirect_count_ > redirect_limit) return false;
+  target = parse_host_port(reply->get_header("Location"), ec);
+  return !ec && !target.host.empty() && target.port != 0;
+}
+
+bool http_connection::redirect() {
+  host_port target;
+  if (!redirect_target(target)) return false;
+  ++redirect_count_;
   http_output request;
   http_headers headers;
   const std::string path = target.path.empty() ? "/" : target.path;

@@ -13,14 +13,16 @@
 //   connect callback (client only): connected (success), could_not_resolve,
 //     could_not_connect (refused, failed or timed out on every address);
 //   data callback: a body piece is ready or a message or chunk is complete
-//     (success), invalid_response, conn_idle_timeout, and socket errors
-//     (end of stream included).
+//     (success; a reply without a length completes when the peer closes),
+//     invalid_response, conn_idle_timeout, and socket errors (end of stream
+//     included, when it cuts a message short).
 // After a callback that leaves the connection closing, it closes at once and
 // calls nothing more. After a complete message or chunk it reads no further
 // by itself; an owner that expects more calls read().
 #include "PlayCore/ffmpeg/net/buffer.h"
 #include "PlayCore/ffmpeg/net/http_parser.h"
 #include "PlayCore/ffmpeg/net/http_writer.h"
+#include "PlayCore/ffmpeg/net/url_parts.h"
 
 #include <boost/asio/deadline_timer.hpp>
 #include <boost/asio/io_context.hpp>
@@ -107,6 +109,10 @@ class http_connection : boost::noncopyable, public std::enable_shared_from_this<
   void handle_connection_idle_timeout();
 
  private:
+  // Where a 301 or 302 reply whose head was read is followed to; false when
+  // it is not followed (not asked for, another status, no usable Location,
+  // the limit reached).
+  bool redirect_target(host_port& target) const;
   int connect_next();
   // connect_next, reporting could_not_connect when no address can be tried.
   void connect_or_fail();

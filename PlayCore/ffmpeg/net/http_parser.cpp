@@ -60,12 +60,15 @@ http_parser::~http_parser() = default;
 
 boost::tribool http_parser::consume(http_connection_flags&, std::shared_ptr<buffer>&) { return boost::indeterminate; }
 
+bool http_parser::end_of_stream(http_connection_flags&, std::shared_ptr<buffer>&) { return false; }
+
 void http_parser::begin_message() {
   version_text_.clear();
   headers_.clear();
   name_.clear();
   value_.clear();
   content_length_ = 0;
+  has_length_ = false;
   body_received_ = 0;
   major_ = 0;
   minor_ = 0;
@@ -129,7 +132,7 @@ boost::tribool http_parser::run(http_connection_flags& conn, std::shared_ptr<buf
   boost::tribool result = boost::indeterminate;
   for (;;) {
     if (state_ == st::body) {
-      result = content_length_ > 0 ? sized_body(conn, in) : unsized_body(in);
+      result = content_length_ > 0 ? sized_body(conn, in) : unsized_body(conn, in);
       break;
     }
     if (state_ == st::chunk_data) {
@@ -308,7 +311,9 @@ bool http_parser::header_line_done(http_connection_flags& conn) {
   if (++header_lines_ > max_header_lines) return false;
   if (!name_.empty()) headers_.emplace(name_, value_);
   if (name_ == "Content-Length") {
-    if (parse_length(value_, content_length_) == number::malformed) return false;
+    const number read = parse_length(value_, content_length_);
+    if (read == number::malformed) return false;
+    has_length_ = read == number::value;
     body_received_ = 0;
   } else if (name_ == "Connection") {
     if (value_ == "close") conn.keep_alive = false;

@@ -51,6 +51,12 @@ class http_parser {
   // buffer; sets the body-ready, closing and keep-alive flags of `conn`.
   // The base parses nothing and returns indeterminate.
   virtual boost::tribool consume(http_connection_flags& conn, std::shared_ptr<buffer>& in);
+  // The peer closed the connection, `in` holding what it sent last and was
+  // not taken. True when that ends the message under way (a reply body
+  // without a length runs to the close): the rest is handed over, the
+  // message is finished and the connection closing. False when the close
+  // cut a message short; the base has none that ends so.
+  virtual bool end_of_stream(http_connection_flags& conn, std::shared_ptr<buffer>& in);
   // Back to the state after construction; the body pieces are released.
   virtual void reset();
   // The header block is complete.
@@ -109,8 +115,9 @@ class http_parser {
   virtual void start_line_done() { enter(st::header_line_start); }
   // After the empty line: the body state to go to, or erroneous.
   virtual st body_state(const http_connection_flags& conn) = 0;
-  // A message without a length has ended (st::body, no length).
-  virtual boost::tribool unsized_body(std::shared_ptr<buffer>& in) = 0;
+  // The body state of a message without a length (or a length of 0), with
+  // the unread bytes that came so far.
+  virtual boost::tribool unsized_body(http_connection_flags& conn, std::shared_ptr<buffer>& in) = 0;
   // A header line that only this parser understands.
   virtual void special_header(const std::string&, const std::string&) {}
   // Chunk framing (responses only): one byte, and the chunk data.
@@ -140,6 +147,7 @@ class http_parser {
   std::string name_;
   std::string value_;
   int64_t content_length_ = 0;
+  bool has_length_ = false;  // a "Content-Length" with a number was read
   int64_t body_received_ = 0;
   int major_ = 0;
   int minor_ = 0;
@@ -182,7 +190,7 @@ class http_request_parser : public http_parser {
   void begin_message() override;
   bool start_line_byte(unsigned char c) override;
   st body_state(const http_connection_flags& conn) override;
-  boost::tribool unsized_body(std::shared_ptr<buffer>& in) override;
+  boost::tribool unsized_body(http_connection_flags& conn, std::shared_ptr<buffer>& in) override;
   void leave(http_connection_flags& conn) override;
 
  private:
@@ -195,6 +203,7 @@ class http_response_parser : public http_parser {
   http_response_parser();
 
   boost::tribool consume(http_connection_flags& conn, std::shared_ptr<buffer>& in) override;
+  bool end_of_stream(http_connection_flags& conn, std::shared_ptr<buffer>& in) override;
   void reset() override;
   bool header_done() const override;
   const char* state_name(int index) const override;
@@ -211,13 +220,16 @@ class http_response_parser : public http_parser {
   bool start_line_byte(unsigned char c) override;
   void start_line_done() override;
   st body_state(const http_connection_flags& conn) override;
-  boost::tribool unsized_body(std::shared_ptr<buffer>& in) override;
+  boost::tribool unsized_body(http_connection_flags& conn, std::shared_ptr<buffer>& in) override;
   boost::tribool chunk_byte(unsigned char c) override;
   boost::tribool chunk_data_step(http_connection_flags& conn, std::shared_ptr<buffer>& in) override;
   void leave(http_connection_flags& conn) override;
 
  private:
   void special_header(const std::string& name, const std::string& value) override;
+  // A reply without a length whose body runs to the close: not one with a
+  // length of 0, nor one of a status that never has a body.
+  bool body_runs_to_close() const;
 
   int64_t chunk_size_ = 0;
   std::string reason_;

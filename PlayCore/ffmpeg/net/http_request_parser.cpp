@@ -96,7 +96,7 @@ http_parser::st http_request_parser::body_state(const http_connection_flags&) {
 
 // A request without a length has no body, whatever its version: the client
 // waits for the reply, so waiting for it to close would never answer.
-boost::tribool http_request_parser::unsized_body(std::shared_ptr<buffer>&) {
+boost::tribool http_request_parser::unsized_body(http_connection_flags&, std::shared_ptr<buffer>&) {
   state_ = st::finished;
   return true;
 }

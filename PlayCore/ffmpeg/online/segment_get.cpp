@@ -146,8 +146,10 @@ int store_segment_reply(source_zq_resource_base& source, source_async_read_ctx& 
     if (size > 0) {
       cache->max_offset(size - 1);
       source.update_segment_size(request.segment, size);
-      if (!ranged) request.current = 0;  // the whole segment is coming
     }
+    // A reply without a range is the whole segment, from its first byte,
+    // whether or not it says how long it is.
+    if (!ranged) request.current = 0;
   }
   // Bytes past the asked range (a server that ignored it) are not kept: the
   // window ahead of the reader holds.

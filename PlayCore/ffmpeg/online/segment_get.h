@@ -105,7 +105,8 @@ std::string buffer_text(const std::shared_ptr<buffer>& b);
 // segment from request.current on and advances it, up to request.last (a
 // server that ignores the range may send more; that is not kept). The first
 // data sets the segment's size: the Content-Range total, else the
-// Content-Length (and the whole segment restarts at byte 0). -1 (nothing
+// Content-Length (a reply without a range is the whole segment and restarts
+// at byte 0, with or without a length). -1 (nothing
 // stored) when that size exceeds segment_size_limit or the reply's range
 // does not start where the request stands; 1 when the request's range is
 // complete; else 0.

@@ -55,13 +55,16 @@ int read_stream(const cJSON* stream, const std::string& type, bool client_pt, vl
     end_play(out, vl_error_drm, "rtmp or drm not support", 0);
     return 0;
   }
-  out.info.total_size = cjson_get_int64(stream, "size", 0);
+  const int64_t size = cjson_get_int64(stream, "size", 0);
   const std::string stream_file_id = cjson_get_string(stream, "stream_fileid", std::string());
-  if (out.info.total_size <= 0 || stream_file_id.size() < 10) return vl_list_no_size;
+  if (size <= 0 || stream_file_id.size() < 10 || out.info.total_size > INT64_MAX - size) return vl_list_no_size;
+  // Several streams (versions of one type when no language is chosen) make
+  // one byte space: each begins where the one before ended.
+  out.info.total_size += size;
   const cJSON* segs = array_member(stream, "segs");
   if (!segs) return 255;
   const vl_address_parts parts = address_parts(out.info, type, client_pt);
-  int64_t offset = 0;
+  int64_t offset = out.info.segments.empty() ? 0 : out.info.segments.back().offset + out.info.segments.back().size;
   int64_t n = 0;
   for (const cJSON* seg = segs->child; seg; seg = seg->next, ++n) {
     int64_t ms = cjson_get_int64(seg, "total_milliseconds_video", 0);

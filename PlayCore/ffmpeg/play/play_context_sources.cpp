@@ -205,7 +205,7 @@ int play_context::substitute_av_fmt_ctx(int slot, int n) {
           buffer_start = tick_now();
         }
       }
-      const int ret = demuxer_ ? demuxer_->open(n) : -1;
+      const int ret = demuxer_ ? demuxer_->open(n) : err_refused;
       if (ret < 0) {
         ENGINE_LOG(log_info, "play_context::substitute_av_fmt_ctx failed to reopen demuxer ret %d\n", ret);
         return ret;

@@ -126,6 +126,26 @@ TEST_F(OnlineDownload, ASegmentThatFailsIsFetchedAgainFromWhereItStopped) {
   EXPECT_LE(from, 100000);
 }
 
+// A server that ignores the range sends a segment whole, without a length,
+// up to its close. A close before the segment's end leaves the rest to the
+// next request, which asks for it by range.
+TEST_F(OnlineDownload, ASegmentSentWithoutALengthEndsAtTheClose) {
+  const std::string first = pattern(70000, 11), middle = pattern(120000, 12);
+  fake_reply whole(200, first);
+  whole.length = false;
+  fake_reply cut(200, middle);
+  cut.length = false;
+  cut.cut_after = 50000;
+  script(0, {whole});
+  script(1, {cut, ranged(middle)});
+  make_source({first, middle});
+  start_ticking();
+  open();
+  for (int n = 0; n < 2; ++n) EXPECT_EQ(read_segment(n), bodies[n]) << "segment " << n;
+  EXPECT_EQ(ranges_asked("/seg/0"), (std::vector<std::string>{"bytes=0-"}));
+  EXPECT_EQ(ranges_asked("/seg/1"), (std::vector<std::string>{"bytes=0-", "bytes=50000-"}));
+}
+
 TEST_F(OnlineDownload, ASeekIntoBytesNotFetchedYetRestartsTheDownloadThere) {
   const std::string slow = pattern(400000, 9);
   fake_reply drip = ranged(slow);
