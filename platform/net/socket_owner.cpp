@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 namespace platform {
@@ -17,52 +18,6 @@ namespace {
 
 void put_address(__be32 out[4], const socket_address& a) {
   std::memcpy(out, a.address.s6_addr, a.family == AF_INET ? 4 : 16);
-}
-
-// One exact query: the socket that `id` names, or -1.
-long query_owner(int protocol, const socket_address& src, const socket_address& dst) {
-  if (src.family != dst.family) return -1;
-  const int fd = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
-  if (fd < 0) return -1;
-  struct {
-    nlmsghdr header;
-    inet_diag_req_v2 request;
-  } message{};
-  message.header.nlmsg_len = sizeof message;
-  message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
-  message.header.nlmsg_flags = NLM_F_REQUEST;
-  message.request.sdiag_family = static_cast<uint8_t>(src.family);
-  message.request.sdiag_protocol = static_cast<uint8_t>(protocol);
-  message.request.idiag_states = ~0u;
-  message.request.id.idiag_sport = htons(src.port);
-  message.request.id.idiag_dport = htons(dst.port);
-  put_address(message.request.id.idiag_src, src);
-  put_address(message.request.id.idiag_dst, dst);
-  message.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
-  message.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
-  sockaddr_nl kernel{};
-  kernel.nl_family = AF_NETLINK;
-  long uid = -1;
-  if (sendto(fd, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) ==
-      static_cast<ssize_t>(sizeof message)) {
-    alignas(nlmsghdr) char reply[8192];
-    pollfd wait{fd, POLLIN, 0};
-    ssize_t n = -1;
-    if (poll(&wait, 1, 1000) == 1) {
-      do {
-        n = recv(fd, reply, sizeof reply, 0);
-      } while (n < 0 && errno == EINTR);
-    }
-    for (auto* h = reinterpret_cast<nlmsghdr*>(reply); n > 0 && NLMSG_OK(h, static_cast<unsigned>(n));
-         h = NLMSG_NEXT(h, n)) {
-      if (h->nlmsg_type != SOCK_DIAG_BY_FAMILY) break;  // an error or the end: nobody
-      if (h->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) break;
-      uid = static_cast<const inet_diag_msg*>(NLMSG_DATA(h))->idiag_uid;
-      break;
-    }
-  }
-  close(fd);
-  return uid;
 }
 
 }  // namespace
@@ -83,12 +38,76 @@ socket_address socket_address::ipv6(const in6_addr& a, uint16_t port) {
   return s;
 }
 
-long tcp_socket_owner(const socket_address& local, const socket_address& remote) {
+socket_owner_lookup::~socket_owner_lookup() { close(); }
+
+bool socket_owner_lookup::open() {
+  if (fd < 0) fd = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+  return fd >= 0;
+}
+
+void socket_owner_lookup::close() {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+// One exact query: the socket that the addresses name, or -1.
+long socket_owner_lookup::query_owner(int protocol, const socket_address& src, const socket_address& dst) {
+  if (src.family != dst.family || !open()) return -1;
+  struct {
+    nlmsghdr header;
+    inet_diag_req_v2 request;
+  } message{};
+  message.header.nlmsg_len = sizeof message;
+  message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+  message.header.nlmsg_flags = NLM_F_REQUEST;
+  message.header.nlmsg_seq = ++sequence;
+  message.request.sdiag_family = static_cast<uint8_t>(src.family);
+  message.request.sdiag_protocol = static_cast<uint8_t>(protocol);
+  message.request.idiag_states = ~0u;
+  message.request.id.idiag_sport = htons(src.port);
+  message.request.id.idiag_dport = htons(dst.port);
+  put_address(message.request.id.idiag_src, src);
+  put_address(message.request.id.idiag_dst, dst);
+  message.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+  message.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+  sockaddr_nl kernel{};
+  kernel.nl_family = AF_NETLINK;
+  if (sendto(fd, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) !=
+      static_cast<ssize_t>(sizeof message)) {
+    close();
+    return -1;
+  }
+  // The kernel answers an exact query with one datagram: the socket, or an
+  // error when there is none.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd wait{fd, POLLIN, 0};
+    if (left.count() < 0 || poll(&wait, 1, static_cast<int>(left.count())) != 1) break;
+    alignas(nlmsghdr) char reply[8192];
+    ssize_t n;
+    do {
+      n = recv(fd, reply, sizeof reply, 0);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) break;
+    auto* h = reinterpret_cast<nlmsghdr*>(reply);
+    if (!NLMSG_OK(h, static_cast<unsigned>(n))) break;
+    if (h->nlmsg_seq != message.header.nlmsg_seq) continue;  // an answer to an earlier query
+    if (h->nlmsg_type == SOCK_DIAG_BY_FAMILY && h->nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg)))
+      return static_cast<const inet_diag_msg*>(NLMSG_DATA(h))->idiag_uid;
+    return -1;  // an error or the end: nobody
+  }
+  // No answer in time: a fresh socket next time, so that a late one is not taken.
+  close();
+  return -1;
+}
+
+long socket_owner_lookup::tcp_socket_owner(const socket_address& local, const socket_address& remote) {
   // TCP names a socket by its own address first.
   return query_owner(IPPROTO_TCP, local, remote);
 }
 
-long udp_socket_owner(const socket_address& local, const socket_address& remote) {
+long socket_owner_lookup::udp_socket_owner(const socket_address& local, const socket_address& remote) {
   // UDP's lookup takes the datagram's view: from `remote` to the socket's
   // own address.
   return query_owner(IPPROTO_UDP, remote, local);

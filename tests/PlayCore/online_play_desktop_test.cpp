@@ -20,8 +20,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -37,25 +35,13 @@ constexpr double clip_seconds = 6.0;
 class OnlinePlay : public front_end_test {
  protected:
   void SetUp() override {
-    // 6 s of a moving picture and a 1 kHz tone, a key frame a second, cut
-    // into three 2 s MP4 segments with their index in front (as the
-    // delivery network serves them).
-    const std::string whole = clip("clip.mp4",
-                                   "-f lavfi -i testsrc2=size=320x240:rate=30 -f lavfi -i "
-                                   "sine=frequency=1000:sample_rate=48000 -t 6 -c:v libx264 -g 30 -pix_fmt yuv420p "
-                                   "-c:a aac");
-    const std::string cut = "ffmpeg -nostdin -v error -y -i \"" + whole +
-                            "\" -c copy -f segment -segment_time 2 -reset_timestamps 1 -segment_format mp4 "
-                            "-segment_format_options movflags=+faststart \"" +
-                            (dir_ / "seg%d.mp4") + "\"";
-    ASSERT_EQ(std::system(cut.c_str()), 0);
+    bodies = online_segments();
+    ASSERT_EQ(bodies.size(), static_cast<size_t>(segment_count));
     reply.seconds = clip_seconds;
     reply.streams.resize(1);
     for (int n = 0; n < segment_count; ++n) {
-      std::ifstream in(dir_ / ("seg" + std::to_string(n) + ".mp4"), std::ios::binary);
-      bodies.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-      ASSERT_GT(bodies.back().size(), 1000u);
-      reply.streams[0].segs.push_back({2000, static_cast<int64_t>(bodies.back().size()), "k" + std::to_string(n)});
+      ASSERT_GT(bodies[n].size(), 1000u);
+      reply.streams[0].segs.push_back({2000, static_cast<int64_t>(bodies[n].size()), "k" + std::to_string(n)});
     }
     fake.on("GET", "/play/get.json", {fake_reply(200, reply.text())});
     for (int n = 0; n < segment_count; ++n) {
@@ -283,7 +269,8 @@ TEST_F(OnlinePlay, ASlowNetworkPlaysWithoutAStallAfterTheFirstBuffering) {
   const wav_test::tone_report tone = wav_test::analyse_tone(wav, 0, 0.02);
   ASSERT_TRUE(tone.found) << "no sound reached the null sink";
   EXPECT_NEAR(static_cast<double>(tone.length()) / wav.rate, clip_seconds, 0.3);
-  EXPECT_LT(tone.longest_gap, static_cast<size_t>(wav.rate / 100)) << "a gap in the sound";  // 10 ms
+  EXPECT_LT(tone.longest_gap, static_cast<size_t>(wav.rate / 100))  // 10 ms
+      << "a gap in the sound, ending " << static_cast<double>(tone.gap_end - tone.first) / wav.rate << " s into it";
 }
 
 // "loadfile <local clip> 0" during an online play: the local clip, whose
@@ -371,12 +358,10 @@ TEST_F(OnlinePlay, ALocationsStartHoldsForItsOwnPlayOnly) {
 // play, not for the segment. Its peak memory stays within that window of what
 // a plain play of the same clip takes.
 TEST_F(OnlinePlay, AHundredGigabyteSegmentPlaysWithinTheDownloadWindow) {
-  const std::string clip10 = clip("ten.mp4",
-                                  "-f lavfi -i testsrc2=size=320x240:rate=30 -f lavfi -i "
-                                  "sine=frequency=1000:sample_rate=48000 -t 10 -c:v libx264 -g 30 -pix_fmt yuv420p "
-                                  "-c:a aac -movflags +faststart");
-  std::ifstream in(clip10, std::ios::binary);
-  const std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string body = clip_bytes("ten.mp4",
+                                      "-f lavfi -i testsrc2=size=320x240:rate=30 -f lavfi -i "
+                                      "sine=frequency=1000:sample_rate=48000 -t 10 -c:v libx264 -g 30 -pix_fmt yuv420p "
+                                      "-c:a aac -movflags +faststart");
   constexpr int64_t announced = int64_t{100} << 30;
   auto play_peak_kib = [&](int64_t size) {
     reply.seconds = 10;

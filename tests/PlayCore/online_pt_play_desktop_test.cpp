@@ -17,8 +17,6 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <set>
 
 using namespace zorvi_test;
@@ -29,12 +27,6 @@ namespace {
 
 class OnlineSisterPlay : public front_end_test {
  protected:
-  // 6 s of a moving picture and a 1 kHz tone, a key frame a second.
-  std::string whole_clip() {
-    return clip("clip.mp4",
-                "-f lavfi -i testsrc2=size=320x240:rate=30 -f lavfi -i sine=frequency=1000:sample_rate=48000 -t 6 "
-                "-c:v libx264 -g 30 -pix_fmt yuv420p -c:a aac -movflags +faststart");
-  }
   static fake_reply ranged(const std::string& body) {
     fake_reply r(200, body, {{"Content-Type", "video/mp4"}});
     r.ranges = true;
@@ -103,17 +95,11 @@ class OnlineSisterPlay : public front_end_test {
 };
 
 TEST_F(OnlineSisterPlay, PlaysAnItemAcrossItsSegmentsWithPictureAndSound) {
-  const std::string whole = whole_clip();
-  const std::string cut = "ffmpeg -nostdin -v error -y -i \"" + whole +
-                          "\" -c copy -f segment -segment_time 2 -reset_timestamps 1 -segment_format mp4 "
-                          "-segment_format_options movflags=+faststart \"" + (dir_ / "seg%d.mp4") + "\"";
-  ASSERT_EQ(std::system(cut.c_str()), 0);
-  std::vector<std::string> bodies;
+  const std::vector<std::string> bodies = online_segments();
+  ASSERT_EQ(bodies.size(), 3u);
   std::string list = R"({"2":[{"k":"low","no":"0","size":"10","seconds":"6000"}],"3":[)";
   for (int n = 0; n < 3; ++n) {
-    std::ifstream in(dir_ / ("seg" + std::to_string(n) + ".mp4"), std::ios::binary);
-    bodies.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    ASSERT_GT(bodies.back().size(), 1000u);
+    ASSERT_GT(bodies[n].size(), 1000u);
     list += (n ? "," : "") + std::string(R"({"k":"k)") + std::to_string(n) + R"(","no":")" + std::to_string(n) +
             R"(","size":")" + std::to_string(bodies[n].size()) + R"(","seconds":"2000","xid":"x)" +
             std::to_string(n) + R"("})";
@@ -136,8 +122,7 @@ TEST_F(OnlineSisterPlay, PlaysAnItemAcrossItsSegmentsWithPictureAndSound) {
 }
 
 TEST_F(OnlineSisterPlay, PlaysAnAdvertisementClipWithPictureAndSound) {
-  std::ifstream in(whole_clip(), std::ios::binary);
-  const std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string body = file_bytes(online_clip());
   fake.on("GET", "/ad", {fake_reply(200, R"({"server":")" + fake.url("/cdn/ad") + R"("})")});
   fake.on("GET", "/cdn/ad", {ranged(body)});
   play_with_picture_and_sound("duze://" + fake.url("/ad"), 1.0);
@@ -157,12 +142,10 @@ TEST_F(OnlineSisterPlay, AClipServerNamingNoAddressEndsThePlayWithTheClipError) 
 // the play: "quit" from standard input or over the control server does, at
 // once, and the clip that played to its end reports 0.
 TEST_F(OnlineSisterPlay, AQuitEndsAnAdvertisementThatPlayedToItsEnd) {
-  const std::string short_clip = clip("short.mp4",
+  const std::string body = clip_bytes("short.mp4",
                                       "-f lavfi -i testsrc2=size=160x120:rate=25 -f lavfi -i "
                                       "sine=frequency=440:sample_rate=48000 -t 1 -c:v libx264 -g 25 -pix_fmt yuv420p "
                                       "-c:a aac -movflags +faststart");
-  std::ifstream in(short_clip, std::ios::binary);
-  const std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   fake.on("GET", "/ad", {fake_reply(200, R"({"server":")" + fake.url("/cdn/ad") + R"("})")});
   fake.on("GET", "/cdn/ad", {ranged(body)});
   for (const bool over_http : {false, true}) {

@@ -225,8 +225,7 @@ TEST_F(ZorviCommands, TheDumpAndTheStatusLineReportLiveValues) {
                                          "sine=frequency=1000:sample_rate=48000 -t 1 -c:v mpeg4 -c:a mp2");
   const std::string path = dir_ / "thrice.ts";
   {
-    std::ifstream in(one, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes = file_bytes(one);
     std::ofstream(path, std::ios::binary) << bytes << bytes << bytes;
   }
   zorvi_run run({path}, env("null"));

@@ -1,7 +1,8 @@
 #pragma once
 // Leaves the process without a free file descriptor for one scope (or until
-// give_back): the soft limit is brought near the descriptors open now, so
-// that filling the rest takes a moment, and every free number is taken.
+// give_back), or with exactly `spare` of them: the soft limit is brought near
+// the descriptors open now, so that filling the rest takes a moment, and
+// every free number is taken.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -14,7 +15,7 @@ namespace velor_test {
 
 class Descriptors_Taken {
  public:
-  Descriptors_Taken() {
+  explicit Descriptors_Taken(size_t spare = 0) {
     getrlimit(RLIMIT_NOFILE, &saved_);
     // Not below the highest number open now: a poll over more descriptors
     // than the limit fails.
@@ -24,6 +25,10 @@ class Descriptors_Taken {
     const rlimit low = {std::min<rlim_t>(saved_.rlim_cur, highest + 64), saved_.rlim_max};
     setrlimit(RLIMIT_NOFILE, &low);
     for (int fd; (fd = dup(0)) >= 0;) taken_.push_back(fd);
+    for (; spare > 0 && !taken_.empty(); --spare) {
+      close(taken_.back());
+      taken_.pop_back();
+    }
   }
   Descriptors_Taken(const Descriptors_Taken&) = delete;
   Descriptors_Taken& operator=(const Descriptors_Taken&) = delete;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <condition_variable>
@@ -186,6 +187,10 @@ class connection {
   }
 
   bool pause(int ms) { return ms <= 0 || wait(0, ms) == woke::timeout; }
+  bool pause_until(std::chrono::steady_clock::time_point when) {
+    const auto left = when - std::chrono::steady_clock::now();
+    return pause(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+  }
 
   bool read_more() {
     char chunk[16384];
@@ -364,14 +369,20 @@ class connection {
     return reply;
   }
 
-  // Sends wire bytes, dripped when the reply asks for it.
+  // Sends wire bytes, dripped when the reply asks for it: piece n goes out
+  // n drip periods after the first, so that a piece sent late (a busy
+  // machine) does not hold back the ones after it, and the drip keeps its
+  // rate, never more.
   bool send_body(const std::string& bytes, const fake_reply& reply) {
     if (reply.drip_bytes == 0) return send_all(bytes);
-    for (size_t at = 0; at < bytes.size(); at += reply.drip_bytes) {
-      if (at > 0 && !pause(reply.drip_ms)) return false;
+    const auto first = std::chrono::steady_clock::now();
+    const auto due = [&](size_t piece) { return first + piece * std::chrono::milliseconds(reply.drip_ms); };
+    size_t piece = 0;
+    for (size_t at = 0; at < bytes.size(); at += reply.drip_bytes, ++piece) {
+      if (at > 0 && !pause_until(due(piece))) return false;
       if (!send_all(bytes.data() + at, std::min(reply.drip_bytes, bytes.size() - at))) return false;
     }
-    return pause(reply.drip_ms);
+    return pause_until(due(piece));
   }
 
   fake_service::state& s_;

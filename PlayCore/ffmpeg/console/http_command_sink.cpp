@@ -13,6 +13,8 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <sstream>
 #include <strings.h>
@@ -99,6 +101,9 @@ int http_command_sink::listen() {
     return err_failed;
   }
   io = &service;
+  if (!peer_owners.open())
+    net_log(qel::common::LM_WARNING, "http_command_sink::listen: no socket to check peers with yet: %s\n",
+            std::strerror(errno));
   const uint16_t first = config::instance()->command_port;
   for (uint32_t port = first; first != 0 && port <= 65535; ++port) {
     boost::system::error_code ec;
@@ -121,6 +126,7 @@ int http_command_sink::listen() {
   }
   acceptor.reset();
   retry_timer.reset();
+  peer_owners.close();
   io = nullptr;
   return err_failed;
 }
@@ -135,6 +141,7 @@ void http_command_sink::close_acceptor() {
     if (retry_timer) retry_timer->cancel();
     acceptor.reset();
     retry_timer.reset();
+    peer_owners.close();
   });
   io = nullptr;
   listening_port = 0;
@@ -147,15 +154,20 @@ void http_command_sink::accept_next() {
       [this](const boost::system::error_code& e, http_connection::pointer c) { handle_request(e, c); },
       [this](const boost::system::error_code& e, size_t n, http_connection::pointer c) { on_sent(e, n, c); },
       std::make_shared<http_request_parser>(), true);
-  acceptor->async_accept(connection->socket(),
-                         [this, connection](const boost::system::error_code& e) { handle_accept(connection, e); });
+  async_accept(connection->socket(),
+               [this, connection](const boost::system::error_code& e) { handle_accept(connection, e); });
+}
+
+void http_command_sink::async_accept(boost::asio::ip::tcp::socket& socket,
+                                     std::function<void(const boost::system::error_code&)> done) {
+  acceptor->async_accept(socket, std::move(done));
 }
 
 void http_command_sink::handle_accept(http_connection::pointer connection, const boost::system::error_code& error) {
   if (error == boost::asio::error::operation_aborted || !acceptor) return;
   if (!error) {
     // Another user's program gets no answer.
-    if (peer_belongs_to(connection->socket(), answered_user)) {
+    if (peer_belongs_to(peer_owners, connection->socket(), answered_user)) {
       connection->read();
     } else {
       net_log(qel::common::LM_INFO, "http_command_sink: a peer of another user is not answered\n");

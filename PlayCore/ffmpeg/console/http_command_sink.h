@@ -13,12 +13,14 @@
 #include "commons/iosm.h"
 #include "commons/module.h"
 #include "commons/singleton.h"
+#include "platform/net/socket_owner.h"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 
@@ -56,6 +58,12 @@ class http_command_sink : public qel::common::Module, public qel::common::Single
   // The listening port, 0 while closed.
   uint16_t port() const { return listening_port; }
 
+ protected:
+  // One accept into `socket`; `done` runs on the service's thread. The seam
+  // where a test makes accepts fail.
+  virtual void async_accept(boost::asio::ip::tcp::socket& socket,
+                            std::function<void(const boost::system::error_code&)> done);
+
  private:
   void accept_next();
   void handle_accept(http_connection::pointer connection, const boost::system::error_code& error);
@@ -68,6 +76,9 @@ class http_command_sink : public qel::common::Module, public qel::common::Single
   // Made by listen, used and destroyed on io's thread.
   std::unique_ptr<boost::asio::ip::tcp::acceptor> acceptor;
   std::unique_ptr<boost::asio::steady_timer> retry_timer;  // the next accept after a failed one
+  // Opened by listen, while descriptors are there: checking a peer then
+  // takes none beyond the connection's own. Used and closed on io's thread.
+  platform::socket_owner_lookup peer_owners;
   boost::asio::ip::tcp::endpoint endpoint;
   std::atomic<uint16_t> listening_port{0};
 };

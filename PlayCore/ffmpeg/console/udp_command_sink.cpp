@@ -12,6 +12,8 @@
 #include <boost/asio/post.hpp>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <istream>
 
@@ -94,6 +96,9 @@ int udp_command_sink::open() {
     return err_failed;
   }
   io = &service;
+  if (!sender_owners.open())
+    net_log(qel::common::LM_WARNING, "udp_command_sink::open: no socket to check senders with yet: %s\n",
+            std::strerror(errno));
   timer->async_wait([this](const boost::system::error_code& e) { on_keepalive_timer(e, keepalive_ms); });
 
   const uint16_t first = config::instance()->command_port;
@@ -130,6 +135,7 @@ int udp_command_sink::open() {
     return 0;
   }
   timer->cancel();
+  sender_owners.close();
   return err_failed;
 }
 
@@ -143,6 +149,7 @@ void udp_command_sink::close_socket() {
     if (socket) socket->close(ignored);
     timer.reset();
     socket.reset();
+    sender_owners.close();
   });
   io = nullptr;  // the pool may go once the sink stopped
   bound_port = 0;
@@ -158,7 +165,7 @@ void udp_command_sink::handle_receive(const boost::system::error_code& error, si
   if (error == boost::asio::error::operation_aborted || !socket) return;
   if (error || bytes > max_datagram) {
     receive_buffer.consume(receive_buffer.size());
-  } else if (!sender_belongs_to(sender, local_endpoint, answered_user)) {
+  } else if (!sender_belongs_to(sender_owners, sender, local_endpoint, answered_user)) {
     // Another user's program gets no answer, and its bytes are not kept.
     net_log(qel::common::LM_INFO, "udp_command_sink: a sender of another user is not answered\n");
     receive_buffer.commit(bytes);

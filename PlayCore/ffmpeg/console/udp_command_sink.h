@@ -12,6 +12,7 @@
 #include "commons/iosm.h"
 #include "commons/module.h"
 #include "commons/singleton.h"
+#include "platform/net/socket_owner.h"
 
 #include <boost/asio/ip/udp.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -97,6 +98,9 @@ class udp_command_sink : public qel::common::Module, public qel::common::Singlet
   std::mutex lock;
   boost::asio::streambuf receive_buffer;
   std::unique_ptr<boost::asio::steady_timer> timer;
+  // Opened by open, while descriptors are there: checking a sender then
+  // takes none. Used and closed on io's thread.
+  platform::socket_owner_lookup sender_owners;
   std::atomic<uint16_t> bound_port{0};
 };
 

@@ -1,7 +1,5 @@
 #include "PlayCore/ffmpeg/net/peer_check.h"
 
-#include "platform/net/socket_owner.h"
-
 #include <cstring>
 
 namespace zorvi {
@@ -23,22 +21,22 @@ platform::socket_address table_address(const boost::asio::ip::address& a, uint16
 
 }  // namespace
 
-bool peer_belongs_to(const boost::asio::ip::tcp::socket& socket, uid_t uid) {
+bool peer_belongs_to(platform::socket_owner_lookup& lookup, const boost::asio::ip::tcp::socket& socket, uid_t uid) {
   boost::system::error_code ec;
   const auto here = socket.local_endpoint(ec);
   if (ec) return false;
   const auto there = socket.remote_endpoint(ec);
   if (ec) return false;
   // The peer's socket is the one whose own address is our remote one.
-  const long owner = platform::tcp_socket_owner(table_address(there.address(), there.port()),
-                                                table_address(here.address(), here.port()));
+  const long owner = lookup.tcp_socket_owner(table_address(there.address(), there.port()),
+                                             table_address(here.address(), here.port()));
   return owner >= 0 && static_cast<uid_t>(owner) == uid;
 }
 
-bool sender_belongs_to(const boost::asio::ip::udp::endpoint& from, const boost::asio::ip::udp::endpoint& to,
-                       uid_t uid) {
-  const long owner = platform::udp_socket_owner(table_address(from.address(), from.port()),
-                                                table_address(to.address(), to.port()));
+bool sender_belongs_to(platform::socket_owner_lookup& lookup, const boost::asio::ip::udp::endpoint& from,
+                       const boost::asio::ip::udp::endpoint& to, uid_t uid) {
+  const long owner =
+      lookup.udp_socket_owner(table_address(from.address(), from.port()), table_address(to.address(), to.port()));
   return owner >= 0 && static_cast<uid_t>(owner) == uid;
 }
 

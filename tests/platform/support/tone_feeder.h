@@ -4,6 +4,7 @@
 // waits for them to play and stops.
 #include "platform/sound/dsound.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -39,40 +40,42 @@ inline platform::wave_format pcm16(int rate, int channels) {
   return f;
 }
 
-// Writes `frames` of the tone into the looping buffer while it plays, then
-// silence until the cursor has travelled past the tone, and stops. Returns
-// false when the deadline passes first.
+// Writes `frames` of the tone into the looping buffer while it plays, and
+// nothing after them, as the engine ends its sound: the cursor stops at the
+// end of what was written once that was heard, and the buffer is stopped
+// there. (A stop at a time after the cursor passed the end would trust the
+// cursor in the middle of a sound, which runs ahead of a starved sound
+// server, and would cut the end off.) Returns false when the deadline passes
+// first.
 inline bool feed_tone(platform::dsound_buffer& buf, uint32_t size, const tone_spec& t, size_t frames,
                       std::chrono::seconds deadline = std::chrono::seconds(30)) {
   const uint32_t frame = static_cast<uint32_t>(2 * t.channels);
-  const uint64_t tail = static_cast<uint64_t>(t.rate / 50) * frame;  // 20 ms of silence after
+  const uint64_t total = static_cast<uint64_t>(frames) * frame;
   auto until = std::chrono::steady_clock::now() + deadline;
   uint32_t write = 0, last_play = 0;
-  uint64_t travelled = 0;
-  size_t done = 0;
+  uint64_t travelled = 0, written = 0;
   bool started = false;
-  while (travelled < frames * frame + tail) {
+  while (travelled < total) {
     if (std::chrono::steady_clock::now() > until) return false;
     uint32_t play = 0;
     buf.get_current_position(&play, nullptr);
     travelled += (play + size - last_play) % size;
     last_play = play;
-    uint32_t free = started ? (play + size - write) % size : size;
-    free = free > frame ? free - frame : 0;  // never catch up with the cursor
-    free -= free % frame;
-    if (free > 0) {
-      std::vector<int16_t> pcm(free / 2, 0);
-      size_t tone_frames = std::min<size_t>(frames - done, free / frame);
-      std::vector<int16_t> tone = make_tone(t, tone_frames, done);
-      std::copy(tone.begin(), tone.end(), pcm.begin());
-      done += tone_frames;
+    // What was written and not played stays; the writer never catches up
+    // with the cursor from behind.
+    const uint64_t room = size - frame - (written - travelled);
+    const size_t tone_frames = static_cast<size_t>(std::min<uint64_t>(total - written, room) / frame);
+    if (tone_frames > 0) {
+      std::vector<int16_t> tone = make_tone(t, tone_frames, written / frame);
+      const uint32_t bytes = static_cast<uint32_t>(tone_frames * frame);
       void *r1, *r2;
       uint32_t b1, b2;
-      if (buf.lock(write, free, &r1, &b1, &r2, &b2) != platform::ds_ok) return false;
-      std::memcpy(r1, pcm.data(), b1);
-      if (b2) std::memcpy(r2, reinterpret_cast<uint8_t*>(pcm.data()) + b1, b2);
+      if (buf.lock(write, bytes, &r1, &b1, &r2, &b2) != platform::ds_ok) return false;
+      std::memcpy(r1, tone.data(), b1);
+      if (b2) std::memcpy(r2, reinterpret_cast<uint8_t*>(tone.data()) + b1, b2);
       buf.unlock(r1, b1, r2, b2);
-      write = (write + free) % size;
+      write = (write + bytes) % size;
+      written += bytes;
     }
     if (!started) {
       buf.play(0, 0, platform::dsbplay_looping);

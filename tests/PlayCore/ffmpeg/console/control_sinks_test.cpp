@@ -4,6 +4,7 @@
 #include "PlayCore/ffmpeg/console/udp_command_sink.h"
 
 #include "tests/PlayCore/ffmpeg/console/support/control_fixture.h"
+#include "tests/support/descriptors_taken.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,24 @@ bool answers(const udp_command_sink&, uint16_t port) {
   velor_test::udp_client client;
   client.send(port, "help\n");
   return client.receive(500).has_value();
+}
+
+// The same, asked by a client made first, while the process has no
+// descriptor to spare but the one an accepted connection takes.
+bool answers_with_no_descriptor_to_spare(const http_command_sink&, uint16_t port) {
+  boost::asio::io_context io;
+  ip::tcp::socket client(io, ip::tcp::v4());
+  velor_test::Descriptors_Taken taken(1);
+  return !velor_test::http_exchange(
+              client, port, "GET /help HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n")
+              .empty();
+}
+
+bool answers_with_no_descriptor_to_spare(const udp_command_sink&, uint16_t port) {
+  velor_test::udp_client client;
+  velor_test::Descriptors_Taken taken;
+  client.send(port, "help\n");
+  return client.receive().has_value();
 }
 
 template <class Sink>
@@ -79,6 +98,16 @@ TYPED_TEST(ControlSinks, AnswerOnlyProgramsOfTheUserTheEngineRunsAs) {
   sink.answered_user = geteuid() + 1;
   EXPECT_FALSE(answers(sink, sink.port()));
   sink.answered_user = geteuid();
+  EXPECT_TRUE(answers(sink, sink.port()));
+}
+
+// Checking who asks takes no descriptor: a server that ran out of them
+// still answers its user, and goes on once they are back.
+TYPED_TEST(ControlSinks, AnswerWithNoDescriptorToSpare) {
+  auto& sink = this->sink;
+  ASSERT_EQ(0, sink.start());
+  EXPECT_TRUE(answers(sink, sink.port()));
+  EXPECT_TRUE(answers_with_no_descriptor_to_spare(sink, sink.port()));
   EXPECT_TRUE(answers(sink, sink.port()));
 }
 

@@ -3,14 +3,13 @@
 
 #include "tests/PlayCore/ffmpeg/console/support/control_fixture.h"
 #include "tests/support/eventually.h"
-#include "commons/log_manager.h"
 
+#include <boost/asio/post.hpp>
 #include <boost/asio/read.hpp>
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <sys/resource.h>
 #include <fstream>
 
 namespace zorvi {
@@ -138,50 +137,50 @@ TEST_F(HttpCommandSink, TenThousandRequestsLeaveDescriptorsAndMemoryFlat) {
 #endif
 }
 
-size_t count_of(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
+// A server whose accepts fail while `failing` is set, as they do when the
+// process has no descriptor left. Failing them here rather than by taking
+// every descriptor keeps the test to this server: with real exhaustion, any
+// descriptor freed meanwhile (another program's connection to this port
+// closing) let an accept through early.
+class failing_accepts : public http_command_sink {
+ public:
+  std::atomic<bool> failing{true};
+  std::atomic<int> failures{0};
 
-// Out of descriptors, an accept fails at once, again and again: the server
-// tries again a tenth of a second later, not at once, and serves the waiting
-// client once descriptors are back.
+  ~failing_accepts() override {
+    stop();
+    fini();
+  }
+
+ protected:
+  void async_accept(boost::asio::ip::tcp::socket& socket,
+                    std::function<void(const boost::system::error_code&)> done) override {
+    if (!failing) return http_command_sink::async_accept(socket, std::move(done));
+    ++failures;
+    boost::asio::post(socket.get_executor(), [done] { done(boost::asio::error::no_descriptors); });
+  }
+};
+
+// A failed accept fails again at once: the server tries again a tenth of a
+// second later, not at once, and serves the waiting client once accepts work.
 TEST_F(HttpCommandSink, AcceptFailuresNeitherSpinNorStopTheServer) {
-  auto& log = *qel::common::Singleton<qel::common::Log_Manager>::instance();
-  const uint32_t targets = log.targets, mask = log.level_mask, prefix = log.prefix_flags;
-  log.targets = qel::common::LOG_MEMORY;
-  log.level_mask = qel::common::LM_INFO;
-  log.prefix_flags = 0;
-  const std::string failure = "http_command_sink::handle_accept: ";
-  const size_t failures_before = count_of(log.memory_text(), failure);
-  ASSERT_EQ(0, sink.start());
-
-  // The client's socket is made first; then every descriptor is taken.
+  failing_accepts server;
+  server.pool = &pool;
+  ASSERT_EQ(0, server.init());
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(0, server.start());
   boost::asio::io_context io;
-  boost::asio::ip::tcp::socket client(io, boost::asio::ip::tcp::v4());
-  struct rlimit limit {};
-  ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &limit));
-  const struct rlimit low = {open_descriptors() + 16, limit.rlim_max};
-  ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &low));
-  std::vector<int> fillers;
-  for (int fd; (fd = dup(0)) >= 0;) fillers.push_back(fd);
-  const auto starved = std::chrono::steady_clock::now();
-  client.connect(boost::asio::ip::tcp::endpoint(boost::asio::ip::address_v4::loopback(), sink.port()));
-  const bool failed_thrice =
-      velor_test::eventually([&] { return count_of(log.memory_text(), failure) >= failures_before + 3; });
-  const auto fed = std::chrono::steady_clock::now();
-  for (int fd : fillers) close(fd);
-  setrlimit(RLIMIT_NOFILE, &limit);
-  const size_t failures = count_of(log.memory_text(), failure) - failures_before;
-  log.targets = targets;
-  log.level_mask = mask;
-  log.prefix_flags = prefix;
+  boost::asio::ip::tcp::socket client(io);
+  client.connect(boost::asio::ip::tcp::endpoint(boost::asio::ip::address_v4::loopback(), server.port()));
+  EXPECT_TRUE(velor_test::eventually([&] { return server.failures >= 3; }));
+  server.failing = false;
+  // The first accept comes with the start, each next one after a full delay.
+  const int failures = server.failures;
+  const auto failing_ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+  EXPECT_LE(failures, failing_ms / 100 + 1) << "in " << failing_ms << " ms";
 
-  EXPECT_TRUE(failed_thrice);
-  const auto starved_ms = std::chrono::duration_cast<std::chrono::milliseconds>(fed - starved).count();
-  EXPECT_LE(failures, static_cast<size_t>(starved_ms / 100 + 2)) << "in " << starved_ms << " ms";
-  const std::string request = "GET /probe HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(sink.port()) + "\r\n\r\n";
+  const std::string request = "GET /probe HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\n\r\n";
   boost::asio::write(client, boost::asio::buffer(request));
   std::string answer;
   boost::system::error_code ec;

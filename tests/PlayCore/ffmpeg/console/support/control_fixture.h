@@ -31,8 +31,10 @@ class control_fixture : public ::testing::Test {
     saved_port = cfg().command_port;
     saved_edbg = cfg().edbg;
     cfg().edbg = 1;
-    // A port of this process's own, so that parallel runs rarely meet.
-    cfg().command_port = static_cast<uint16_t>(30000 + getpid() % 20000);
+    // A port of this process's own, so that parallel runs rarely meet, and
+    // below the range the kernel hands out to unbound sockets: another test's
+    // "closed" port (bound to port 0, then closed) is never this server's.
+    cfg().command_port = static_cast<uint16_t>(10000 + getpid() % 20000);
   }
   void TearDown() override {
     cfg().command_port = saved_port;
@@ -90,11 +92,10 @@ class udp_client {
   boost::asio::ip::udp::socket socket;
 };
 
-// Sends a raw request to 127.0.0.1:port and reads until the server closes:
-// the whole answer, empty when it closed without one.
-inline std::string http_exchange(uint16_t port, const std::string& request) {
-  boost::asio::io_context io;
-  boost::asio::ip::tcp::socket socket(io);
+// Sends a raw request from `socket` (not yet connected) to 127.0.0.1:port and
+// reads until the server closes: the whole answer, empty when it closed
+// without one.
+inline std::string http_exchange(boost::asio::ip::tcp::socket& socket, uint16_t port, const std::string& request) {
   boost::system::error_code ec;
   socket.connect(boost::asio::ip::tcp::endpoint(boost::asio::ip::address_v4::loopback(), port), ec);
   if (ec) return "connect failed: " + ec.message();
@@ -110,6 +111,12 @@ inline std::string http_exchange(uint16_t port, const std::string& request) {
     answer.append(bytes, n);
   }
   return answer;
+}
+
+inline std::string http_exchange(uint16_t port, const std::string& request) {
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::socket socket(io);
+  return http_exchange(socket, port, request);
 }
 
 inline std::string http_get(uint16_t port, const std::string& path, const std::string& headers = "") {
