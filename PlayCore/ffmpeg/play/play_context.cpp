@@ -109,6 +109,10 @@ int play_context::get_stream_index(int slot, int type) const {
   return stream_table_[t][type];
 }
 
+bool play_context::has_working_video() const {
+  return get_stream_index(slot_demuxer, stream_video) >= 0 && !(failed_decoders & (1 << stream_video));
+}
+
 format_context_ptr play_context::format_context(int slot) const {
   if (slot < 0 || slot >= slot_count) return nullptr;
   std::lock_guard<std::recursive_mutex> guard(lock);

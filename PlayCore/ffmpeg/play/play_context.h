@@ -146,6 +146,9 @@ class play_context : public std::enable_shared_from_this<play_context>, public s
   // ---- stream tables and format-context slots ----------------------------
   void set_stream_index(int slot, int type, int index);
   int get_stream_index(int slot, int type) const;
+  // The demuxer chose a video stream and its decoder did not fail: pictures
+  // are on their way (a step ends, the sound may wait for the first one).
+  bool has_working_video() const;
   // The slot's format context (a reference held for the caller).
   format_context_ptr format_context(int slot) const;
   void set_format_context(int slot, format_context_ptr ic);
