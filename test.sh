@@ -32,7 +32,6 @@ unset DISPLAY PULSE_SERVER
 # Private desktops (a display, a sound server and folders of their own), only
 # when some test needs them: each desktop test runs alone on one of them,
 # beside the other tests. VELOR_DESKTOPS: how many (default 2).
-resources=()
 if ctest --test-dir "$build" -N -L desktop 2>/dev/null | grep -q "Total Tests: [1-9]"; then
   slots=""
   for ((i = 0; i < ${VELOR_DESKTOPS:-2}; i++)); do
@@ -47,8 +46,8 @@ if ctest --test-dir "$build" -N -L desktop 2>/dev/null | grep -q "Total Tests: [
     unset DISPLAY PULSE_SERVER
     slots+="${slots:+,}{\"id\":\"$i\",\"slots\":1}"
   done
-  echo "{\"version\":{\"major\":1,\"minor\":0},\"local\":[{\"desktop\":[$slots]}]}" >"$env_dir/desktops.json"
-  resources=(--resource-spec-file "$env_dir/desktops.json")
 fi
+# The build lists the desktops for ctest (CTEST_RESOURCE_SPEC_FILE).
+echo "{\"version\":{\"major\":1,\"minor\":0},\"local\":[{\"desktop\":[${slots:-}]}]}" >"$build/desktops.json"
 
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "${resources[@]}" "$@"
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"

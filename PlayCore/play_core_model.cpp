@@ -3,6 +3,7 @@
 #include "PlayCore/engine_option_list.h"
 #include "PlayCore/ffmpeg/core/config.h"
 #include "PlayCore/ffmpeg/core/config_options.h"
+#include "PlayCore/ffmpeg/core/engine_errors.h"
 #include "PlayCore/ffmpeg/play/play_context.h"
 #include "PlayCore/ffmpeg/output/video_window.h"
 #include "PlayCore/ffmpeg/zorvi_gctx.h"
@@ -12,8 +13,18 @@
 #include "services/catch_exception.h"
 
 static_assert(play_error_window_destroyed == zorvi::play_error_window_destroyed &&
-                  play_error_host_gone == zorvi::play_error_host_gone,
-              "the bridge's window codes are the engine's");
+                  play_error_host_gone == zorvi::play_error_host_gone && play_error_timeout == zorvi::play_error_timeout &&
+                  play_error_nothing_played == zorvi::play_error_nothing_played &&
+                  play_error_no_thread == zorvi::err_no_memory,
+              "the bridge names the engine's end codes as they are");
+static_assert(play_error_cannot_open == zorvi::compose_open_error(2002) &&
+                  play_error_source_failed == zorvi::compose_open_error(7004) &&
+                  play_error_not_media == zorvi::compose_open_error(2902) &&
+                  play_error_sound_output == zorvi::compose_audio_error(0),
+              "the bridge names the engine's open and sound-output failures as they are");
+static_assert(kSeekRelative == zorvi::seek_relative && kSeekToPercent == zorvi::seek_to_percent &&
+                  kSeekToPosition == zorvi::seek_to_position,
+              "the bridge hands the seek kind to the engine as it is");
 
 #include "platform/debug/debug_output.h"
 #include "platform/sync/event.h"
@@ -78,6 +89,10 @@ void forget_ended(std::vector<std::shared_ptr<play_job>>& jobs) {
 }
 
 void post_finished(const play_job& job, int code) {
+  if (code != play_ended) {
+    const play_end_code* row = play_end_code_of(code);
+    PLATFORM_DEBUGF("play %u ends with %d: %s", job.serial, code, row ? row->meaning : "an unknown code");
+  }
   if (job.main_window && job.notify)
     platform::post_message(job.main_window, WM_PLAY_FINISHED, static_cast<uintptr_t>(static_cast<uint32_t>(code)),
                            static_cast<intptr_t>(job.serial));
@@ -245,7 +260,6 @@ void CVLPlayCoreModel::PlayVideoInThread(play_job& job) {
   zorvi::zorvi_gctx* gctx = zorvi::zorvi_gctx::instance();
 
   if (zorvi::create_video_window(*ctx, advertisement ? 1 : 0) < 0) {
-    PLATFORM_DEBUGF("exit code %d", play_error_video_window);
     post_finished(job, play_error_video_window);
     return;
   }
@@ -315,10 +329,10 @@ std::shared_ptr<zorvi::play_context> CVLPlayCoreModel::current_context() const {
   return zorvi::zorvi_gctx::instance()->current_play_context();
 }
 
-int CVLPlayCoreModel::GetPlayState() {
-  if (!job_) return 0;
+PlayState CVLPlayCoreModel::GetPlayState() {
+  if (!job_) return kPlayStateStopped;
   std::shared_ptr<zorvi::play_context> ctx = current_context();
-  return ctx && ctx->user_paused() ? 2 : 1;
+  return ctx && ctx->user_paused() ? kPlayStatePaused : kPlayStatePlaying;
 }
 
 int CVLPlayCoreModel::TogglePause() {

@@ -6,6 +6,7 @@
 // straight to the engine's current play context. All operations run on the
 // user-interface thread.
 #include "PlayCore/ffmpeg/core/host_messages.h"
+#include "PlayCore/play_codes.h"
 #include "platform/window/message.h"
 
 #include <cstdint>
@@ -25,19 +26,9 @@ using zorvi::WM_PLAY_MEDIA_INFO;
 using zorvi::WM_PLAY_PAUSED;
 
 // Posted to the main window when a play thread ends: wparam = the play's
-// error code, lparam = the play serial of that play (a handler drops an
-// end-of-play message whose serial is not the current one).
+// end code (play_codes.h), lparam = the play serial of that play (a handler
+// drops an end-of-play message whose serial is not the current one).
 constexpr uint32_t WM_PLAY_FINISHED = 1030;
-// The error code of a play whose video window, engine or play context could
-// not be set up (out of descriptors, threads or memory): not the file's fault.
-constexpr int play_error_video_window = 20004;
-// The engine's codes of a play whose window went under it: the video window
-// destroyed, or the host window gone.
-constexpr int play_error_window_destroyed = -45535;
-constexpr int play_error_host_gone = -45534;
-// The error code of a play request without a location to play (an empty
-// name, or a name that is not text).
-constexpr int play_error_bad_location = -22;
 
 struct play_job;
 
@@ -64,9 +55,10 @@ class CVLPlayCoreModel {
   // Waits for the play threads that were asked to end, each at most until
   // 3000 ms after its stop: before the host windows go, and at exit.
   void WaitForStoppedPlays();
-  // 0 nothing plays, 2 paused, else 1.
-  int GetPlayState();
+  // Stopped when nothing plays, paused, else playing.
+  PlayState GetPlayState();
   int TogglePause();
+  // type: a SeekKind.
   int Seek(float seconds, int type);
   int SetVolume(int value, int absolute);
   int SetMute(int value);

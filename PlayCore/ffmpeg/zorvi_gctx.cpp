@@ -1,4 +1,5 @@
 #include "PlayCore/ffmpeg/zorvi_gctx.h"
+#include "PlayCore/ffmpeg/core/engine_errors.h"
 #include "PlayCore/ffmpeg/core/engine_log.h"
 
 #include "PlayCore/ffmpeg/core/config.h"
@@ -49,8 +50,8 @@ zorvi_gctx::~zorvi_gctx() {
 const char* zorvi_gctx::version() { return "Zorvi 0.9.0.1070 (build: 130328)"; }
 
 int zorvi_gctx::init(std::vector<std::string>& args) {
-  if (cfg_.init(args) < 0) return -1;
-  if (get_state() != FINISHED) return -1;
+  if (cfg_.init(args) < 0) return err_failed;
+  if (get_state() != FINISHED) return err_refused;
   set_state(INITIALIZING);
   set_name("zorvi_gctx");
 
@@ -60,7 +61,7 @@ int zorvi_gctx::init(std::vector<std::string>& args) {
   if (mpms.init(1, 1, 1, "mpm_main") < 0) {
     ENGINE_LOG(log_error, "mpm_for_main uninitialized");
     set_state(FINISHED);
-    return -1;
+    return err_failed;
   }
   try {
     std::lock_guard<std::mutex> guard(timer_lock_);
@@ -70,7 +71,7 @@ int zorvi_gctx::init(std::vector<std::string>& args) {
     // The timer's event queue needs descriptors of its own.
     ENGINE_LOG(log_error, "zorvi_gctx::init: timer: %s\n", e.what());
     undo_init();
-    return -1;
+    return err_failed;
   }
   arm_timer(timer_period_ms);
 
@@ -101,7 +102,7 @@ void zorvi_gctx::undo_init() {
 
 int zorvi_gctx::start() {
   ENGINE_LOG(log_info, "zorvi_gctx::start enter,version[%s]\n", version());
-  if (get_state() != INITIALIZED) return -1;
+  if (get_state() != INITIALIZED) return err_refused;
   set_state(STARTING);
   if (!modules_started_) {
     modules_started_ = true;
@@ -111,7 +112,7 @@ int zorvi_gctx::start() {
     else if ((code = cfg_.start()) < 0) failed = "config";
     if (mpms.start() < 0) {
       ENGINE_LOG(log_error, "zorvi_gctx:: start mpms error\n");
-      return -1;
+      return err_failed;
     }
     if (failed) {
       ENGINE_LOG(log_error, "zorvi_gctx::start: start modules error [module = %s, code = %d ]\n", failed,
@@ -124,14 +125,14 @@ int zorvi_gctx::start() {
 }
 
 int zorvi_gctx::run() {
-  if (get_state() != STARTED) return -1;
+  if (get_state() != STARTED) return err_refused;
   set_state(RUNNING);
   return message_loop();
 }
 
 int zorvi_gctx::stop(int) {
   int state = get_state();
-  if (state == STOPPING || state == STOPPED || state == FINISHED) return -1;
+  if (state == STOPPING || state == STOPPED || state == FINISHED) return err_refused;
   {
     std::lock_guard<std::mutex> guard(timer_lock_);
     timer_running_ = false;
@@ -147,7 +148,7 @@ int zorvi_gctx::stop(int) {
 }
 
 int zorvi_gctx::fini() {
-  if (get_state() != STOPPED) return -1;
+  if (get_state() != STOPPED) return err_refused;
   set_state(FINISHING);
   cfg_.fini();
   log_.fini();
@@ -186,7 +187,7 @@ int zorvi_gctx::message_loop() {
   for (;;) {
     int r = platform::get_message(m);
     if (r == 0) return static_cast<int>(static_cast<intptr_t>(m.wparam));
-    if (r < 0) return -1;
+    if (r < 0) return err_failed;
     platform::dispatch_message(m);
   }
 }

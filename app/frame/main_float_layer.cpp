@@ -232,7 +232,7 @@ void CVLMainFloatLayer::OnMousePosCheckTimer() {
     int x = 0, y = 0;
     const QPoint cursor = platform::get_cursor_pos_in(winId(), x, y) ? QPoint(x, y) : mapFromGlobal(QCursor::pos());
     in.foreign_window = IsForeignWindowUnderCursor();
-    in.playing = CVLPlayCoreModel::instance().GetPlayState() != 0;
+    in.playing = CVLPlayCoreModel::instance().GetPlayState() != kPlayStateStopped;
     in.inside = rect().contains(cursor);
     in.moved = cursor != m_lastMousePoint;
     in.held_open = IsHeldOpen();

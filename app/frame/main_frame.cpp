@@ -287,7 +287,7 @@ void CVLMainFrame::TellCtrlPanelFullScreen() {
 }
 
 void CVLMainFrame::OnMenuFullScreen() {
-  if (CVLPlayCoreModel::instance().GetPlayState() == 0) return;
+  if (CVLPlayCoreModel::instance().GetPlayState() == kPlayStateStopped) return;
   ToggleFullScreen();
 }
 
@@ -431,7 +431,7 @@ void CVLMainFrame::mousePressEvent(QMouseEvent* event) {
     ShowVideoContextMenu(event->globalPos());
     return;
   }
-  if (left && on_video && CVLPlayCoreModel::instance().GetPlayState() != 0) SetPauseClickTimer(true);
+  if (left && on_video && CVLPlayCoreModel::instance().GetPlayState() != kPlayStateStopped) SetPauseClickTimer(true);
   if (left && !isFullScreen()) {
     // Dragged from anywhere, once the mouse moves with the button held (a
     // window manager's move would take the second click of a double click).
@@ -486,7 +486,7 @@ void CVLMainFrame::OnPauseClickTimer() {
 void CVLMainFrame::mouseDoubleClickEvent(QMouseEvent* event) {
   SetPauseClickTimer(false);
   if (event->button() == Qt::LeftButton && m_pVideoPanel->geometry().contains(event->pos())) {
-    if (!isFullScreen() && CVLPlayCoreModel::instance().GetPlayState() == 0) {
+    if (!isFullScreen() && CVLPlayCoreModel::instance().GetPlayState() == kPlayStateStopped) {
       ToggleMaximized();
     } else {
       ToggleFullScreen();

@@ -145,7 +145,7 @@ void CVLMainFrame::ShowVideoContextMenu(const QPoint& global_pos) {
   menu->addAction(QIcon(QStringLiteral(":/skin/menuicon_openfolder.png")), QStringLiteral("打开文件夹"), this,
                  &CVLMainFrame::OnMenuOpenFolder);
   menu->addSeparator();
-  const bool playing = CVLPlayCoreModel::instance().GetPlayState() != 0;
+  const bool playing = CVLPlayCoreModel::instance().GetPlayState() != kPlayStateStopped;
   QAction* full = menu->addAction(QStringLiteral("全屏"), this, &CVLMainFrame::OnMenuFullScreen);
   full->setCheckable(true);
   full->setEnabled(playing);
@@ -202,7 +202,7 @@ void CVLMainFrame::OnMenuOpenFolder() {
   if (g_pPlayListPanel)
     for (const QString& file : files) g_pPlayListPanel->AddItem(file, false);
   // Something playing goes on; otherwise the folder's first file plays.
-  if (CVLPlayCoreModel::instance().GetPlayState() != 0 || files.empty()) return;
+  if (CVLPlayCoreModel::instance().GetPlayState() != kPlayStateStopped || files.empty()) return;
   StopPlay();
   PlayFile(QDir::fromNativeSeparators(files.front()));
 }

@@ -26,9 +26,6 @@
 
 namespace {
 
-// The code of a play whose file is missing.
-constexpr int kPlayErrorFileMissing = -62635;
-
 // Play report events.
 enum play_report_event { report_started = 0, report_duration = 1, report_stopped = 2, report_failed = 3 };
 
@@ -49,7 +46,7 @@ bool CVLMainFrame::PlayFile(const QString& path) {
   if (path.isEmpty() || !QFileInfo::exists(path)) {
     // The failed play's road: the row is marked, the next one tried. The
     // serial is the current play's, so the message is not taken as stale.
-    platform::post_message(winId(), WM_PLAY_FINISHED, static_cast<uintptr_t>(static_cast<intptr_t>(kPlayErrorFileMissing)),
+    platform::post_message(winId(), WM_PLAY_FINISHED, static_cast<uintptr_t>(static_cast<intptr_t>(play_error_file_missing)),
                            static_cast<intptr_t>(core.PlaySerial()));
     return false;
   }
@@ -62,8 +59,8 @@ bool CVLMainFrame::PlayFile(const QString& path) {
   m_pFloatLayer->WakeMouseCheck();  // it sleeps while nothing plays
   ShowPage(kPagePlaying);
   if (g_pTitleBarPanel) g_pTitleBarPanel->SetPlayingTitle(1);
-  if (g_pPlayCtrlPanel) g_pPlayCtrlPanel->SetPlayState(1);
-  if (g_pPlayListPanel) g_pPlayListPanel->UpdateItemStates(1);
+  if (g_pPlayCtrlPanel) g_pPlayCtrlPanel->SetPlayState(kPlayStatePlaying);
+  if (g_pPlayListPanel) g_pPlayListPanel->UpdateItemStates(kPlayStatePlaying);
   PostPlayReport(report_started, 0);
   return true;
 }
@@ -75,8 +72,8 @@ bool CVLMainFrame::StopPlay() {
   media.Reset();
   ShowPage(kPageIdle);
   if (g_pTitleBarPanel) g_pTitleBarPanel->SetPlayingTitle(0);
-  if (g_pPlayCtrlPanel) g_pPlayCtrlPanel->SetPlayState(0);
-  if (g_pPlayListPanel) g_pPlayListPanel->UpdateItemStates(0);
+  if (g_pPlayCtrlPanel) g_pPlayCtrlPanel->SetPlayState(kPlayStateStopped);
+  if (g_pPlayListPanel) g_pPlayListPanel->UpdateItemStates(kPlayStateStopped);
   PostPlayReport(report_stopped, duration);
   return true;
 }
@@ -108,8 +105,8 @@ void CVLMainFrame::HandleWindowMessage(const velor::WindowMessageEvent& m) {
       break;
     case WM_PLAY_PAUSED:
       CMediaInfoData::instance().SetState(CMediaInfoData::kPaused);
-      if (g_pPlayCtrlPanel) g_pPlayCtrlPanel->SetPlayState(2);
-      if (g_pPlayListPanel) g_pPlayListPanel->UpdateItemStates(2);
+      if (g_pPlayCtrlPanel) g_pPlayCtrlPanel->SetPlayState(kPlayStatePaused);
+      if (g_pPlayListPanel) g_pPlayListPanel->UpdateItemStates(kPlayStatePaused);
       break;
     case platform::wm::hot_key: {
       const int boss = CVLSettingCfg::instance().HotKeyBossValue;
@@ -161,10 +158,10 @@ void CVLMainFrame::OnBossKey() {
 }
 
 void CVLMainFrame::PauseOrStopWhenHidden() {
-  const int state = CVLPlayCoreModel::instance().GetPlayState();
+  const PlayState state = CVLPlayCoreModel::instance().GetPlayState();
   if (CVLSettingCfg::instance().PauseOnClose) {
-    if (state == 1 && g_pPlayCtrlPanel) g_pPlayCtrlPanel->OnBnClickedBtnPlayPause();
-  } else if (state != 0) {
+    if (state == kPlayStatePlaying && g_pPlayCtrlPanel) g_pPlayCtrlPanel->OnBnClickedBtnPlayPause();
+  } else if (state != kPlayStateStopped) {
     StopPlay();
   }
 }

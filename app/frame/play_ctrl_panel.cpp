@@ -52,7 +52,7 @@ QHBoxLayout* MakeRow(const char* name, int spacing, int left, int top, int right
   return row;
 }
 
-bool Playing() { return CVLPlayCoreModel::instance().GetPlayState() != 0; }
+bool Playing() { return CVLPlayCoreModel::instance().GetPlayState() != kPlayStateStopped; }
 
 bool MainFrameFullScreen() { return g_pMainFrame && g_pMainFrame->isFullScreen(); }
 
@@ -160,7 +160,7 @@ void CVLPlayCtrlPanel::InitCtrl() {
   m_pVolumeSlider->SetValueTip(volume.value);
   SetVolumeState(volume.state);
 
-  SetPlayState(0);
+  SetPlayState(kPlayStateStopped);
   m_pStyle = new CVLUnDotLineStyle();
   m_pStyle->setParent(this);
   for (QWidget* w : std::initializer_list<QWidget*>{BTN_Stop, BTN_PlayPre, BTN_PlayPause, BTN_PlayNext, BTN_Volume,
@@ -185,7 +185,7 @@ void CVLPlayCtrlPanel::ConnectSignals() {
 // ---- state shown
 
 void CVLPlayCtrlPanel::SetPlayState(int state) {
-  const bool active = state != 0;
+  const bool active = state != kPlayStateStopped;
   m_pTimeSlider->setEnabled(active);
   m_pTimeSlider->SetActive(active);
   BTN_FullScreen->setEnabled(active);
@@ -194,7 +194,7 @@ void CVLPlayCtrlPanel::SetPlayState(int state) {
     m_pTimeSlider->setRange(0, 1000);
     m_pTimeSlider->SetPlayValue(0);
   }
-  SetPauseLook(state == 1);
+  SetPauseLook(state == kPlayStatePlaying);
 }
 
 void CVLPlayCtrlPanel::SetPauseLook(bool playing) {
@@ -255,17 +255,17 @@ void CVLPlayCtrlPanel::OnTimeSliderSeek(int value) {
   CMediaInfoData::instance().position = seconds;
   UpdateTimeLabel();
   CVLPlayCoreModel& core = CVLPlayCoreModel::instance();
-  if (core.GetPlayState() != 0) {
-    core.Seek(static_cast<float>(seconds), 2);
+  if (core.GetPlayState() != kPlayStateStopped) {
+    core.Seek(static_cast<float>(seconds), kSeekToPosition);
     // A seek does not resume a paused play: the button keeps telling which.
-    SetPauseLook(core.GetPlayState() == 1);
+    SetPauseLook(core.GetPlayState() == kPlayStatePlaying);
   }
   m_nLastUserSeek = platform::tick_count();
 }
 
 void CVLPlayCtrlPanel::OnVolumeChanged(int value) {
   CVLPlayCoreModel& core = CVLPlayCoreModel::instance();
-  const bool playing = core.GetPlayState() != 0;
+  const bool playing = core.GetPlayState() != kPlayStateStopped;
   if (value != 0 && playing) core.SetMute(0);
   SetVolumeState(VolumeButtonState(value));
   CVLSettingCfg::instance().VolumeValue = value;
@@ -286,8 +286,8 @@ void CVLPlayCtrlPanel::ShowSeekPrompt(int delta) {
 
 void CVLPlayCtrlPanel::SeekForward() {
   CVLPlayCoreModel& core = CVLPlayCoreModel::instance();
-  core.Seek(10.0f, 0);
-  SetPauseLook(core.GetPlayState() == 1);
+  core.Seek(10.0f, kSeekRelative);
+  SetPauseLook(core.GetPlayState() == kPlayStatePlaying);
   ShowSeekPrompt(10);
 }
 
@@ -296,9 +296,9 @@ void CVLPlayCtrlPanel::SeekBackward() {
   m_nBackwardTarget =
       BackwardSeekTarget(now, m_nLastBackward, m_nBackwardTarget, CMediaInfoData::instance().position);
   CVLPlayCoreModel& core = CVLPlayCoreModel::instance();
-  core.Seek(static_cast<float>(m_nBackwardTarget), 2);
+  core.Seek(static_cast<float>(m_nBackwardTarget), kSeekToPosition);
   m_nLastBackward = now;
-  SetPauseLook(core.GetPlayState() == 1);
+  SetPauseLook(core.GetPlayState() == kPlayStatePlaying);
   // The prompt names where this press goes, also within a quick run.
   const QString text = SeekPromptText(m_nBackwardTarget, -10, CMediaInfoData::instance().duration);
   if (!text.isEmpty() && g_pMainFloatLayer) g_pMainFloatLayer->ShowPromptMsg(text);
@@ -342,10 +342,10 @@ int CVLPlayCtrlPanel::OnHotKey(int code) {
 
 void CVLPlayCtrlPanel::OnBnClickedBtnPlayPause() {
   CVLPlayCoreModel& core = CVLPlayCoreModel::instance();
-  const int state = core.GetPlayState();
-  if (state != 0) {
+  const PlayState state = core.GetPlayState();
+  if (state != kPlayStateStopped) {
     core.TogglePause();
-    SetPauseLook(state == 2);
+    SetPauseLook(state == kPlayStatePaused);
     return;
   }
   if (!g_pMainFrame) return;
@@ -399,7 +399,7 @@ void CVLPlayCtrlPanel::OnBnClickedBtnVolume() {
   m_pVolumeSlider->show();
   CVLSettingCfg& settings = CVLSettingCfg::instance();
   CVLPlayCoreModel& core = CVLPlayCoreModel::instance();
-  const bool playing = core.GetPlayState() != 0;
+  const bool playing = core.GetPlayState() != kPlayStateStopped;
   if (!IsMuted()) {
     settings.Mutex = true;
     SetVolumeState(0);

@@ -35,7 +35,7 @@ class CVLPlayCtrlPanel : public QWidget {
   explicit CVLPlayCtrlPanel(QWidget* parent = nullptr);
   ~CVLPlayCtrlPanel() override;
 
-  // 0 idle, 1 playing, 2 paused.
+  // A PlayState: stopped, playing or paused.
   void SetPlayState(int state);
   void SetDuration(double seconds);
   // A position the engine reported.

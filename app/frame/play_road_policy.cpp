@@ -1,6 +1,6 @@
 #include "app/frame/play_road_policy.h"
 
-#include "PlayCore/play_core_model.h"
+#include "PlayCore/play_codes.h"
 #include "services/command_line_text.h"
 
 #include <QRegExp>
@@ -21,8 +21,8 @@ double c_atof(const std::string& text) {
 }
 
 bool is_host_window_failure(int code) {
-  return code == play_error_video_window || code == play_error_window_destroyed ||
-         code == play_error_host_gone;
+  const play_end_code* row = play_end_code_of(code);
+  return row && row->host_failed;
 }
 
 media_info parse_media_info(const std::string& text) {

@@ -26,8 +26,7 @@ media_info parse_media_info(const std::string& text);
 QString handed_over_path(const void* bytes, uint32_t size);
 
 // A play that ended because its video window could not be made or its host
-// window went (not because of the file): 20004 and the engine's two
-// window-gone codes.
+// window went, not because of the file (play_codes.h).
 bool is_host_window_failure(int code);
 
 // atof in the C locale, whatever locale the process runs in: the number at

@@ -3,13 +3,15 @@
 // duration and position in seconds, and its play state. Used on the
 // user-interface thread only; holds no engine object (the engine's own state
 // is asked of the play-core bridge).
+#include "PlayCore/play_codes.h"
+
 #include <QString>
 
 class CMediaInfoData {
  public:
-  static constexpr int kStopped = 0;
-  static constexpr int kPlaying = 1;
-  static constexpr int kPaused = 2;
+  static constexpr PlayState kStopped = kPlayStateStopped;
+  static constexpr PlayState kPlaying = kPlayStatePlaying;
+  static constexpr PlayState kPaused = kPlayStatePaused;
 
   static CMediaInfoData& instance();
   virtual ~CMediaInfoData();
@@ -22,6 +24,6 @@ class CMediaInfoData {
 
   int position = 0;       // whole seconds, as the engine last reported
   double duration = 0.0;  // seconds, from the engine's duration line
-  int state = kStopped;
+  int state = kStopped;  // a PlayState
   QString path;           // the current (or last requested) media file
 };

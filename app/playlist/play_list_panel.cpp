@@ -9,6 +9,7 @@
 #include "app/playlist/play_list_file.h"
 #include "app/playlist/play_list_item.h"
 #include "app/playlist/play_order.h"
+#include "PlayCore/play_codes.h"
 #include "app/settings/setting_cfg.h"
 
 #include <QAction>
@@ -269,7 +270,7 @@ QString CVLPlayListPanel::GetNextItem() {
 void CVLPlayListPanel::UpdateItemStates(int play_state) {
   if (!m_pListWidget) return;
   const QString current = QDir::fromNativeSeparators(current_media_path());
-  QListWidgetItem* current_item = play_state != 0 ? FindItem(current) : nullptr;
+  QListWidgetItem* current_item = play_state != kPlayStateStopped ? FindItem(current) : nullptr;
   for (QListWidgetItem* item : m_markedRows.values())
     if (item != current_item) SetItemState(item, CVLPlayListItem::StateNone);
   if (!current_item) return;

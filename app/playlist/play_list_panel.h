@@ -48,7 +48,7 @@ class CVLPlayListPanel : public QWidget {
   // The path to play after the current one ends, by the play mode; empty for
   // none.
   QString GetNextItem();
-  // 1 playing, 2 paused, 0 stopped: marks the current path's row.
+  // A PlayState: marks the current path's row while it plays or pauses.
   void UpdateItemStates(int play_state);
   // Sets the error mark of every row holding `path`. A mark set means its
   // play failed; a mark cleared means a play opened.

@@ -227,6 +227,14 @@ TEST(FakeService, KeepsConnectionsAliveUnlessTold) {
   got = curl({fake.url("/b"), fake.url("/b")});
   EXPECT_EQ(got.out, "BB");
   EXPECT_EQ(fake.connections_accepted(), 3);
+
+  // A body without a length ends where the connection does, asked or not.
+  fake_reply unsized(200, "C");
+  unsized.length = false;
+  fake.on("GET", "/c", {unsized});
+  got = curl({fake.url("/c"), fake.url("/c"), "-H", "Connection: keep-alive"});
+  EXPECT_EQ(got.out, "CC");
+  EXPECT_EQ(fake.connections_accepted(), 5);
 }
 
 TEST(FakeService, StoppingEndsSilentAndEndlessAnswersAtOnce) {

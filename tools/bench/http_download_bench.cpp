@@ -11,13 +11,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <boost/make_shared.hpp>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -96,14 +95,14 @@ double connection_rate(uint16_t port, uint64_t body_bytes) {
   boost::asio::io_context io;
   uint64_t got = 0;
   bool complete = false;
-  auto on_connect = [](const boost::system::error_code&, boost::shared_ptr<zorvi::http_connection>) {};
-  auto on_data = [&](const boost::system::error_code& ec, boost::shared_ptr<zorvi::http_connection> conn) {
+  auto on_connect = [](const boost::system::error_code&, std::shared_ptr<zorvi::http_connection>) {};
+  auto on_data = [&](const boost::system::error_code& ec, std::shared_ptr<zorvi::http_connection> conn) {
     for (const auto& piece : conn->parser()->body()) got += piece->size();
     conn->parser()->body().clear();
     if (!ec && conn->parser()->get_state() == 28) complete = true;  // finished
   };
-  auto conn = boost::make_shared<zorvi::http_connection>(io, false, on_connect, on_data,
-                                                         boost::make_shared<zorvi::http_response_parser>());
+  auto conn = std::make_shared<zorvi::http_connection>(io, false, on_connect, on_data,
+                                                       std::make_shared<zorvi::http_response_parser>());
   zorvi::http_output request;
   zorvi::http_headers headers;
   zorvi::http_write_request(request, "GET", "/clip", "127.0.0.1", port, headers, false, nullptr);

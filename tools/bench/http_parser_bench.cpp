@@ -31,7 +31,7 @@ std::string chunked_reply(size_t body_bytes, size_t chunk) {
 
 // Seconds to parse `reply` once; the body bytes handed over are checked.
 double parse_once(const std::string& reply, size_t body_bytes) {
-  boost::shared_ptr<zorvi::buffer> in(new zorvi::buffer());
+  std::shared_ptr<zorvi::buffer> in(new zorvi::buffer());
   in->sputn(reply.data(), static_cast<std::streamsize>(reply.size()));
   zorvi::http_response_parser parser;
   zorvi::http_connection_flags flags;

@@ -2,8 +2,8 @@
 // One fuzz input for an HTTP parser: the first byte picks whole-body mode (odd:
 // on) and the split pattern, the rest is the bytes a peer sends (so the text
 // seeds start with "0" or "1"). They are fed whole, in random splits and byte
-// by byte, as a connection would read them; the outcome must be the same
-// every time.
+// by byte, as a connection would read them, and then the peer closes; what
+// the owner sees, before the close and after it, must be the same every time.
 #include "PlayCore/ffmpeg/net/http_parser.h"
 #include "tests/PlayCore/ffmpeg/net/support/http_feed.h"
 
@@ -19,10 +19,7 @@ namespace velor_fuzz {
 template <class Parser>
 std::string transcript(bool whole_body, const std::vector<std::string>& pieces) {
   Parser parser;
-  velor_test::http_feed feed(parser, whole_body);
-  for (const auto& piece : pieces)
-    if (!feed.feed(piece)) break;
-  return feed.transcript();
+  return velor_test::transcript_of(parser, whole_body, pieces);
 }
 
 template <class Parser>

@@ -2,6 +2,7 @@
 
 #include "PlayCore/ffmpeg/console/command_numbers.h"
 #include "PlayCore/ffmpeg/console/engine_commands.h"
+#include "PlayCore/ffmpeg/core/engine_errors.h"
 #include "PlayCore/ffmpeg/zorvi_gctx.h"
 #include "commons/module_manager.h"
 
@@ -26,7 +27,7 @@ std::vector<std::string> split_tokens(const std::string& line) {
 }  // namespace
 
 int command_render::init(std::vector<std::string>&) {
-  if (get_state() != FINISHED) return -1;
+  if (get_state() != FINISHED) return err_refused;
   set_state(INITIALIZING);
   set_name("command_render");
   set_state(INITIALIZED);
@@ -67,7 +68,7 @@ int command_render::execute(const std::string& line, std::ostringstream& out) {
   }
   if (!found) {
     out << unknown_command_text;
-    return -1;
+    return err_refused;
   }
   return found(tokens, out);
 }
@@ -79,14 +80,14 @@ void command_render::print(std::ostringstream& out) {
 }
 
 int command_render::help(std::vector<std::string>& tokens, std::ostringstream& out) {
-  if (tokens.empty()) return -1;
+  if (tokens.empty()) return err_refused;
   if (tokens[0] == "help") {
-    if (tokens.size() > 1) return -1;
+    if (tokens.size() > 1) return err_refused;
     out << "allowed commands:\n\n";
     std::lock_guard<std::mutex> guard(table_lock);
     for (const auto& entry : commands) out << entry.first << "\n";
     out << "\n";
-    return -1;
+    return answered_here;
   }
   if (tokens[0] == "module") {
     const char* name = tokens.size() > 1 && !tokens[1].empty() ? tokens[1].c_str() : nullptr;
@@ -94,9 +95,9 @@ int command_render::help(std::vector<std::string>& tokens, std::ostringstream& o
     qel::common::Module_Manager* manager = qel::common::Module::manager();
     if (!manager) manager = qel::common::Singleton<qel::common::Module_Manager>::instance();
     manager->dump(out, name, detail);
-    return -1;
+    return answered_here;
   }
-  return -1;
+  return err_refused;
 }
 
 int command_render::engine_command(std::vector<std::string>& tokens, std::ostringstream& out) {

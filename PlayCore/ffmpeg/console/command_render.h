@@ -17,6 +17,9 @@ namespace zorvi {
 class command_render : public qel::common::Module, public qel::common::Singleton<command_render> {
  public:
   using handler = std::function<int(std::vector<std::string>& tokens, std::ostringstream& out)>;
+  // The result of a command this interpreter answers itself: its reply is
+  // the text, no engine command ran.
+  static constexpr int answered_here = -1;
 
   command_render() = default;
 
@@ -35,7 +38,7 @@ class command_render : public qel::common::Module, public qel::common::Singleton
   // Writes the reply text to standard error.
   virtual void print(std::ostringstream& out);
   // "help" lists the commands, "module" writes the module status table;
-  // both -1.
+  // both answered_here.
   virtual int help(std::vector<std::string>& tokens, std::ostringstream& out);
 
   // A name already present keeps its first handler.

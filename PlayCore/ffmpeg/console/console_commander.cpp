@@ -1,4 +1,5 @@
 #include "PlayCore/ffmpeg/console/console_commander.h"
+#include "PlayCore/ffmpeg/core/engine_errors.h"
 #include "PlayCore/ffmpeg/core/engine_log.h"
 
 #include "PlayCore/ffmpeg/console/command_render.h"
@@ -36,13 +37,13 @@ console_commander::~console_commander() {
 }
 
 int console_commander::init(std::vector<std::string>&) {
-  if (get_state() != FINISHED) return -1;
+  if (get_state() != FINISHED) return err_refused;
   // Without its stop descriptor the reader could never be woken to end: no
   // reader then (the process may have been out of descriptors when it was made).
   if (stop_fd_ < 0) stop_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (stop_fd_ < 0) {
     ENGINE_LOG(log_error, "%s", "console_commander::init: no stop descriptor\n");
-    return -1;
+    return err_failed;
   }
   set_state(INITIALIZING);
   set_name("console");
@@ -73,7 +74,7 @@ int console_commander::start() {
 
 int console_commander::run() {
   int expected = STARTED;
-  if (!state.compare_exchange_strong(expected, RUNNING)) return -1;
+  if (!state.compare_exchange_strong(expected, RUNNING)) return err_refused;
   ENGINE_LOG(log_info, "%s", banner.c_str());
 
   console_line_reader reader(input_fd_, stop_fd_);

@@ -2,6 +2,7 @@
 
 #include "PlayCore/ffmpeg/console/command_numbers.h"
 #include "PlayCore/ffmpeg/core/config.h"
+#include "PlayCore/ffmpeg/core/engine_errors.h"
 #include "PlayCore/ffmpeg/play/play_context.h"
 #include "PlayCore/ffmpeg/core/engine_log.h"
 #include "platform/window/window.h"
@@ -175,19 +176,19 @@ std::vector<std::string> engine_command_names() {
 
 int handle_engine_command(const std::shared_ptr<play_context>& ctx, std::vector<std::string>& tokens,
                           std::ostringstream& out) {
-  if (tokens.empty()) return -1;
+  if (tokens.empty()) return err_refused;
   if (!ctx) {
     out << "can not process command: " << tokens[0] << "\n";
-    return -2;
+    return command_without_play;
   }
   if (tokens[0] == "pausing_keep" || tokens[0] == "pausing_keep_force") {
     tokens.erase(tokens.begin());
-    if (tokens.empty()) return -3;
+    if (tokens.empty()) return command_prefix_only;
   }
   for (const auto& c : engine_command_table)
     if (c.run && tokens[0] == c.name) return c.run(*ctx, tokens, out);
   out << "Unknown command or invalid syntax.\n";
-  return -1;
+  return err_refused;
 }
 
 }  // namespace zorvi

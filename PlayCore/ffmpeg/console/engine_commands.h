@@ -15,9 +15,13 @@ class play_context;
 // The names of the engine's commands, in the order they are registered.
 std::vector<std::string> engine_command_names();
 
+// Results of handle_engine_command besides 0 and err_refused.
+constexpr int command_without_play = -2;  // no play context
+constexpr int command_prefix_only = -3;   // a "pausing_keep" prefix without a command
+
 // Runs tokens (the command name first) against ctx, replying into out.
-// 0 done (usage replies included), -1 no tokens or an unknown command,
-// -2 no play context, -3 a "pausing_keep" prefix without a command.
+// 0 done (usage replies included), err_refused (-1) no tokens or an unknown
+// command, command_without_play, command_prefix_only.
 int handle_engine_command(const std::shared_ptr<play_context>& ctx, std::vector<std::string>& tokens,
                           std::ostringstream& out);
 

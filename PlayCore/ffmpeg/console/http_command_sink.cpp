@@ -2,6 +2,7 @@
 
 #include "PlayCore/ffmpeg/console/command_render.h"
 #include "PlayCore/ffmpeg/core/config.h"
+#include "PlayCore/ffmpeg/core/engine_errors.h"
 #include "PlayCore/ffmpeg/net/http_writer.h"
 #include "PlayCore/ffmpeg/net/io_thread_call.h"
 #include "PlayCore/ffmpeg/net/net_log.h"
@@ -11,10 +12,10 @@
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/make_shared.hpp>
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <strings.h>
 
@@ -57,7 +58,7 @@ bool http_command_sink::from_local_program(const http_parser::header_map& header
 }
 
 int http_command_sink::init() {
-  if (get_state() != FINISHED) return -1;
+  if (get_state() != FINISHED) return err_refused;
   set_state(INITIALIZING);
   set_name("http_cmd_sink");
   set_state(INITIALIZED);
@@ -67,7 +68,7 @@ int http_command_sink::init() {
 int http_command_sink::start() {
   if (get_state() != INITIALIZED) return 0;
   set_state(STARTING);
-  if (config::instance()->edbg != 0 && listen() != 0) return -1;
+  if (config::instance()->edbg != 0 && listen() != 0) return err_failed;
   set_state(STARTED);
   return 0;
 }
@@ -87,7 +88,7 @@ int http_command_sink::fini() {
 }
 
 int http_command_sink::listen() {
-  if (!pool || !pool->get_io_service(0)) return -1;
+  if (!pool || !pool->get_io_service(0)) return err_refused;
   close_acceptor();
   boost::asio::io_context& service = *pool->get_io_service(0);
   try {
@@ -97,7 +98,7 @@ int http_command_sink::listen() {
     // The service's first I/O object makes its event queue: no descriptor for it.
     net_log(qel::common::LM_ERROR, "http_command_sink::listen: %s\n", e.what());
     acceptor.reset();
-    return -1;
+    return err_failed;
   }
   io = &service;
   if (!peer_owners.open())
@@ -127,7 +128,7 @@ int http_command_sink::listen() {
   retry_timer.reset();
   peer_owners.close();
   io = nullptr;
-  return -1;
+  return err_failed;
 }
 
 void http_command_sink::close_acceptor() {
@@ -148,11 +149,11 @@ void http_command_sink::close_acceptor() {
 
 void http_command_sink::accept_next() {
   if (!acceptor) return;
-  auto connection = boost::make_shared<http_connection>(
+  auto connection = std::make_shared<http_connection>(
       static_cast<boost::asio::io_context&>(acceptor->get_executor().context()),
       [this](const boost::system::error_code& e, http_connection::pointer c) { handle_request(e, c); },
       [this](const boost::system::error_code& e, size_t n, http_connection::pointer c) { on_sent(e, n, c); },
-      boost::make_shared<http_request_parser>(), true);
+      std::make_shared<http_request_parser>(), true);
   async_accept(connection->socket(),
                [this, connection](const boost::system::error_code& e) { handle_accept(connection, e); });
 }
@@ -200,7 +201,7 @@ void http_command_sink::handle_request(const boost::system::error_code& error, h
   if (command != "favicon.ico") {
     std::ostringstream out;
     command_render::instance()->execute(command, out);
-    reply.content = boost::make_shared<boost::asio::streambuf>();
+    reply.content = std::make_shared<boost::asio::streambuf>();
     std::ostream(reply.content.get()) << out.str();
     status = 200;
   }

@@ -1,4 +1,5 @@
 #include "PlayCore/ffmpeg/console/udp_command_sink.h"
+#include "PlayCore/ffmpeg/core/engine_errors.h"
 #include "PlayCore/ffmpeg/net/net_log.h"
 #include "PlayCore/ffmpeg/net/peer_check.h"
 
@@ -42,7 +43,7 @@ std::string take_line(boost::asio::streambuf& buf) {
 }  // namespace
 
 int udp_command_sink::init() {
-  if (get_state() != FINISHED) return -1;
+  if (get_state() != FINISHED) return err_refused;
   set_state(INITIALIZING);
   set_name("udp_cmd_sink");
   set_state(INITIALIZED);
@@ -53,7 +54,7 @@ int udp_command_sink::start() {
   if (get_state() != INITIALIZED) return 0;
   set_state(STARTING);
   if (config::instance()->edbg != 0) {
-    if (open() != 0) return -1;
+    if (open() != 0) return err_failed;
     command_render* commands = command_render::instance();
     auto handler = [this](std::vector<std::string>& t, std::ostringstream& o) { return subscribe(t, o); };
     commands->register_command("subscribe", handler);
@@ -78,11 +79,11 @@ int udp_command_sink::fini() {
 }
 
 int udp_command_sink::subscribe(std::vector<std::string>& tokens, std::ostringstream&) {
-  return tokens.empty() ? -1 : 0;
+  return tokens.empty() ? err_refused : 0;
 }
 
 int udp_command_sink::open() {
-  if (!pool || !pool->get_io_service(0)) return -1;
+  if (!pool || !pool->get_io_service(0)) return err_refused;
   close_socket();
   boost::asio::io_context& service = *pool->get_io_service(0);
   try {
@@ -92,7 +93,7 @@ int udp_command_sink::open() {
     // The service's first I/O object makes its event queue: no descriptor for it.
     net_log(qel::common::LM_ERROR, "udp_command_sink::open: %s\n", e.what());
     socket.reset();
-    return -1;
+    return err_failed;
   }
   io = &service;
   if (!sender_owners.open())
@@ -135,7 +136,7 @@ int udp_command_sink::open() {
   }
   timer->cancel();
   sender_owners.close();
-  return -1;
+  return err_failed;
 }
 
 void udp_command_sink::close_socket() {
@@ -209,7 +210,7 @@ int udp_command_sink::remove_subscriber(const ip::udp::endpoint& endpoint) {
   std::lock_guard<std::mutex> guard(lock);
   auto it = std::find_if(subscribers.begin(), subscribers.end(),
                          [&](const std::unique_ptr<subscriber>& s) { return s->endpoint == endpoint; });
-  if (it == subscribers.end()) return -1;
+  if (it == subscribers.end()) return err_refused;
   subscribers.erase(it);
   return 0;
 }
@@ -227,7 +228,7 @@ void udp_command_sink::announce_all() {
 }
 
 int udp_command_sink::announce(subscriber* s) {
-  if (!s) return -1;
+  if (!s) return err_refused;
   send_to(s->endpoint, std::make_shared<const std::string>("127.0.0.1:" + std::to_string(bound_port.load())));
   s->announced = static_cast<int64_t>(std::time(nullptr));
   return 0;

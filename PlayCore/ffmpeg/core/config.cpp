@@ -1,5 +1,7 @@
 #include "PlayCore/ffmpeg/core/config.h"
 
+#include "PlayCore/ffmpeg/core/engine_errors.h"
+
 #include <cstdlib>
 
 namespace zorvi {
@@ -94,16 +96,16 @@ int config::fini() {
 int config::run() { return 0; }
 
 int config::set_output_list(const std::string& key, const std::string& value) {
-  if (value.empty()) return -1;
+  if (value.empty()) return err_refused;
   if (key == "vo") vo_list.clear();
   else if (key == "ao") ao_list.clear();
   return 0;
 }
 
 int config::parse_size(const std::string& text, int* width, int* height) {
-  if (text.empty()) return -1;
+  if (text.empty()) return err_refused;
   size_t x = text.find('x');
-  if (x == std::string::npos || text.find('x', x + 1) != std::string::npos) return -1;
+  if (x == std::string::npos || text.find('x', x + 1) != std::string::npos) return err_refused;
   *width = std::atoi(text.substr(0, x).c_str());
   *height = std::atoi(text.substr(x + 1).c_str());
   return 0;

@@ -6,7 +6,9 @@
 // "zorvi error" category.
 namespace zorvi {
 
-constexpr int err_refused = -1;        // the wrong state, nothing found, nothing to do
+constexpr int err_failed = -1;         // an attempt failed (a system or library call, the media), no more said
+constexpr int err_refused = -1;        // the wrong state, bad or missing input, nothing found, nothing to do
+constexpr int err_no_file = -2;        // the file is gone (AVERROR(ENOENT))
 constexpr int err_not_open = -11;      // no source or output yet (AVERROR(EAGAIN))
 constexpr int err_no_memory = -12;     // AVERROR(ENOMEM)
 constexpr int err_bad_argument = -22;  // AVERROR(EINVAL)

@@ -1,4 +1,5 @@
 #include "PlayCore/ffmpeg/core/log_manager.h"
+#include "PlayCore/ffmpeg/core/engine_errors.h"
 #include "PlayCore/ffmpeg/core/engine_log.h"
 
 #include "PlayCore/ffmpeg/core/config.h"
@@ -38,7 +39,7 @@ std::string log_manager::log_file_path(const std::string& name) {
 }
 
 int log_manager::init(std::vector<std::string>&) {
-  if (get_state() != FINISHED) return -1;
+  if (get_state() != FINISHED) return err_refused;
   set_name("log_manager");
   if (cfg_.log_level > 0 || cfg_.log_targets > 0) {
     auto& log = logger();
@@ -51,7 +52,7 @@ int log_manager::init(std::vector<std::string>&) {
     }
     if (log.init(0, nullptr) < 0) {
       ENGINE_LOG(log_error, "log_manager::init: failed to initialize common Log_Manager\n");
-      return -1;
+      return err_failed;
     }
   }
   set_state(INITIALIZED);
@@ -61,7 +62,7 @@ int log_manager::init(std::vector<std::string>&) {
 int log_manager::start() {
   if (get_state() != INITIALIZED) {
     ENGINE_LOG(log_error, "log_manager::start: error, NOT INITIALIZED\n");
-    return -1;
+    return err_refused;
   }
   set_state(STARTED);
   return 0;

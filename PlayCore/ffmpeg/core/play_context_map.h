@@ -3,6 +3,8 @@
 // recursive lock (a context's timer step may call back into it on the same
 // thread). Ids count up from 1 and are never reused by clear().
 // Context needs a public `uint64_t id`.
+#include "PlayCore/ffmpeg/core/engine_errors.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -29,7 +31,7 @@ class play_context_map {
       made = make_();
     } catch (const std::bad_alloc&) {
     }
-    if (!made) return -1;
+    if (!made) return err_failed;
     made->id = ++next_id_;
     contexts_.emplace(made->id, made);
     out = std::move(made);
@@ -59,12 +61,12 @@ class play_context_map {
       out = it->second;
       return 0;
     }
-    return create_missing ? create(out) : -1;
+    return create_missing ? create(out) : err_refused;
   }
 
   // -1 for an empty pointer. The newest context gives its id back.
   int remove(const pointer& ctx) {
-    if (!ctx) return -1;
+    if (!ctx) return err_refused;
     pointer released;
     std::lock_guard<std::recursive_mutex> guard(lock_);
     if (ctx->id == next_id_) --next_id_;

@@ -1,6 +1,7 @@
 // The FFmpeg audio decoder: audio packets in, decoded frames out on the audio
 // frame queue; opening a stream prepares the play context's audio target.
 #include "PlayCore/ffmpeg/decode/decoder.h"
+#include "PlayCore/ffmpeg/core/engine_errors.h"
 #include "PlayCore/ffmpeg/decode/decoder_ffmpeg_common.h"
 #include "PlayCore/ffmpeg/core/engine_log.h"
 
@@ -22,7 +23,7 @@ class audio_decoder_ffmpeg : public ffmpeg_decoder<audio_decoder> {
 
 int audio_decoder_ffmpeg::open(int stream) {
   play_context* ctx = play_context_;
-  if (!ctx) return -1;
+  if (!ctx) return err_refused;
   int ret = codec_.open(ctx, stream, ctx->settings().audio_codec_name, true, ctx->audio_frames);
   if (ret < 0) return ret;
   stream_index_ = stream;
@@ -59,9 +60,9 @@ void audio_decoder_ffmpeg::reset_next_pts() {
 }
 
 int audio_decoder_ffmpeg::decode(payload* p) {
-  if (!p) return -1;
+  if (!p) return err_refused;
   play_context* ctx = play_context_;
-  if (!ctx) return -1;
+  if (!ctx) return err_refused;
   int result = 0;
   if (p->kind == kind_open_stream) return open(p->stream_index());
   if (p->kind == kind_close_stream) return close();

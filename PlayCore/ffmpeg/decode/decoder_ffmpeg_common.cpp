@@ -1,5 +1,6 @@
 #include "PlayCore/ffmpeg/decode/decoder_ffmpeg_common.h"
 
+#include "PlayCore/ffmpeg/core/engine_errors.h"
 #include "PlayCore/ffmpeg/core/engine_log.h"
 #include "PlayCore/ffmpeg/decode/decoder_threads.h"
 
@@ -14,14 +15,14 @@ namespace zorvi {
 
 int ffmpeg_codec::open(play_context* ctx, int stream, const std::string& forced_name, bool threaded,
                        payload_queue& frames) {
-  if (!ctx) return -1;
+  if (!ctx) return err_refused;
   format_context_ptr ic = ctx->format_context(slot_);
-  if (!ic || stream < 0 || stream >= static_cast<int>(ic->nb_streams)) return -1;
+  if (!ic || stream < 0 || stream >= static_cast<int>(ic->nb_streams)) return err_refused;
   AVStream* st = ic->streams[stream];
-  if (st->codecpar->codec_type != media_type_) return -1;
+  if (st->codecpar->codec_type != media_type_) return err_refused;
   const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
   if (!forced_name.empty()) codec = avcodec_find_decoder_by_name(forced_name.c_str());
-  if (!codec) return -1;
+  if (!codec) return err_failed;
 
   free_context();
   codec_ = avcodec_alloc_context3(codec);
@@ -73,7 +74,7 @@ int ffmpeg_codec::close(play_context* ctx) {
   }
   free_context();
   stream_ = -1;
-  return was_open ? 0 : -1;
+  return was_open ? 0 : err_refused;
 }
 
 bool ffmpeg_codec::handle_control(play_context* ctx, payload* p, int& result) {

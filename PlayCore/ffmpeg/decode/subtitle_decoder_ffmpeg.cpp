@@ -1,6 +1,7 @@
 // The FFmpeg subtitle decoder: bitmap subtitles go to the subtitle frame
 // queue with their time; text subtitles are decoded and dropped.
 #include "PlayCore/ffmpeg/decode/decoder.h"
+#include "PlayCore/ffmpeg/core/engine_errors.h"
 #include "PlayCore/ffmpeg/decode/decoder_ffmpeg_common.h"
 
 namespace zorvi {
@@ -13,7 +14,7 @@ class subtitle_decoder_ffmpeg : public ffmpeg_decoder<subtitle_decoder> {
 
   int open(int stream) override {
     play_context* ctx = play_context_;
-    if (!ctx) return -1;
+    if (!ctx) return err_refused;
     int ret = codec_.open(ctx, stream, ctx->settings().subtitle_codec_name, false, ctx->subtitle_frames);
     if (ret < 0) return ret;
     stream_index_ = stream;
@@ -23,9 +24,9 @@ class subtitle_decoder_ffmpeg : public ffmpeg_decoder<subtitle_decoder> {
 };
 
 int subtitle_decoder_ffmpeg::decode(payload* p) {
-  if (!p) return -1;
+  if (!p) return err_refused;
   play_context* ctx = play_context_;
-  if (!ctx) return -1;
+  if (!ctx) return err_refused;
   if (p->kind == kind_open_stream) {
     open(p->stream_index());
     return 0;

@@ -1,6 +1,7 @@
 // The FFmpeg video decoder: pictures with their time, duration, position and
 // aspect on the video frame queue; pictures already too late are dropped.
 #include "PlayCore/ffmpeg/decode/decoder.h"
+#include "PlayCore/ffmpeg/core/engine_errors.h"
 #include "PlayCore/ffmpeg/decode/decoder_ffmpeg_common.h"
 #include "PlayCore/ffmpeg/core/engine_log.h"
 #include "PlayCore/ffmpeg/core/stat_vars.h"
@@ -39,7 +40,7 @@ class video_decoder_ffmpeg : public ffmpeg_decoder<video_decoder> {
 
 int video_decoder_ffmpeg::open(int stream) {
   play_context* ctx = play_context_;
-  if (!ctx) return -1;
+  if (!ctx) return err_refused;
   int ret = codec_.open(ctx, stream, ctx->settings().video_codec_name, true, ctx->video_frames);
   if (ret < 0) return ret;
   stream_index_ = stream;
@@ -48,9 +49,9 @@ int video_decoder_ffmpeg::open(int stream) {
 }
 
 int video_decoder_ffmpeg::decode(payload* p) {
-  if (!p) return -1;
+  if (!p) return err_refused;
   play_context* ctx = play_context_;
-  if (!ctx) return -1;
+  if (!ctx) return err_refused;
   if (p->kind == kind_open_stream) return open(p->stream_index());
   if (p->kind == kind_close_stream) return close();
   int result = 0;

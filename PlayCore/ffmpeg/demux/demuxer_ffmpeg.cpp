@@ -3,6 +3,7 @@
 // reads packets; segmented media is read as one continuous time line.
 #include "PlayCore/ffmpeg/demux/demuxer.h"
 
+#include "PlayCore/ffmpeg/core/engine_errors.h"
 #include "PlayCore/ffmpeg/play/play_context.h"
 #include "PlayCore/ffmpeg/core/engine_log.h"
 #include "PlayCore/ffmpeg/source/source.h"
@@ -65,7 +66,7 @@ class demuxer_ffmpeg : public demuxer {
   format_context_ptr open_input(AVFormatContext* ic, int n);
   void apply_format_rules(AVFormatContext* ic);
   void log_segment_event(int segment, int event);
-  void fail_first_open(const boost::shared_ptr<source>& src);
+  void fail_first_open(const std::shared_ptr<source>& src);
 
   double last_dts_ = -1.0;
   std::string product_name_;  // the configured name, or the first title with the location
@@ -73,8 +74,8 @@ class demuxer_ffmpeg : public demuxer {
 
 int demuxer_ffmpeg::read_packet_func(void* opaque, uint8_t* buf, int size) {
   auto* self = static_cast<demuxer_ffmpeg*>(opaque);
-  boost::shared_ptr<source> src = self->play_context_ ? self->play_context_->current_source() : nullptr;
-  if (!src) return -1;
+  std::shared_ptr<source> src = self->play_context_ ? self->play_context_->current_source() : nullptr;
+  if (!src) return err_refused;
   int n = 0;
   const int ret = src->read(buf, size, n);
   if (ret < 0) return ret;
@@ -83,16 +84,16 @@ int demuxer_ffmpeg::read_packet_func(void* opaque, uint8_t* buf, int size) {
 
 int64_t demuxer_ffmpeg::seek_bpos_func(void* opaque, int64_t offset, int whence) {
   auto* self = static_cast<demuxer_ffmpeg*>(opaque);
-  boost::shared_ptr<source> src = self->play_context_ ? self->play_context_->current_source() : nullptr;
-  if (!src) return -1;
-  int64_t result = -1;
+  std::shared_ptr<source> src = self->play_context_ ? self->play_context_->current_source() : nullptr;
+  if (!src) return err_refused;
+  int64_t result = err_failed;
   if (whence == AVSEEK_SIZE) {
     int64_t size = 0;
-    result = src->size(size) < 0 ? -1 : size;
+    if (src->size(size) >= 0) result = size;
   } else {
     int64_t pos = 0;
     // AVSEEK_FORCE only asks to seek even when it is expensive.
-    result = src->seek(pos, offset, whence & ~AVSEEK_FORCE) < 0 ? -1 : pos;
+    if (src->seek(pos, offset, whence & ~AVSEEK_FORCE) >= 0) result = pos;
   }
   ENGINE_LOG(log_info, "seek_bpos_func whence %d off %" PRId64 " returns %" PRId64 "\n", whence, offset, result);
   return result;
@@ -144,7 +145,7 @@ bool demuxer_ffmpeg::wait_source_ready() {
   for (;;) {
     // A new location reopens the demuxer instead.
     if (ctx->stop_request || ctx->abort_request || ctx->reopen_request) return false;
-    boost::shared_ptr<source> src = ctx->current_source();
+    std::shared_ptr<source> src = ctx->current_source();
     if (!src) return false;
     if (src->is_data_ready(0, 0)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -178,7 +179,7 @@ format_context_ptr demuxer_ffmpeg::open_input(AVFormatContext* ic, int n) {
 }
 
 void demuxer_ffmpeg::log_segment_event(int segment, int event) {
-  boost::shared_ptr<source> src = play_context_->current_source();
+  std::shared_ptr<source> src = play_context_->current_source();
   ENGINE_LOG(log_status, "ID_SEG: evid %s seg %d rt %.1fms evt %d sp %d st %d\n", src ? src->evid().c_str() : "",
            segment, play_context_->play_clock() * 1000.0, event, 0, 0);
 }
@@ -192,7 +193,7 @@ void demuxer_ffmpeg::apply_format_rules(AVFormatContext* ic) {
   ctx->max_frame_duration = discontinuous ? 10.0 : 3600.0;
 }
 
-void demuxer_ffmpeg::fail_first_open(const boost::shared_ptr<source>& src) {
+void demuxer_ffmpeg::fail_first_open(const std::shared_ptr<source>& src) {
   play_context* ctx = play_context_;
   const int status = src ? src->status() : 0;
   if (status == status_cannot_open) {
@@ -211,43 +212,43 @@ int demuxer_ffmpeg::open() {
   play_context* ctx = play_context_;
   if (!ctx) {
     ENGINE_LOG(log_info, "container is NULL\n");
-    return -1;
+    return err_refused;
   }
   if (!ctx->abort_request) {
-    boost::shared_ptr<source> reader;
+    std::shared_ptr<source> reader;
     ctx->get_reader_source(reader);
     ctx->set_current_source(reader);
   }
-  boost::shared_ptr<source> src = ctx->current_source();
-  if (!src) return -11;
+  std::shared_ptr<source> src = ctx->current_source();
+  if (!src) return err_not_open;
 
   ctx->post_timer_tick();
 
-  boost::shared_ptr<source_async_open_ctx> request(new source_async_open_ctx);
+  std::shared_ptr<source_async_open_ctx> request(new source_async_open_ctx);
   request->set_wait(true);
   request->url = ctx->url();
   int ret = src->open(request, -1);
   if (ret < 0) {
     ENGINE_LOG(log_info, "demuxer_ffmpeg::open failed to open source %s ret %d\n", request->url.c_str(), ret);
     fail_first_open(src);
-    return -1;
+    return err_failed;
   }
   AVFormatContext* ic = make_input("demuxer_ffmpeg::open failed to alloc io ctx buf\n",
                                    "demuxer_ffmpeg::open failed to alloc io ctx\n");
   if (!ic) {
     fail_first_open(src);
-    return -1;
+    return err_failed;
   }
   ctx->abort_request = 0;
   ENGINE_LOG(log_debug | log_debug_channel, "%s", "demuxer_ffmpeg::open(): wait source ready ...");
   if (!wait_source_ready()) {
     free_unopened(ic);
-    return -1;  // stopped: not an error of the media
+    return err_refused;  // stopped: not an error of the media
   }
   format_context_ptr shared = open_input(ic, -1);
   if (!shared) {
     fail_first_open(src);
-    return -1;
+    return err_failed;
   }
   ic = shared.get();
   ic->start_time = 0;
@@ -290,8 +291,8 @@ int demuxer_ffmpeg::open() {
 
 int demuxer_ffmpeg::open(int n) {
   play_context* ctx = play_context_;
-  if (!ctx || n < 0) return -1;
-  boost::shared_ptr<source> src = ctx->current_source();
+  if (!ctx || n < 0) return err_refused;
+  std::shared_ptr<source> src = ctx->current_source();
   auto fail = [&] {
     if (src && src->status() == status_cannot_open) {
       char text[128];
@@ -301,7 +302,7 @@ int demuxer_ffmpeg::open(int n) {
       ENGINE_LOG(log_debug | log_debug_channel, "%s", text);
       ctx->notify_exit("demux open(n) fail", 0);
     }
-    return -1;
+    return err_failed;
   };
   AVFormatContext* ic = make_input("demuxer_ffmpeg::reopen failed to alloc io ctx buf\n",
                                    "demuxer_ffmpeg::reopen failed to alloc io ctx\n");
@@ -310,7 +311,7 @@ int demuxer_ffmpeg::open(int n) {
   ENGINE_LOG(log_debug | log_debug_channel, "demuxer_ffmpeg::open(%d): wait source ready ...", n);
   if (!wait_source_ready()) {
     free_unopened(ic);
-    return -1;
+    return err_refused;
   }
   ENGINE_LOG(log_info, "demuxer_ffmpeg::open(%d): avformat_open_input called\n", n);
   format_context_ptr shared = open_input(ic, n);
@@ -330,10 +331,10 @@ int demuxer_ffmpeg::open(int n) {
 
 int demuxer_ffmpeg::read(AVPacket* pkt) {
   play_context* ctx = play_context_;
-  if (!ctx || !pkt) return -22;
+  if (!ctx || !pkt) return err_bad_argument;
   format_context_ptr ic = ctx->format_context(slot_demuxer);
-  boost::shared_ptr<source> src = ctx->current_source();
-  if (!ic || !src || src->state() != source_open) return -22;
+  std::shared_ptr<source> src = ctx->current_source();
+  if (!ic || !src || src->state() != source_open) return err_bad_argument;
 
   int ret = av_read_frame(ic.get(), pkt);
   if (ret < 0 && ic->pb && avio_feof(ic->pb)) ret = AVERROR_EOF;
@@ -384,11 +385,11 @@ int demuxer_ffmpeg::read(AVPacket* pkt) {
 
 int demuxer_ffmpeg::seek(int64_t t) {
   play_context* ctx = play_context_;
-  if (!ctx) return -1;
+  if (!ctx) return err_refused;
   ENGINE_LOG(log_debug | log_debug_channel, "demuxer_ffmpeg::seek: seek to sec %d", static_cast<int>(t / 1000000));
   format_context_ptr ic = ctx->format_context(slot_demuxer);
-  boost::shared_ptr<source> src = ctx->current_source();
-  if (!ic || !src || src->state() != source_open) return -1;
+  std::shared_ptr<source> src = ctx->current_source();
+  if (!ic || !src || src->state() != source_open) return err_refused;
   const int seg = src->segment_for_time(t / 1000000);
   if (seg != src->current_segment()) {
     src->set_segment_nth(seg);
@@ -398,7 +399,7 @@ int demuxer_ffmpeg::seek(int64_t t) {
       return ret;
     }
     ic = ctx->format_context(slot_demuxer);
-    if (!ic) return -1;
+    if (!ic) return err_failed;
   }
   segment_info info;
   src->get_segment(seg, info);
@@ -414,9 +415,9 @@ int demuxer_ffmpeg::seek(int64_t t) {
 int demuxer_ffmpeg::close() {
   play_context* ctx = play_context_;
   if (!ctx) return 0;
-  boost::shared_ptr<source> src = ctx->current_source();
+  std::shared_ptr<source> src = ctx->current_source();
   if (src && src->state() != source_closed) {
-    boost::shared_ptr<source_async_close_ctx> request(new source_async_close_ctx);
+    std::shared_ptr<source_async_close_ctx> request(new source_async_close_ctx);
     request->set_wait(true);
     ENGINE_LOG(log_debug | log_debug_channel, "%s", "demuxer_ffmpeg::close");
     src->close(request, 1);

@@ -1,5 +1,6 @@
 #include "PlayCore/ffmpeg/net/accelerator_link.h"
 
+#include "PlayCore/ffmpeg/core/engine_errors.h"
 #include "PlayCore/ffmpeg/net/accelerator_block.h"
 #include "common/accelerator_version.h"
 #include "commons/hex_coding.h"
@@ -56,11 +57,12 @@ int open_accelerator_shm(accelerator_link& link, int flags) {
   using result = platform::shared_memory::result;
   switch (link.memory.open(accelerator_shm_name(), ab::size, writable, writable)) {
     case result::missing:
-      return -1;
+      return accelerator_shm_missing;
     case result::create_failed:
-      return -100000 - link.memory.error();
+      return accelerator_shm_create_failed - link.memory.error();
     case result::map_failed:
-      return link.memory.error() == 0 ? -200 : -200000 - link.memory.error();
+      return link.memory.error() == 0 ? accelerator_shm_map_failed_unknown
+                                      : accelerator_shm_map_failed - link.memory.error();
     case result::created:
     case result::opened:
       break;
@@ -133,17 +135,17 @@ bool get_accelerator_proxy_address(accelerator_link& link, std::string* address,
 int hex_to_bytes(const char* text, uint8_t out[20]) {
   if (!text || !*text) return 0;
   const size_t digits = std::strlen(text);
-  if (digits % 2 != 0 || digits > 40) return -1;
+  if (digits % 2 != 0 || digits > 40) return err_refused;
   uint8_t bytes[20];
   const int n = qel::utils::hex_decode(text, bytes, sizeof bytes);
-  if (n < 0) return -1;
+  if (n < 0) return err_refused;
   std::memcpy(out, bytes, static_cast<size_t>(n));
   return n;
 }
 
 int set_accelerator_activity(int active, int64_t time) {
   uint8_t* block = writable_block();
-  if (!block) return -1;
+  if (!block) return err_refused;
   ab::put<int64_t>(block, ab::heartbeat, time);
   ab::put<uint32_t>(block, ab::download_active, static_cast<uint32_t>(active));
   if (active <= 0) {
@@ -155,7 +157,7 @@ int set_accelerator_activity(int active, int64_t time) {
 
 int update_accelerator_bytes(int mode, uint32_t rate, int64_t total, int64_t downloaded) {
   uint8_t* block = writable_block();
-  if (!block) return -1;
+  if (!block) return err_refused;
   ab::put<uint32_t>(block, ab::download_bitrate, rate);
   auto apply = [&](size_t offset, int64_t v) {
     const uint64_t old = static_cast<uint64_t>(ab::get<int64_t>(block, offset));
@@ -176,7 +178,7 @@ namespace {
 template <class T>
 int put_fields(std::initializer_list<std::pair<size_t, T>> fields) {
   uint8_t* block = writable_block();
-  if (!block) return -1;
+  if (!block) return err_refused;
   for (const auto& field : fields) ab::put<T>(block, field.first, field.second);
   return 0;
 }
@@ -202,7 +204,7 @@ int set_accelerator_version(int a, int b) { return put_version(ab::acc_version, 
 
 int set_accelerator_local_ip(const char* text) {
   uint8_t* block = writable_block();
-  if (!block) return -1;
+  if (!block) return err_refused;
   uint16_t ip[4];
   ab::get_quad(block, ab::local_ip, ip);
   const int r = varnel::parse_accelerator_version(ip, text);
@@ -212,7 +214,7 @@ int set_accelerator_local_ip(const char* text) {
 
 int set_accelerator_region(const accelerator_region& region) {
   uint8_t* block = writable_block();
-  if (!block) return -1;
+  if (!block) return err_refused;
   ab::put<uint16_t>(block, ab::region_low, region.low);
   ab::put<uint32_t>(block, ab::region_high, region.high_first);
   ab::put<uint32_t>(block, ab::region_high + 4, region.high_second);
@@ -221,7 +223,7 @@ int set_accelerator_region(const accelerator_region& region) {
 
 int set_accelerator_identity(const uint8_t peer_id[20]) {
   uint8_t* block = writable_block();
-  if (!block) return -1;
+  if (!block) return err_refused;
   ab::put<int64_t>(block, ab::pid, static_cast<int64_t>(getpid()));
   std::memcpy(block + ab::peer_id, peer_id, 20);
   return 0;
@@ -229,7 +231,7 @@ int set_accelerator_identity(const uint8_t peer_id[20]) {
 
 int get_accelerator_identity(uint8_t peer_id[20], accelerator_region* region, uint16_t version[4]) {
   const uint8_t* block = open_block();
-  if (!block) return -1;
+  if (!block) return err_refused;
   if (peer_id) std::memcpy(peer_id, block + ab::peer_id, 20);
   if (region) {
     region->low = ab::get<uint16_t>(block, ab::region_low);
@@ -266,7 +268,7 @@ size_t start_reason_field(int kind) { return kind == 2 ? ab::mc_start_reason : a
 
 int set_accelerator_start_reason(const std::string& text, int kind) {
   uint8_t* block = writable_block();
-  if (!block) return -1;
+  if (!block) return err_refused;
   constexpr size_t longest = ab::start_reason_bytes - 2;
   std::string reason = text;
   if (reason.size() > longest) {

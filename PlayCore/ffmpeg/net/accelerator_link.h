@@ -29,6 +29,12 @@ accelerator_link& get_accelerator_link();
 // Open flags: bit 0 read, bit 1 write, bit 2 create; the engine passes 7.
 constexpr int accelerator_open_all = 7;
 
+// Failures of open_accelerator_shm; the last two less the system's errno.
+constexpr int accelerator_shm_missing = -1;
+constexpr int accelerator_shm_create_failed = -100000;
+constexpr int accelerator_shm_map_failed = -200000;
+constexpr int accelerator_shm_map_failed_unknown = -200;  // mapping failed without an errno
+
 // 0 when already open or the block was claimed before, 1 when this call
 // claimed it (and filled it from the registry), -1 when the block does not
 // exist and creating it was not asked for, -100000 - errno when creating

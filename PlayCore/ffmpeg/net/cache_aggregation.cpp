@@ -1,4 +1,5 @@
 #include "PlayCore/ffmpeg/net/cache_aggregation.h"
+#include "PlayCore/ffmpeg/core/engine_errors.h"
 #include "PlayCore/ffmpeg/net/net_log.h"
 
 #include "commons/log_manager.h"
@@ -38,7 +39,7 @@ cache_aggregation::block_map::iterator cache_aggregation::holder_locked(int64_t 
 
 int cache_aggregation::insert_cache_block_i(int64_t start, int64_t end, const char* data, int length,
                                             uint32_t kind, block* out) {
-  if (start > end) return -34;
+  if (start > end) return err_out_of_range;
   auto b = std::make_shared<buffer>(start, end, kind);
   if (data && length > 0) {
     b->commit(boost::asio::buffer_copy(b->prepare(static_cast<size_t>(length)),
@@ -53,7 +54,7 @@ int cache_aggregation::insert_cache_block_i(int64_t start, int64_t end, const ch
 }
 
 int cache_aggregation::put_cache_block(const block_list& list) {
-  if (list.empty()) return -1;
+  if (list.empty()) return err_refused;
   std::lock_guard<std::mutex> guard(lock);
   for (const block& b : list) {
     if (!is_data(b) || b->get_start() > b->get_end()) continue;
@@ -65,12 +66,12 @@ int cache_aggregation::put_cache_block(const block_list& list) {
 }
 
 int cache_aggregation::merge_block(block b) {
-  if (!is_data(b) || b->get_start() < range_start || b->get_end() > range_end) return -22;
+  if (!is_data(b) || b->get_start() < range_start || b->get_end() > range_end) return err_bad_argument;
   // Reads copy end - start + 1 bytes out of a data block: it must hold them.
-  if (static_cast<uint64_t>(span_bytes(b->get_start(), b->get_end())) != b->size()) return -22;
+  if (static_cast<uint64_t>(span_bytes(b->get_start(), b->get_end())) != b->size()) return err_bad_argument;
   auto first = holder_locked(b->get_start());
   auto last = holder_locked(b->get_end());
-  if (first == blocks.end() || last == blocks.end()) return -34;
+  if (first == blocks.end() || last == blocks.end()) return err_out_of_range;
 
   if (first == last) {
     if (is_data(first->second)) return 0;  // those bytes are here already
@@ -139,16 +140,16 @@ void cache_aggregation::leave_pending_locked(std::list<pending_read>::iterator& 
 }
 
 int cache_aggregation::get_cache_block(int64_t offset, unsigned char* destination, int size, int* got) {
-  if (!destination || !got) return -34;
+  if (!destination || !got) return err_out_of_range;
   *got = 0;
   std::unique_lock<std::mutex> guard(lock);
-  if (offset < range_start || offset > range_end) return -34;
+  if (offset < range_start || offset > range_end) return err_out_of_range;
   if (size <= 0) return 0;
   auto waiting = pending.end();
   int result = 0;
   for (;;) {
     if (blocks.empty() || holder_locked(offset) == blocks.end()) {
-      result = -34;
+      result = err_out_of_range;
       break;
     }
     *got = copy_cached_locked(offset, destination, size);
@@ -175,7 +176,7 @@ int cache_aggregation::get_cache_block(int64_t offset, unsigned char* destinatio
 }
 
 int cache_aggregation::complete_range(int64_t a, int64_t b, int error) {
-  if (a > b) return -1;
+  if (a > b) return err_refused;
   std::lock_guard<std::mutex> guard(lock);
   bool woke = false;
   for (pending_read& p : pending) {
@@ -200,9 +201,9 @@ int cache_aggregation::check_cache_block(int64_t offset, std::vector<block_list>
     return 0;
   }
   *next = offset;
-  if (offset < range_start || offset > range_end) return -34;
+  if (offset < range_start || offset > range_end) return err_out_of_range;
   auto it = holder_locked(offset);
-  if (it == blocks.end()) return -34;
+  if (it == blocks.end()) return err_out_of_range;
 
   int64_t position = offset;
   int64_t total = 0;
@@ -301,10 +302,10 @@ int cache_aggregation::reset() {
 
 int cache_aggregation::release_from(int64_t offset, int size) {
   std::lock_guard<std::mutex> guard(lock);
-  if (offset < range_start || offset > range_end) return -34;
-  if (size < 1) return -22;
+  if (offset < range_start || offset > range_end) return err_out_of_range;
+  if (size < 1) return err_bad_argument;
   auto it = holder_locked(offset);
-  if (it == blocks.end()) return -34;
+  if (it == blocks.end()) return err_out_of_range;
   clear_complete_markers_locked();
   int64_t left = size;
   for (; left >= 1 && it != blocks.end(); ++it) {
@@ -339,9 +340,9 @@ int64_t cache_aggregation::release_before(int64_t offset) {
 int cache_aggregation::get_continuous_size(int64_t offset, int* out) {
   *out = 0;
   std::lock_guard<std::mutex> guard(lock);
-  if (offset < range_start || offset > range_end) return -34;
+  if (offset < range_start || offset > range_end) return err_out_of_range;
   auto it = holder_locked(offset);
-  if (it == blocks.end()) return -34;
+  if (it == blocks.end()) return err_out_of_range;
   int64_t total = 0;
   int64_t position = offset;
   for (; it != blocks.end() && is_data(it->second); ++it) {
@@ -372,12 +373,12 @@ std::string cache_aggregation::get_dump_path() {
 
 int cache_aggregation::dump_to_file() {
   std::lock_guard<std::mutex> guard(lock);
-  if (dump_path.empty()) return -23;
+  if (dump_path.empty()) return dump_failed;
   const int fd = platform::open_regular_file(dump_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   std::FILE* file = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
   if (!file) {
     if (fd >= 0) ::close(fd);
-    return -23;
+    return dump_failed;
   }
   bool written = true;
   for (const auto& entry : blocks) {
@@ -386,7 +387,7 @@ int cache_aggregation::dump_to_file() {
     written = written && std::fwrite(readable(*b), 1, b->size(), file) == b->size();
   }
   if (std::fclose(file) != 0) written = false;
-  return written ? 0 : -23;
+  return written ? 0 : dump_failed;
 }
 
 int cache_aggregation::dump(std::ostream& out) {

@@ -82,8 +82,9 @@ class cache_aggregation {
 
   void set_dump_path(const std::string& path);
   std::string get_dump_path();
-  // Writes the cached prefix of the segment into the dump file. 0, or -23
-  // without a dump path or when the file cannot be written.
+  // Writes the cached prefix of the segment into the dump file. 0, or
+  // dump_failed without a dump path or when the file cannot be written.
+  static constexpr int dump_failed = -23;
   int dump_to_file();
   // Status text: the range, then the blocks as runs "start-end/kind". 0.
   int dump(std::ostream& out);

@@ -1,5 +1,7 @@
 #include "PlayCore/ffmpeg/net/dns_resolver.h"
 
+#include "PlayCore/ffmpeg/core/engine_errors.h"
+
 #include <utility>
 
 namespace zorvi {
@@ -15,9 +17,9 @@ dns_resolver::~dns_resolver() = default;
 int dns_resolver::init() {
   set_name("dns_resolver");
   set_state(INITIALIZING);
-  if (!pool_) return -1;
+  if (!pool_) return err_refused;
   zvcommon::iosm::io_service* service = pool_->get_io_service(0);
-  if (!service) return -1;
+  if (!service) return err_refused;
   resolver_.reset(new boost::asio::ip::tcp::resolver(*service));
   set_state(INITIALIZED);
   return 0;
@@ -39,7 +41,7 @@ int dns_resolver::stop(int) {
 }
 
 int dns_resolver::resolve(const std::string& host, uint16_t port, resolve_handler handler) {
-  if (!pool_ || host.empty() || !resolver_) return -1;
+  if (!pool_ || host.empty() || !resolver_) return err_refused;
   async_resolve_host(*resolver_, host, port, std::move(handler));
   return 0;
 }

@@ -6,10 +6,10 @@
 #include "commons/module.h"
 
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/shared_ptr.hpp>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace zorvi {
@@ -44,7 +44,7 @@ class dns_resolver : public qel::common::Module {
   int resolve(const std::string& host, uint16_t port, resolve_handler handler);
 
  private:
-  boost::shared_ptr<boost::asio::ip::tcp::resolver> resolver_;
+  std::shared_ptr<boost::asio::ip::tcp::resolver> resolver_;
   zvcommon::iosm* pool_ = nullptr;
 };
 

@@ -1,4 +1,5 @@
 #include "PlayCore/ffmpeg/net/http_connection.h"
+#include "PlayCore/ffmpeg/core/engine_errors.h"
 #include "PlayCore/ffmpeg/core/engine_log.h"
 
 #include "PlayCore/ffmpeg/net/url_parts.h"
@@ -59,7 +60,7 @@ unsigned long socket_tag(const void* socket) { return static_cast<unsigned long>
 }  // namespace
 
 http_connection::http_connection(boost::asio::io_context& io, bool whole_body, callback_type on_connect,
-                                 callback_type on_data, boost::shared_ptr<http_parser> parser)
+                                 callback_type on_data, std::shared_ptr<http_parser> parser)
     : io_(&io),
       receive_(new buffer()),
       parser_(std::move(parser)),
@@ -76,7 +77,7 @@ http_connection::http_connection(boost::asio::io_context& io, bool whole_body, c
 }
 
 http_connection::http_connection(boost::asio::io_context& io, callback_type on_data, sent_callback_type on_sent,
-                                 boost::shared_ptr<http_parser> parser, bool whole_body)
+                                 std::shared_ptr<http_parser> parser, bool whole_body)
     : http_connection(io, whole_body, callback_type(), std::move(on_data), std::move(parser)) {
   on_sent_ = std::move(on_sent);
   server_side_ = true;
@@ -89,7 +90,7 @@ http_connection::http_connection(boost::asio::io_context& io, callback_type on_d
 http_connection::~http_connection() = default;
 
 int http_connection::enqueue(const http_output& buffers) {
-  if (buffers.empty()) return -1;
+  if (buffers.empty()) return err_refused;
   pending_.insert(pending_.end(), buffers.begin(), buffers.end());
   return 0;
 }
@@ -135,7 +136,7 @@ void http_connection::fail_on_exception(const char* where, const error_code& ec,
 }
 
 int http_connection::start(const std::string& host, uint16_t port, const boost::asio::ip::address& local) {
-  if (host.empty() || port == 0) return -1;
+  if (host.empty() || port == 0) return err_refused;
   host_ = host;
   port_ = port;
   local_ = local;
@@ -148,7 +149,7 @@ int http_connection::start(const std::string& host, uint16_t port, const boost::
     if (ec) {
       flags_.closing = true;
       boost::asio::post(*io_, [self, ec] { self->guarded("callback", [&] { self->callback(ec); }); });
-      return -1;
+      return err_failed;
     }
   }
   endpoints_.clear();
@@ -187,7 +188,7 @@ void http_connection::resolve(const error_code& ec, tcp::resolver::results_type 
 }
 
 int http_connection::connect_next() {
-  if (endpoints_.empty()) return -1;
+  if (endpoints_.empty()) return err_refused;
   const tcp::endpoint endpoint = endpoints_[next_endpoint_];
   next_endpoint_ = (next_endpoint_ + 1) % endpoints_.size();
   return connect(endpoint);
@@ -200,14 +201,14 @@ void http_connection::connect_or_fail() {
 }
 
 int http_connection::connect(const tcp::endpoint& endpoint) {
-  if (endpoint.port() == 0 || endpoint.address().is_unspecified()) return -1;
+  if (endpoint.port() == 0 || endpoint.address().is_unspecified()) return err_refused;
   error_code ignored;
   if (socket_ && socket_->is_open()) {
     socket_->shutdown(tcp::socket::shutdown_both, ignored);
     socket_->close(ignored);
   }
   // Each attempt gets a new socket of the endpoint's own family.
-  boost::shared_ptr<tcp::socket> attempt(new tcp::socket(*io_));
+  std::shared_ptr<tcp::socket> attempt(new tcp::socket(*io_));
   socket_ = attempt;
   error_code ec;
   attempt->open(endpoint.protocol(), ec);
@@ -234,7 +235,7 @@ int http_connection::connect(const tcp::endpoint& endpoint) {
   return 0;
 }
 
-void http_connection::handle_connect(const error_code& ec, boost::shared_ptr<tcp::socket> socket) {
+void http_connection::handle_connect(const error_code& ec, std::shared_ptr<tcp::socket> socket) {
   if (closed_) return;
   if (socket && socket != socket_) return;  // an attempt that was given up
   ENGINE_LOG(log_debug | log_debug_channel, "ec=%s", ec.message().c_str());
@@ -326,15 +327,15 @@ void http_connection::start_read() {
 }
 
 int http_connection::read() {
-  if (closed_) return -1;
+  if (closed_) return err_refused;
   try {
     last_activity_ = now();
-    if (!make_receive_buffer()) return -1;
+    if (!make_receive_buffer()) return err_failed;
     start_read();
     if (expires(idle_timeout_)) arm_timer(idle_timeout_, 1000);
   } catch (const std::exception& e) {
     net_log(LM_ERROR, "http_connection::read: exception: %s\n", e.what());
-    return -1;
+    return err_failed;
   }
   return 0;
 }
@@ -362,6 +363,12 @@ void http_connection::handle_read(const error_code& ec, size_t bytes) {
     if (ec != boost::asio::error::eof && ec != boost::asio::error::shut_down)
       net_log(LM_INFO, "http_connection::handle_read: err=%s\n", ec.message().c_str());
     flags_.closing = true;
+    // A reply body without a length ends where the peer closes: that end
+    // is its success.
+    if (ec == boost::asio::error::eof && parser_->end_of_stream(flags_, receive_)) {
+      if (!redirect()) callback(error_code());
+      return;
+    }
     callback(ec);
     return;
   }
@@ -395,8 +402,14 @@ bool http_connection::parse_received() {
       return false;
     }
     if (!flags_.whole_body && flags_.body_ready && !parser_->body().empty()) {
-      callback(error_code());
-      if (closed_) return false;
+      // The body of a reply that is followed is not the owner's.
+      host_port followed;
+      if (redirect_target(followed)) {
+        parser_->body().clear();
+      } else {
+        callback(error_code());
+        if (closed_) return false;
+      }
     }
     return !flags_.closing;
   }
@@ -446,7 +459,7 @@ void http_connection::callback(const error_code& ec) {
 }
 
 int http_connection::close(bool force, bool async) {
-  if (closed_) return -1;
+  if (closed_) return err_refused;
   net_log(LM_DEBUG, "http_connection::close force %d async %d\n", force, async);
   if (async) {
     auto self = shared_from_this();
@@ -492,15 +505,20 @@ void http_connection::reset() {
   bytes_received_ = 0;
 }
 
-bool http_connection::redirect() {
-  if (!follow_redirects_ || server_side_ || !parser_) return false;
+bool http_connection::redirect_target(host_port& target) const {
+  if (!follow_redirects_ || server_side_ || !parser_ || redirect_count_ >= redirect_limit) return false;
   http_response_parser* reply = parser_->as_response_parser();
   if (!reply || !reply->header_done()) return false;
   if (reply->status_code() != 301 && reply->status_code() != 302) return false;
   error_code ec;
-  const host_port target = parse_host_port(reply->get_header("Location"), ec);
-  if (ec || target.host.empty() || target.port == 0) return false;
-  if (++redirect_count_ > redirect_limit) return false;
+  target = parse_host_port(reply->get_header("Location"), ec);
+  return !ec && !target.host.empty() && target.port != 0;
+}
+
+bool http_connection::redirect() {
+  host_port target;
+  if (!redirect_target(target)) return false;
+  ++redirect_count_;
   http_output request;
   http_headers headers;
   const std::string path = target.path.empty() ? "/" : target.path;

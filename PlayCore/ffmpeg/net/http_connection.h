@@ -13,34 +13,35 @@
 //   connect callback (client only): connected (success), could_not_resolve,
 //     could_not_connect (refused, failed or timed out on every address);
 //   data callback: a body piece is ready or a message or chunk is complete
-//     (success), invalid_response, conn_idle_timeout, and socket errors
-//     (end of stream included).
+//     (success; a reply without a length completes when the peer closes),
+//     invalid_response, conn_idle_timeout, and socket errors (end of stream
+//     included, when it cuts a message short).
 // After a callback that leaves the connection closing, it closes at once and
 // calls nothing more. After a complete message or chunk it reads no further
 // by itself; an owner that expects more calls read().
 #include "PlayCore/ffmpeg/net/buffer.h"
 #include "PlayCore/ffmpeg/net/http_parser.h"
 #include "PlayCore/ffmpeg/net/http_writer.h"
+#include "PlayCore/ffmpeg/net/url_parts.h"
 
 #include <boost/asio/deadline_timer.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/date_time/posix_time/posix_time_types.hpp>
-#include <boost/enable_shared_from_this.hpp>
 #include <boost/noncopyable.hpp>
-#include <boost/shared_ptr.hpp>
 
 #include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace zorvi {
 
-class http_connection : boost::noncopyable, public boost::enable_shared_from_this<http_connection> {
+class http_connection : boost::noncopyable, public std::enable_shared_from_this<http_connection> {
  public:
-  using pointer = boost::shared_ptr<http_connection>;
+  using pointer = std::shared_ptr<http_connection>;
   using callback_type = std::function<void(const boost::system::error_code&, pointer)>;
   using sent_callback_type = std::function<void(const boost::system::error_code&, size_t, pointer)>;
 
@@ -51,10 +52,10 @@ class http_connection : boost::noncopyable, public boost::enable_shared_from_thi
 
   // Client side.
   http_connection(boost::asio::io_context& io, bool whole_body, callback_type on_connect, callback_type on_data,
-                  boost::shared_ptr<http_parser> parser);
+                  std::shared_ptr<http_parser> parser);
   // Server side: the acceptor fills socket(), then read() starts.
   http_connection(boost::asio::io_context& io, callback_type on_data, sent_callback_type on_sent,
-                  boost::shared_ptr<http_parser> parser, bool whole_body);
+                  std::shared_ptr<http_parser> parser, bool whole_body);
   virtual ~http_connection();
 
   // Appends the buffers to the output written after connecting (client) or
@@ -83,7 +84,7 @@ class http_connection : boost::noncopyable, public boost::enable_shared_from_thi
 
   // The current socket; on the server side the one the acceptor fills.
   boost::asio::ip::tcp::socket& socket();
-  const boost::shared_ptr<http_parser>& parser() const { return parser_; }
+  const std::shared_ptr<http_parser>& parser() const { return parser_; }
   bool is_closed() const { return closed_; }
   bool is_server_side() const { return server_side_; }
   const std::string& host() const { return host_; }
@@ -99,7 +100,7 @@ class http_connection : boost::noncopyable, public boost::enable_shared_from_thi
   virtual void resolve(const boost::system::error_code& ec, boost::asio::ip::tcp::resolver::results_type results);
   virtual void handle_timer(const boost::system::error_code& ec, int period_ms);
   virtual void handle_connect(const boost::system::error_code& ec,
-                              boost::shared_ptr<boost::asio::ip::tcp::socket> socket);
+                              std::shared_ptr<boost::asio::ip::tcp::socket> socket);
   virtual void handle_write(const boost::system::error_code& ec, size_t bytes);
   virtual void handle_write_completed(const boost::system::error_code& ec, size_t bytes);
   virtual void handle_read(const boost::system::error_code& ec, size_t bytes);
@@ -108,6 +109,10 @@ class http_connection : boost::noncopyable, public boost::enable_shared_from_thi
   void handle_connection_idle_timeout();
 
  private:
+  // Where a 301 or 302 reply whose head was read is followed to; false when
+  // it is not followed (not asked for, another status, no usable Location,
+  // the limit reached).
+  bool redirect_target(host_port& target) const;
   int connect_next();
   // connect_next, reporting could_not_connect when no address can be tried.
   void connect_or_fail();
@@ -127,10 +132,10 @@ class http_connection : boost::noncopyable, public boost::enable_shared_from_thi
   void fail_on_exception(const char* where, const boost::system::error_code& ec, const char* what);
 
   boost::asio::io_context* io_;
-  boost::shared_ptr<buffer> receive_;
-  std::deque<boost::shared_ptr<boost::asio::streambuf>> pending_;
-  boost::shared_ptr<boost::asio::ip::tcp::socket> socket_;
-  boost::shared_ptr<http_parser> parser_;
+  std::shared_ptr<buffer> receive_;
+  std::deque<std::shared_ptr<boost::asio::streambuf>> pending_;
+  std::shared_ptr<boost::asio::ip::tcp::socket> socket_;
+  std::shared_ptr<http_parser> parser_;
   callback_type on_data_;
   callback_type on_connect_;
   sent_callback_type on_sent_;

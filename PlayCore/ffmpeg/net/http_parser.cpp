@@ -58,9 +58,9 @@ http_parser::http_parser(parser_kind kind, st first) : kind_(kind), state_(first
 
 http_parser::~http_parser() = default;
 
-boost::tribool http_parser::consume(http_connection_flags&, boost::shared_ptr<buffer>&) {
-  return boost::indeterminate;
-}
+boost::tribool http_parser::consume(http_connection_flags&, std::shared_ptr<buffer>&) { return boost::indeterminate; }
+
+bool http_parser::end_of_stream(http_connection_flags&, std::shared_ptr<buffer>&) { return false; }
 
 void http_parser::begin_message() {
   version_text_.clear();
@@ -68,6 +68,7 @@ void http_parser::begin_message() {
   name_.clear();
   value_.clear();
   content_length_ = 0;
+  has_length_ = false;
   body_received_ = 0;
   major_ = 0;
   minor_ = 0;
@@ -107,31 +108,31 @@ void http_parser::enter(st next) {
   if (next == st::header_line_start) line_bytes_ = 0;
 }
 
-void http_parser::hand_over(boost::shared_ptr<buffer> piece) {
+void http_parser::hand_over(std::shared_ptr<buffer> piece) {
   if (piece) body_.push_back(std::move(piece));
 }
 
-boost::shared_ptr<buffer> http_parser::swap_out(boost::shared_ptr<buffer>& in) {
-  boost::shared_ptr<buffer> old(new buffer());
+std::shared_ptr<buffer> http_parser::swap_out(std::shared_ptr<buffer>& in) {
+  std::shared_ptr<buffer> old(new buffer());
   old.swap(in);
   return old;
 }
 
-boost::shared_ptr<buffer> http_parser::split_off(boost::shared_ptr<buffer>& in, int64_t count) {
+std::shared_ptr<buffer> http_parser::split_off(std::shared_ptr<buffer>& in, int64_t count) {
   if (static_cast<int64_t>(in->size()) <= count) return swap_out(in);
-  boost::shared_ptr<buffer> beyond(buffer::take_tail(*in, static_cast<unsigned>(count)).release());
+  std::shared_ptr<buffer> beyond(buffer::take_tail(*in, static_cast<unsigned>(count)).release());
   if (!beyond) return nullptr;
-  boost::shared_ptr<buffer> piece = in;
+  std::shared_ptr<buffer> piece = in;
   in = beyond;
   return piece;
 }
 
-boost::tribool http_parser::run(http_connection_flags& conn, boost::shared_ptr<buffer>& in) {
+boost::tribool http_parser::run(http_connection_flags& conn, std::shared_ptr<buffer>& in) {
   if (!in || in->size() == 0) return false;
   boost::tribool result = boost::indeterminate;
   for (;;) {
     if (state_ == st::body) {
-      result = content_length_ > 0 ? sized_body(conn, in) : unsized_body(in);
+      result = content_length_ > 0 ? sized_body(conn, in) : unsized_body(conn, in);
       break;
     }
     if (state_ == st::chunk_data) {
@@ -310,7 +311,9 @@ bool http_parser::header_line_done(http_connection_flags& conn) {
   if (++header_lines_ > max_header_lines) return false;
   if (!name_.empty()) headers_.emplace(name_, value_);
   if (name_ == "Content-Length") {
-    if (parse_length(value_, content_length_) == number::malformed) return false;
+    const number read = parse_length(value_, content_length_);
+    if (read == number::malformed) return false;
+    has_length_ = read == number::value;
     body_received_ = 0;
   } else if (name_ == "Connection") {
     if (value_ == "close") conn.keep_alive = false;
@@ -336,7 +339,7 @@ bool http_parser::header_line_done(http_connection_flags& conn) {
   return true;
 }
 
-boost::tribool http_parser::sized_body(http_connection_flags& conn, boost::shared_ptr<buffer>& in) {
+boost::tribool http_parser::sized_body(http_connection_flags& conn, std::shared_ptr<buffer>& in) {
   const int64_t length = content_length_;
   const int64_t unread = static_cast<int64_t>(in->size());
   if (!conn.whole_body) {
@@ -347,7 +350,7 @@ boost::tribool http_parser::sized_body(http_connection_flags& conn, boost::share
       conn.body_ready = false;
       return boost::indeterminate;
     }
-    boost::shared_ptr<buffer> piece = split_off(in, rest);
+    std::shared_ptr<buffer> piece = split_off(in, rest);
     if (!piece) return false;
     body_received_ += static_cast<int64_t>(piece->size());
     hand_over(piece);
@@ -361,7 +364,7 @@ boost::tribool http_parser::sized_body(http_connection_flags& conn, boost::share
     body_received_ = unread;
     return boost::indeterminate;
   }
-  boost::shared_ptr<buffer> piece = split_off(in, length);
+  std::shared_ptr<buffer> piece = split_off(in, length);
   if (!piece) return false;
   hand_over(piece);
   body_received_ = length;

@@ -6,12 +6,12 @@
 #include "PlayCore/ffmpeg/net/buffer.h"
 
 #include <boost/logic/tribool.hpp>
-#include <boost/shared_ptr.hpp>
 
 #include <cstdint>
 #include <iosfwd>
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace zorvi {
@@ -31,7 +31,7 @@ class http_response_parser;
 class http_parser {
  public:
   using header_map = std::map<std::string, std::string>;
-  using body_list = std::list<boost::shared_ptr<buffer>>;
+  using body_list = std::list<std::shared_ptr<buffer>>;
 
   enum parser_kind { request_kind = 1, response_kind = 2 };
 
@@ -50,7 +50,13 @@ class http_parser {
   // malformed, indeterminate when more are needed. May swap `in` for another
   // buffer; sets the body-ready, closing and keep-alive flags of `conn`.
   // The base parses nothing and returns indeterminate.
-  virtual boost::tribool consume(http_connection_flags& conn, boost::shared_ptr<buffer>& in);
+  virtual boost::tribool consume(http_connection_flags& conn, std::shared_ptr<buffer>& in);
+  // The peer closed the connection, `in` holding what it sent last and was
+  // not taken. True when that ends the message under way (a reply body
+  // without a length runs to the close): the rest is handed over, the
+  // message is finished and the connection closing. False when the close
+  // cut a message short; the base has none that ends so.
+  virtual bool end_of_stream(http_connection_flags& conn, std::shared_ptr<buffer>& in);
   // Back to the state after construction; the body pieces are released.
   virtual void reset();
   // The header block is complete.
@@ -67,8 +73,9 @@ class http_parser {
   const std::string& get_header(const std::string& name) const;
   const header_map& headers() const { return headers_; }
 
-  // Index into this parser's state table; -1 for the base.
-  virtual int get_state() const { return -1; }
+  // Index into this parser's state table; no_state for the base.
+  static constexpr int no_state = -1;
+  virtual int get_state() const { return no_state; }
   // The last message is complete, or its bytes were malformed.
   bool is_finished() const { return state_ == st::finished; }
   bool is_erroneous() const { return state_ == st::erroneous; }
@@ -99,7 +106,7 @@ class http_parser {
   explicit http_parser(parser_kind kind, st first);
 
   // The consume loop of both parsers.
-  boost::tribool run(http_connection_flags& conn, boost::shared_ptr<buffer>& in);
+  boost::tribool run(http_connection_flags& conn, std::shared_ptr<buffer>& in);
   // Clears what belongs to one message, before the next one in the buffer.
   virtual void begin_message();
   // The start line up to its CR, one byte; false when the byte is not accepted.
@@ -108,13 +115,14 @@ class http_parser {
   virtual void start_line_done() { enter(st::header_line_start); }
   // After the empty line: the body state to go to, or erroneous.
   virtual st body_state(const http_connection_flags& conn) = 0;
-  // A message without a length has ended (st::body, no length).
-  virtual boost::tribool unsized_body(boost::shared_ptr<buffer>& in) = 0;
+  // The body state of a message without a length (or a length of 0), with
+  // the unread bytes that came so far.
+  virtual boost::tribool unsized_body(http_connection_flags& conn, std::shared_ptr<buffer>& in) = 0;
   // A header line that only this parser understands.
   virtual void special_header(const std::string&, const std::string&) {}
   // Chunk framing (responses only): one byte, and the chunk data.
   virtual boost::tribool chunk_byte(unsigned char) { return false; }
-  virtual boost::tribool chunk_data_step(http_connection_flags&, boost::shared_ptr<buffer>&) { return false; }
+  virtual boost::tribool chunk_data_step(http_connection_flags&, std::shared_ptr<buffer>&) { return false; }
   // Called as consume returns.
   virtual void leave(http_connection_flags& conn) = 0;
 
@@ -122,12 +130,12 @@ class http_parser {
   void enter(st next);
   void dump_base(std::ostream& os) const;
   // Appends `piece` to the body pieces (nothing for an empty pointer).
-  void hand_over(boost::shared_ptr<buffer> piece);
+  void hand_over(std::shared_ptr<buffer> piece);
   // Swaps a fresh buffer in for `in`; the old one is returned.
-  static boost::shared_ptr<buffer> swap_out(boost::shared_ptr<buffer>& in);
+  static std::shared_ptr<buffer> swap_out(std::shared_ptr<buffer>& in);
   // The first `count` unread bytes of `in` as a piece, without copying them;
   // the bytes beyond move to a new receive buffer. Null when out of memory.
-  static boost::shared_ptr<buffer> split_off(boost::shared_ptr<buffer>& in, int64_t count);
+  static std::shared_ptr<buffer> split_off(std::shared_ptr<buffer>& in, int64_t count);
 
   // Counts a digit of a bounded number field; false once it has too many.
   bool count_digit(int limit) { return ++digits_ <= limit; }
@@ -139,6 +147,7 @@ class http_parser {
   std::string name_;
   std::string value_;
   int64_t content_length_ = 0;
+  bool has_length_ = false;  // a "Content-Length" with a number was read
   int64_t body_received_ = 0;
   int major_ = 0;
   int minor_ = 0;
@@ -154,7 +163,7 @@ class http_parser {
   // A header line ended: store it and apply what it means; false when there
   // are too many lines or a length is negative or overflows.
   bool header_line_done(http_connection_flags& conn);
-  boost::tribool sized_body(http_connection_flags& conn, boost::shared_ptr<buffer>& in);
+  boost::tribool sized_body(http_connection_flags& conn, std::shared_ptr<buffer>& in);
   // Counts a byte of the message head against the limits.
   bool count_head_byte();
 
@@ -167,7 +176,7 @@ class http_request_parser : public http_parser {
  public:
   http_request_parser();
 
-  boost::tribool consume(http_connection_flags& conn, boost::shared_ptr<buffer>& in) override;
+  boost::tribool consume(http_connection_flags& conn, std::shared_ptr<buffer>& in) override;
   void reset() override;
   bool header_done() const override;
   const char* state_name(int index) const override;
@@ -181,7 +190,7 @@ class http_request_parser : public http_parser {
   void begin_message() override;
   bool start_line_byte(unsigned char c) override;
   st body_state(const http_connection_flags& conn) override;
-  boost::tribool unsized_body(boost::shared_ptr<buffer>& in) override;
+  boost::tribool unsized_body(http_connection_flags& conn, std::shared_ptr<buffer>& in) override;
   void leave(http_connection_flags& conn) override;
 
  private:
@@ -193,7 +202,8 @@ class http_response_parser : public http_parser {
  public:
   http_response_parser();
 
-  boost::tribool consume(http_connection_flags& conn, boost::shared_ptr<buffer>& in) override;
+  boost::tribool consume(http_connection_flags& conn, std::shared_ptr<buffer>& in) override;
+  bool end_of_stream(http_connection_flags& conn, std::shared_ptr<buffer>& in) override;
   void reset() override;
   bool header_done() const override;
   const char* state_name(int index) const override;
@@ -210,13 +220,16 @@ class http_response_parser : public http_parser {
   bool start_line_byte(unsigned char c) override;
   void start_line_done() override;
   st body_state(const http_connection_flags& conn) override;
-  boost::tribool unsized_body(boost::shared_ptr<buffer>& in) override;
+  boost::tribool unsized_body(http_connection_flags& conn, std::shared_ptr<buffer>& in) override;
   boost::tribool chunk_byte(unsigned char c) override;
-  boost::tribool chunk_data_step(http_connection_flags& conn, boost::shared_ptr<buffer>& in) override;
+  boost::tribool chunk_data_step(http_connection_flags& conn, std::shared_ptr<buffer>& in) override;
   void leave(http_connection_flags& conn) override;
 
  private:
   void special_header(const std::string& name, const std::string& value) override;
+  // A reply without a length whose body runs to the close: not one with a
+  // length of 0, nor one of a status that never has a body.
+  bool body_runs_to_close() const;
 
   int64_t chunk_size_ = 0;
   std::string reason_;

@@ -25,7 +25,7 @@ using namespace http_chars;
 
 http_request_parser::http_request_parser() : http_parser(request_kind, st::method_start) {}
 
-boost::tribool http_request_parser::consume(http_connection_flags& conn, boost::shared_ptr<buffer>& in) {
+boost::tribool http_request_parser::consume(http_connection_flags& conn, std::shared_ptr<buffer>& in) {
   return run(conn, in);
 }
 
@@ -96,7 +96,7 @@ http_parser::st http_request_parser::body_state(const http_connection_flags&) {
 
 // A request without a length has no body, whatever its version: the client
 // waits for the reply, so waiting for it to close would never answer.
-boost::tribool http_request_parser::unsized_body(boost::shared_ptr<buffer>&) {
+boost::tribool http_request_parser::unsized_body(http_connection_flags&, std::shared_ptr<buffer>&) {
   state_ = st::finished;
   return true;
 }

@@ -32,7 +32,7 @@ using namespace http_chars;
 
 http_response_parser::http_response_parser() : http_parser(response_kind, st::version_h) {}
 
-boost::tribool http_response_parser::consume(http_connection_flags& conn, boost::shared_ptr<buffer>& in) {
+boost::tribool http_response_parser::consume(http_connection_flags& conn, std::shared_ptr<buffer>& in) {
   return run(conn, in);
 }
 
@@ -122,18 +122,45 @@ http_parser::st http_response_parser::body_state(const http_connection_flags& co
   return st::body;
 }
 
-boost::tribool http_response_parser::unsized_body(boost::shared_ptr<buffer>& in) {
-  if (major_ > 0 && minor_ != 0) {
-    // HTTP/1.1 without a length ends at its head. Bytes that came with the
-    // head are not taken as a body: which of them came would depend on how
-    // the peer's bytes happened to be split.
+bool http_response_parser::body_runs_to_close() const {
+  if (has_length_) return false;
+  return status_ >= 200 && status_ != 204 && status_ != 304;
+}
+
+boost::tribool http_response_parser::unsized_body(http_connection_flags& conn, std::shared_ptr<buffer>& in) {
+  if (!body_runs_to_close()) {
     state_ = st::finished;
     return true;
   }
-  // HTTP/1.0 and older: the body runs to the end of the stream and stays in
-  // the receive buffer, within the whole-body limit.
-  if (static_cast<int64_t>(in->size()) > max_whole_response_body) return false;
+  // The body runs until the peer closes the connection (end_of_stream), in
+  // HTTP/1.1 as in 1.0. Where it ends never depends on how the peer's bytes
+  // were split.
+  if (conn.whole_body) {
+    // Kept in the receive buffer, within the whole-body limit, and handed
+    // over in one piece at the close.
+    if (static_cast<int64_t>(in->size()) > max_whole_response_body) return false;
+    return boost::indeterminate;
+  }
+  // Streamed: whatever came goes to the owner at once, since no length
+  // says when the rest will.
+  conn.body_ready = in->size() > 0;
+  if (conn.body_ready) {
+    body_received_ += static_cast<int64_t>(in->size());
+    hand_over(swap_out(in));
+  }
   return boost::indeterminate;
+}
+
+bool http_response_parser::end_of_stream(http_connection_flags& conn, std::shared_ptr<buffer>& in) {
+  if (state_ != st::body || content_length_ > 0) return false;
+  if (in && in->size() > 0) {
+    body_received_ += static_cast<int64_t>(in->size());
+    hand_over(swap_out(in));
+  }
+  state_ = st::finished;
+  // Nothing can follow a message that ended with its connection.
+  conn.closing = true;
+  return true;
 }
 
 boost::tribool http_response_parser::chunk_byte(unsigned char c) {
@@ -141,7 +168,7 @@ boost::tribool http_response_parser::chunk_byte(unsigned char c) {
     case st::chunk_header_start: {
       if (c == '\r' || c == '\n') return boost::indeterminate;
       const int digit = hex_value(c);
-      if (digit < 0) return false;
+      if (digit == not_hex) return false;
       chunk_size_ = digit;
       chunk_extension_ = false;
       enter(st::chunk_header);
@@ -153,7 +180,7 @@ boost::tribool http_response_parser::chunk_byte(unsigned char c) {
         return boost::indeterminate;
       }
       const int digit = hex_value(c);
-      if (digit < 0 || chunk_extension_) {
+      if (digit == not_hex || chunk_extension_) {
         chunk_extension_ = true;  // ";name=value" and the CR: no more size digits
         return boost::indeterminate;
       }
@@ -173,7 +200,7 @@ boost::tribool http_response_parser::chunk_byte(unsigned char c) {
   }
 }
 
-boost::tribool http_response_parser::chunk_data_step(http_connection_flags& conn, boost::shared_ptr<buffer>& in) {
+boost::tribool http_response_parser::chunk_data_step(http_connection_flags& conn, std::shared_ptr<buffer>& in) {
   const int64_t unread = static_cast<int64_t>(in->size());
   const bool whole_chunk = unread >= chunk_size_ && chunk_size_ <= max_piece;
   if (!whole_chunk && unread < conn.read_size) {
@@ -183,7 +210,7 @@ boost::tribool http_response_parser::chunk_data_step(http_connection_flags& conn
   // A whole chunk, or (so that a huge chunk is never buffered whole) at least
   // one read's worth of it.
   const int64_t take = whole_chunk ? chunk_size_ : std::min(unread, max_piece);
-  boost::shared_ptr<buffer> piece;
+  std::shared_ptr<buffer> piece;
   if (take == unread) {
     piece = swap_out(in);
   } else {

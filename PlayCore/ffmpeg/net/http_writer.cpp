@@ -1,5 +1,6 @@
 #include "PlayCore/ffmpeg/net/http_writer.h"
 
+#include "PlayCore/ffmpeg/core/engine_errors.h"
 #include "PlayCore/ffmpeg/net/buffer.h"
 #include "PlayCore/ffmpeg/net/http_chars.h"
 #include "PlayCore/ffmpeg/net/service_constants.h"
@@ -40,11 +41,11 @@ bool clean_header(const std::string& name, const std::string& value) {
 
 }  // namespace
 
-int http_write_request(http_output& out, const std::string& method, const std::string& path,
-                       const std::string& host, uint16_t port, http_headers& headers, bool keep_alive,
-                       boost::shared_ptr<boost::asio::streambuf> body) {
-  if (method.empty() || path.empty() || host.empty()) return -1;
-  if (!clean(method, false, false) || !clean(path, false, false) || !clean(host, false, false)) return -1;
+int http_write_request(http_output& out, const std::string& method, const std::string& path, const std::string& host,
+                       uint16_t port, http_headers& headers, bool keep_alive,
+                       std::shared_ptr<boost::asio::streambuf> body) {
+  if (method.empty() || path.empty() || host.empty()) return err_refused;
+  if (!clean(method, false, false) || !clean(path, false, false) || !clean(host, false, false)) return err_refused;
   if (headers.find("Host") == headers.end())
     headers["Host"] = port == 80 ? host : host + ":" + std::to_string(port);
   if (headers.find("User-Agent") == headers.end()) headers["User-Agent"] = "zorvi/1.0";
@@ -54,11 +55,11 @@ int http_write_request(http_output& out, const std::string& method, const std::s
 }
 
 int http_write_message(http_output& out, const std::string& start_line, const http_headers& headers,
-                       boost::shared_ptr<boost::asio::streambuf> body) {
-  if (start_line.empty() || headers.empty() || !clean(start_line, false, true)) return -1;
+                       std::shared_ptr<boost::asio::streambuf> body) {
+  if (start_line.empty() || headers.empty() || !clean(start_line, false, true)) return err_refused;
   for (const auto& header : headers)
-    if (!clean_header(header.first, header.second)) return -1;
-  boost::shared_ptr<boost::asio::streambuf> head(new buffer());
+    if (!clean_header(header.first, header.second)) return err_refused;
+  std::shared_ptr<boost::asio::streambuf> head(new buffer());
   head->prepare(header_room);
   put(*head, start_line);
   put(*head, "\r\n");
@@ -72,7 +73,7 @@ int http_write_message(http_output& out, const std::string& start_line, const ht
 }
 
 int http_write_response(http_output& out, int status, const http_reply& reply) {
-  boost::shared_ptr<boost::asio::streambuf> head(new buffer());
+  std::shared_ptr<boost::asio::streambuf> head(new buffer());
   head->prepare(header_room);
   put(*head, http_status_line(status));
   bool has_connection = false;

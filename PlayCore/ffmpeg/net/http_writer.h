@@ -4,11 +4,11 @@
 // buffer itself (not copied). Texts that would break the message framing
 // (CR, LF and other control bytes; blanks in the request line) are refused.
 #include <boost/asio/streambuf.hpp>
-#include <boost/shared_ptr.hpp>
 
 #include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,27 +17,27 @@ namespace zorvi {
 
 // Header name to value; written in ascending byte order of the names.
 using http_headers = std::map<std::string, std::string>;
-using http_output = std::list<boost::shared_ptr<boost::asio::streambuf>>;
+using http_output = std::list<std::shared_ptr<boost::asio::streambuf>>;
 
 struct http_reply {
   std::vector<std::pair<std::string, std::string>> headers;  // extra headers, in order
   bool keep_alive = false;
-  boost::shared_ptr<boost::asio::streambuf> content;  // may be empty
+  std::shared_ptr<boost::asio::streambuf> content;  // may be empty
 };
 
 // "<method> <path> HTTP/1.1" with defaults for "Host" (":<port>" unless 80),
 // "User-Agent" and "Content-Type", and "Connection" set from keep_alive; the
 // caller's map receives the added headers. 0, or -1 when method, path or
 // host is empty or carries bytes that would break the message.
-int http_write_request(http_output& out, const std::string& method, const std::string& path,
-                       const std::string& host, uint16_t port, http_headers& headers, bool keep_alive,
-                       boost::shared_ptr<boost::asio::streambuf> body);
+int http_write_request(http_output& out, const std::string& method, const std::string& path, const std::string& host,
+                       uint16_t port, http_headers& headers, bool keep_alive,
+                       std::shared_ptr<boost::asio::streambuf> body);
 
 // The start line, the headers, "Content-Length" for a body unless the map has
 // "Transfer-Encoding", and the empty line. 0, or -1 for an empty start line,
 // an empty map, or a control byte in the start line or a header.
 int http_write_message(http_output& out, const std::string& start_line, const http_headers& headers,
-                       boost::shared_ptr<boost::asio::streambuf> body);
+                       std::shared_ptr<boost::asio::streambuf> body);
 
 // The status line of `status`, the reply's headers, "Connection",
 // "Content-Type" and "Content-Length" unless given, the empty line, the

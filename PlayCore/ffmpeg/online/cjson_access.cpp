@@ -1,4 +1,5 @@
 #include "PlayCore/ffmpeg/online/cjson_access.h"
+#include "PlayCore/ffmpeg/core/engine_errors.h"
 #include "PlayCore/ffmpeg/online/cjson_alloc.h"
 
 #include <charconv>
@@ -74,9 +75,9 @@ cJSON* cjson_add_string(cJSON* object, const char* key, const char* text) {
 }
 
 int cjson_parse(const std::string& text, cJSON*& out) {
-  if (text.empty()) return -22;
+  if (text.empty()) return err_bad_argument;
   cJSON* root = cJSON_Parse(text.c_str());
-  if (!root) return -22;
+  if (!root) return err_bad_argument;
   out = root;
   return 0;
 }
@@ -98,9 +99,9 @@ namespace {
 // The printed text, freed through the hook after use.
 template <class Use>
 int with_printed(const cJSON* item, bool formatted, Use use) {
-  if (!item) return -22;
+  if (!item) return err_bad_argument;
   char* text = formatted ? cJSON_Print(item) : cJSON_PrintUnformatted(item);
-  if (!text) return -22;
+  if (!text) return err_bad_argument;
   use(text);
   cjson_detail::release(text);
   return 0;

@@ -97,13 +97,15 @@ cJSON* item_of_type(int type) {
   return item;
 }
 
-// The index of the member named key, or -1.
+constexpr int no_member = -1;
+
+// The index of the member named key, or no_member.
 int index_of_key(const cJSON* object, const char* key) {
   int index = 0;
   for (const cJSON* c = object && key ? object->child : nullptr; c; c = c->next, ++index) {
     if (c->string && strcasecmp(c->string, key) == 0) return index;
   }
-  return -1;
+  return no_member;
 }
 
 // An item that shares the value of item without owning it.
@@ -228,7 +230,7 @@ void cJSON_DeleteItemFromArray(cJSON* array, int index) { cJSON_Delete(cJSON_Det
 
 cJSON* cJSON_DetachItemFromObject(cJSON* object, const char* key) {
   const int index = index_of_key(object, key);
-  return index < 0 ? nullptr : cJSON_DetachItemFromArray(object, index);
+  return index == no_member ? nullptr : cJSON_DetachItemFromArray(object, index);
 }
 
 void cJSON_DeleteItemFromObject(cJSON* object, const char* key) {
@@ -252,7 +254,7 @@ void cJSON_ReplaceItemInArray(cJSON* array, int index, cJSON* item) {
 
 void cJSON_ReplaceItemInObject(cJSON* object, const char* key, cJSON* item) {
   const int index = index_of_key(object, key);
-  if (index < 0 || !item) return;
+  if (index == no_member || !item) return;
   char* copy = copy_text(key);
   if (!copy) return;
   if (item->string) release(item->string);

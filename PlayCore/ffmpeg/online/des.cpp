@@ -2,6 +2,8 @@
 // applied bit by bit. Clarity over speed: a request token is a few blocks.
 #include "PlayCore/ffmpeg/online/des.h"
 
+#include "PlayCore/ffmpeg/core/engine_errors.h"
+
 #include <cstdint>
 
 namespace zorvi {
@@ -127,7 +129,7 @@ void store_block(uint64_t block, unsigned char* bytes) {
 template <class Crypt>
 int crypt_ecb(const unsigned char* in, int len, unsigned char* out, const char* key, unsigned char pad,
               Crypt crypt) {
-  if (!in || !out || !key || len < 1) return -1;
+  if (!in || !out || !key || len < 1) return err_refused;
   const des_key_schedule keys = des_set_key(reinterpret_cast<const unsigned char*>(key));
   const int blocks = len / 8 + (len % 8 ? 1 : 0);
   for (int b = 0; b < blocks; ++b) {
@@ -178,7 +180,7 @@ int des_encrypt_ecb(const unsigned char* in, int len, unsigned char* out, const 
 
 int des_decrypt_ecb(const unsigned char* in, int len, unsigned char* out, const char* key) {
   const int padded = crypt_ecb(in, len, out, key, ' ', des_decrypt_block);
-  return padded < 0 ? -1 : padded - len;
+  return padded < 0 ? err_refused : padded - len;
 }
 
 }  // namespace zorvi

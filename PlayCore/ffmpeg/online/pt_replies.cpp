@@ -98,14 +98,14 @@ std::string pt_item_info::hd_last() const {
 
 int parse_pt_item_info(const std::string& text, pt_item_info& out) {
   pt::wptree tree;
-  if (!read_json_tree(text, tree) || tree.empty()) return -1;
+  if (!read_json_tree(text, tree) || tree.empty()) return pt_reply_unusable;
   try {
     const std::string error = wstring_to_utf8(tree.get<std::wstring>(L"errno"));
-    if (!error.empty() && error != "0") return -1;
+    if (!error.empty() && error != "0") return pt_reply_unusable;
     const auto data = tree.get_child_optional(L"data");
-    if (!data || data->empty()) return -1;
+    if (!data || data->empty()) return pt_reply_unusable;
     const pt::wptree& e = data->begin()->second;
-    if (e.empty()) return -1;
+    if (e.empty()) return pt_reply_unusable;
     out.title = member_text(e, L"title", L"");
     out.owner_id = member_text(e, L"ownerId", L"0");
     out.channel_id = wstring_to_utf8(e.get<std::wstring>(L"channelId"));
@@ -115,14 +115,14 @@ int parse_pt_item_info(const std::string& text, pt_item_info& out) {
     out.duration = static_cast<float>(number_or_zero<double>(utf8_to_wstring(out.total_time)) / 1000.0);
   } catch (const std::exception&) {
     // A required member is missing or is not a value.
-    return -1;
+    return pt_reply_unusable;
   }
   return 0;
 }
 
 int parse_pt_segment_list(const std::string& text, int wanted, pt_segment_list& out) {
   pt::wptree tree;
-  if (!read_json_tree(text, tree) || tree.empty()) return -1;
+  if (!read_json_tree(text, tree) || tree.empty()) return pt_reply_unusable;
   int64_t best_distance = 100;
   int best = 0;
   const pt::wptree* chosen = nullptr;
@@ -135,7 +135,7 @@ int parse_pt_segment_list(const std::string& text, int wanted, pt_segment_list& 
       chosen = &member.second;
     }
   }
-  if (best == 0 || !chosen || chosen->empty()) return -1;
+  if (best == 0 || !chosen || chosen->empty()) return pt_reply_unusable;
 
   std::vector<pt_segment> segments;
   for (const auto& element : *chosen) {
@@ -148,17 +148,17 @@ int parse_pt_segment_list(const std::string& text, int wanted, pt_segment_list& 
     seg.xid = member_text(s, L"xid", L"");
     if (seg.no < 0 || seg.key.empty() || seg.size <= 0 || seg.seconds <= 0) continue;
     if (seg.no >= pt_segment_number_limit || seg.size > pt_segment_size_limit || seg.seconds > pt_segment_seconds_limit) {
-      return -1;
+      return pt_reply_unusable;
     }
     segments.push_back(std::move(seg));
   }
-  if (segments.empty()) return -1;
+  if (segments.empty()) return pt_reply_unusable;
   std::stable_sort(segments.begin(), segments.end(),
                    [](const pt_segment& a, const pt_segment& b) { return a.no < b.no; });
   // Numbers given twice or skipped would leave records without a segment
   // (or two segments in one record) in the byte stream.
   for (size_t i = 0; i < segments.size(); ++i) {
-    if (segments[i].no != static_cast<int>(i)) return -1;
+    if (segments[i].no != static_cast<int>(i)) return pt_reply_unusable;
   }
   out.quality = best;
   out.segments = std::move(segments);
@@ -166,31 +166,31 @@ int parse_pt_segment_list(const std::string& text, int wanted, pt_segment_list& 
 }
 
 int parse_pt_real_path(const std::string& text, std::string& out) {
-  if (!xml_nesting_within(text, pt_reply_depth_limit)) return -1;
+  if (!xml_nesting_within(text, pt_reply_depth_limit)) return pt_reply_unusable;
   pt::ptree tree;
   try {
     std::istringstream in(text);
     pt::read_xml(in, tree);
   } catch (const std::exception&) {
-    return -1;
+    return pt_reply_unusable;
   }
   const std::string address = tree.get<std::string>("f", "");
-  if (address.empty()) return -2;
+  if (address.empty()) return pt_reply_no_address;
   out = address;
   return 0;
 }
 
 int parse_clip_server(const std::string& text, std::string& out) {
   pt::wptree tree;
-  if (!read_json_tree(text, tree)) return -3;
-  if (tree.empty()) return -2;
+  if (!read_json_tree(text, tree)) return clip_server_malformed;
+  if (tree.empty()) return clip_server_no_members;
   std::string server;
   try {
     server = member_text(tree, L"server", L"");
   } catch (const std::exception&) {
-    return -3;
+    return clip_server_malformed;
   }
-  if (server.empty()) return -4;
+  if (server.empty()) return clip_server_empty;
   out = server;
   return 0;
 }

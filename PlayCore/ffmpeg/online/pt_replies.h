@@ -44,7 +44,14 @@ struct pt_item_info {
   float duration = 0.0f;   // seconds
   std::string hd_last() const;  // the last item of the comma list hd_type
 };
-// 0, or -1 for malformed or too deep JSON, an empty document, an "errno"
+// Failures of the readers below.
+constexpr int pt_reply_unusable = -1;      // malformed, too deep, or lacking what is read
+constexpr int pt_reply_no_address = -2;    // parse_pt_real_path: no "f"
+constexpr int clip_server_no_members = -2;
+constexpr int clip_server_malformed = -3;
+constexpr int clip_server_empty = -4;      // an empty "server"
+
+// 0, or pt_reply_unusable for malformed or too deep JSON, an empty document, an "errno"
 // other than "" or "0", no usable "data" element, or a required member
 // missing ("errno", "channelId", "totalTime", "definition", "hdType").
 int parse_pt_item_info(const std::string& text, pt_item_info& out);
@@ -61,16 +68,16 @@ struct pt_segment_list {
   std::vector<pt_segment> segments;  // numbered 0, 1, ... in order
 };
 // Picks the quality nearest to `wanted` (a later one wins a tie; more than
-// 100 away is never chosen) and reads its usable segments. -1 for malformed
+// 100 away is never chosen) and reads its usable segments. pt_reply_unusable for malformed
 // or too deep JSON, no quality chosen, an empty list, a segment number of
 // pt_segment_number_limit or more, a size or length above its limit, a
 // number given twice, or numbers with a gap.
 int parse_pt_segment_list(const std::string& text, int wanted, pt_segment_list& out);
 
-// The text of the top-level XML element "f": 0, -1 malformed XML, -2 none.
+// The text of the top-level XML element "f": 0, pt_reply_unusable for
+// malformed XML, pt_reply_no_address without one.
 int parse_pt_real_path(const std::string& text, std::string& out);
-// The top-level "server" of a JSON object: 0, -2 no members, -3 malformed
-// JSON, -4 empty "server".
+// The top-level "server" of a JSON object: 0 or a clip_server_* failure.
 int parse_clip_server(const std::string& text, std::string& out);
 
 }  // namespace zorvi

@@ -1,4 +1,5 @@
 #include "PlayCore/ffmpeg/online/request_signing.h"
+#include "PlayCore/ffmpeg/core/engine_errors.h"
 #include "PlayCore/ffmpeg/online/des.h"
 
 #include "commons/base64.h"
@@ -41,12 +42,12 @@ char* select_des_key(int type, int direction, char* out) {
 int append_ep_token(std::string& address, const std::string& sid, const std::string& fid, const std::string& token,
                     int type) {
   const std::string plain = sid + "_" + fid + "_" + token;
-  if (plain.size() > static_cast<size_t>(signing_plain_limit)) return -1;
+  if (plain.size() > static_cast<size_t>(signing_plain_limit)) return err_refused;
   char key[9] = {};
   unsigned char cipher[signing_plain_limit] = {};
   const int length = des_encrypt_ecb(reinterpret_cast<const unsigned char*>(plain.data()),
                                      static_cast<int>(plain.size()), cipher, select_des_key(type, 1, key));
-  if (length < 0) return -1;
+  if (length < 0) return err_failed;
   address += "&ep=";
   address += qel::utils::url_encode(qel::utils::base64_encode(cipher, static_cast<unsigned>(length)), false);
   return 0;
@@ -54,17 +55,17 @@ int append_ep_token(std::string& address, const std::string& sid, const std::str
 
 int decode_ep_pieces(const std::string& text, int type, std::string& sid, std::string& token) {
   const std::string decoded = qel::utils::base64_decode(qel::utils::url_decode(text, false));
-  if (decoded.size() > static_cast<size_t>(signing_pieces_limit)) return -6;
+  if (decoded.size() > static_cast<size_t>(signing_pieces_limit)) return ep_pieces_unusable;
   char key[9] = {};
   unsigned char plain[signing_pieces_limit] = {};
   const int pad = des_decrypt_ecb(reinterpret_cast<const unsigned char*>(decoded.data()),
                                   static_cast<int>(decoded.size()), plain, select_des_key(type, 0, key));
-  if (pad < 0) return -6;
+  if (pad < 0) return ep_pieces_unusable;
   const size_t decrypted = decoded.size() + pad;
   const std::string text_part(reinterpret_cast<const char*>(plain),
                               std::find(plain, plain + decrypted, '\0') - plain);
   const size_t underscore = text_part.find('_');
-  if (underscore == std::string::npos) return -6;
+  if (underscore == std::string::npos) return ep_pieces_unusable;
   sid = text_part.substr(0, underscore);
   token = text_part.substr(underscore + 1);
   return 0;

@@ -29,9 +29,11 @@ int append_ep_token(std::string& address, const std::string& sid, const std::str
                     int type);
 
 // Decodes an incoming "ep"/"encrypt_string" text into its session id and
-// token (the text before and after the first "_" of the plain text). -6 when
-// it does not decode, is longer than signing_pieces_limit bytes decoded, or
-// holds no "_"; sid and token are then unchanged.
+// token (the text before and after the first "_" of the plain text).
+// ep_pieces_unusable when it does not decode, is longer than
+// signing_pieces_limit bytes decoded, or holds no "_"; sid and token are then
+// unchanged.
+constexpr int ep_pieces_unusable = -6;
 int decode_ep_pieces(const std::string& text, int type, std::string& sid, std::string& token);
 
 // The file-id alphabet of the older interface.

@@ -1,6 +1,7 @@
 #include "PlayCore/ffmpeg/online/segment_get.h"
 
 #include "PlayCore/ffmpeg/core/config.h"
+#include "PlayCore/ffmpeg/core/engine_errors.h"
 #include "PlayCore/ffmpeg/core/engine_log.h"
 #include "PlayCore/ffmpeg/net/accelerator_link.h"
 #include "PlayCore/ffmpeg/net/buffer.h"
@@ -10,11 +11,10 @@
 #include "PlayCore/ffmpeg/online/source_zq_resource_base.h"
 #include "PlayCore/ffmpeg/online/vl_request_texts.h"
 
-#include <boost/make_shared.hpp>
-
 #include <algorithm>
 #include <cinttypes>
 #include <climits>
+#include <memory>
 
 namespace zorvi {
 
@@ -24,29 +24,28 @@ namespace {
 // connection: 0, or -1 (also into the request) when there is none or it
 // does not start.
 int start_segment_get(source_zq_resource_base& source, source_async_read_ctx& request,
-                      const boost::shared_ptr<http_connection>& connection, const host_port& where) {
+                      const std::shared_ptr<http_connection>& connection, const host_port& where) {
   if (!connection) {
-    request.set_result(-1);
-    return -1;
+    request.set_result(err_refused);
+    return err_refused;
   }
   source.set_connection(request.segment, connection);
   if (connection->start(where.host, where.port, boost::asio::ip::address()) < 0) {
     source.release_connection(request.segment, connection);
-    request.set_result(-1);
-    return -1;
+    request.set_result(err_failed);
+    return err_failed;
   }
   return 0;
 }
 
 // The connect step of every route, run while the source lives.
 http_connection::callback_type connect_step(source_zq_resource_base& source,
-                                            boost::shared_ptr<source_async_read_ctx> request,
-                                            const segment_route& route,
+                                            std::shared_ptr<source_async_read_ctx> request, const segment_route& route,
                                             http_connection::callback_type on_no_connection) {
-  boost::weak_ptr<source_zq_resource_base> weak = source.shared_from_this();
+  std::weak_ptr<source_zq_resource_base> weak = source.shared_from_this();
   return [weak, request, route, on_no_connection](const boost::system::error_code& error,
-                                                  boost::shared_ptr<http_connection> connection) {
-    boost::shared_ptr<source_zq_resource_base> alive = weak.lock();
+                                                  std::shared_ptr<http_connection> connection) {
+    std::shared_ptr<source_zq_resource_base> alive = weak.lock();
     if (!alive) return;
     if (!error) {
       request->set_result(0);
@@ -58,7 +57,7 @@ http_connection::callback_type connect_step(source_zq_resource_base& source,
     }
     ENGINE_LOG(log_debug, "segment GET to the %s: #%d [%" PRId64 ", %" PRId64 "] url %s: %s\n", route.name,
                request->segment, request->first, request->last, request->url.c_str(), error.message().c_str());
-    boost::shared_ptr<source_async_read_ctx> ended = request;
+    std::shared_ptr<source_async_read_ctx> ended = request;
     ended->set_result(route.connect_failure);
     alive->on_segment_data(error, ended, connection);
     if (route.forget_address) alive->set_cdn_address(ended->segment, std::string());
@@ -67,18 +66,18 @@ http_connection::callback_type connect_step(source_zq_resource_base& source,
 
 }  // namespace
 
-boost::shared_ptr<http_connection> new_get_connection(boost::asio::io_context& io, const std::string& url,
-                                                      http_headers headers, bool whole_body, int idle_timeout_s,
-                                                      http_connection::callback_type on_connect,
-                                                      http_connection::callback_type on_data, host_port& where) {
+std::shared_ptr<http_connection> new_get_connection(boost::asio::io_context& io, const std::string& url,
+                                                    http_headers headers, bool whole_body, int idle_timeout_s,
+                                                    http_connection::callback_type on_connect,
+                                                    http_connection::callback_type on_data, host_port& where) {
   boost::system::error_code ec;
   where = parse_host_port(url, ec);
   http_output out;
   if (ec || http_write_request(out, "GET", where.path, where.host, where.port, headers, false, nullptr) < 0) {
     return nullptr;
   }
-  auto connection = boost::make_shared<http_connection>(io, whole_body, std::move(on_connect), std::move(on_data),
-                                                        boost::make_shared<http_response_parser>());
+  auto connection = std::make_shared<http_connection>(io, whole_body, std::move(on_connect), std::move(on_data),
+                                                      std::make_shared<http_response_parser>());
   connection->enqueue(out);
   connection->set_idle_timeout(idle_timeout_s);
   connection->set_connect_timeout(segment_connect_timeout_s);
@@ -92,12 +91,12 @@ bool accelerator_route_open(const source_async_read_ctx& request, std::string& p
   return port != 0;
 }
 
-int ranged_get(source_zq_resource_base& source, const boost::shared_ptr<source_async_read_ctx>& request,
+int ranged_get(source_zq_resource_base& source, const std::shared_ptr<source_async_read_ctx>& request,
                const std::string& url, const segment_route& route, http_connection::callback_type on_data,
                http_connection::callback_type on_no_connection) {
   if (source.state() != source_open || url.empty()) {
-    request->set_result(-1);
-    return -1;
+    request->set_result(err_refused);
+    return err_refused;
   }
   http_headers headers;
   if (!route.whole_body) headers["Range"] = vl_range_value(request->current, request->last);
@@ -108,18 +107,18 @@ int ranged_get(source_zq_resource_base& source, const boost::shared_ptr<source_a
   return start_segment_get(source, *request, connection, where);
 }
 
-http_response_parser* response_of(const boost::shared_ptr<http_connection>& connection) {
+http_response_parser* response_of(const std::shared_ptr<http_connection>& connection) {
   return connection && connection->parser() ? connection->parser()->as_response_parser() : nullptr;
 }
 
-bool reply_still_coming(const boost::shared_ptr<http_connection>& connection, http_response_parser& reply) {
+bool reply_still_coming(const std::shared_ptr<http_connection>& connection, http_response_parser& reply) {
   if (reply.is_finished() || reply.is_erroneous()) return false;
   if (reply.chunked()) connection->read();
   return true;
 }
 
-boost::shared_ptr<buffer> take_joined_body(http_parser& reply) {
-  auto joined = boost::make_shared<buffer>();
+std::shared_ptr<buffer> take_joined_body(http_parser& reply) {
+  auto joined = std::make_shared<buffer>();
   for (const auto& piece : reply.body()) {
     const auto bytes = piece->data();
     joined->sputn(static_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -128,7 +127,7 @@ boost::shared_ptr<buffer> take_joined_body(http_parser& reply) {
   return joined;
 }
 
-std::string buffer_text(const boost::shared_ptr<buffer>& b) {
+std::string buffer_text(const std::shared_ptr<buffer>& b) {
   if (!b) return std::string();
   const auto bytes = b->data();
   return std::string(static_cast<const char*>(bytes.data()), bytes.size());
@@ -140,15 +139,17 @@ int store_segment_reply(source_zq_resource_base& source, source_async_read_ctx& 
   std::shared_ptr<cache_aggregation> cache = source.get_segment_cache(request.segment);
   if (!request.first_data) {
     // A range that starts elsewhere would put its bytes in the wrong place.
-    if (ranged && reply.range_start() != request.current) return -1;
+    if (ranged && reply.range_start() != request.current) return err_refused;
     const int64_t size = ranged ? reply.total_length() : reply.content_length();
-    if (size > segment_size_limit) return -1;
+    if (size > segment_size_limit) return err_refused;
     request.first_data = 1;
     if (size > 0) {
       cache->max_offset(size - 1);
       source.update_segment_size(request.segment, size);
-      if (!ranged) request.current = 0;  // the whole segment is coming
     }
+    // A reply without a range is the whole segment, from its first byte,
+    // whether or not it says how long it is.
+    if (!ranged) request.current = 0;
   }
   // Bytes past the asked range (a server that ignored it) are not kept: the
   // window ahead of the reader holds.
@@ -174,11 +175,11 @@ int store_segment_reply(source_zq_resource_base& source, source_async_read_ctx& 
 
 namespace zorvi {
 
-bool pass_reply_piece(source_zq_resource_base& source, boost::shared_ptr<source_async_read_ctx>& request,
-                      const boost::shared_ptr<http_connection>& connection, http_parser& reply) {
+bool pass_reply_piece(source_zq_resource_base& source, std::shared_ptr<source_async_read_ctx>& request,
+                      const std::shared_ptr<http_connection>& connection, http_parser& reply) {
   const int stored = store_segment_reply(source, *request, reply);
   if (stored < 0) {
-    request->set_result(-1);
+    request->set_result(err_failed);
     return false;
   }
   if (stored > 0) {
@@ -205,8 +206,8 @@ bool adopt_delivery_address(source_zq_resource_base& source, source_async_read_c
 }
 
 bool take_proxy_piece(source_zq_resource_base& source, const boost::system::error_code& error,
-                      boost::shared_ptr<source_async_read_ctx>& request,
-                      const boost::shared_ptr<http_connection>& connection, http_parser& reply) {
+                      std::shared_ptr<source_async_read_ctx>& request,
+                      const std::shared_ptr<http_connection>& connection, http_parser& reply) {
   if (pass_reply_piece(source, request, connection, reply)) return true;
   if (request->result() != 0) return false;
   end_ranged_get(source, error, request, connection);
@@ -214,8 +215,8 @@ bool take_proxy_piece(source_zq_resource_base& source, const boost::system::erro
 }
 
 void end_ranged_get(source_zq_resource_base& source, const boost::system::error_code& error,
-                    boost::shared_ptr<source_async_read_ctx>& request,
-                    const boost::shared_ptr<http_connection>& connection) {
+                    std::shared_ptr<source_async_read_ctx>& request,
+                    const std::shared_ptr<http_connection>& connection) {
   if (request->result() < 0) source.set_cdn_address(request->segment, std::string());
   http_parser* reply = connection ? connection->parser().get() : nullptr;
   const bool over = reply && (reply->is_finished() || reply->is_erroneous());

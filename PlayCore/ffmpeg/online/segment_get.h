@@ -7,11 +7,9 @@
 #include "PlayCore/ffmpeg/net/http_writer.h"
 
 #include <boost/asio/io_context.hpp>
-#include <boost/pointer_cast.hpp>
-#include <boost/shared_ptr.hpp>
-#include <boost/weak_ptr.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace zorvi {
@@ -29,23 +27,23 @@ constexpr int segment_connect_timeout_s = 8;
 // play dropped is freed at once, and a reply that comes after that finds
 // nothing to call (no source <-> connection cycle through the callbacks).
 template <class Source, class Request>
-http_connection::callback_type reply_handler(
-    Source& source,
-    void (Source::*handler)(const boost::system::error_code&, boost::shared_ptr<http_connection>, Request),
-    Request request) {
-  boost::weak_ptr<Source> weak = boost::static_pointer_cast<Source>(source.shared_from_this());
-  return [weak, handler, request](const boost::system::error_code& error, boost::shared_ptr<http_connection> c) {
-    if (boost::shared_ptr<Source> alive = weak.lock()) ((*alive).*handler)(error, std::move(c), request);
+http_connection::callback_type reply_handler(Source& source,
+                                             void (Source::*handler)(const boost::system::error_code&,
+                                                                     std::shared_ptr<http_connection>, Request),
+                                             Request request) {
+  std::weak_ptr<Source> weak = std::static_pointer_cast<Source>(source.shared_from_this());
+  return [weak, handler, request](const boost::system::error_code& error, std::shared_ptr<http_connection> c) {
+    if (std::shared_ptr<Source> alive = weak.lock()) ((*alive).*handler)(error, std::move(c), request);
   };
 }
 
 // A new client connection with a GET of url (keep-alive off, no body)
 // queued and its time-outs set; null when the url cannot be split or the
 // request written. `where` receives the host and port to start it towards.
-boost::shared_ptr<http_connection> new_get_connection(boost::asio::io_context& io, const std::string& url,
-                                                      http_headers headers, bool whole_body, int idle_timeout_s,
-                                                      http_connection::callback_type on_connect,
-                                                      http_connection::callback_type on_data, host_port& where);
+std::shared_ptr<http_connection> new_get_connection(boost::asio::io_context& io, const std::string& url,
+                                                    http_headers headers, bool whole_body, int idle_timeout_s,
+                                                    http_connection::callback_type on_connect,
+                                                    http_connection::callback_type on_data, host_port& where);
 
 // How a GET for a segment goes: a row of the route table below.
 struct segment_route {
@@ -76,38 +74,39 @@ bool accelerator_route_open(const source_async_read_ctx& request, std::string& p
 // request ends with the route's failure and the source hears of it
 // (on_segment_data). 0 once queued; -1 (also into the request) when the
 // source is not open, the url is empty or nothing can be sent.
-int ranged_get(source_zq_resource_base& source, const boost::shared_ptr<source_async_read_ctx>& request,
+int ranged_get(source_zq_resource_base& source, const std::shared_ptr<source_async_read_ctx>& request,
                const std::string& url, const segment_route& route, http_connection::callback_type on_data,
                http_connection::callback_type on_no_connection = nullptr);
 
 template <class Source>
-using segment_reply_step = void (Source::*)(const boost::system::error_code&, boost::shared_ptr<http_connection>,
-                                            boost::shared_ptr<source_async_read_ctx>);
+using segment_reply_step = void (Source::*)(const boost::system::error_code&, std::shared_ptr<http_connection>,
+                                            std::shared_ptr<source_async_read_ctx>);
 
 // The same with the source's own steps, called while the source lives.
 template <class Source>
-int ranged_get(Source& source, boost::shared_ptr<source_async_read_ctx>& request, const std::string& url,
+int ranged_get(Source& source, std::shared_ptr<source_async_read_ctx>& request, const std::string& url,
                const segment_route& route, segment_reply_step<Source> on_data,
                segment_reply_step<Source> on_no_connection = nullptr) {
   return ranged_get(source, request, url, route, reply_handler(source, on_data, request),
                     on_no_connection ? reply_handler(source, on_no_connection, request) : nullptr);
 }
 
-http_response_parser* response_of(const boost::shared_ptr<http_connection>& connection);
+http_response_parser* response_of(const std::shared_ptr<http_connection>& connection);
 
 // True while a reply read whole has neither finished nor failed; a chunked
 // one is read on.
-bool reply_still_coming(const boost::shared_ptr<http_connection>& connection, http_response_parser& reply);
+bool reply_still_coming(const std::shared_ptr<http_connection>& connection, http_response_parser& reply);
 
 // The body pieces joined into one buffer; the parser's list is emptied.
-boost::shared_ptr<buffer> take_joined_body(http_parser& reply);
-std::string buffer_text(const boost::shared_ptr<buffer>& b);
+std::shared_ptr<buffer> take_joined_body(http_parser& reply);
+std::string buffer_text(const std::shared_ptr<buffer>& b);
 
 // Puts the body pieces of a data reply into the cache of the request's
 // segment from request.current on and advances it, up to request.last (a
 // server that ignores the range may send more; that is not kept). The first
 // data sets the segment's size: the Content-Range total, else the
-// Content-Length (and the whole segment restarts at byte 0). -1 (nothing
+// Content-Length (a reply without a range is the whole segment and restarts
+// at byte 0, with or without a length). -1 (nothing
 // stored) when that size exceeds segment_size_limit or the reply's range
 // does not start where the request stands; 1 when the request's range is
 // complete; else 0.
@@ -119,8 +118,8 @@ int store_segment_reply(source_zq_resource_base& source, source_async_read_ctx& 
 // returned. Once the reply is over or the range complete, or its bytes are
 // refused, the result says whether it brought data (0) or not (-1), and
 // false is returned.
-bool pass_reply_piece(source_zq_resource_base& source, boost::shared_ptr<source_async_read_ctx>& request,
-                      const boost::shared_ptr<http_connection>& connection, http_parser& reply);
+bool pass_reply_piece(source_zq_resource_base& source, std::shared_ptr<source_async_read_ctx>& request,
+                      const std::shared_ptr<http_connection>& connection, http_parser& reply);
 
 // Takes address as where the request's segment is fetched from now on (the
 // request's url and the segment's delivery address) when it is a usable
@@ -132,15 +131,15 @@ bool adopt_delivery_address(source_zq_resource_base& source, source_async_read_c
 // they go on or once they have ended well (end_ranged_get); false when the
 // request must go past the proxy.
 bool take_proxy_piece(source_zq_resource_base& source, const boost::system::error_code& error,
-                      boost::shared_ptr<source_async_read_ctx>& request,
-                      const boost::shared_ptr<http_connection>& connection, http_parser& reply);
+                      std::shared_ptr<source_async_read_ctx>& request,
+                      const std::shared_ptr<http_connection>& connection, http_parser& reply);
 
 // The last step of a ranged GET's data handler: a request that failed
 // forgets the segment's delivery address (asked again on the next attempt);
 // a connection whose reply is not over (failed, or more than was asked for)
 // is closed; then the source hears of the outcome.
 void end_ranged_get(source_zq_resource_base& source, const boost::system::error_code& error,
-                    boost::shared_ptr<source_async_read_ctx>& request,
-                    const boost::shared_ptr<http_connection>& connection);
+                    std::shared_ptr<source_async_read_ctx>& request,
+                    const std::shared_ptr<http_connection>& connection);
 
 }  // namespace zorvi

@@ -6,22 +6,22 @@
 #include "PlayCore/ffmpeg/online/source_pt_resource.h"
 
 #include "PlayCore/ffmpeg/core/config.h"
+#include "PlayCore/ffmpeg/core/engine_errors.h"
 #include "PlayCore/ffmpeg/core/engine_log.h"
 #include "PlayCore/ffmpeg/net/http_parser.h"
 #include "PlayCore/ffmpeg/online/pt_replies.h"
 #include "PlayCore/ffmpeg/online/segment_get.h"
 #include "PlayCore/ffmpeg/online/vl_request_texts.h"
 
-#include <boost/pointer_cast.hpp>
-
 #include <cinttypes>
+#include <memory>
 
 namespace zorvi {
 
 using guard = std::lock_guard<std::recursive_mutex>;
 using error_code = boost::system::error_code;
-using connection_ptr = boost::shared_ptr<http_connection>;
-using read_request = boost::shared_ptr<source_async_read_ctx>;
+using connection_ptr = std::shared_ptr<http_connection>;
+using read_request = std::shared_ptr<source_async_read_ctx>;
 
 bool source_pt_resource::record_addresses(int n, std::string* url, std::string* cdn_address) {
   guard g(lock);
@@ -37,15 +37,15 @@ void source_pt_resource::set_record_url(int n, const std::string& url) {
 }
 
 int source_pt_resource::download_i(read_request& request) {
-  if (!request || request->segment < 0) return -1;
+  if (!request || request->segment < 0) return err_refused;
   const int n = request->segment;
   ENGINE_LOG(log_debug, "source_pt_resource::download_i #%d request for [%" PRId64 ", %" PRId64 "]\n", n,
              request->first, request->last);
   std::string url;
   std::string cdn_address;
   if (!record_addresses(n, &url, &cdn_address)) {
-    request->set_result(-1);
-    return -1;
+    request->set_result(err_refused);
+    return err_refused;
   }
   const config& cfg = *config::instance();
   std::string proxy;
@@ -73,7 +73,7 @@ int source_pt_resource::download_range(read_request& request) {
 }
 
 void source_pt_resource::fail_request(read_request& request, const connection_ptr& connection) {
-  request->set_result(-1);
+  request->set_result(err_failed);
   on_segment_data(error_code(), request, connection);
 }
 
@@ -115,8 +115,8 @@ int source_pt_resource::get_flashpath(read_request& request) {
   const int n = request->segment;
   std::string url;
   if (state_ != source_open || n >= segment_count_ || !record_addresses(n, &url, nullptr) || url.empty()) {
-    request->set_result(-1);
-    return -1;
+    request->set_result(err_refused);
+    return err_refused;
   }
   return ranged_get(*this, request, url, to_segment_address, &source_pt_resource::get_flashpath_on_data);
 }
@@ -164,7 +164,7 @@ void source_pt_resource::download_range_on_data(const error_code& error, connect
   if (error) {
     ENGINE_LOG(log_status, "ID_SEG: evid %s seg %d rt %.1fms evt %d sp %d st %d\n", evid().c_str(), request->segment,
                play_clock() * 1000.0, 2002, 0, 0);
-    request->set_result(-1);
+    request->set_result(err_failed);
   } else if (!reply) {
     return;
   } else if (reply->status_code() == 200 || reply->status_code() == 206) {
@@ -172,7 +172,7 @@ void source_pt_resource::download_range_on_data(const error_code& error, connect
     ENGINE_LOG(log_info, "cdn下载结束： %" PRId64 "-%" PRId64 " 状态为%s", request->first, request->current,
                request->result() == 0 ? "完成" : "出错");
   } else {
-    request->set_result(-1);
+    request->set_result(err_failed);
   }
   end_ranged_get(*this, error, request, connection);
 }

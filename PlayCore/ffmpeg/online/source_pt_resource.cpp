@@ -2,6 +2,7 @@
 // item-information requests and what their replies change in the source.
 #include "PlayCore/ffmpeg/online/source_pt_resource.h"
 
+#include "PlayCore/ffmpeg/core/engine_errors.h"
 #include "PlayCore/ffmpeg/net/buffer.h"
 #include "PlayCore/ffmpeg/core/config.h"
 #include "PlayCore/ffmpeg/core/engine_log.h"
@@ -15,19 +16,19 @@
 
 #include <boost/asio/post.hpp>
 #include <boost/lexical_cast.hpp>
-#include <boost/pointer_cast.hpp>
 
 #include <cinttypes>
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <sstream>
 
 namespace zorvi {
 
 using guard = std::lock_guard<std::recursive_mutex>;
 using error_code = boost::system::error_code;
-using connection_ptr = boost::shared_ptr<http_connection>;
-using open_request = boost::shared_ptr<source_async_open_ctx>;
+using connection_ptr = std::shared_ptr<http_connection>;
+using open_request = std::shared_ptr<source_async_open_ctx>;
 
 namespace {
 
@@ -48,7 +49,7 @@ source_pt_resource::~source_pt_resource() = default;
 
 void source_pt_resource::set_stream_type(const std::string& name) {
   guard g(lock);
-  source::set_stream_type(pt_quality_code(name));
+  source_zq_resource_base::set_stream_type(pt_quality_code(name));
 }
 
 boost::logic::tribool source_pt_resource::compare_stream_type(const std::string& a, const std::string& b) {
@@ -60,7 +61,7 @@ boost::logic::tribool source_pt_resource::compare_stream_type(const std::string&
 }
 
 int source_pt_resource::open_i(open_request& request) {
-  if (!request || request->url.empty() || state_ == source_open) return -1;
+  if (!request || request->url.empty() || state_ == source_open) return err_refused;
   // A stream-type switch reads the held list again; without one it asks.
   const bool switching = take_reparse();
   if (switching && held_segment_list()) return on_opened(request, false);
@@ -85,7 +86,7 @@ int source_pt_resource::open_i(open_request& request) {
       if (item.substr(0, eq) == "st") set_stream_type(eq == std::string::npos ? std::string() : item.substr(eq + 1));
     }
   }
-  if (!get_pelto_video_segs_info(request) || !get_pelto_video_info(request)) return -1;
+  if (!get_pelto_video_segs_info(request) || !get_pelto_video_info(request)) return err_failed;
   state_ = source_opening;
   request->wait();
   return request->result();
@@ -97,16 +98,16 @@ bool source_pt_resource::held_segment_list() {
 }
 
 int source_pt_resource::on_opened(open_request& request, bool async) {
-  if (!request) return -22;
+  if (!request) return err_bad_argument;
   if (async) {
-    auto self = boost::static_pointer_cast<source_pt_resource>(shared_from_this());
+    auto self = std::static_pointer_cast<source_pt_resource>(shared_from_this());
     boost::asio::post(io_service(), [self, request]() mutable { self->on_opened(request, false); });
     request->wait();
     return request->result();
   }
   switch (state_.load()) {
     case source_closed: {
-      boost::shared_ptr<buffer> held;
+      std::shared_ptr<buffer> held;
       {
         guard g(lock);
         held = item_segs_reply;
@@ -119,8 +120,8 @@ int source_pt_resource::on_opened(open_request& request, bool async) {
       break;
     }
     case source_opening: break;
-    case source_open_failed: request->set_result(-22); break;
-    case source_open: request->set_result(-11); break;
+    case source_open_failed: request->set_result(err_bad_argument); break;
+    case source_open: request->set_result(err_not_open); break;
     default: break;
   }
   request->signal();
@@ -167,7 +168,7 @@ void source_pt_resource::get_pelto_video_segs_info_on_connect(const error_code& 
   if (!error) return;
   ENGINE_LOG(log_info, "source_pt_resource::get_pelto_video_segs_info_on_connect res %s ec %s\n", evid().c_str(),
              error.message().c_str());
-  request->set_result(-1);
+  request->set_result(err_failed);
   state_ = source_open_failed;
 }
 
@@ -177,7 +178,7 @@ void source_pt_resource::get_pelto_video_segs_info_on_data(const error_code& err
   if (error || !reply) {
     ENGINE_LOG(log_info, "source_pt_resource::get_pelto_video_segs_info_on_data res %s ec %s\n", evid().c_str(),
                error.message().c_str());
-    request->set_result(-1);
+    request->set_result(err_failed);
     state_ = source_open_failed;
     return;
   }
@@ -185,13 +186,13 @@ void source_pt_resource::get_pelto_video_segs_info_on_data(const error_code& err
   if (reply_still_coming(connection, *reply)) return;
   log_reply(*reply);
   if (reply->body().empty()) {
-    request->set_result(-1);
+    request->set_result(err_failed);
     state_ = source_open_failed;
     return;
   }
-  boost::shared_ptr<buffer> body = take_joined_body(*reply);
+  std::shared_ptr<buffer> body = take_joined_body(*reply);
   if (parse_video_segs_info(body, video_info_) < 0) {
-    request->set_result(-1);
+    request->set_result(err_failed);
     state_ = source_open_failed;
     return;
   }
@@ -206,7 +207,7 @@ void source_pt_resource::get_pelto_video_info_on_connect(const error_code& error
     request->set_result(0);
     return;
   }
-  request->set_result(-1);
+  request->set_result(err_failed);
   request->signal();
   ENGINE_LOG(log_info, "source_pt_resource::get_pelto_video_info_on_connect res %s ec %s\n", request->url.c_str(),
              error.message().c_str());
@@ -216,7 +217,7 @@ void source_pt_resource::get_pelto_video_info_on_data(const error_code& error, c
                                                       open_request request) {
   http_response_parser* reply = response_of(connection);
   if (error || !reply) {
-    request->set_result(-1);
+    request->set_result(err_failed);
     ENGINE_LOG(log_info, "source_pt_resource::get_pelto_video_info_on_data res %s ec %s\n", request->url.c_str(),
                error.message().c_str());
     request->signal();
@@ -225,9 +226,9 @@ void source_pt_resource::get_pelto_video_info_on_data(const error_code& error, c
   if (reply_still_coming(connection, *reply)) return;
   log_reply(*reply);
   if (!reply->body().empty()) {
-    boost::shared_ptr<buffer> body = take_joined_body(*reply);
+    std::shared_ptr<buffer> body = take_joined_body(*reply);
     if (parse_video_info(body, video_info_) < 0) {
-      request->set_result(-1);
+      request->set_result(err_failed);
     } else {
       assign_locked(item_info_reply, body);
     }
@@ -235,12 +236,12 @@ void source_pt_resource::get_pelto_video_info_on_data(const error_code& error, c
   request->signal();
 }
 
-int source_pt_resource::parse_video_info(const boost::shared_ptr<buffer>& reply, vlpt_video_info_ext& info) {
-  if (!reply) return -1;
+int source_pt_resource::parse_video_info(const std::shared_ptr<buffer>& reply, vlpt_video_info_ext& info) {
+  if (!reply) return err_refused;
   const std::string text = buffer_text(reply);
   ENGINE_LOG(log_status, "ID_PT_VIDEO_INFO: %s\n", text.c_str());
   pt_item_info item;
-  if (parse_pt_item_info(text, item) < 0) return -1;
+  if (parse_pt_item_info(text, item) < 0) return pt_reply_unusable;
   const std::string id = evid();
   {
     guard g(lock);
@@ -254,15 +255,15 @@ int source_pt_resource::parse_video_info(const boost::shared_ptr<buffer>& reply,
   return 0;
 }
 
-int source_pt_resource::parse_video_segs_info(const boost::shared_ptr<buffer>& reply, vlpt_video_info_ext& info) {
-  if (!reply) return -1;
+int source_pt_resource::parse_video_segs_info(const std::shared_ptr<buffer>& reply, vlpt_video_info_ext& info) {
+  if (!reply) return err_refused;
   guard g(lock);
   const std::string text = buffer_text(reply);
   ENGINE_LOG(log_status, "ID_PT_SEGS_INFO: %s\n", text.c_str());
   int wanted = 0;
   boost::conversion::try_lexical_convert(requested_stream_type_, wanted);
   pt_segment_list list;
-  if (parse_pt_segment_list(text, wanted, list) < 0) return -1;
+  if (parse_pt_segment_list(text, wanted, list) < 0) return pt_reply_unusable;
   ENGINE_LOG(log_status, "ID_QUALITY: %d\n", list.quality);
 
   drop_cache(-1);

@@ -13,9 +13,8 @@
 #include "PlayCore/ffmpeg/net/http_connection.h"
 #include "PlayCore/ffmpeg/online/source_zq_resource_base.h"
 
-#include <boost/shared_ptr.hpp>
-
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,47 +39,46 @@ class source_pt_resource : public source_zq_resource_base {
   boost::logic::tribool compare_stream_type(const std::string& a, const std::string& b) override;
 
   // source_zq_resource_base
-  int on_opened(boost::shared_ptr<source_async_open_ctx>& request, bool async) override;
-  int open_i(boost::shared_ptr<source_async_open_ctx>& request) override;
-  int download_i(boost::shared_ptr<source_async_read_ctx>& request) override;
+  int on_opened(std::shared_ptr<source_async_open_ctx>& request, bool async) override;
+  int open_i(std::shared_ptr<source_async_open_ctx>& request) override;
+  int download_i(std::shared_ptr<source_async_read_ctx>& request) override;
   int print_info(std::ostream& out) override;
 
   // The two open requests: false without an item id (or request).
-  bool get_pelto_video_segs_info(boost::shared_ptr<source_async_open_ctx>& request);
-  bool get_pelto_video_info(boost::shared_ptr<source_async_open_ctx>& request);
+  bool get_pelto_video_segs_info(std::shared_ptr<source_async_open_ctx>& request);
+  bool get_pelto_video_info(std::shared_ptr<source_async_open_ctx>& request);
   // Apply a reply to the video information: 0, or -1 when it is unusable.
-  int parse_video_info(const boost::shared_ptr<buffer>& reply, vlpt_video_info_ext& info);
-  int parse_video_segs_info(const boost::shared_ptr<buffer>& reply, vlpt_video_info_ext& info);
+  int parse_video_info(const std::shared_ptr<buffer>& reply, vlpt_video_info_ext& info);
+  int parse_video_segs_info(const std::shared_ptr<buffer>& reply, vlpt_video_info_ext& info);
 
   // The routes of one byte range; 0 once queued, -1 (also into the request)
   // when the source is not open or the request cannot be sent.
-  int netacc_download(boost::shared_ptr<source_async_read_ctx>& request);
-  int get_flashpath(boost::shared_ptr<source_async_read_ctx>& request);
-  int download_range(boost::shared_ptr<source_async_read_ctx>& request);
+  int netacc_download(std::shared_ptr<source_async_read_ctx>& request);
+  int get_flashpath(std::shared_ptr<source_async_read_ctx>& request);
+  int download_range(std::shared_ptr<source_async_read_ctx>& request);
 
  protected:
   void get_pelto_video_segs_info_on_connect(const boost::system::error_code& error,
-                                            boost::shared_ptr<http_connection> connection,
-                                            boost::shared_ptr<source_async_open_ctx> request);
+                                            std::shared_ptr<http_connection> connection,
+                                            std::shared_ptr<source_async_open_ctx> request);
   void get_pelto_video_segs_info_on_data(const boost::system::error_code& error,
-                                         boost::shared_ptr<http_connection> connection,
-                                         boost::shared_ptr<source_async_open_ctx> request);
+                                         std::shared_ptr<http_connection> connection,
+                                         std::shared_ptr<source_async_open_ctx> request);
   void get_pelto_video_info_on_connect(const boost::system::error_code& error,
-                                       boost::shared_ptr<http_connection> connection,
-                                       boost::shared_ptr<source_async_open_ctx> request);
-  void get_pelto_video_info_on_data(const boost::system::error_code& error,
-                                    boost::shared_ptr<http_connection> connection,
-                                    boost::shared_ptr<source_async_open_ctx> request);
+                                       std::shared_ptr<http_connection> connection,
+                                       std::shared_ptr<source_async_open_ctx> request);
+  void get_pelto_video_info_on_data(const boost::system::error_code& error, std::shared_ptr<http_connection> connection,
+                                    std::shared_ptr<source_async_open_ctx> request);
 
   // The proxy did not answer: the request goes past it.
-  void netacc_no_connection(const boost::system::error_code& error, boost::shared_ptr<http_connection> connection,
-                            boost::shared_ptr<source_async_read_ctx> request);
-  void netacc_download_on_data(const boost::system::error_code& error, boost::shared_ptr<http_connection> connection,
-                               boost::shared_ptr<source_async_read_ctx> request);
-  void get_flashpath_on_data(const boost::system::error_code& error, boost::shared_ptr<http_connection> connection,
-                             boost::shared_ptr<source_async_read_ctx> request);
-  void download_range_on_data(const boost::system::error_code& error, boost::shared_ptr<http_connection> connection,
-                              boost::shared_ptr<source_async_read_ctx> request);
+  void netacc_no_connection(const boost::system::error_code& error, std::shared_ptr<http_connection> connection,
+                            std::shared_ptr<source_async_read_ctx> request);
+  void netacc_download_on_data(const boost::system::error_code& error, std::shared_ptr<http_connection> connection,
+                               std::shared_ptr<source_async_read_ctx> request);
+  void get_flashpath_on_data(const boost::system::error_code& error, std::shared_ptr<http_connection> connection,
+                             std::shared_ptr<source_async_read_ctx> request);
+  void download_range_on_data(const boost::system::error_code& error, std::shared_ptr<http_connection> connection,
+                              std::shared_ptr<source_async_read_ctx> request);
 
   // A GET of one of the open's requests on a new connection, started.
   bool start_open_request(const std::string& url, http_connection::callback_type on_connect,
@@ -88,10 +86,10 @@ class source_pt_resource : public source_zq_resource_base {
   void end_open_requests() override;
 
   // The accelerator failed this request: it goes the direct way.
-  void fall_back(boost::shared_ptr<source_async_read_ctx>& request, const boost::shared_ptr<http_connection>& connection);
+  void fall_back(std::shared_ptr<source_async_read_ctx>& request, const std::shared_ptr<http_connection>& connection);
   // A request that could not even be sent ends like a failed reply.
-  void fail_request(boost::shared_ptr<source_async_read_ctx>& request,
-                    const boost::shared_ptr<http_connection>& connection);
+  void fail_request(std::shared_ptr<source_async_read_ctx>& request,
+                    const std::shared_ptr<http_connection>& connection);
   bool held_segment_list();
   // Record n's fields, read and written under `lock`.
   bool record_addresses(int n, std::string* url, std::string* cdn_address);
@@ -102,10 +100,10 @@ class source_pt_resource : public source_zq_resource_base {
   std::string item_info_url_;
   std::string segment_file_url_;
 
-  boost::shared_ptr<buffer> item_info_reply;
-  boost::shared_ptr<buffer> item_segs_reply;
+  std::shared_ptr<buffer> item_info_reply;
+  std::shared_ptr<buffer> item_segs_reply;
   std::map<int, int> redirects_;  // per segment, since download_i; I/O thread only
-  std::vector<boost::shared_ptr<http_connection>> open_connections_;  // I/O thread only
+  std::vector<std::shared_ptr<http_connection>> open_connections_;  // I/O thread only
 };
 
 }  // namespace zorvi

@@ -5,6 +5,7 @@
 #include "PlayCore/ffmpeg/online/source_vl_resource.h"
 
 #include "PlayCore/ffmpeg/core/config.h"
+#include "PlayCore/ffmpeg/core/engine_errors.h"
 #include "PlayCore/ffmpeg/net/url_parts.h"
 #include "PlayCore/ffmpeg/net/cache_aggregation.h"
 #include "PlayCore/ffmpeg/net/http_connection.h"
@@ -16,17 +17,15 @@
 #include "PlayCore/ffmpeg/online/vl_request_texts.h"
 #include "PlayCore/ffmpeg/core/engine_log.h"
 
-#include <boost/make_shared.hpp>
-#include <boost/pointer_cast.hpp>
-
 #include <cinttypes>
+#include <memory>
 
 namespace zorvi {
 
 using guard = std::lock_guard<std::recursive_mutex>;
 using error_code = boost::system::error_code;
-using connection_ptr = boost::shared_ptr<http_connection>;
-using read_request = boost::shared_ptr<source_async_read_ctx>;
+using connection_ptr = std::shared_ptr<http_connection>;
+using read_request = std::shared_ptr<source_async_read_ctx>;
 
 namespace {
 
@@ -48,7 +47,7 @@ std::string source_vl_resource::segment_address(int segment, std::string* cdn_ad
 }
 
 int source_vl_resource::download_i(read_request& request) {
-  if (!request || request->segment < 0) return -1;
+  if (!request || request->segment < 0) return err_refused;
   const int n = request->segment;
   ENGINE_LOG(log_debug, "source_vl_resource::download_i #%d request for [%" PRId64 ", %" PRId64 "]\n", n,
            request->first, request->last);
@@ -90,24 +89,24 @@ void source_vl_resource::reroute(read_request& request, const connection_ptr& co
     release_connection(n, connection);
   }
   if (download_i(request) < 0) {
-    request->set_result(-1);
+    request->set_result(err_failed);
     on_segment_data(error_code(), request, connection_ptr());
   }
 }
 
 void source_vl_resource::netacc_no_connection(const error_code& error, connection_ptr connection,
-                                              boost::shared_ptr<source_async_read_ctx> request) {
+                                              std::shared_ptr<source_async_read_ctx> request) {
   // The proxy is not there after all: this request goes past it.
   request->skip_accelerator = 1;
   release_connection(request->segment, connection);
   if (download_i(request) < 0) {
-    request->set_result(-1);
+    request->set_result(err_failed);
     on_segment_data(error, request, connection_ptr());
   }
 }
 
 void source_vl_resource::netacc_download_on_data(const error_code& error, connection_ptr connection,
-                                                 boost::shared_ptr<source_async_read_ctx> request) {
+                                                 std::shared_ptr<source_async_read_ctx> request) {
   if (error) {
     ENGINE_LOG(log_debug, "netacc_download_on_data val %d msg %s rctx first %" PRId64 " rd %" PRId64 " last %" PRId64 "\n",
              error.value(), error.message().c_str(), request->first, request->current, request->last);
@@ -134,14 +133,14 @@ void source_vl_resource::netacc_download_on_data(const error_code& error, connec
 }
 
 void source_vl_resource::vl_download_on_data(const error_code& error, connection_ptr connection,
-                                             boost::shared_ptr<source_async_read_ctx> request) {
+                                             std::shared_ptr<source_async_read_ctx> request) {
   http_response_parser* reply = response_of(connection);
   if (error) {
     ENGINE_LOG(log_debug, "vl_download_on_data. err_value=%d, err_txt=%s, segment=%d\n", error.value(),
              error.message().c_str(), request->segment);
     ENGINE_LOG(log_status, "ID_SEG: evid %s seg %d rt %.1fms evt %d sp %d st %d\n", evid().c_str(), request->segment,
              play_clock() * 1000.0, 2002, 0, 0);
-    request->set_result(-1);
+    request->set_result(err_failed);
   } else if (!reply) {
     return;
   } else {
@@ -152,7 +151,7 @@ void source_vl_resource::vl_download_on_data(const error_code& error, connection
       ENGINE_LOG(log_debug, "vl_download_on_data #%d stored [%" PRId64 ", %" PRId64 ") parser state %d\n",
                  request->segment, request->first, request->current, reply->get_state());
     } else {
-      request->set_result(-1);
+      request->set_result(err_failed);
     }
   }
   end_ranged_get(*this, error, request, connection);
@@ -162,15 +161,15 @@ int source_vl_resource::getflashpath(read_request& request) {
   const int n = request->segment;
   const std::string address = segment_address(n, nullptr);
   if (state_ != source_open || n >= segment_count_ || address.empty()) {
-    request->set_result(-1);
-    return -1;
+    request->set_result(err_refused);
+    return err_refused;
   }
   ENGINE_LOG(log_debug, "source_vl_resource::getflashpath #%d\n", n);
   return ranged_get(*this, request, address, to_segment_address, &source_vl_resource::vl_getflashpath_on_data);
 }
 
 void source_vl_resource::vl_getflashpath_on_data(const error_code& error, connection_ptr connection,
-                                                 boost::shared_ptr<source_async_read_ctx> request) {
+                                                 std::shared_ptr<source_async_read_ctx> request) {
   http_response_parser* reply = response_of(connection);
   int r = 0;
   if (error || !reply) {
@@ -197,20 +196,20 @@ void source_vl_resource::vl_getflashpath_on_data(const error_code& error, connec
   ENGINE_LOG(log_debug, "source_vl_resource::vl_getflashpath_on_data entry\n");
   release_connection(request->segment, connection);
   if (cdn_download(request) < 0) {
-    request->set_result(-1);
+    request->set_result(err_failed);
     on_segment_data(error, request, connection_ptr());
   }
 }
 
-int source_vl_resource::parse_flashpath_server(const boost::shared_ptr<buffer>& reply, std::string& out) {
-  if (!reply) return -1;
+int source_vl_resource::parse_flashpath_server(const std::shared_ptr<buffer>& reply, std::string& out) {
+  if (!reply) return err_refused;
   const auto bytes = reply->data();
   std::shared_ptr<cJSON> root =
       cjson_parse_shared(std::string(static_cast<const char*>(bytes.data()), bytes.size()));
   const cJSON* first = root ? root->child : nullptr;
-  if (!first) return -2;
+  if (!first) return flashpath_not_json;
   out = cjson_get_string(first, "server", std::string());
-  return out.empty() ? -3 : 0;
+  return out.empty() ? flashpath_no_server : 0;
 }
 
 int source_vl_resource::on_segment_data(const error_code& error, read_request& request,

@@ -4,6 +4,7 @@
 #include "PlayCore/ffmpeg/online/source_vl_resource.h"
 
 #include "PlayCore/ffmpeg/core/config.h"
+#include "PlayCore/ffmpeg/core/engine_errors.h"
 #include "PlayCore/ffmpeg/net/url_parts.h"
 #include "PlayCore/ffmpeg/core/stat_vars.h"
 #include "PlayCore/ffmpeg/net/http_connection.h"
@@ -22,11 +23,10 @@
 #include "commons/paths.h"
 
 #include <boost/asio/post.hpp>
-#include <boost/make_shared.hpp>
-#include <boost/pointer_cast.hpp>
 
 #include <cinttypes>
 #include <cstdlib>
+#include <memory>
 
 namespace zorvi {
 
@@ -38,7 +38,7 @@ source_vl_resource::~source_vl_resource() = default;
 
 void source_vl_resource::set_stream_type(const std::string& type) {
   guard g(lock);
-  source::set_stream_type(type);
+  source_zq_resource_base::set_stream_type(type);
 }
 
 std::string source_vl_resource::requested_type() {
@@ -94,24 +94,24 @@ void source_vl_resource::apply_location(const std::string& location, bool keep_s
   }
 }
 
-int source_vl_resource::open_i(boost::shared_ptr<source_async_open_ctx>& request) {
-  if (!request || request->url.empty() || state_ == source_open) return -1;
+int source_vl_resource::open_i(std::shared_ptr<source_async_open_ctx>& request) {
+  if (!request || request->url.empty() || state_ == source_open) return err_refused;
   // A stream-type switch reads the held reply again for the new type.
   const bool switching = take_reparse();
   if (switching && held_playlist()) return on_opened(request, false);
   apply_location(request->url, switching);
-  if (getplaylist(request) < 0) return -1;
+  if (getplaylist(request) < 0) return err_failed;
   state_ = source_opening;
   request->wait();
   return request->result();
 }
 
-int source_vl_resource::getplaylist(boost::shared_ptr<source_async_open_ctx>& request) {
-  if (!request) return -1;
+int source_vl_resource::getplaylist(std::shared_ptr<source_async_open_ctx>& request) {
+  if (!request) return err_refused;
   const std::string evid = this->evid();
   if (evid.empty()) {
-    request->set_result(-1);
-    return -1;
+    request->set_result(err_refused);
+    return err_refused;
   }
   stat_vars::instance()->playlist_request_time = boost::posix_time::microsec_clock::universal_time();
   playlist_requested_ = std::chrono::steady_clock::now();
@@ -135,31 +135,30 @@ int source_vl_resource::getplaylist(boost::shared_ptr<source_async_open_ctx>& re
                                        reply_handler(*this, &source_vl_resource::vl_getplaylist_on_data, request),
                                        where);
   if (!connection) {
-    request->set_result(-1);
-    return -1;
+    request->set_result(err_failed);
+    return err_failed;
   }
   if (playlist_connection_) playlist_connection_->close(true, false);
   playlist_connection_ = connection;
   if (connection->start(where.host, where.port, boost::asio::ip::address()) < 0) {
     playlist_connection_.reset();
-    request->set_result(-1);
-    return -1;
+    request->set_result(err_failed);
+    return err_failed;
   }
   return 0;
 }
 
-
-void source_vl_resource::playlist_failed(boost::shared_ptr<source_async_open_ctx>& request) {
+void source_vl_resource::playlist_failed(std::shared_ptr<source_async_open_ctx>& request) {
   if (playlist_connection_) playlist_connection_->close(true, false);
   playlist_connection_.reset();
   state_ = source_open_failed;
-  request->set_result(-1);
+  request->set_result(err_failed);
   request->signal();
 }
 
 void source_vl_resource::vl_getplaylist_on_connect(const boost::system::error_code& error,
-                                                   boost::shared_ptr<http_connection>,
-                                                   boost::shared_ptr<source_async_open_ctx> request) {
+                                                   std::shared_ptr<http_connection>,
+                                                   std::shared_ptr<source_async_open_ctx> request) {
   if (!error) {
     request->set_result(0);
     return;
@@ -170,8 +169,8 @@ void source_vl_resource::vl_getplaylist_on_connect(const boost::system::error_co
 }
 
 void source_vl_resource::vl_getplaylist_on_data(const boost::system::error_code& error,
-                                                boost::shared_ptr<http_connection> connection,
-                                                boost::shared_ptr<source_async_open_ctx> request) {
+                                                std::shared_ptr<http_connection> connection,
+                                                std::shared_ptr<source_async_open_ctx> request) {
   if (connection != playlist_connection_) return;
   if (error) {
     ENGINE_LOG(log_debug, "source_vl_resource::vl_getplaylist_on_data ec %s w.r.t. %s\n", error.message().c_str(),
@@ -185,8 +184,8 @@ void source_vl_resource::vl_getplaylist_on_data(const boost::system::error_code&
     connection->read();
     return;
   }
-  auto reply = boost::make_shared<buffer>();
-  for (const boost::shared_ptr<buffer>& piece : parser.body()) {
+  auto reply = std::make_shared<buffer>();
+  for (const std::shared_ptr<buffer>& piece : parser.body()) {
     const auto bytes = piece->data();
     reply->sputn(static_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
@@ -218,7 +217,7 @@ void source_vl_resource::vl_getplaylist_on_data(const boost::system::error_code&
   if (r < 0) {
     ENGINE_LOG(log_debug, "source_vl_resource::vl_getplaylist_on_data failed to parse video info for %s ret %d\n",
              request->url.c_str(), r);
-    request->set_result(-1);
+    request->set_result(err_failed);
     state_ = source_open_failed;
     ENGINE_LOG(log_info, "playlist parse fail with ret=%d", r);
     end_play(vl_parse_failure_word(r), "playlist parse fail", 0);
@@ -231,10 +230,10 @@ void source_vl_resource::vl_getplaylist_on_data(const boost::system::error_code&
   request->signal();
 }
 
-int source_vl_resource::on_opened(boost::shared_ptr<source_async_open_ctx>& request, bool async) {
-  if (!request) return -1;
+int source_vl_resource::on_opened(std::shared_ptr<source_async_open_ctx>& request, bool async) {
+  if (!request) return err_refused;
   if (async) {
-    auto self = boost::static_pointer_cast<source_vl_resource>(shared_from_this());
+    auto self = std::static_pointer_cast<source_vl_resource>(shared_from_this());
     request->set_wait(true);
     boost::asio::post(io_service(), [self, request]() mutable { self->on_opened(request, false); });
     request->wait();
@@ -259,20 +258,20 @@ int source_vl_resource::on_opened(boost::shared_ptr<source_async_open_ctx>& requ
     case source_opening:
       break;
     case source_open_failed:
-      request->set_result(-22);
+      request->set_result(err_bad_argument);
       break;
     default:
-      request->set_result(-11);
+      request->set_result(err_not_open);
       break;
   }
   request->signal();
   return request->result();
 }
 
-int source_vl_resource::parse_playlist(const boost::shared_ptr<buffer>& reply) {
+int source_vl_resource::parse_playlist(const std::shared_ptr<buffer>& reply) {
   guard g(lock);
   stat_vars::instance()->playlist_reply_time = boost::posix_time::microsec_clock::universal_time();
-  if (!reply) return -2;
+  if (!reply) return vl_list_unreadable;
   assign_locked(playlist_reply_, reply);
   const auto bytes = reply->data();
   const std::string text(static_cast<const char*>(bytes.data()), bytes.size());
@@ -298,7 +297,7 @@ int source_vl_resource::parse_playlist(const boost::shared_ptr<buffer>& reply) {
 void source_vl_resource::apply_playlist(vl_playlist& playlist) {
   guard g(lock);
   drop_cache(-1);
-  source::set_stream_type(playlist.requested_type);
+  source_zq_resource_base::set_stream_type(playlist.requested_type);
   stream_type_in_play_ = playlist.info.stream_type;
   langcode_ = playlist.langcode;
   if (playlist.info.id.empty()) playlist.info.id = evid_;

@@ -40,26 +40,28 @@ class source_vl_resource : public source_zq_resource_base {
   boost::logic::tribool compare_stream_type(const std::string& a, const std::string& b) override;
 
   // source_zq_resource_base
-  int on_opened(boost::shared_ptr<source_async_open_ctx>& request, bool async) override;
-  int open_i(boost::shared_ptr<source_async_open_ctx>& request) override;
-  int download_i(boost::shared_ptr<source_async_read_ctx>& request) override;
-  int on_segment_data(const boost::system::error_code& error, boost::shared_ptr<source_async_read_ctx>& request,
-                      const boost::shared_ptr<http_connection>& connection) override;
+  int on_opened(std::shared_ptr<source_async_open_ctx>& request, bool async) override;
+  int open_i(std::shared_ptr<source_async_open_ctx>& request) override;
+  int download_i(std::shared_ptr<source_async_read_ctx>& request) override;
+  int on_segment_data(const boost::system::error_code& error, std::shared_ptr<source_async_read_ctx>& request,
+                      const std::shared_ptr<http_connection>& connection) override;
   int print_info(std::ostream& out) override;
 
   // Sends the play-list request: -1 (also into the request's result) for a
   // null request or an empty evid, else 0 once it is queued.
-  int getplaylist(boost::shared_ptr<source_async_open_ctx>& request);
+  int getplaylist(std::shared_ptr<source_async_open_ctx>& request);
 
   // Routes of one byte range (download_i chooses).
-  int netacc_download(boost::shared_ptr<source_async_read_ctx>& request);
-  int cdn_download(boost::shared_ptr<source_async_read_ctx>& request);
-  int getflashpath(boost::shared_ptr<source_async_read_ctx>& request);
+  int netacc_download(std::shared_ptr<source_async_read_ctx>& request);
+  int cdn_download(std::shared_ptr<source_async_read_ctx>& request);
+  int getflashpath(std::shared_ptr<source_async_read_ctx>& request);
 
   // The delivery address in a flash-path answer (a JSON array whose first
-  // element has "server"): 0, -1 without a reply, -2 when it is no such
-  // JSON, -3 when the server is empty.
-  static int parse_flashpath_server(const boost::shared_ptr<buffer>& reply, std::string& out);
+  // element has "server"): 0, err_refused without a reply, flashpath_not_json
+  // when it is no such JSON, flashpath_no_server when the server is empty.
+  static constexpr int flashpath_not_json = -2;
+  static constexpr int flashpath_no_server = -3;
+  static int parse_flashpath_server(const std::shared_ptr<buffer>& reply, std::string& out);
 
   // The requested stream type (locked; the base's reference is not).
   std::string requested_type();
@@ -68,31 +70,31 @@ class source_vl_resource : public source_zq_resource_base {
 
  protected:
   // Play-list replies.
-  void vl_getplaylist_on_connect(const boost::system::error_code& error, boost::shared_ptr<http_connection> connection,
-                                 boost::shared_ptr<source_async_open_ctx> request);
-  void vl_getplaylist_on_data(const boost::system::error_code& error, boost::shared_ptr<http_connection> connection,
-                              boost::shared_ptr<source_async_open_ctx> request);
+  void vl_getplaylist_on_connect(const boost::system::error_code& error, std::shared_ptr<http_connection> connection,
+                                 std::shared_ptr<source_async_open_ctx> request);
+  void vl_getplaylist_on_data(const boost::system::error_code& error, std::shared_ptr<http_connection> connection,
+                              std::shared_ptr<source_async_open_ctx> request);
   // Segment replies.
   // The proxy did not answer: the request goes past it.
-  void netacc_no_connection(const boost::system::error_code& error, boost::shared_ptr<http_connection> connection,
-                            boost::shared_ptr<source_async_read_ctx> request);
-  void netacc_download_on_data(const boost::system::error_code& error, boost::shared_ptr<http_connection> connection,
-                               boost::shared_ptr<source_async_read_ctx> request);
-  void vl_download_on_data(const boost::system::error_code& error, boost::shared_ptr<http_connection> connection,
-                           boost::shared_ptr<source_async_read_ctx> request);
-  void vl_getflashpath_on_data(const boost::system::error_code& error, boost::shared_ptr<http_connection> connection,
-                               boost::shared_ptr<source_async_read_ctx> request);
+  void netacc_no_connection(const boost::system::error_code& error, std::shared_ptr<http_connection> connection,
+                            std::shared_ptr<source_async_read_ctx> request);
+  void netacc_download_on_data(const boost::system::error_code& error, std::shared_ptr<http_connection> connection,
+                               std::shared_ptr<source_async_read_ctx> request);
+  void vl_download_on_data(const boost::system::error_code& error, std::shared_ptr<http_connection> connection,
+                           std::shared_ptr<source_async_read_ctx> request);
+  void vl_getflashpath_on_data(const boost::system::error_code& error, std::shared_ptr<http_connection> connection,
+                               std::shared_ptr<source_async_read_ctx> request);
 
   // Ends a play-list request under way (close).
   void end_open_requests() override;
   // Whether a play-list reply is held for a stream-type switch to read again.
   bool held_playlist();
   // The play-list request failed: state 3, the request's result -1, signalled.
-  void playlist_failed(boost::shared_ptr<source_async_open_ctx>& request);
+  void playlist_failed(std::shared_ptr<source_async_open_ctx>& request);
   // Reads a play-list reply with the reader the interface selects and applies
   // it: the result of the reader (0 also when the service refused the video
   // and the play was told to end).
-  int parse_playlist(const boost::shared_ptr<buffer>& reply);
+  int parse_playlist(const std::shared_ptr<buffer>& reply);
   // What a read play list changes in the source: records, caches, counts,
   // status lines; under `lock`.
   void apply_playlist(vl_playlist& playlist);
@@ -100,7 +102,7 @@ class source_vl_resource : public source_zq_resource_base {
   void apply_location(const std::string& location, bool keep_stream_type);
 
   // The accelerator failed this request: count it and route the request again.
-  void reroute(boost::shared_ptr<source_async_read_ctx>& request, const boost::shared_ptr<http_connection>& connection);
+  void reroute(std::shared_ptr<source_async_read_ctx>& request, const std::shared_ptr<http_connection>& connection);
   std::string segment_address(int segment, std::string* cdn_address);
 
   std::string fid_;
@@ -108,8 +110,8 @@ class source_vl_resource : public source_zq_resource_base {
   std::string lang_;
   std::string langcode_;
   std::string lang_vid_;
-  boost::shared_ptr<buffer> playlist_reply_;
-  boost::shared_ptr<http_connection> playlist_connection_;  // I/O thread only
+  std::shared_ptr<buffer> playlist_reply_;
+  std::shared_ptr<http_connection> playlist_connection_;  // I/O thread only
   int new_play_service_ = 1;
   std::string dvd_text_;
   std::chrono::steady_clock::time_point playlist_requested_;

@@ -1,34 +1,34 @@
 #include "PlayCore/ffmpeg/online/source_zq_ad_resource.h"
 
+#include "PlayCore/ffmpeg/core/engine_errors.h"
 #include "PlayCore/ffmpeg/core/engine_log.h"
 #include "PlayCore/ffmpeg/net/http_parser.h"
 #include "PlayCore/ffmpeg/net/service_constants.h"
 #include "PlayCore/ffmpeg/online/pt_replies.h"
 #include "PlayCore/ffmpeg/online/segment_get.h"
 
-#include <boost/pointer_cast.hpp>
-
 #include <algorithm>
 #include <cinttypes>
+#include <memory>
 #include <sstream>
 
 namespace zorvi {
 
 using guard = std::lock_guard<std::recursive_mutex>;
 using error_code = boost::system::error_code;
-using connection_ptr = boost::shared_ptr<http_connection>;
-using read_request = boost::shared_ptr<source_async_read_ctx>;
+using connection_ptr = std::shared_ptr<http_connection>;
+using read_request = std::shared_ptr<source_async_read_ctx>;
 
 source_zq_ad_resource::source_zq_ad_resource() { kind_ = ad_kind; }
 source_zq_ad_resource::~source_zq_ad_resource() = default;
 
-int source_zq_ad_resource::open_i(boost::shared_ptr<source_async_open_ctx>& request) {
-  if (!request || request->url.empty() || state_ == source_open) return -1;
+int source_zq_ad_resource::open_i(std::shared_ptr<source_async_open_ctx>& request) {
+  if (!request || request->url.empty() || state_ == source_open) return err_refused;
   const size_t p = url_.find(http_scheme_prefix);
   if (p == std::string::npos) {
     state_ = source_open_failed;
-    request->set_result(-1);
-    return -1;
+    request->set_result(err_refused);
+    return err_refused;
   }
   url_ = url_.substr(p);
   request->set_result(0);
@@ -69,7 +69,7 @@ std::string source_zq_ad_resource::cdn_address(int n) {
 }
 
 int source_zq_ad_resource::download_i(read_request& request) {
-  if (!request || request->segment < 0) return -1;
+  if (!request || request->segment < 0) return err_refused;
   const std::string address = cdn_address(request->segment);
   ENGINE_LOG(log_debug, "source_zq_ad_resource::download_i request for [%" PRId64 ", %" PRId64 "]\n", request->first,
              request->last);
@@ -100,7 +100,7 @@ void source_zq_ad_resource::vl_getflashpath_on_data(const error_code& error, con
   }
   if (connection) connection->close(true, false);
   if (!adopt_delivery_address(*this, *request, address)) {
-    request->set_result(-1);
+    request->set_result(err_failed);
     on_segment_data(error, request, connection);
     if (play_error() == 0) end_play(ad_address_error, "vl_getflashpath_on_data for ad error", 0);
     return;
@@ -127,7 +127,7 @@ void source_zq_ad_resource::cdn_download_on_data(const error_code& error, connec
     }
     if (more) return;
   } else {
-    request->set_result(-1);
+    request->set_result(err_failed);
   }
   end_ranged_get(*this, error, request, connection);
 }

@@ -7,8 +7,7 @@
 // Reading, seeking, the cache and the scheduler are the base's.
 #include "PlayCore/ffmpeg/online/source_zq_resource_base.h"
 
-#include <boost/shared_ptr.hpp>
-
+#include <memory>
 #include <string>
 
 namespace zorvi {
@@ -27,19 +26,19 @@ class source_zq_ad_resource : public source_zq_resource_base {
   ~source_zq_ad_resource() override;
 
   int is_data_ready(int bytes, int seconds) override;
-  int open_i(boost::shared_ptr<source_async_open_ctx>& request) override;
-  int download_i(boost::shared_ptr<source_async_read_ctx>& request) override;
+  int open_i(std::shared_ptr<source_async_open_ctx>& request) override;
+  int download_i(std::shared_ptr<source_async_read_ctx>& request) override;
 
   // The real-address request and the ranged GET: 0 once queued, -1 (also
   // into the request) when the source is not open or nothing can be sent.
-  int vl_getflashpath(boost::shared_ptr<source_async_read_ctx>& request);
-  int cdn_download(boost::shared_ptr<source_async_read_ctx>& request);
+  int vl_getflashpath(std::shared_ptr<source_async_read_ctx>& request);
+  int cdn_download(std::shared_ptr<source_async_read_ctx>& request);
 
  protected:
-  void vl_getflashpath_on_data(const boost::system::error_code& error, boost::shared_ptr<http_connection> connection,
-                               boost::shared_ptr<source_async_read_ctx> request);
-  void cdn_download_on_data(const boost::system::error_code& error, boost::shared_ptr<http_connection> connection,
-                            boost::shared_ptr<source_async_read_ctx> request);
+  void vl_getflashpath_on_data(const boost::system::error_code& error, std::shared_ptr<http_connection> connection,
+                               std::shared_ptr<source_async_read_ctx> request);
+  void cdn_download_on_data(const boost::system::error_code& error, std::shared_ptr<http_connection> connection,
+                            std::shared_ptr<source_async_read_ctx> request);
   std::string cdn_address(int n);
 };
 

@@ -2,6 +2,7 @@
 // read from the reader segment's cache, seek inside it, ask what is cached,
 // and close; and the seek hand-over that moves the downloader.
 #include "PlayCore/ffmpeg/online/download_policy.h"
+#include "PlayCore/ffmpeg/core/engine_errors.h"
 #include "PlayCore/ffmpeg/online/source_zq_resource_base.h"
 
 #include "PlayCore/ffmpeg/net/cache_aggregation.h"
@@ -9,13 +10,12 @@
 #include "PlayCore/ffmpeg/net/io_thread_call.h"
 #include "PlayCore/ffmpeg/core/engine_log.h"
 
-
 #include <boost/asio/post.hpp>
-#include <boost/make_shared.hpp>
 
 #include <algorithm>
 #include <cinttypes>
 #include <cstdlib>
+#include <memory>
 
 extern "C" {
 #include <libavformat/avio.h>
@@ -26,8 +26,8 @@ namespace zorvi {
 
 using guard = std::lock_guard<std::recursive_mutex>;
 
-int source_zq_resource_base::open(boost::shared_ptr<source_async_open_ctx>& request, int limit_ms) {
-  if (!request || request->url.empty()) return -1;
+int source_zq_resource_base::open(std::shared_ptr<source_async_open_ctx>& request, int limit_ms) {
+  if (!request || request->url.empty()) return err_refused;
   // A closed source opens again now that it is asked to.
   if (shut_.exchange(false)) post_timer_step();
   request->set_wait(true);
@@ -40,17 +40,17 @@ int source_zq_resource_base::open(boost::shared_ptr<source_async_open_ctx>& requ
   });
   int result = 0;
   if (request->timed_out()) {
-    result = -138;
+    result = open_timed_out;
   } else if (state_ == source_open_failed) {
-    result = -1;
+    result = err_failed;
   }
   request->set_result(result);
   return result;
 }
 
 int source_zq_resource_base::read(unsigned char* buf, int size, int& n) {
-  if (!buf || size <= 0) return -22;
-  if (state_ != source_open) return -11;
+  if (!buf || size <= 0) return err_bad_argument;
+  if (state_ != source_open) return err_not_open;
   n = 0;
   const int reader = current_segment_;
   if (segment_count_ >= 1 && reader >= segment_count_) {
@@ -66,7 +66,7 @@ int source_zq_resource_base::read(unsigned char* buf, int size, int& n) {
            "] ret %d got %d rdpos %" PRId64 "\n",
            reader, size, from, from + n - 1, r, n, from + n);
   // The tag is the "segment done" flag: the reader reached its segment's end.
-  if (r == -34 || cache->get_range_end() <= from + n) set_tag(1);
+  if (r == err_out_of_range || cache->get_range_end() <= from + n) set_tag(1);
   if (r < 0 || n == 0) ENGINE_LOG(log_debug, "source_zq_resource_base::read < 0\n");
 
   if (rapid_state_ == 0) {
@@ -98,7 +98,7 @@ bool source_zq_resource_base::release_segment_cache(int n) {
 
 int source_zq_resource_base::seek(int64_t& pos, int64_t offset, int whence) {
   ENGINE_LOG(log_debug | log_debug_channel, "source_zq_resource_base::seek: off=%" PRId64 ", way=%d", offset, whence);
-  if (state_ != source_open || offset < 0) return -11;
+  if (state_ != source_open || offset < 0) return err_not_open;
   const int64_t old_offset = read_offset_;
   read_offset_ = offset;
   if (whence == 0) pos = offset;
@@ -106,7 +106,7 @@ int source_zq_resource_base::seek(int64_t& pos, int64_t offset, int whence) {
   with_host([&](source_host& host) { by_bytes = host.byte_seek_pending(); });
   if (!by_bytes) {
     const int reader = current_segment_;
-    boost::shared_ptr<source_zq_resource_base> self = shared_from_this();
+    std::shared_ptr<source_zq_resource_base> self = shared_from_this();
     boost::asio::post(io_service(), [self, reader, offset] { self->inform_writer_seeking(reader, offset); });
     ENGINE_LOG(log_debug, "source_zq_resource_base::seek #%d %" PRId64 "-> #%d %" PRId64 " ret %d\n", reader,
              old_offset, reader, offset, 0);
@@ -123,10 +123,10 @@ void source_zq_resource_base::set_segment_nth(int n) {
 }
 
 int source_zq_resource_base::check_cache(int segment, int64_t offset, int& out) {
-  if (segment < 0 || offset < 0 || segment >= segment_count_) return -22;
+  if (segment < 0 || offset < 0 || segment >= segment_count_) return err_bad_argument;
   out = 0;
   get_segment_cache(segment);
-  auto request = boost::make_shared<source_async_check_cache_ctx>();
+  auto request = std::make_shared<source_async_check_cache_ctx>();
   request->segment = segment;
   request->offset = offset;
   // The answer comes from the I/O thread, in step with the downloads.
@@ -159,15 +159,15 @@ int source_zq_resource_base::is_data_ready(int bytes, int seconds) {
   return cached + bytes >= threshold ? 1 : 0;
 }
 
-int source_zq_resource_base::close(boost::shared_ptr<source_async_close_ctx>& request, int) {
+int source_zq_resource_base::close(std::shared_ptr<source_async_close_ctx>& request, int) {
   // Also while it opens: a play-list reply must find its request ended.
-  if (!request || state_ == source_closed) return -22;
+  if (!request || state_ == source_closed) return err_bad_argument;
   // Synchronous or not, the connections and the window are the I/O thread's.
   call_on_io_thread(io_service(), [this, &request] { close_now(request); });
   return request->result();
 }
 
-int source_zq_resource_base::close_now(boost::shared_ptr<source_async_close_ctx>& request) {
+int source_zq_resource_base::close_now(std::shared_ptr<source_async_close_ctx>& request) {
   shut_ = true;
   end_requests();
   {
@@ -190,7 +190,7 @@ int source_zq_resource_base::close_now(boost::shared_ptr<source_async_close_ctx>
 }
 
 int source_zq_resource_base::inform_writer_seeking(int segment, int64_t offset) {
-  if (!in_range(segment)) return -34;
+  if (!in_range(segment)) return err_out_of_range;
   {
     guard g(lock);
     if (offset < 0 || segment >= static_cast<int>(video_info_.segments.size()) ||
@@ -230,7 +230,7 @@ int source_zq_resource_base::inform_writer_seeking(int segment, int64_t offset) 
                   ds, d_offset, cs, c_offset);
   if (in_range(cs)) {
     get_segment_cache(cs)->st = 0;
-    boost::shared_ptr<http_connection> running;
+    std::shared_ptr<http_connection> running;
     get_connection(cs, running);
     if (running) {
       running->close(true, false);

@@ -2,6 +2,7 @@
 // Reading and seeking are in source_zq_reading.cpp, the download scheduler in
 // source_zq_scheduler.cpp.
 #include "PlayCore/ffmpeg/online/source_zq_resource_base.h"
+#include "PlayCore/ffmpeg/core/engine_errors.h"
 #include "PlayCore/ffmpeg/online/download_policy.h"
 
 #include "PlayCore/ffmpeg/core/config.h"
@@ -13,10 +14,9 @@
 #include "PlayCore/ffmpeg/net/io_thread_call.h"
 #include "PlayCore/ffmpeg/core/engine_log.h"
 
-#include <boost/make_shared.hpp>
-
 #include <cinttypes>
 #include <cstdlib>
+#include <memory>
 
 namespace zorvi {
 
@@ -48,12 +48,23 @@ int source_zq_resource_base::segment_for_time(int64_t seconds) {
 
 int source_zq_resource_base::get_segment(int n, segment_info& out) {
   guard g(lock);
-  if (!in_range(n) || n >= static_cast<int>(video_info_.segments.size())) return -34;
+  if (!in_range(n) || n >= static_cast<int>(video_info_.segments.size())) return err_out_of_range;
   out = video_info_.segments[n];
   return 0;
 }
 
+void source_zq_resource_base::set_stream_type(const std::string& type) { requested_stream_type_ = type; }
+int64_t source_zq_resource_base::reserved_value64() { return 0; }
+int source_zq_resource_base::reserved_value() { return 0; }
+void source_zq_resource_base::set_tag(int tag) { tag_ = tag; }
+int source_zq_resource_base::get_tag() { return tag_; }
 vlpt_video_info_ext* source_zq_resource_base::video_info() { return &video_info_; }
+
+boost::logic::tribool source_zq_resource_base::compare_stream_type(const std::string&, const std::string&) {
+  return boost::logic::indeterminate;
+}
+
+void source_zq_resource_base::set_current_segment(int n) { current_segment_ = n; }
 
 video_marks source_zq_resource_base::marks() {
   guard g(lock);
@@ -83,7 +94,7 @@ int source_zq_resource_base::size(int64_t& out) {
   guard g(lock);
   const int reader = current_segment_;
   if (state_ != source_open || !in_range(reader) || reader >= static_cast<int>(video_info_.segments.size())) {
-    return -1;
+    return err_refused;
   }
   out = video_info_.segments[reader].size;
   return 0;
@@ -135,7 +146,7 @@ int source_zq_resource_base::dump_cache(int n) {
 }
 
 int source_zq_resource_base::request_range(int n, int64_t first, int64_t last) {
-  if (first > last || n < 0) return -1;
+  if (first > last || n < 0) return err_refused;
   guard g(lock);
   std::shared_ptr<cache_aggregation> cache = get_segment_cache(n);
   cache->id = n;
@@ -145,7 +156,7 @@ int source_zq_resource_base::request_range(int n, int64_t first, int64_t last) {
 }
 
 int source_zq_resource_base::set_cache_dump_path(int n, const std::string& path) {
-  if (path.empty() || n < 0) return -1;
+  if (path.empty() || n < 0) return err_refused;
   get_segment_cache(n)->set_dump_path(path);
   return 0;
 }
@@ -160,16 +171,16 @@ int source_zq_resource_base::drop_cache(int n) {
   return 0;
 }
 
-int source_zq_resource_base::on_opened(boost::shared_ptr<source_async_open_ctx>&, bool) { return 0; }
-int source_zq_resource_base::open_i(boost::shared_ptr<source_async_open_ctx>&) { return 0; }
+int source_zq_resource_base::on_opened(std::shared_ptr<source_async_open_ctx>&, bool) { return 0; }
+int source_zq_resource_base::open_i(std::shared_ptr<source_async_open_ctx>&) { return 0; }
 
-int source_zq_resource_base::download_i(boost::shared_ptr<source_async_read_ctx>& request) {
-  return request && request->segment >= 0 ? 0 : -1;
+int source_zq_resource_base::download_i(std::shared_ptr<source_async_read_ctx>& request) {
+  return request && request->segment >= 0 ? 0 : err_refused;
 }
 
 int source_zq_resource_base::update_segment_size(int n, int64_t size) {
   guard g(lock);
-  if (!in_range(n) || n >= static_cast<int>(video_info_.segments.size())) return -22;
+  if (!in_range(n) || n >= static_cast<int>(video_info_.segments.size())) return err_bad_argument;
   segment_info& record = video_info_.segments[n];
   if (record.size == size) return 0;
   ENGINE_LOG(log_info, "source_zq_resource_base::update_segment_size #%d %" PRId64 " -> %" PRId64 "\n", n, record.size,
@@ -188,30 +199,30 @@ void source_zq_resource_base::set_preloading(int n, bool preloading) {
   if (n >= 0 && static_cast<size_t>(n) < preload_bits.size()) preload_bits[n] = preloading;
 }
 
-int source_zq_resource_base::set_connection(int n, const boost::shared_ptr<http_connection>& connection) {
-  if (!in_range(n)) return -1;
+int source_zq_resource_base::set_connection(int n, const std::shared_ptr<http_connection>& connection) {
+  if (!in_range(n)) return err_refused;
   guard g(lock);
-  boost::shared_ptr<http_connection>& slot = connections[n];
+  std::shared_ptr<http_connection>& slot = connections[n];
   if (slot != connection) slot = connection;
   return 0;
 }
 
-int source_zq_resource_base::release_connection(int n, const boost::shared_ptr<http_connection>& connection) {
-  if (!in_range(n)) return -1;
+int source_zq_resource_base::release_connection(int n, const std::shared_ptr<http_connection>& connection) {
+  if (!in_range(n)) return err_refused;
   guard g(lock);
   auto it = connections.find(n);
   if (it != connections.end() && (!connection || it->second == connection)) connections.erase(it);
   return 0;
 }
 
-int source_zq_resource_base::get_connection(int n, boost::shared_ptr<http_connection>& out) {
-  if (!in_range(n)) return -1;
+int source_zq_resource_base::get_connection(int n, std::shared_ptr<http_connection>& out) {
+  if (!in_range(n)) return err_refused;
   guard g(lock);
   out = connections[n];
   return 0;
 }
 
-int source_zq_resource_base::check_cache_i(boost::shared_ptr<source_async_check_cache_ctx>& request) {
+int source_zq_resource_base::check_cache_i(std::shared_ptr<source_async_check_cache_ctx>& request) {
   int length = 0;
   const int r = get_segment_cache(request->segment)->get_continuous_size(request->offset, &length);
   if (r >= 0) {
@@ -223,17 +234,17 @@ int source_zq_resource_base::check_cache_i(boost::shared_ptr<source_async_check_
   return 0;
 }
 
-int source_zq_resource_base::assign_locked(boost::shared_ptr<buffer>& slot, const boost::shared_ptr<buffer>& value) {
-  if (!value) return -22;
+int source_zq_resource_base::assign_locked(std::shared_ptr<buffer>& slot, const std::shared_ptr<buffer>& value) {
+  if (!value) return err_bad_argument;
   guard g(lock);
   if (slot != value) slot = value;
   return 0;
 }
 
-int source_zq_resource_base::print_buffer(std::ostream& out, const boost::shared_ptr<buffer>& b) {
+int source_zq_resource_base::print_buffer(std::ostream& out, const std::shared_ptr<buffer>& b) {
   if (!b) {
     out << "null\n";
-    return -11;
+    return err_not_open;
   }
   const auto bytes = b->data();
   out.write(static_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -287,13 +298,13 @@ void source_zq_resource_base::retire() {
   // the demuxer may still be reading until it moves on.
   abort();
   // What is under way ends on the I/O thread; the play does not wait.
-  boost::shared_ptr<source_zq_resource_base> self = shared_from_this();
+  std::shared_ptr<source_zq_resource_base> self = shared_from_this();
   post_to_io_thread(io_service(), [self] { self->end_requests(); });
 }
 
 void source_zq_resource_base::end_requests() {
   end_open_requests();
-  std::map<int, boost::shared_ptr<http_connection>> closing;
+  std::map<int, std::shared_ptr<http_connection>> closing;
   {
     guard g(lock);
     closing.swap(connections);
@@ -314,7 +325,7 @@ int source_zq_resource_base::dump(const std::vector<std::string>& args, std::ost
     const int n = std::atoi(args[1].c_str());
     if (!in_range(n)) {
       out << "\tOut of range\n";
-      return -34;
+      return err_out_of_range;
     }
     return get_segment_cache(n)->dump(out);
   }

@@ -36,9 +36,8 @@
 #include "PlayCore/ffmpeg/source/source.h"
 
 #include <boost/asio/io_context.hpp>
-#include <boost/enable_shared_from_this.hpp>
+#include <boost/logic/tribool.hpp>
 #include <boost/noncopyable.hpp>
-#include <boost/shared_ptr.hpp>
 #include <boost/system/error_code.hpp>
 
 #include <atomic>
@@ -58,7 +57,7 @@ class cache_aggregation;
 class http_connection;
 
 class source_zq_resource_base : boost::noncopyable,
-                                public boost::enable_shared_from_this<source_zq_resource_base>,
+                                public std::enable_shared_from_this<source_zq_resource_base>,
                                 public source {
  public:
   // The kind of this base; the derived sources set their own.
@@ -67,6 +66,10 @@ class source_zq_resource_base : boost::noncopyable,
   static constexpr uint32_t playlist_timeout_ms = 30000;
   // The error word of that time-out.
   static constexpr int playlist_timeout_error = static_cast<int>(0xFFFF07D3u);
+  // open's result when its time limit passed.
+  static constexpr int open_timed_out = -138;
+  // The timer's result for a tick that starts no download.
+  static constexpr int no_download_now = -1;
   // Rapid mode 1 keeps at most this many segments while the accelerator runs.
   static constexpr size_t accelerator_window = 8;
 
@@ -80,19 +83,18 @@ class source_zq_resource_base : boost::noncopyable,
   int segment_count() override;
   int segment_for_time(int64_t seconds) override;
   int get_segment(int n, segment_info& out) override;
-  vlpt_video_info_ext* video_info() override;
   video_marks marks() override;
   void set_segment_start(double seconds) override;
   double segment_start() override;
   // Waits (the timer opens) until opened or given up, the play stops, or
-  // limit_ms passes when positive: 0, -1 when the open failed, -138 on time.
-  int open(boost::shared_ptr<source_async_open_ctx>& request, int limit_ms) override;
+  // limit_ms passes when positive: 0, err_failed when the open failed,
+  // open_timed_out.
+  int open(std::shared_ptr<source_async_open_ctx>& request, int limit_ms) override;
   int read(unsigned char* buf, int size, int& n) override;
   // The offset is always one inside the reader's segment.
   int seek(int64_t& pos, int64_t offset, int whence) override;
-  int check_cache(int segment, int64_t offset, int& out) override;
   // flags non-zero: asynchronous.
-  int close(boost::shared_ptr<source_async_close_ctx>& request, int flags) override;
+  int close(std::shared_ptr<source_async_close_ctx>& request, int flags) override;
   int size(int64_t& out) override;
   int dump(const std::vector<std::string>& args, std::ostream& out) override;
   int timer(int ms) override;
@@ -107,6 +109,24 @@ class source_zq_resource_base : boost::noncopyable,
   // waiting; it never opens again.
   void retire() override;
 
+  // What the segmented sources share beyond the play's interface.
+  // The stream type asked for (a derived source translates the service's
+  // name for it).
+  virtual void set_stream_type(const std::string& type);
+  // Kept for the order of these sources' operations; none gives them a value (0).
+  virtual int64_t reserved_value64();
+  virtual int reserved_value();
+  // The "segment done" flag: 1 once the reader reached its segment's end.
+  virtual void set_tag(int tag);
+  virtual int get_tag();
+  // The service's information on the video: its segment records, duration and marks.
+  virtual vlpt_video_info_ext* video_info();
+  // The bytes cached without a hole from (segment, offset) on into out.
+  virtual int check_cache(int segment, int64_t offset, int& out);
+  // True when a ranks at least as high as b; indeterminate when a name is empty.
+  virtual boost::logic::tribool compare_stream_type(const std::string& a, const std::string& b);
+  virtual void set_current_segment(int n);
+
   // Its own operations.
   virtual int dump_cache(int n);
   virtual int dump_metainfo(std::ostream& out);
@@ -115,22 +135,21 @@ class source_zq_resource_base : boost::noncopyable,
   virtual int drop_cache(int n);
   // The cache of segment n, created on first use.
   virtual std::shared_ptr<cache_aggregation> get_segment_cache(int n);
-  virtual int on_opened(boost::shared_ptr<source_async_open_ctx>& request, bool async);
-  virtual int open_i(boost::shared_ptr<source_async_open_ctx>& request);
-  virtual int download_i(boost::shared_ptr<source_async_read_ctx>& request);
+  virtual int on_opened(std::shared_ptr<source_async_open_ctx>& request, bool async);
+  virtual int open_i(std::shared_ptr<source_async_open_ctx>& request);
+  virtual int download_i(std::shared_ptr<source_async_read_ctx>& request);
   virtual int inform_writer_seeking(int segment, int64_t offset);
   virtual int update_segment_size(int n, int64_t size);
-  virtual int set_connection(int n, const boost::shared_ptr<http_connection>& connection);
-  virtual int release_connection(int n, const boost::shared_ptr<http_connection>& connection);
-  virtual int get_connection(int n, boost::shared_ptr<http_connection>& out);
+  virtual int set_connection(int n, const std::shared_ptr<http_connection>& connection);
+  virtual int release_connection(int n, const std::shared_ptr<http_connection>& connection);
+  virtual int get_connection(int n, std::shared_ptr<http_connection>& out);
   // The first byte from (segment, offset) on that is not cached.
   virtual int check_cont_pos(int segment, int64_t offset, int& out_segment, int64_t& out_offset);
-  virtual int check_cache_i(boost::shared_ptr<source_async_check_cache_ctx>& request);
-  virtual int assign_locked(boost::shared_ptr<buffer>& slot, const boost::shared_ptr<buffer>& value);
-  virtual int print_buffer(std::ostream& out, const boost::shared_ptr<buffer>& b);
-  virtual int on_segment_data(const boost::system::error_code& error,
-                              boost::shared_ptr<source_async_read_ctx>& request,
-                              const boost::shared_ptr<http_connection>& connection);
+  virtual int check_cache_i(std::shared_ptr<source_async_check_cache_ctx>& request);
+  virtual int assign_locked(std::shared_ptr<buffer>& slot, const std::shared_ptr<buffer>& value);
+  virtual int print_buffer(std::ostream& out, const std::shared_ptr<buffer>& b);
+  virtual int on_segment_data(const boost::system::error_code& error, std::shared_ptr<source_async_read_ctx>& request,
+                              const std::shared_ptr<http_connection>& connection);
   virtual int print_info(std::ostream& out);
   virtual int reserved_slot();
 
@@ -188,13 +207,18 @@ class source_zq_resource_base : boost::noncopyable,
   uint32_t (*tick_ms_)() = default_tick_ms;
 
   int kind_ = base_kind;
+  std::string stream_type_in_play_;
+  std::string password_;
+  int tag_ = 0;
+  std::atomic<int> current_segment_{0};
+  std::atomic<int> segment_count_{1};
   std::string evid_;
   std::string stream_coding_ = "h264";
   std::string ticket_;
   vlpt_video_info_ext video_info_;
   std::recursive_mutex lock;
   std::map<int, std::shared_ptr<cache_aggregation>> segment_caches;
-  std::map<int, boost::shared_ptr<http_connection>> connections;
+  std::map<int, std::shared_ptr<http_connection>> connections;
   std::map<int, int> accelerator_failures;  // I/O thread only
   std::deque<int> cached_segments;          // in the order their downloads began
   std::vector<bool> preload_bits;
@@ -212,7 +236,7 @@ class source_zq_resource_base : boost::noncopyable,
   std::atomic<bool> retired_{false};
 
  private:
-  int close_now(boost::shared_ptr<source_async_close_ctx>& request);
+  int close_now(std::shared_ptr<source_async_close_ctx>& request);
   // Closes every connection and the open's requests (I/O thread).
   void end_requests();
   // The window step of the timer for the writer segment; false: start no

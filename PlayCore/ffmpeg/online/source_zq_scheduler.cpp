@@ -3,6 +3,7 @@
 // the window of cached segments, moves the writer along the segments and asks
 // the derived source for each missing byte range. Runs on the I/O thread.
 #include "PlayCore/ffmpeg/online/download_policy.h"
+#include "PlayCore/ffmpeg/core/engine_errors.h"
 #include "PlayCore/ffmpeg/online/source_zq_resource_base.h"
 
 #include <boost/asio/post.hpp>
@@ -16,10 +17,10 @@
 #include "commons/system_helpers.h"
 
 #include <boost/asio/post.hpp>
-#include <boost/make_shared.hpp>
 
 #include <algorithm>
 #include <cinttypes>
+#include <memory>
 
 extern "C" {
 #include <libavutil/error.h>
@@ -33,10 +34,10 @@ uint32_t source_zq_resource_base::default_tick_ms() { return static_cast<uint32_
 
 int source_zq_resource_base::timer(int) {
   // Closed (until asked to open again) or retired: nothing more to do.
-  if (shut_ || retired_) return -1;
+  if (shut_ || retired_) return no_download_now;
   if (play_error() != 0) {
     state_ = source_given_up;
-    return -1;
+    return no_download_now;
   }
   if (state_ == source_opening) {
     const uint32_t now = tick_ms_();
@@ -46,11 +47,11 @@ int source_zq_resource_base::timer(int) {
       state_ = source_given_up;
       ENGINE_LOG(log_debug | log_debug_channel, "%s", "30秒没有获取到播放列表，退出。。。");
       end_play(playlist_timeout_error, "getplaylist time out", 0);
-      return -1;
+      return no_download_now;
     }
   }
   if (state_ == source_closed || state_ == source_open_failed) {
-    auto request = boost::make_shared<source_async_open_ctx>();
+    auto request = std::make_shared<source_async_open_ctx>();
     request->url = url_;
     ENGINE_LOG(log_debug | log_debug_channel, "open_i called because of state: %d", static_cast<int>(state_));
     return open_i(request);
@@ -72,7 +73,7 @@ int source_zq_resource_base::timer(int) {
     }
     ENGINE_LOG(log_status, "ID_RAPID_RATIO: rapid %d ratio %s\n", 0, "0");
     ENGINE_LOG(log_debug | log_debug_channel, "cached ratio %s \n", "0");
-    return -1;
+    return no_download_now;
   }
 
   const int reader = current_segment_;
@@ -84,7 +85,7 @@ int source_zq_resource_base::timer(int) {
         ENGINE_LOG(log_status, "ID_RAPID_RATIO: rapid %d ratio %s\n", 1, "");
         ratio_logged_ = true;
       }
-      return -1;
+      return no_download_now;
     }
   } else {
     size_t cached = 0;
@@ -96,13 +97,13 @@ int source_zq_resource_base::timer(int) {
   }
 
   if (mode != 2) release_behind_reader();
-  if (!update_window(mode, writer)) return -1;
+  if (!update_window(mode, writer)) return no_download_now;
 
-  if (state_ != source_open) return -1;
-  if (writer >= count && count > 0) return -1;
+  if (state_ != source_open) return no_download_now;
+  if (writer >= count && count > 0) return no_download_now;
   bool held = false;
   with_host([&](source_host& host) { held = host.downloads_held(); });
-  if (held) return -1;
+  if (held) return no_download_now;
 
   std::shared_ptr<cache_aggregation> cache = get_segment_cache(writer);
   std::vector<cache_aggregation::block_list> requests;
@@ -136,7 +137,7 @@ int source_zq_resource_base::timer(int) {
     post_timer_step();
     return 0;
   }
-  if (cache->st == 1) return -1;
+  if (cache->st == 1) return no_download_now;
 
   ENGINE_LOG(log_info, "source_zq_resource_base::timer #%d wpos %" PRId64 " c/p/i %d/%d/%d\n", writer, old_offset,
            static_cast<int>(requests[1].size()), static_cast<int>(requests[0].size()),
@@ -146,7 +147,7 @@ int source_zq_resource_base::timer(int) {
     // Within the window ahead of the reader; the rest comes as it reads on.
     const int64_t limit = download_limit(writer, run->get_start());
     if (limit < 0) continue;
-    auto request = boost::make_shared<source_async_read_ctx>(!skip);
+    auto request = std::make_shared<source_async_read_ctx>(!skip);
     request->first = request->current = run->get_start();
     // A run to the segment's end (-1) is asked for as such when the window
     // holds the whole of it.
@@ -231,9 +232,9 @@ void source_zq_resource_base::clean_old_segments() {
 }
 
 int source_zq_resource_base::on_segment_data(const boost::system::error_code&,
-                                             boost::shared_ptr<source_async_read_ctx>& request,
-                                             const boost::shared_ptr<http_connection>& connection) {
-  if (!request) return -1;
+                                             std::shared_ptr<source_async_read_ctx>& request,
+                                             const std::shared_ptr<http_connection>& connection) {
+  if (!request) return err_refused;
   const int result = request->result();
   if (result >= 0) mark_progress();
   std::shared_ptr<cache_aggregation> cache = get_segment_cache(request->segment);
@@ -253,7 +254,7 @@ int source_zq_resource_base::on_segment_data(const boost::system::error_code&,
 }
 
 void source_zq_resource_base::post_timer_step() {
-  boost::shared_ptr<source_zq_resource_base> self = shared_from_this();
+  std::shared_ptr<source_zq_resource_base> self = shared_from_this();
   boost::asio::post(io_service(), [self] { self->timer(0); });
 }
 

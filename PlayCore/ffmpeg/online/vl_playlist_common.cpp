@@ -3,6 +3,7 @@
 #include "PlayCore/ffmpeg/online/cjson_access.h"
 #include "PlayCore/ffmpeg/online/download_policy.h"
 #include "PlayCore/ffmpeg/online/request_signing.h"
+#include "PlayCore/ffmpeg/online/vl_service_errors.h"
 
 #include <climits>
 
@@ -87,12 +88,12 @@ vl_address_parts address_parts(const vlpt_video_info_ext& info, const std::strin
 
 int add_segment(vl_playlist& out, const vl_address_parts& parts, const std::string& stream_file_id, int64_t n,
                 int64_t seconds, int64_t size, const std::string& key, int64_t& offset) {
-  if (out.info.segments.size() >= vl_max_segments) return -9;
-  if (n < 0 || n > INT_MAX || key.empty() || seconds <= 0 || size <= 0 || offset > INT64_MAX - size) return -9;
-  if (size > segment_size_limit) return -9;  // no segment is that large: the list is broken
+  if (out.info.segments.size() >= vl_max_segments) return vl_list_bad_segment;
+  if (n < 0 || n > INT_MAX || key.empty() || seconds <= 0 || size <= 0 || offset > INT64_MAX - size) return vl_list_bad_segment;
+  if (size > segment_size_limit) return vl_list_bad_segment;  // no segment is that large: the list is broken
   segment_info record;
   if (vl_segment_address(parts, static_cast<int>(n), stream_file_id, key, seconds, record.fid, record.url) < 0) {
-    return -9;
+    return vl_list_bad_segment;
   }
   record.nth = static_cast<int>(out.info.segments.size());
   record.duration = seconds;

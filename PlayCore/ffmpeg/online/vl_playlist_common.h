@@ -38,7 +38,7 @@ void read_languages(const cJSON* dvd, const vl_playlist_input& in, vl_playlist& 
 vl_address_parts address_parts(const vlpt_video_info_ext& info, const std::string& stream_type, bool client_pt);
 
 // Appends one segment record (number n, whole seconds, size, key) at the
-// stream offset `offset`, which advances; -9 when it is unusable or one too
+// stream offset `offset`, which advances; vl_list_bad_segment when it is unusable or one too
 // many, else 0.
 int add_segment(vl_playlist& out, const vl_address_parts& parts, const std::string& stream_file_id, int64_t n,
                 int64_t seconds, int64_t size, const std::string& key, int64_t& offset);

@@ -43,8 +43,8 @@ void read_description(const cJSON* data, vl_playlist& out) {
   }
 }
 
-// One stream's segment records: 255 when built (also without "segs"), -8 for
-// no total size or a short stream file id, -9 for an unusable segment, 0 for
+// One stream's segment records: 255 when built (also without "segs"), vl_list_no_size for
+// no total size or a short stream file id, vl_list_bad_segment for an unusable segment, 0 for
 // a stream that cannot be fetched over HTTP (the play ends).
 int read_stream(const cJSON* stream, const std::string& type, bool client_pt, vl_playlist& out) {
   if (text_or(stream, "transfer_mode", "http") != "http") {
@@ -55,13 +55,16 @@ int read_stream(const cJSON* stream, const std::string& type, bool client_pt, vl
     end_play(out, vl_error_drm, "rtmp or drm not support", 0);
     return 0;
   }
-  out.info.total_size = cjson_get_int64(stream, "size", 0);
+  const int64_t size = cjson_get_int64(stream, "size", 0);
   const std::string stream_file_id = cjson_get_string(stream, "stream_fileid", std::string());
-  if (out.info.total_size <= 0 || stream_file_id.size() < 10) return -8;
+  if (size <= 0 || stream_file_id.size() < 10 || out.info.total_size > INT64_MAX - size) return vl_list_no_size;
+  // Several streams (versions of one type when no language is chosen) make
+  // one byte space: each begins where the one before ended.
+  out.info.total_size += size;
   const cJSON* segs = array_member(stream, "segs");
   if (!segs) return 255;
   const vl_address_parts parts = address_parts(out.info, type, client_pt);
-  int64_t offset = 0;
+  int64_t offset = out.info.segments.empty() ? 0 : out.info.segments.back().offset + out.info.segments.back().size;
   int64_t n = 0;
   for (const cJSON* seg = segs->child; seg; seg = seg->next, ++n) {
     int64_t ms = cjson_get_int64(seg, "total_milliseconds_video", 0);
@@ -83,7 +86,7 @@ vl_playlist read_current_playlist(const std::string& reply, const vl_playlist_in
   std::shared_ptr<cJSON> root = cjson_parse_shared(reply);
   cJSON* data = root ? const_cast<cJSON*>(object_member(root.get(), "data")) : nullptr;
   if (!data) {
-    out.result = -2;
+    out.result = vl_list_unreadable;
     return out;
   }
 
@@ -103,7 +106,7 @@ vl_playlist read_current_playlist(const std::string& reply, const vl_playlist_in
     std::string text = cjson_get_string(security, "encrypt_string", std::string());
     if (text.empty()) text = cjson_get_string(security, "ep", std::string());
     if (!read_security_text(text, in.client_pt, out.info)) {
-      out.result = -6;
+      out.result = vl_list_no_security;
       return out;
     }
   }
@@ -112,7 +115,7 @@ vl_playlist read_current_playlist(const std::string& reply, const vl_playlist_in
 
   const cJSON* streams = array_member(data, "stream");
   if (!streams) {
-    out.result = -5;
+    out.result = vl_list_no_streams;
     return out;
   }
   std::vector<const cJSON*> elements;
@@ -136,7 +139,7 @@ vl_playlist read_current_playlist(const std::string& reply, const vl_playlist_in
   candidates = narrow_candidates(candidates, out.requested_type, types_present.count(out.requested_type) > 0);
   if (candidates.empty()) {
     // Nothing of a type this source can play: no play list to play.
-    out.result = -5;
+    out.result = vl_list_no_streams;
     return out;
   }
   if (out.quality.empty()) out.quality = cjson_get_string(elements[candidates.front().index], "stream_type", "");

@@ -50,12 +50,12 @@ vl_playlist read_older_playlist(const std::string& reply, const vl_playlist_inpu
   out.langcode = in.langcode;
   std::shared_ptr<cJSON> root = cjson_parse_shared(reply);
   if (!root) {
-    out.result = -2;
+    out.result = vl_list_unreadable;
     return out;
   }
   cJSON* d = const_cast<cJSON*>(first_element(root.get()));
   if (!d || (d->type & 0xFF) != cJSON_Object) {
-    out.result = -5;
+    out.result = vl_list_no_streams;
     return out;
   }
   if (cjson_get_string(d, "rtmp", std::string()) == "1") {
@@ -74,7 +74,7 @@ vl_playlist read_older_playlist(const std::string& reply, const vl_playlist_inpu
 
   out.info.ip = cjson_get_string(d, "ip", std::string());
   if (!read_security_text(cjson_get_string(d, "ep", std::string()), in.client_pt, out.info)) {
-    out.result = -6;
+    out.result = vl_list_no_security;
     return out;
   }
 
@@ -95,7 +95,7 @@ vl_playlist read_older_playlist(const std::string& reply, const vl_playlist_inpu
   out.info.stream_type = type.empty() ? "flv" : type;
   read_description(d, out);
 
-  // A requested type that the list lacks finds no size here: -8.
+  // A requested type that the list lacks finds no size here: vl_list_no_size.
   out.info.total_size = type.empty() ? 0 : cjson_get_int64(object_member(d, "streamsizes"), type.c_str(), 0);
   const int64_t seed = cjson_get_int64(d, "seed", -1);
   const std::string scrambled =
@@ -103,7 +103,7 @@ vl_playlist read_older_playlist(const std::string& reply, const vl_playlist_inpu
   const std::string stream_file_id =
       seed >= 0 && seed <= INT_MAX ? descramble_file_id(shuffle_alphabet(static_cast<int>(seed)), scrambled) : "";
   if (out.info.total_size <= 0 || stream_file_id.size() < 10) {
-    out.result = -8;
+    out.result = vl_list_no_size;
     return out;
   }
 

@@ -25,9 +25,8 @@ struct vl_playlist_input {
 };
 
 struct vl_playlist {
-  // 0, or the reader's negative result: -2 no JSON or no "data", -5 no
-  // playable stream, -6 no usable signed security text, -8 no total size or
-  // a short stream file id, -9 an unusable segment.
+  // 0, or the reader's negative result: a vl_list_* failure
+  // (vl_service_errors.h).
   int result = 0;
   // Non-zero: the service refused the video; the play ends with this word,
   // the text and the window-message value.

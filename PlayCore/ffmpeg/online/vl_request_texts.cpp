@@ -1,6 +1,7 @@
 #include "PlayCore/ffmpeg/online/vl_request_texts.h"
 
 #include "PlayCore/ffmpeg/online/request_signing.h"
+#include "PlayCore/ffmpeg/online/vl_service_errors.h"
 #include "PlayCore/ffmpeg/source/stream_type_table.h"
 
 #include "commons/hex_coding.h"
@@ -78,15 +79,15 @@ bool vl_segment_file_id(const std::string& stream_file_id, int n, std::string& o
 int vl_segment_address(const vl_address_parts& parts, int n, const std::string& stream_file_id,
                        const std::string& key, int64_t seconds, std::string& fid, std::string& address) {
   std::string segment_fid;
-  if (!vl_segment_file_id(stream_file_id, n, segment_fid)) return -9;
+  if (!vl_segment_file_id(stream_file_id, n, segment_fid)) return vl_list_bad_segment;
   const char* kind = segment_fid.compare(0, 2, "05") == 0 ? "m5v" : parts.stream_type == "mp4" ? "mp4" : "flv";
   std::string out = format_string(
       "%s%s_%02d/st/%s/fileid/%s?K=%s&hd=%d&ts=%" PRId64 "&ypp=0&ctype=%s&ev=%s&token=%s&oip=%s",
       vl_url_piece(2).c_str(), parts.sid.c_str(), n, kind, segment_fid.c_str(), key.c_str(),
       stream_type_value(parts.stream_type), seconds, parts.ctype.c_str(), parts.ev.c_str(), parts.token.c_str(),
       parts.ip.c_str());
-  if (append_ep_token(out, parts.sid, segment_fid, parts.token, signing_type(parts.client_pt)) < 0) return -9;
-  if (!is_clean(out)) return -9;
+  if (append_ep_token(out, parts.sid, segment_fid, parts.token, signing_type(parts.client_pt)) < 0) return vl_list_bad_segment;
+  if (!is_clean(out)) return vl_list_bad_segment;
   fid = segment_fid;
   address = out;
   return 0;

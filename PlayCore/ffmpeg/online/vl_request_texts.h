@@ -55,7 +55,7 @@ struct vl_address_parts {
 bool vl_segment_file_id(const std::string& stream_file_id, int n, std::string& out);
 
 // The signed address of segment n (number n, duration `seconds`, key) into
-// address, and its file id into fid. -9 when the file id cannot be made, the
+// address, and its file id into fid. vl_list_bad_segment when the file id cannot be made, the
 // token cannot be signed, or a reply text would put a blank or a control
 // byte into the address.
 int vl_segment_address(const vl_address_parts& parts, int n, const std::string& stream_file_id,

@@ -10,12 +10,12 @@ int vl_service_code_result(int code) {
       {-302, -14}, {-303, -23}, {-306, -25}, {-307, -37}, {-401, -41}, {-501, -51}, {-601, -61},
   };
   auto it = table.find(code);
-  return it == table.end() ? -100 : it->second;
+  return it == table.end() ? vl_list_service_error : it->second;
 }
 
 int vl_result_error_code(int result) {
   // The listed results (-1 .. -26) give 1000 like the unlisted ones; only -6 differs.
-  return result == -6 ? 4000 : 1000;
+  return result == vl_list_no_security ? 4000 : 1000;
 }
 
 int vl_error_word(int detail, int code) {
@@ -29,7 +29,7 @@ int vl_service_error_word(int service_code) {
 }
 
 int vl_parse_failure_word(int result) {
-  return result == -5 ? vl_error_no_streams : vl_error_word(result, 0x07D2);
+  return result == vl_list_no_streams ? vl_error_no_streams : vl_error_word(result, 0x07D2);
 }
 
 }  // namespace zorvi

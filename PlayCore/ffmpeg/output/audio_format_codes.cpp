@@ -64,7 +64,7 @@ int samplefmt2affmt(int av_sample_format) {
     case AV_SAMPLE_FMT_FLT: return af_format_float_le;
     default:
       ENGINE_LOG(log_debug | log_debug_channel, "Unsupported AVSampleFormat %i\n", av_sample_format);
-      return -1;
+      return af_format_unsupported;
   }
 }
 

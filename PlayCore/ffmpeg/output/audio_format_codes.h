@@ -18,9 +18,10 @@ constexpr int af_format_float_le = 0x1D;
 constexpr int af_format_ac3_le = 0x109;
 constexpr int af_format_special_mask = 0x1C0;
 constexpr int af_format_ac3 = 0x100;
+constexpr int af_format_unsupported = -1;
 
-// Code of an FFmpeg sample format (AVSampleFormat); -1, with a debug text,
-// for one without a code.
+// Code of an FFmpeg sample format (AVSampleFormat); af_format_unsupported,
+// with a debug text, for one without a code.
 int samplefmt2affmt(int av_sample_format);
 // The first name in the table with that code, "??" when none has it.
 const char* af_fmt2str_short(int code);

@@ -23,8 +23,12 @@ enum audio_out_control {
 constexpr int ao_volume_min = 0;
 constexpr int ao_volume_max = 1000;
 
-// init() of an output that takes fewer channels than asked for.
+// Failures of init() besides err_failed (no device): a sample format
+// without a code, fewer channels than asked for, the device's buffers.
+constexpr int ao_error_bad_format = -2;
 constexpr int ao_error_too_many_channels = -3;
+constexpr int ao_error_primary_buffer = -4;
+constexpr int ao_error_stream_buffer = -5;
 
 class audio_out : public play_context_closure {
  public:

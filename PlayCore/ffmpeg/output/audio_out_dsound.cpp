@@ -1,4 +1,5 @@
 #include "PlayCore/ffmpeg/output/audio_out_dsound.h"
+#include "PlayCore/ffmpeg/core/engine_errors.h"
 #include "PlayCore/ffmpeg/core/engine_log.h"
 
 #include "PlayCore/ffmpeg/output/audio_format_codes.h"
@@ -146,12 +147,12 @@ void audio_out_dsound::unload_dsound() {
 
 int audio_out_dsound::init(int rate, int channels, int format, int) {
   priv& p = *priv_;
-  if (!load_dsound()) return -1;
+  if (!load_dsound()) return err_failed;
 
   int code = samplefmt2affmt(av_get_packed_sample_fmt(static_cast<AVSampleFormat>(format)));
-  if (code == -1) {
+  if (code == af_format_unsupported) {
     unload_dsound();
-    return -2;
+    return ao_error_bad_format;
   }
   if (channels > 6) {
     unload_dsound();
@@ -192,7 +193,7 @@ int audio_out_dsound::init(int rate, int channels, int format, int) {
   if (res != platform::ds_ok) {
     unload_dsound();
     ENGINE_LOG(log_debug | log_debug_channel, "ao_dsound: cannot create primary buffer (%s)\n", dserr2str(res));
-    return -4;
+    return ao_error_primary_buffer;
   }
   res = primary->set_format(wf);
   if (res != platform::ds_ok) {
@@ -221,7 +222,7 @@ int audio_out_dsound::init(int rate, int channels, int format, int) {
   if (res != platform::ds_ok) {
     unload_dsound();
     ENGINE_LOG(log_debug | log_debug_channel, "ao_dsound: cannot create secondary (stream)buffer (%s)\n", dserr2str(res));
-    return -5;
+    return ao_error_stream_buffer;
   }
   {
     std::lock_guard<std::mutex> lock(p.buffers_mutex);
@@ -269,7 +270,7 @@ int audio_out_dsound::control(int cmd, void* arg) {
       *static_cast<int*>(arg) = p.mute;
       return 0;
     default:
-      return -1;
+      return err_refused;
   }
 }
 
@@ -368,7 +369,7 @@ void audio_out_dsound::pause() {
 }
 
 int audio_out_dsound::resume() {
-  if (!priv_->secondary) return -1;
+  if (!priv_->secondary) return err_refused;
   uint32_t status = 0;
   platform::ds_result res = priv_->secondary->get_status(status);
   if (res != platform::ds_ok) return res;

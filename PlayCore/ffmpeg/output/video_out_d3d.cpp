@@ -1,4 +1,5 @@
 #include "PlayCore/ffmpeg/output/video_out_d3d.h"
+#include "PlayCore/ffmpeg/core/engine_errors.h"
 #include "PlayCore/ffmpeg/core/engine_log.h"
 
 
@@ -51,25 +52,25 @@ int video_out_d3d::preinit(platform::window_id window) {
   if (!p.d3d9_module) {
     ENGINE_LOG(log_debug | log_debug_channel, "<vo_direct3d>Unable to dynamically load d3d9.dll\n");
     uninit();
-    return -1;
+    return err_failed;
   }
   p.create_fn = d3d9_get_proc_address(p.d3d9_module, "Direct3DCreate9");
   if (!p.create_fn) {
     ENGINE_LOG(log_debug | log_debug_channel, "<vo_direct3d>Unable to find entry point of Direct3DCreate9\n");
     uninit();
-    return -1;
+    return err_failed;
   }
   p.d3d = p.create_fn(d3d_sdk_version);
   if (!p.d3d) {
     ENGINE_LOG(log_debug | log_debug_channel, "<vo_direct3d>Initializing Direct3D failed.\n");
     uninit();
-    return -1;
+    return err_failed;
   }
   d3d_display_mode mode;
   if (d3d_failed(p.d3d->get_adapter_display_mode(0, mode))) {
     ENGINE_LOG(log_debug | log_debug_channel, "<vo_direct3d>Reading display mode failed.\n");
     uninit();
-    return -1;
+    return err_failed;
   }
   p.desktop_format = mode.format;
   p.backbuf_width = static_cast<int>(mode.width);
@@ -80,7 +81,7 @@ int video_out_d3d::preinit(platform::window_id window) {
   if (d3d_failed(p.d3d->get_device_caps(0, d3ddevtype_hal, caps))) {
     ENGINE_LOG(log_debug | log_debug_channel, "<vo_direct3d>Reading display capabilities failed.\n");
     uninit();
-    return -1;
+    return err_failed;
   }
   return 0;
 }
@@ -114,7 +115,7 @@ int video_out_d3d::config(int width, int height, int d_width, int d_height) {
   p.d_height = d_height;
   p.read_client_size(p.window);
   calc_display_rect();
-  return configure_d3d() ? 0 : -1;
+  return configure_d3d() ? 0 : err_failed;
 }
 
 void video_out_d3d::destroy_d3d_surfaces() {
@@ -278,13 +279,13 @@ int video_out_d3d::render_frame(VideoPicture* picture) {
   const bool direct = planar && !p.locked_bits && picture->width >= p.src_width &&
                       picture->height >= p.src_height && p.offscreen->show_planes(planes, strides);
   if (planar && !direct) {
-    if (!draw_slice(planes, strides, picture->width, picture->height)) return -1;
+    if (!draw_slice(planes, strides, picture->width, picture->height)) return err_failed;
   } else if (!planar) {
     if (!p.locked_bits) {
       d3d_locked_rect lr;
       if (d3d_failed(p.offscreen->lock_rect(lr))) {
         ENGINE_LOG(log_debug | log_debug_channel, "<vo_direct3d>Surface lock failed.\n");
-        return -1;
+        return err_failed;
       }
       p.locked_pitch = lr.pitch;
       p.locked_bits = lr.bits;
@@ -301,7 +302,7 @@ int video_out_d3d::render_frame(VideoPicture* picture) {
 
   if (!direct && d3d_failed(p.offscreen->unlock_rect())) {
     ENGINE_LOG(log_debug | log_debug_channel, "<vo_direct3d>Surface unlock failed.\n");
-    return -1;
+    return err_failed;
   }
   p.locked_bits = nullptr;
   // The picture's planes are the caller's: the surface lets go of them
@@ -312,7 +313,7 @@ int video_out_d3d::render_frame(VideoPicture* picture) {
   } released{*p.offscreen};
   if (d3d_failed(p.device->begin_scene())) {
     ENGINE_LOG(log_debug | log_debug_channel, "<vo_direct3d>BeginScene failed.\n");
-    return -1;
+    return err_failed;
   }
   if (p.rect_changed) {
     p.device->clear(d3dclear_target, 0);
@@ -324,11 +325,11 @@ int video_out_d3d::render_frame(VideoPicture* picture) {
                                         d3dtexf_linear))) {
     ENGINE_LOG(log_debug | log_debug_channel, "<vo_direct3d>Copying frame to the backbuffer failed.\n");
     p.device->end_scene();
-    return -1;
+    return err_failed;
   }
   if (d3d_failed(p.device->end_scene())) {
     ENGINE_LOG(log_debug | log_debug_channel, "<vo_direct3d>EndScene failed.\n");
-    return -1;
+    return err_failed;
   }
   return 1;
 }
@@ -351,7 +352,7 @@ int video_out_d3d::flip_page() {
               static_cast<unsigned>(hr));
   if (!reconfigure_d3d()) {
     ENGINE_LOG(log_debug | log_debug_channel, "<vo_direct3d>Reinitialization failed.\n");
-    return -1;
+    return err_failed;
   }
   ENGINE_LOG(log_debug | log_debug_channel, "<vo_direct3d>Video adapter reinitialized.\n");
   return 1;
@@ -376,7 +377,7 @@ int video_out_d3d::onsize() {
   if ((p.backbuf_width != w || p.backbuf_height != h) && w > 0 && h > 0) {
     if (!change_d3d_backbuffer(backbuffer_action::reset)) return 0;
   }
-  if (!p.device) return -1;
+  if (!p.device) return err_refused;
   d3d_viewport vp;
   vp.width = static_cast<unsigned>(w);
   vp.height = static_cast<unsigned>(h);

@@ -1,4 +1,5 @@
 #include "PlayCore/ffmpeg/output/video_out_gdi.h"
+#include "PlayCore/ffmpeg/core/engine_errors.h"
 #include "PlayCore/ffmpeg/core/engine_log.h"
 
 #include "commons/log_manager.h"
@@ -27,7 +28,7 @@ int video_out_gdi::preinit(platform::window_id window) {
   if (!p.memory_dc) {
     ENGINE_LOG(log_error, "<vo_wingdi>CreateCompatibleDC failed.\n");
     uninit();
-    return -1;
+    return err_failed;
   }
   return 0;
 }
@@ -78,7 +79,7 @@ int video_out_gdi::create_bitmap() {
   if (!p.dib) {
     ENGINE_LOG(log_error, "<vo_wingdi>CreateDIBSection failed: %d,%d.\n",
                  p.bitmap_info.width, p.bitmap_info.height);
-    return -1;
+    return err_failed;
   }
   p.old_bitmap = select_object(p.memory_dc, p.dib);
   return 0;
@@ -113,7 +114,7 @@ int video_out_gdi::render_frame(VideoPicture* picture) {
   // the configured one; a stray picture of another size cannot over-read.
   if (!p.scaler.scale(planes, strides, static_cast<AVPixelFormat>(picture->format),
                       picture->width, picture->height, out, true, AVCOL_SPC_UNSPECIFIED, false))
-    return -1;
+    return err_failed;
   return 0;
 }
 

@@ -1,4 +1,5 @@
 #include "PlayCore/ffmpeg/output/video_window.h"
+#include "PlayCore/ffmpeg/core/engine_errors.h"
 #include "PlayCore/ffmpeg/core/engine_log.h"
 
 #include "PlayCore/ffmpeg/play/play_context.h"
@@ -70,7 +71,7 @@ void on_key(play_context& ctx, uint32_t vk) {
   key_seek seek;
   if (!seek_for_key(vk, ctx.get_master_clock(), ctx.last_seek_pos / 1000000.0, seek)) return;
   ctx.stream_seek(static_cast<int64_t>(seek.target * 1000000.0),
-                  static_cast<int64_t>(seek.increment * 1000000.0), 0, 2);
+                  static_cast<int64_t>(seek.increment * 1000000.0), 0, seek_to_position);
 }
 
 void fit_to_host(play_context& ctx, platform::window_id window) {
@@ -106,7 +107,7 @@ int create_video_window(play_context& ctx, int ad_mode) {
   ctx.ad_mode = ad_mode;
   if (!register_class()) {
     ENGINE_LOG(log_error, "vo: win32: unable to register window class!\n");
-    return -1;
+    return err_failed;
   }
   platform::window_options o;
   o.class_name = video_window_class;
@@ -128,7 +129,7 @@ int create_video_window(play_context& ctx, int ad_mode) {
   if (!window) {
     ctx.video_window = 0;
     ENGINE_LOG(log_error, "vo: win32: unable to create window!\n");
-    return -1;
+    return err_failed;
   }
 
   platform::display_mode mode;

@@ -1,5 +1,7 @@
 #include "PlayCore/ffmpeg/play/payload.h"
 
+#include "PlayCore/ffmpeg/core/engine_errors.h"
+
 #include <cstring>
 
 extern "C" {
@@ -47,7 +49,7 @@ payload::~payload() {
 }
 
 int payload::stream_index() const {
-  if (type != type_none || !data) return -1;
+  if (type != type_none || !data) return no_stream;
   return *static_cast<const int*>(data);
 }
 
@@ -83,7 +85,7 @@ void av_frame::free_image() {
 }
 
 int av_frame::copy_picture(const AVFrame* src) {
-  if (!src || !src->data[0]) return -1;
+  if (!src || !src->data[0]) return err_refused;
   free_image();
   // Clear the block (the equaliser copy went with the old image).
   picture.pts = 0.0;
@@ -95,7 +97,7 @@ int av_frame::copy_picture(const AVFrame* src) {
   picture.width = picture.height = picture.d_width = picture.d_height = 0;
 
   auto fmt = static_cast<AVPixelFormat>(src->format);
-  if (av_image_alloc(picture.data, picture.linesize, src->width, src->height, fmt, 1) < 0) return -1;
+  if (av_image_alloc(picture.data, picture.linesize, src->width, src->height, fmt, 1) < 0) return err_failed;
   av_image_copy(picture.data, picture.linesize, const_cast<const uint8_t**>(src->data), src->linesize,
                 fmt, src->width, src->height);
   fill_picture(src);
@@ -103,10 +105,10 @@ int av_frame::copy_picture(const AVFrame* src) {
 }
 
 int av_frame::share_picture(const AVFrame* src) {
-  if (!src || !src->data[0]) return -1;
+  if (!src || !src->data[0]) return err_refused;
   free_image();
   av_frame_unref(frame);
-  if (av_frame_ref(frame, src) < 0) return -1;
+  if (av_frame_ref(frame, src) < 0) return err_failed;
   for (int i = 0; i < 4; ++i) {
     picture.data[i] = frame->data[i];
     picture.linesize[i] = frame->linesize[i];

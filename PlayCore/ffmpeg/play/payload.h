@@ -37,6 +37,9 @@ enum payload_type : int {
   type_subtitle = 7,       // av_subtitle
 };
 
+// A stream index that names no stream.
+constexpr int no_stream = -1;
+
 class av_frame;
 
 class payload {
@@ -52,7 +55,7 @@ class payload {
   // Byte size counted by the queues.
   virtual int size() const { return size_bytes; }
 
-  // The stream index of a marker made by stream_marker, else -1.
+  // The stream index of a marker made by stream_marker, else no_stream.
   int stream_index() const;
   av_frame* as_frame();
 

@@ -25,30 +25,30 @@ int payload_queue::push_locked(payload_ptr p, int stamp, bool front) {
 }
 
 int payload_queue::push(std::unique_ptr<payload> p, int stamp) {
-  if (!p) return -1;
+  if (!p) return err_refused;
   std::lock_guard<std::mutex> lock(mutex_);
-  if (abort_request_) return -1;  // `p` is freed on return
+  if (abort_request_) return err_refused;  // `p` is freed on return
   return push_locked(payload_ptr(std::move(p)), stamp, false);
 }
 
 int payload_queue::push(payload_ptr p, int stamp) {
-  if (!p) return -1;
+  if (!p) return err_refused;
   std::lock_guard<std::mutex> lock(mutex_);
-  if (abort_request_) return -1;
+  if (abort_request_) return err_refused;
   return push_locked(std::move(p), stamp, false);
 }
 
 int payload_queue::push_front(std::unique_ptr<payload> p, int stamp) {
-  if (!p) return -1;
+  if (!p) return err_refused;
   std::lock_guard<std::mutex> lock(mutex_);
-  if (abort_request_) return -1;
+  if (abort_request_) return err_refused;
   return push_locked(payload_ptr(std::move(p)), stamp, true);
 }
 
 int payload_queue::push_front(payload_ptr p, int stamp) {
-  if (!p) return -1;
+  if (!p) return err_refused;
   std::lock_guard<std::mutex> lock(mutex_);
-  if (abort_request_) return -1;
+  if (abort_request_) return err_refused;
   return push_locked(std::move(p), stamp, true);
 }
 
@@ -70,7 +70,7 @@ int payload_queue::pop(payload_ptr& out, int timeout_ms, int keep) {
       cond_.wait(lock, ready);
     else if (timeout_ms > 0)
       cond_.wait_for(lock, std::chrono::milliseconds(timeout_ms), ready);
-    if (abort_request_) return -1;
+    if (abort_request_) return err_refused;
     if (items_.empty()) return 0;
     out = items_.front();
     if (!keep) low = take_front_locked();
@@ -87,7 +87,7 @@ int payload_queue::wait_for_room(int max_count, int timeout_ms, const payload_qu
     room_.wait(lock, ready);
   else
     room_.wait_for(lock, std::chrono::milliseconds(timeout_ms), ready);
-  if (feeder && feeder->aborted()) return -1;
+  if (feeder && feeder->aborted()) return err_refused;
   return abort_request_ || count_ < max_count ? 1 : 0;
 }
 
@@ -144,7 +144,7 @@ int payload_queue::flush_with_marker() {
   if (!marker) return err_no_memory;
   std::deque<payload_ptr> gone;
   std::lock_guard<std::mutex> lock(mutex_);
-  if (abort_request_) return -1;
+  if (abort_request_) return err_refused;
   gone.swap(items_);
   count_ = 0;
   bytes_ = 0;

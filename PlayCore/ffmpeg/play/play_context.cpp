@@ -86,11 +86,15 @@ play_context::~play_context() {
 
 // ---- stream tables and format-context slots --------------------------------
 
+namespace {
+constexpr int no_table = -1;  // a slot without a stream table
+}  // namespace
+
 int play_context::table_of(int slot) {
   if (slot == slot_demuxer) return 0;
   if (slot >= slot_video_decoder && slot <= slot_subtitle_decoder) return 1;
   if (slot == slot_video_render || slot == slot_audio_render) return 2;
-  return -1;
+  return no_table;
 }
 
 void play_context::set_stream_index(int slot, int type, int index) {
@@ -101,8 +105,12 @@ void play_context::set_stream_index(int slot, int type, int index) {
 
 int play_context::get_stream_index(int slot, int type) const {
   const int t = table_of(slot);
-  if (t < 0 || type < 0 || type > 2) return -1;
+  if (t < 0 || type < 0 || type > 2) return no_stream;
   return stream_table_[t][type];
+}
+
+bool play_context::has_working_video() const {
+  return get_stream_index(slot_demuxer, stream_video) >= 0 && !(failed_decoders & (1 << stream_video));
 }
 
 format_context_ptr play_context::format_context(int slot) const {
@@ -232,10 +240,10 @@ static payload_queue* packet_queue_for(play_context& ctx, AVMediaType type) {
 
 int play_context::open_stream(int index) {
   format_context_ptr ic = format_context(slot_demuxer);
-  if (!ic || index < 0 || index >= static_cast<int>(ic->nb_streams)) return -1;
+  if (!ic || index < 0 || index >= static_cast<int>(ic->nb_streams)) return err_refused;
   AVStream* st = ic->streams[index];
   payload_queue* q = packet_queue_for(*this, st->codecpar->codec_type);
-  if (!q) return -1;
+  if (!q) return err_refused;
   int ret = q->push_stream_marker(kind_open_stream, index);
   if (ret < 0) return ret;
   st->discard = AVDISCARD_DEFAULT;
@@ -244,9 +252,9 @@ int play_context::open_stream(int index) {
 
 int play_context::close_stream(int index) {
   format_context_ptr ic = format_context(slot_demuxer);
-  if (!ic || index < 0 || index >= static_cast<int>(ic->nb_streams)) return -1;
+  if (!ic || index < 0 || index >= static_cast<int>(ic->nb_streams)) return err_refused;
   payload_queue* q = packet_queue_for(*this, ic->streams[index]->codecpar->codec_type);
-  if (!q) return -1;
+  if (!q) return err_refused;
   return q->push_stream_marker(kind_close_stream, index);
 }
 
@@ -323,7 +331,7 @@ int play_context::audio_open_pre(const AVChannelLayout* layout, int channels, in
   out->bytes_per_sec = av_samples_get_buffer_size(nullptr, out->channels, out->freq, out->fmt, 1);
   if (out->frame_size <= 0 || out->bytes_per_sec <= 0) {
     ENGINE_LOG(log_error, "play_context::audio_open_pre av_samples_get_buffer_size failed\n");
-    return -1;
+    return err_failed;
   }
   return settings_.audio_buffer_samples * out->channels * 2;
 }

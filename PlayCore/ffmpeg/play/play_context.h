@@ -9,8 +9,6 @@
 #include "PlayCore/ffmpeg/play/play_settings.h"
 #include "PlayCore/ffmpeg/source/source_host.h"
 
-#include <boost/shared_ptr.hpp>
-
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -77,6 +75,13 @@ enum demux_state_value : int {
 };
 // `eof`: where the demux thread is with the end of the input.
 enum eof_state : int { eof_reading = 0, eof_reached = 1, eof_markers_sent = 2 };
+// `state`: whether the play's threads run (start, stop).
+enum play_state : int { play_running = 0, play_stopped = 1 };
+// `picture_changes`: what the video render thread applies to its output.
+enum picture_change : int { picture_change_equaliser = 1, picture_change_aspect = 2 };
+// How a seek's value counts (seek, stream_seek): from the position, a
+// percentage (taken as a position), or a position in the media.
+enum seek_kind : int { seek_relative = 0, seek_to_percent = 1, seek_to_position = 2 };
 // Requests to the video render thread (`window_flags`).
 enum window_flag : int { window_repaint = 1, window_resize = 2 };
 enum sync_type : int { sync_audio_master = 0, sync_video_master = 1, sync_external_clock = 2 };
@@ -141,6 +146,9 @@ class play_context : public std::enable_shared_from_this<play_context>, public s
   // ---- stream tables and format-context slots ----------------------------
   void set_stream_index(int slot, int type, int index);
   int get_stream_index(int slot, int type) const;
+  // The demuxer chose a video stream and its decoder did not fail: pictures
+  // are on their way (a step ends, the sound may wait for the first one).
+  bool has_working_video() const;
   // The slot's format context (a reference held for the caller).
   format_context_ptr format_context(int slot) const;
   void set_format_context(int slot, format_context_ptr ic);
@@ -162,10 +170,10 @@ class play_context : public std::enable_shared_from_this<play_context>, public s
   void set_reader_index(int i);
   int get_writer_index() const;
   void set_writer_index(int i);
-  int get_reader_source(boost::shared_ptr<source>& out) const;
-  int get_writer_source(boost::shared_ptr<source>& out) const;
-  boost::shared_ptr<source> current_source() const;
-  void set_current_source(boost::shared_ptr<source> s);
+  int get_reader_source(std::shared_ptr<source>& out) const;
+  int get_writer_source(std::shared_ptr<source>& out) const;
+  std::shared_ptr<source> current_source() const;
+  void set_current_source(std::shared_ptr<source> s);
   std::string url() const;
 
   // ---- what the play's sources may ask (source_host) ------------------------
@@ -251,7 +259,7 @@ class play_context : public std::enable_shared_from_this<play_context>, public s
   // Identity and life cycle: set by the creator thread before start().
   uint64_t id = 0;
   mutable std::recursive_mutex lock;  // open, start, seek requests, format-context slots
-  std::atomic<int> state{1};          // 0 running, 1 stopped (start/stop)
+  std::atomic<play_state> state{play_stopped};
   std::thread::id creator_thread;
 
   // Requests of the user's thread, read by the play threads; each one wakes
@@ -273,7 +281,7 @@ class play_context : public std::enable_shared_from_this<play_context>, public s
   std::atomic<int> picture_brightness{0};
   std::atomic<int> picture_saturation{0};
   std::atomic<float> picture_aspect{0.0f};  // 0: not set
-  std::atomic<int> picture_changes{0};      // bit 1 equaliser, bit 2 aspect
+  std::atomic<int> picture_changes{0};      // picture_change bits
   std::atomic<uint32_t> last_seek_tick{0};  // the seek guard, on the user's thread
   std::atomic<int> seek_accepted{0};
 
@@ -282,14 +290,14 @@ class play_context : public std::enable_shared_from_this<play_context>, public s
   int64_t seek_target = 0;
   int64_t seek_increment = 0;
   int seek_by_bytes_flag = 0;
-  int seek_absolute = 0;
+  int seek_absolute = seek_relative;  // the seek_kind
 
   // Demux thread. The working copy of the seek is read by dump under `lock`;
   // the atomics are read by the render threads, the timer and dump.
   int64_t seek_pos = 0;
   int64_t seek_rel = 0;
   int seek_flags = 0;
-  int seek_abs = 0;
+  int seek_abs = seek_relative;
   std::atomic<int64_t> last_seek_pos{0};
   std::atomic<int> last_paused{0};
   std::atomic<int> read_pause_return{0};
@@ -406,7 +414,7 @@ class play_context : public std::enable_shared_from_this<play_context>, public s
 
  protected:
   // The byte source of one location (the source factory).
-  virtual boost::shared_ptr<source> make_source(const std::string& url);
+  virtual std::shared_ptr<source> make_source(const std::string& url);
   // Platform seams: milliseconds of the tick clock, whether a window still
   // exists, and ending the creator thread's message loop.
   virtual uint32_t tick_now() const;
@@ -424,14 +432,14 @@ class play_context : public std::enable_shared_from_this<play_context>, public s
 
   // Ends what the sources of a location set up for their play: they are
   // retired and the settings they changed come back.
-  void end_location(std::vector<boost::shared_ptr<source>> sources);
+  void end_location(std::vector<std::shared_ptr<source>> sources);
   // The same for every source of the play (its stop, its end).
   void end_sources();
 
   option_backup play_options_;
   std::vector<std::string> urls_;
-  std::vector<boost::shared_ptr<source>> sources_;
-  boost::shared_ptr<source> current_source_;
+  std::vector<std::shared_ptr<source>> sources_;
+  std::shared_ptr<source> current_source_;
   int reader_index_ = 0;
   int writer_index_ = 0;
 

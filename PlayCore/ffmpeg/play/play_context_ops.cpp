@@ -30,8 +30,8 @@ int play_context::start() {
 
 int play_context::launch_threads() {
   std::lock_guard<std::recursive_mutex> guard(lock);
-  if (state != 1) return -1;
-  state = 0;
+  if (state != play_stopped) return err_refused;
+  state = play_running;
   // Every play reports its own first picture.
   stat_vars::instance()->time_3 = stat_vars::not_set();
   abort_request = 0;
@@ -68,8 +68,8 @@ int play_context::launch_threads() {
 }
 
 int play_context::stop() {
-  int expected = 0;
-  if (!state.compare_exchange_strong(expected, 1)) return -1;
+  play_state expected = play_running;
+  if (!state.compare_exchange_strong(expected, play_stopped)) return err_refused;
   stop_request = 1;
   request_abort(1);
   wake_demuxer();
@@ -177,14 +177,14 @@ int play_context::stream_seek(int64_t pos, int64_t increment, int by_bytes, int 
 }
 
 int play_context::seek(float seconds, int type) {
-  if (current_position == 0 && audio_position == 0.0) return -1;  // nothing played yet
+  if (current_position == 0 && audio_position == 0.0) return err_refused;  // nothing played yet
   // A time that is not a number, or beyond any media, has no position to seek to.
   if (!std::isfinite(seconds) || std::fabs(seconds) > max_seek_seconds) return err_bad_argument;
   ENGINE_LOG(log_info, "seek to %.2f %d", seconds, type);
   const uint32_t now = platform::tick_count();
   // A seek within 51 ms of the last one (or with the tick clock gone back)
   // is refused.
-  if (seek_accepted && static_cast<int32_t>(now - last_seek_tick.load()) < 51) return -1;
+  if (seek_accepted && static_cast<int32_t>(now - last_seek_tick.load()) < 51) return err_refused;
   last_seek_tick = now;
   seek_accepted = 1;
   return stream_seek(static_cast<int64_t>(seconds * 1000000.0), 0, 0, type);

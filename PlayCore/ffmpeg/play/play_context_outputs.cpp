@@ -29,7 +29,7 @@ int play_context::set_volume(int value, int) {
 
 int play_context::set_aspect(float aspect) {
   picture_aspect = aspect;
-  picture_changes |= 2;
+  picture_changes |= picture_change_aspect;
   request_window_update(window_repaint);
   return 0;
 }
@@ -40,7 +40,7 @@ namespace {
 // the render side applies, and the flags that make it look again.
 int set_picture_control(play_context& ctx, int v, std::atomic<int>& current) {
   current = std::clamp(v, -100, 100);
-  ctx.picture_changes |= 1;
+  ctx.picture_changes |= picture_change_equaliser;
   ctx.request_window_update(window_repaint);
   return 0;
 }
@@ -62,14 +62,14 @@ int play_context::set_saturation(int v) {
 bool play_context::apply_picture_controls(video_out& out) {
   const int changes = picture_changes.exchange(0);
   bool applied = false;
-  if ((changes & 1) || out.contrast != picture_contrast || out.brightness != picture_brightness ||
+  if ((changes & picture_change_equaliser) || out.contrast != picture_contrast || out.brightness != picture_brightness ||
       out.saturation != picture_saturation) {
     out.set_contrast(picture_contrast);
     out.set_brightness(picture_brightness);
     out.set_saturation(picture_saturation);
     applied = true;
   }
-  if (changes & 2) {
+  if (changes & picture_change_aspect) {
     out.set_aspect(picture_aspect);
     applied = true;
   }

@@ -30,15 +30,15 @@ int play_context::open(const std::vector<std::string>& urls, int keep) {
   if (urls.empty()) return err_bad_argument;
   // The sources get their host before the lock is taken: a source calls
   // its host under its own lock, and the host's calls may take this one.
-  std::vector<std::pair<std::string, boost::shared_ptr<source>>> made;
+  std::vector<std::pair<std::string, std::shared_ptr<source>>> made;
   for (const std::string& url : urls) {
     if (url.empty()) continue;
-    boost::shared_ptr<source> src = make_source(url);
+    std::shared_ptr<source> src = make_source(url);
     if (!src) continue;
     src->set_host(this);
     made.emplace_back(url, src);
   }
-  std::vector<boost::shared_ptr<source>> replaced;
+  std::vector<std::shared_ptr<source>> replaced;
   {
     std::lock_guard<std::recursive_mutex> guard(lock);
     if (!keep) {
@@ -69,15 +69,15 @@ int play_context::open(const std::vector<std::string>& urls, int keep) {
   return 0;
 }
 
-void play_context::end_location(std::vector<boost::shared_ptr<source>> sources) {
+void play_context::end_location(std::vector<std::shared_ptr<source>> sources) {
   // The demuxer's source among them returns from a blocked read and is
   // closed by the reopen.
-  for (const boost::shared_ptr<source>& src : sources) src->retire();
+  for (const std::shared_ptr<source>& src : sources) src->retire();
   play_options_.restore();
 }
 
 void play_context::end_sources() {
-  std::vector<boost::shared_ptr<source>> all;
+  std::vector<std::shared_ptr<source>> all;
   {
     std::lock_guard<std::recursive_mutex> guard(lock);
     all = sources_;
@@ -106,8 +106,8 @@ bool play_context::byte_seek_pending() const { return (seek_flags & AVSEEK_FLAG_
 void play_context::start_at(double seconds) { start_position = seconds; }
 option_backup& play_context::play_options() { return play_options_; }
 
-boost::shared_ptr<source> play_context::make_source(const std::string& url) {
-  boost::shared_ptr<source> src;
+std::shared_ptr<source> play_context::make_source(const std::string& url) {
+  std::shared_ptr<source> src;
   create_source(url, src);
   return src;
 }
@@ -124,7 +124,7 @@ bool play_context::has_next_source() const {
 }
 
 void play_context::request_abort(int abort_source) {
-  boost::shared_ptr<source> src = current_source();
+  std::shared_ptr<source> src = current_source();
   if (abort_source && src) src->abort();
   abort_request = 1;
 }
@@ -149,26 +149,26 @@ void play_context::set_writer_index(int i) {
   writer_index_ = i;
 }
 
-int play_context::get_reader_source(boost::shared_ptr<source>& out) const {
+int play_context::get_reader_source(std::shared_ptr<source>& out) const {
   std::lock_guard<std::recursive_mutex> guard(lock);
-  if (reader_index_ < 0 || reader_index_ >= static_cast<int>(sources_.size())) return -1;
+  if (reader_index_ < 0 || reader_index_ >= static_cast<int>(sources_.size())) return err_refused;
   out = sources_[reader_index_];
   return 0;
 }
 
-int play_context::get_writer_source(boost::shared_ptr<source>& out) const {
+int play_context::get_writer_source(std::shared_ptr<source>& out) const {
   std::lock_guard<std::recursive_mutex> guard(lock);
-  if (writer_index_ < 0 || writer_index_ >= static_cast<int>(sources_.size())) return -1;
+  if (writer_index_ < 0 || writer_index_ >= static_cast<int>(sources_.size())) return err_refused;
   out = sources_[writer_index_];
   return 0;
 }
 
-boost::shared_ptr<source> play_context::current_source() const {
+std::shared_ptr<source> play_context::current_source() const {
   std::lock_guard<std::recursive_mutex> guard(lock);
   return current_source_;
 }
 
-void play_context::set_current_source(boost::shared_ptr<source> s) {
+void play_context::set_current_source(std::shared_ptr<source> s) {
   std::lock_guard<std::recursive_mutex> guard(lock);
   current_source_ = std::move(s);
 }
@@ -195,7 +195,7 @@ void play_context::post_timer_tick() {
 int play_context::substitute_av_fmt_ctx(int slot, int n) {
   if (slot == slot_demuxer) {
     if (!get_segment_context(n)) {
-      boost::shared_ptr<source> src = current_source();
+      std::shared_ptr<source> src = current_source();
       if (src) {
         int64_t pos = 0;
         src->seek(pos, 0, 0);
@@ -205,7 +205,7 @@ int play_context::substitute_av_fmt_ctx(int slot, int n) {
           buffer_start = tick_now();
         }
       }
-      const int ret = demuxer_ ? demuxer_->open(n) : -1;
+      const int ret = demuxer_ ? demuxer_->open(n) : err_refused;
       if (ret < 0) {
         ENGINE_LOG(log_info, "play_context::substitute_av_fmt_ctx failed to reopen demuxer ret %d\n", ret);
         return ret;
@@ -226,7 +226,7 @@ int play_context::substitute_av_fmt_ctx(int slot, int n) {
 }
 
 int play_context::switch_resolution(const std::string& type) {
-  boost::shared_ptr<source> src = current_source();
+  std::shared_ptr<source> src = current_source();
   if (!src) return err_not_open;
   if (type != src->requested_stream_type()) {
     // The source reopens at the new type where the play is now.
@@ -247,10 +247,10 @@ static int64_t elapsed(uint32_t now, uint32_t since) {
 }
 
 int play_context::on_timer(int ms) {
-  if (state == 1 || (ms != 500 && ms != 0)) return 0;
+  if (state == play_stopped || (ms != 500 && ms != 0)) return 0;
   const int phase = tick_phase.fetch_xor(1);
   if (phase == 0 || ms == 0) {
-    boost::shared_ptr<source> writer;
+    std::shared_ptr<source> writer;
     if (get_writer_source(writer) == 0 && writer) writer->timer(ms);
   }
   const uint64_t host = host_window;
@@ -260,7 +260,7 @@ int play_context::on_timer(int ms) {
     return 0;
   }
   const uint32_t now = tick_now();
-  boost::shared_ptr<source> src = current_source();
+  std::shared_ptr<source> src = current_source();
 
   if (eof != eof_reading) {
     // The input was read to its end: empty queues are the end of the media,
@@ -311,7 +311,7 @@ int play_context::on_timer(int ms) {
 int play_context::dump(const std::vector<std::string>& args, std::ostream& out) {
   const std::string what = args.empty() ? std::string() : args[0];
   if (what == "source") {
-    boost::shared_ptr<source> src = current_source();
+    std::shared_ptr<source> src = current_source();
     if (!src) {
       out << "\tsource unassigned";
       return err_not_open;

@@ -36,7 +36,7 @@ void apply_seek(play_context& ctx, demuxer& dmx, demux_memory& mem) {
   mem.seek_pending_log = true;
   int64_t target = ctx.seek_pos;
   // A relative request carries its offset in place of the target.
-  if (!ctx.seek_abs) target = static_cast<int64_t>(ctx.get_position() * 1000000.0) + ctx.seek_pos;
+  if (ctx.seek_abs == seek_relative) target = static_cast<int64_t>(ctx.get_position() * 1000000.0) + ctx.seek_pos;
   if (video_decoder* vd = ctx.get_video_decoder())
     vd->set_pair(static_cast<int>(target / 1000000), static_cast<int>(target % 1000000));
   if (target < 0) target = 0;
@@ -73,8 +73,7 @@ void apply_seek(play_context& ctx, demuxer& dmx, demux_memory& mem) {
   ctx.eof = eof_reading;
   // A seek while paused shows the new picture and stays paused; without a
   // picture to show nothing would end the step, and the play would go on.
-  if (ctx.get_stream_index(slot_demuxer, stream_video) >= 0 && !(ctx.failed_decoders & (1 << stream_video)))
-    ctx.step_if_paused();
+  if (ctx.has_working_video()) ctx.step_if_paused();
 }
 
 void queue_attached_picture(play_context& ctx, AVFormatContext* ic) {
@@ -138,7 +137,7 @@ play_threads::demux_step play_threads::demux_pass(play_context& ctx) {
     ctx.demux_state = demux_opened;
     ctx.eof = eof_reading;
     video_marks marks;
-    if (boost::shared_ptr<source> src = ctx.current_source()) marks = src->marks();
+    if (std::shared_ptr<source> src = ctx.current_source()) marks = src->marks();
     ctx.content_tail_ms = marks.tail_ms;
     ctx.total_duration = marks.duration;
     const double ss = ctx.start_position;

@@ -19,10 +19,10 @@ bool is_vl_location(const std::string& url) {
   return starts_with(url, vl_seg_scheme) || starts_with(url, vl_video_page_prefix);
 }
 
-boost::shared_ptr<source> create_source(const std::string& url, boost::shared_ptr<source>& out) {
+std::shared_ptr<source> create_source(const std::string& url, std::shared_ptr<source>& out) {
   zorvi_gctx* gctx = qel::common::Singleton<zorvi_gctx>::instance();
-  if (url.empty()) return boost::shared_ptr<source>();
-  boost::shared_ptr<source> src;
+  if (url.empty()) return std::shared_ptr<source>();
+  std::shared_ptr<source> src;
   if (is_vl_location(url)) {
     src.reset(new source_vl_resource);
   } else if (starts_with(url, pt_seg_scheme)) {

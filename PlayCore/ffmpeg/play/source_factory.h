@@ -2,8 +2,7 @@
 // Turns a location into a byte source.
 #include "PlayCore/ffmpeg/source/source.h"
 
-#include <boost/shared_ptr.hpp>
-
+#include <memory>
 #include <string>
 
 namespace zorvi {
@@ -15,6 +14,6 @@ bool is_vl_location(const std::string& url);
 // A new source for url, also stored in out, with the engine's I/O-service
 // pool: the main online source for its locations, a file source for every
 // other non-empty location. Null for an empty url, leaving out untouched.
-boost::shared_ptr<source> create_source(const std::string& url, boost::shared_ptr<source>& out);
+std::shared_ptr<source> create_source(const std::string& url, std::shared_ptr<source>& out);
 
 }  // namespace zorvi

@@ -3,6 +3,7 @@
 // and configures the video output, and the statistics line goes to the main
 // window.
 #include "PlayCore/ffmpeg/play/av_sync_policy.h"
+#include "PlayCore/ffmpeg/core/engine_errors.h"
 #include "PlayCore/ffmpeg/play/play_context.h"
 #include "PlayCore/ffmpeg/core/engine_log.h"
 #include "PlayCore/ffmpeg/play/render_threads.h"
@@ -355,7 +356,7 @@ int video_renderer::configure_output(av_frame& f) {
     ctx_.vo_index = std::strcmp(names[i], "direct3d") == 0 ? 0 : 1;
     break;
   }
-  if (!out_) return -1;
+  if (!out_) return err_failed;
   // A top-level window takes the picture's size. An X window is the client
   // area alone (the window manager adds its frame outside), so no border or
   // caption is added.
@@ -376,7 +377,7 @@ void video_renderer::display(const payload_ptr& p) {
   if (!stat_vars::is_set(stats.time_3.load())) {
     const auto now = boost::posix_time::microsec_clock::universal_time();
     stats.time_3 = now;
-    boost::shared_ptr<source> src = ctx_.current_source();
+    std::shared_ptr<source> src = ctx_.current_source();
     const auto started = stats.time_2.load();
     const long ibt = stat_vars::is_set(started) ? static_cast<long>((now - started).total_milliseconds()) : 0;
     ENGINE_LOG(log_status, "ID_PLAYING: evid %s seg %d ibt %d ms\n", src ? src->evid().c_str() : "",
@@ -440,7 +441,7 @@ void video_renderer::print_stats() {
     first_time_reported_ = true;
     if (!first_time_written.exchange(true)) ENGINE_LOG(log_status, "ID_FIRSTTIME: %.2f seconds\n", position);
   }
-  boost::shared_ptr<source> src = ctx_.current_source();
+  std::shared_ptr<source> src = ctx_.current_source();
   const double ca = src ? src->download_position() / 1024.0 / 1024.0 : 0.0;
   const double sz = src ? src->total_size() / 1024.0 / 1024.0 : 0.0;
   int64_t faulty_dts = 0, faulty_pts = 0;

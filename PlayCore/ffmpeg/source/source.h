@@ -1,16 +1,17 @@
 #pragma once
 // The byte source the demuxer reads through. Covers a plain local file and
 // segmented online media; a single-file source answers the segment
-// operations with one segment that starts at 0 seconds.
+// operations with one segment that starts at 0 seconds. What only the
+// segmented sources use among themselves (stream-type ranking, the cache
+// check, the online video information) lives in their base,
+// online/source_zq_resource_base.h.
 #include "PlayCore/ffmpeg/source/segment_info.h"
 #include "PlayCore/ffmpeg/source/source_host.h"
 #include "PlayCore/ffmpeg/source/source_request.h"
 
-#include <boost/logic/tribool.hpp>
-#include <boost/shared_ptr.hpp>
-
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -31,9 +32,6 @@ enum source_state {
   source_given_up = 4,
 };
 
-// The online video information of a network source (defined with them).
-class vlpt_video_info_ext;
-
 // What the play takes from an online video's information: the content's
 // start and end marks (milliseconds, -1: none) and the total duration
 // (seconds, 0: unknown).
@@ -50,36 +48,29 @@ class source {
   source& operator=(const source&) = delete;
   virtual ~source();
 
-  virtual void set_stream_type(const std::string& type);
-  // The play's stream-type switch: the type, and the next open reads the
-  // held play list again instead of asking the service (segmented sources).
+  // The play's stream-type switch: the type asked for, and the next open
+  // of a segmented source reads its held play list again instead of asking
+  // the service.
   virtual void switch_stream_type(const std::string& type);
   virtual std::string evid();
-  // Kept for the interface's order; no source gives it a value (0).
-  virtual int64_t reserved_value64();
-  virtual void set_tag(int tag);
-  virtual int get_tag();
   virtual void set_segment_nth(int n);
   virtual int current_segment();
   virtual int segment_count();
   virtual int segment_for_time(int64_t seconds);
   virtual int get_segment(int n, segment_info& out);
-  virtual vlpt_video_info_ext* video_info();
-  // The marks of video_info(), read under the source's lock; none for a file.
+  // An online video's content marks and duration, read under the source's
+  // lock; none for a file.
   virtual video_marks marks();
   virtual void set_segment_start(double seconds);
   virtual double segment_start();
-  virtual int open(boost::shared_ptr<source_async_open_ctx>& request, int segment);
+  virtual int open(std::shared_ptr<source_async_open_ctx>& request, int segment);
   // Up to size bytes into buf; n = bytes read. AVERROR_EOF at the end.
   virtual int read(unsigned char* buf, int size, int& n);
   // whence 0 from the start, 1 from the current position, 2 from the end.
   virtual int seek(int64_t& pos, int64_t offset, int whence);
-  virtual int check_cache(int segment, int64_t offset, int& out);
-  virtual int close(boost::shared_ptr<source_async_close_ctx>& request, int flags);
+  virtual int close(std::shared_ptr<source_async_close_ctx>& request, int flags);
   virtual int size(int64_t& out);
   virtual int tell(int64_t& out);
-  // Kept for the interface's order; no source gives it a value (0).
-  virtual int reserved_value();
   // The "dump source" command with the words after "source".
   virtual int dump(const std::vector<std::string>& args, std::ostream& out);
   virtual int timer(int ms);
@@ -92,9 +83,6 @@ class source {
   virtual int64_t download_position();
   virtual int is_local();
   virtual void abort();
-  // True when a ranks at least as high as b; indeterminate when a name is empty.
-  virtual boost::logic::tribool compare_stream_type(const std::string& a, const std::string& b);
-  virtual void set_current_segment(int n);
   // The play is done with this source (it stopped, or another location
   // replaced this one): the host is taken back and work under way ends.
   virtual void retire();
@@ -126,12 +114,7 @@ class source {
   std::atomic<int> status_{0};  // 4: cannot be opened, 6: failed otherwise (network sources)
   // The network sources change these on their I/O thread while the demuxer reads them.
   std::atomic<int> state_{source_closed};
-  std::string stream_type_in_play_;
   std::string requested_stream_type_;
-  std::string password_;
-  int tag_ = 0;
-  std::atomic<int> current_segment_{0};
-  std::atomic<int> segment_count_{1};
 
  private:
   std::recursive_mutex host_lock_;

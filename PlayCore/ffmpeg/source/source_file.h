@@ -13,10 +13,10 @@ class source_file : public source {
   source_file();
   ~source_file() override;
 
-  int open(boost::shared_ptr<source_async_open_ctx>& request, int segment) override;
+  int open(std::shared_ptr<source_async_open_ctx>& request, int segment) override;
   int read(unsigned char* buf, int size, int& n) override;
   int seek(int64_t& pos, int64_t offset, int whence) override;
-  int close(boost::shared_ptr<source_async_close_ctx>& request, int flags) override;
+  int close(std::shared_ptr<source_async_close_ctx>& request, int flags) override;
   int size(int64_t& out) override;
   int tell(int64_t& out) override;
   int is_local() override { return 1; }

@@ -2,10 +2,10 @@
 // Open and close requests handed to a byte source. A source that works
 // asynchronously keeps the request alive (shared pointer) and signals it when
 // done; the caller waits on it when it set the wait flag.
-#include <boost/shared_ptr.hpp>
 
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 

@@ -288,6 +288,9 @@ TEST_F(MainFrameDesktop, BarsAndPointerGoAtRestAndComeBackOnMove) {
     return layer()->TitleBar()->isVisible() && layer()->TitleBar()->y() == 0 && layer()->CtrlBar()->isVisible() &&
            layer()->CtrlBar()->geometry().bottom() == layer()->height() - 1;
   };
+  // A move to where the pointer already is makes no event: start from a
+  // point none of the steps goes to (an earlier test may have left it there).
+  ASSERT_TRUE(xdotool({"mousemove", QString::number(Centre().x() - 15), QString::number(Centre().y())}));
   QElapsedTimer rest;  // from the last move
   for (int step = 1; step <= 3; ++step) {
     rest.start();

@@ -18,6 +18,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -145,13 +146,32 @@ class MainFrameFixture : public ::testing::Test {
     std::free(tree);
     return index;
   }
-  // A drag at a person's pace: the window manager takes over a move only
-  // once the program has seen the mouse go with the button held.
-  static bool Drag(const QPoint& from, const QPoint& to) {
+  // A drag of the window (a move or a resize) as a person makes it: the
+  // button stays held until the window follows, whatever a busy machine
+  // delays. The program hands a drag to the window manager only once it has
+  // seen the mouse go with the button held; a manager that takes over after
+  // the pointer reached its end moves the window only at the next motion.
+  bool Drag(const QPoint& from, const QPoint& to) {
+    struct held_moves : QObject {
+      bool seen = false;
+      held_moves() { qApp->installEventFilter(this); }
+      ~held_moves() override { qApp->removeEventFilter(this); }
+      bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::MouseMove && (static_cast<QMouseEvent*>(e)->buttons() & Qt::LeftButton)) seen = true;
+        return false;
+      }
+    } moves;
+    const auto at = [](const QPoint& p) { return QStringList{"mousemove", QString::number(p.x()), QString::number(p.y())}; };
     const QPoint mid = (from + to) / 2;
-    return xdotool({"mousemove", QString::number(from.x()), QString::number(from.y()), "mousedown", "1", "sleep",
-                    "0.15", "mousemove", QString::number(mid.x()), QString::number(mid.y()), "sleep", "0.15",
-                    "mousemove", QString::number(to.x()), QString::number(to.y()), "sleep", "0.15", "mouseup", "1"});
+    const xcb_window_t top = Native(frame_.get());
+    const QRect start = XGeometry(top);
+    if (!xdotool(at(from) + QStringList{"mousedown", "1", "sleep", "0.15"} + at(mid))) return false;
+    // (A press on the border is the manager's at once: the window follows.)
+    qt_eventually([&] { return moves.seen || XGeometry(top) != start; });
+    bool ok = xdotool(at(to));
+    for (int nudge = 0; ok && nudge < 20 && !qt_eventually([&] { return XGeometry(top) != start; }, 500); ++nudge)
+      ok = xdotool(at(to + QPoint(1, 0)) + at(to));
+    return xdotool({"mouseup", "1"}) && ok;
   }
 
   static inline Temp_Folder* clips_ = nullptr;

@@ -11,9 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <regex>
-
-#include <boost/make_shared.hpp>
 
 using namespace zorvi;
 using test_media::recording_context;
@@ -201,10 +200,10 @@ TEST(Demuxer, OpenFailuresSetTheLocalFileCodeAndCloseThePlay) {
 
 TEST(Demuxer, SizeQueriesAndAStopWhileWaiting) {
   recording_context ctx;
-  auto src = boost::make_shared<counting_source>();
+  auto src = std::make_shared<counting_source>();
   ctx.source_factory = [&](const std::string& url) {
     src->set_url(url);
-    return boost::shared_ptr<source>(src);
+    return std::shared_ptr<source>(src);
   };
   ASSERT_EQ(ctx.open(test_media::h264_aac_mp4(), 0), 0);
   ASSERT_EQ(open_demuxer(ctx), 0);
@@ -227,10 +226,10 @@ TEST(Demuxer, SizeQueriesAndAStopWhileWaiting) {
   // So does a new location: the demux thread reopens with it.
   recording_context play;
   play.source_factory = [](const std::string& url) {
-    auto made = boost::make_shared<counting_source>();
+    auto made = std::make_shared<counting_source>();
     made->set_url(url);
     made->ready = false;
-    return boost::shared_ptr<source>(made);
+    return std::shared_ptr<source>(made);
   };
   ASSERT_EQ(play.open(test_media::h264_aac_mp4(), 0), 0);
   result = 1;
@@ -252,9 +251,9 @@ namespace {
 class two_segment_source : public source_file {
  public:
   int segment_count() override { return 2; }
-  int current_segment() override { return current_segment_; }
+  int current_segment() override { return segment_; }
   void set_segment_nth(int n) override {
-    current_segment_ = n;
+    segment_ = n;
     int64_t pos = 0;
     seek(pos, 0, 0);
   }
@@ -269,6 +268,7 @@ class two_segment_source : public source_file {
   double segment_start() override { return start_; }
 
  private:
+  int segment_ = 0;
   double start_ = 0.0;
 };
 
@@ -276,10 +276,10 @@ class two_segment_source : public source_file {
 
 TEST(Demuxer, SegmentsReadAsOneTimeLineAndSeeksFindTheirSegment) {
   recording_context ctx(play_settings{});
-  auto src = boost::make_shared<two_segment_source>();
+  auto src = std::make_shared<two_segment_source>();
   ctx.source_factory = [&](const std::string& url) {
     src->set_url(url);
-    return boost::shared_ptr<source>(src);
+    return std::shared_ptr<source>(src);
   };
   ASSERT_EQ(ctx.open(test_media::video_only(), 0), 0);
   ASSERT_EQ(open_demuxer(ctx), 0);

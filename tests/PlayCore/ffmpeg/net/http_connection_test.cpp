@@ -9,11 +9,11 @@
 #include <unistd.h>
 
 #include <boost/asio/post.hpp>
-#include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,6 +53,24 @@ void send_all(int fd, const std::string& bytes) {
   }
 }
 
+// A server for one connection on `listener`: it reads the request's head,
+// sends `first`, and once `go_on` is ready (10 s at most) sends `rest` and
+// closes.
+std::thread two_part_reply(int listener, std::string first, std::future<void> go_on, std::string rest) {
+  return std::thread([=, go_on = std::move(go_on)] {
+    const int fd = ::accept(listener, nullptr, nullptr);
+    std::string request;
+    char block[1024];
+    ssize_t n;
+    while (request.find("\r\n\r\n") == std::string::npos && (n = ::recv(fd, block, sizeof block, 0)) > 0)
+      request.append(block, static_cast<size_t>(n));
+    send_all(fd, first);
+    go_on.wait_for(std::chrono::seconds(10));
+    send_all(fd, rest);
+    ::close(fd);
+  });
+}
+
 std::string name_of(const boost::system::error_code& ec) {
   if (!ec) return "ok";
   if (ec.category() == zorvi::get_zorvi_error_category()) return ec.message();
@@ -64,16 +82,16 @@ struct owner {
   std::vector<std::string> events;  // "connect <error>" or "data <error> <status> +<bytes>"
   std::string body;
   std::vector<size_t> pieces;  // bytes taken at each event (none at a connect)
-  std::function<void(const boost::shared_ptr<http_connection>&)> on_data;  // extra step of a test
+  std::function<void(const std::shared_ptr<http_connection>&)> on_data;  // extra step of a test
 
   http_connection::callback_type connect_callback() {
-    return [this](const boost::system::error_code& ec, boost::shared_ptr<http_connection>) {
+    return [this](const boost::system::error_code& ec, std::shared_ptr<http_connection>) {
       pieces.push_back(0);
       events.push_back("connect " + name_of(ec));
     };
   }
   http_connection::callback_type data_callback() {
-    return [this](const boost::system::error_code& ec, boost::shared_ptr<http_connection> conn) {
+    return [this](const boost::system::error_code& ec, std::shared_ptr<http_connection> conn) {
       size_t taken = 0;
       for (const auto& piece : conn->parser()->body()) {
         const auto data = piece->data();
@@ -91,9 +109,9 @@ struct owner {
 class HttpConnection : public ::testing::Test {
  protected:
   // A client connection with a GET of `path` queued, as the online sources make it.
-  boost::shared_ptr<http_connection> client(owner& who, bool whole_body, const std::string& path = "/clip") {
-    auto conn = boost::make_shared<http_connection>(io, whole_body, who.connect_callback(), who.data_callback(),
-                                                    boost::make_shared<zorvi::http_response_parser>());
+  std::shared_ptr<http_connection> client(owner& who, bool whole_body, const std::string& path = "/clip") {
+    auto conn = std::make_shared<http_connection>(io, whole_body, who.connect_callback(), who.data_callback(),
+                                                  std::make_shared<zorvi::http_response_parser>());
     zorvi::http_output request;
     zorvi::http_headers headers;
     EXPECT_EQ(zorvi::http_write_request(request, "GET", path, "127.0.0.1", 80, headers, false, nullptr), 0);
@@ -102,7 +120,7 @@ class HttpConnection : public ::testing::Test {
   }
 
   // Starts on the I/O service and runs it until the connection has finished.
-  void fetch(const boost::shared_ptr<http_connection>& conn, const std::string& host, uint16_t port) {
+  void fetch(const std::shared_ptr<http_connection>& conn, const std::string& host, uint16_t port) {
     boost::asio::post(io, [=] { EXPECT_EQ(conn->start(host, port, boost::asio::ip::address()), 0); });
     run();
   }
@@ -171,7 +189,7 @@ TEST_F(HttpConnection, ChunksComeOneByOneWhileTheOwnerAsksForMore) {
   chunks.drip_ms = 2;
   fake.on("GET", "/clip", {chunks});
   owner who;
-  who.on_data = [](const boost::shared_ptr<http_connection>& conn) { conn->read(); };
+  who.on_data = [](const std::shared_ptr<http_connection>& conn) { conn->read(); };
   auto conn = client(who, false);
   fetch(conn, "127.0.0.1", fake.port());
   EXPECT_EQ(who.body, "hello world");
@@ -187,20 +205,10 @@ TEST_F(HttpConnection, AReadAskedForWhileChunksWaitInTheBufferGetsTheRest) {
   uint16_t port = 0;
   const int listener = listen_loopback(1, port);
   std::promise<void> second_taken;
-  std::thread server([&, done = second_taken.get_future()] {
-    const int fd = ::accept(listener, nullptr, nullptr);
-    std::string request;
-    char block[1024];
-    ssize_t n;
-    while (request.find("\r\n\r\n") == std::string::npos && (n = ::recv(fd, block, sizeof block, 0)) > 0)
-      request.append(block, static_cast<size_t>(n));
-    send_all(fd, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nhell\r\n4\r\no wo");
-    done.wait_for(std::chrono::seconds(10));
-    send_all(fd, "\r\n3\r\nrld\r\n0\r\n\r\n");
-    ::close(fd);
-  });
+  std::thread server = two_part_reply(listener, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nhell\r\n4\r\no wo",
+                                      second_taken.get_future(), "\r\n3\r\nrld\r\n0\r\n\r\n");
   owner who;
-  who.on_data = [&](const boost::shared_ptr<http_connection>& conn) {
+  who.on_data = [&](const std::shared_ptr<http_connection>& conn) {
     if (who.body == "hello wo") second_taken.set_value();
     conn->read();
   };
@@ -289,8 +297,8 @@ TEST_F(HttpConnection, OneConnectTimeOutCoversEveryAddress) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     owner who;
-    auto conn = boost::make_shared<resolved_connection>(io, true, who.connect_callback(), who.data_callback(),
-                                                        boost::make_shared<zorvi::http_response_parser>());
+    auto conn = std::make_shared<resolved_connection>(io, true, who.connect_callback(), who.data_callback(),
+                                                      std::make_shared<zorvi::http_response_parser>());
     zorvi::http_output request;
     zorvi::http_headers headers;
     ASSERT_EQ(zorvi::http_write_request(request, "GET", "/clip", "several.test", 80, headers, false, nullptr), 0);
@@ -305,6 +313,50 @@ TEST_F(HttpConnection, OneConnectTimeOutCoversEveryAddress) {
   }
   for (int fd : fillers) ::close(fd);
   ::close(listener);
+}
+
+// An HTTP/1.1 reply without a length: its first bytes come with the head, the
+// rest only once the owner has had those, and then the server closes. The
+// body is every byte up to the close; streamed, the first bytes reach the
+// owner while the reply goes on. (A redirect without a length: below.)
+TEST_F(HttpConnection, AReplyWithoutALengthRunsToTheClose) {
+  const struct {
+    bool whole_body;
+    std::vector<std::string> events;
+    std::vector<size_t> pieces;
+  } cases[] = {
+      // The close itself brings no bytes: it only ends the reply.
+      {false, {"connect ok", "data ok 200", "data ok 200", "data ok 200"}, {0, 11, 5, 0}},
+      {true, {"connect ok", "data ok 200"}, {0, 16}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.whole_body ? "whole body" : "streamed");
+    uint16_t port = 0;
+    const int listener = listen_loopback(1, port);
+    std::promise<void> first_taken;
+    if (c.whole_body) first_taken.set_value();  // that owner hears nothing before the close
+    std::thread server = two_part_reply(listener, "HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\n\r\nfirst bytes",
+                                        first_taken.get_future(), " rest");
+    owner who;
+    bool finished_at_close = false;
+    who.on_data = [&](const std::shared_ptr<http_connection>& conn) {
+      if (who.body == "first bytes") {
+        EXPECT_FALSE(conn->parser()->is_finished());
+        first_taken.set_value();
+      }
+      finished_at_close = conn->parser()->is_finished();
+    };
+    auto conn = client(who, c.whole_body);
+    conn->set_idle_timeout(5);
+    fetch(conn, "127.0.0.1", port);
+    server.join();
+    ::close(listener);
+    EXPECT_EQ(who.body, "first bytes rest");
+    EXPECT_EQ(who.events, c.events);
+    EXPECT_EQ(who.pieces, c.pieces);
+    EXPECT_TRUE(finished_at_close);
+    EXPECT_TRUE(conn->is_closed());
+  }
 }
 
 TEST_F(HttpConnection, ASilentServerEndsInTheIdleTimeout) {
@@ -347,17 +399,29 @@ TEST_F(HttpConnection, AMalformedReplyIsReportedAsInvalid) {
 
 TEST_F(HttpConnection, RedirectsAreFollowedUpToTheLimit) {
   fake_service fake;
-  fake.on("GET", "/clip", {{302, "", {{"Location", fake.url("/final?x=1")}}}});
+  // A redirect without a length ends at its close, and none of its body
+  // reaches the owner, streamed or not.
+  fake_reply unsized(302, "moved", {{"Location", fake.url("/final?x=1")}});
+  unsized.length = false;
+  const struct {
+    fake_reply moved;
+    bool whole_body;
+  } redirects[] = {{{302, "", {{"Location", fake.url("/final?x=1")}}}, true}, {unsized, true}, {unsized, false}};
   fake.on("GET", "/final", {{200, "moved here"}});
+  for (const auto& r : redirects) {
+    SCOPED_TRACE(std::string(r.moved.length ? "sized" : "unsized") + (r.whole_body ? ", whole body" : ", streamed"));
+    fake.on("GET", "/clip", {r.moved});
+    const size_t asked = fake.requests().size();
+    owner who;
+    auto conn = client(who, r.whole_body);
+    conn->set_follow_redirects(true);
+    fetch(conn, "127.0.0.1", fake.port());
+    EXPECT_EQ(who.events, (std::vector<std::string>{"connect ok", "connect ok", "data ok 200"}));
+    EXPECT_EQ(who.body, "moved here");
+    ASSERT_EQ(fake.requests().size(), asked + 2);
+    EXPECT_EQ(fake.requests()[asked + 1].target, "/final?x=1");
+  }
   fake.on("GET", "/again", {{302, "", {{"Location", fake.url("/again")}}}});
-  owner who;
-  auto conn = client(who, true);
-  conn->set_follow_redirects(true);
-  fetch(conn, "127.0.0.1", fake.port());
-  EXPECT_EQ(who.events, (std::vector<std::string>{"connect ok", "connect ok", "data ok 200"}));
-  EXPECT_EQ(who.body, "moved here");
-  ASSERT_EQ(fake.requests().size(), 2u);
-  EXPECT_EQ(fake.requests()[1].target, "/final?x=1");
 
   // A server that redirects to itself for ever: the sixth 302 reaches the owner.
   owner looped;
@@ -366,7 +430,7 @@ TEST_F(HttpConnection, RedirectsAreFollowedUpToTheLimit) {
   fetch(again, "127.0.0.1", fake.port());
   EXPECT_EQ(looped.events.back(), "data ok 302");
   EXPECT_EQ(looped.events.size(), 7u);  // six connects, one reply
-  EXPECT_EQ(fake.requests().size(), 2u + 6u);
+  EXPECT_EQ(fake.requests().size(), 3 * 2u + 6u);
 }
 
 TEST_F(HttpConnection, ResolvesNamesAndTriesEveryAddress) {
@@ -412,7 +476,7 @@ TEST_F(HttpConnection, AnOwnerThatThrowsDoesNotBreakTheIoService) {
   fake_service fake;
   fake.on("GET", "/clip", {{200, "x"}});
   owner who;
-  who.on_data = [](const boost::shared_ptr<http_connection>&) { throw std::runtime_error("owner failed"); };
+  who.on_data = [](const std::shared_ptr<http_connection>&) { throw std::runtime_error("owner failed"); };
   auto conn = client(who, true);
   EXPECT_NO_THROW(fetch(conn, "127.0.0.1", fake.port()));
   EXPECT_TRUE(conn->is_closed());
@@ -428,10 +492,10 @@ class HttpServerConnection : public HttpConnection {
     acceptor.listen();
   }
 
-  boost::shared_ptr<http_connection> accept_one(http_connection::callback_type on_data,
-                                                http_connection::sent_callback_type on_sent) {
-    auto conn = boost::make_shared<http_connection>(io, on_data, on_sent,
-                                                    boost::make_shared<zorvi::http_request_parser>(), true);
+  std::shared_ptr<http_connection> accept_one(http_connection::callback_type on_data,
+                                              http_connection::sent_callback_type on_sent) {
+    auto conn =
+        std::make_shared<http_connection>(io, on_data, on_sent, std::make_shared<zorvi::http_request_parser>(), true);
     acceptor.async_accept(conn->socket(), [conn](const boost::system::error_code& ec) {
       if (!ec) {
         EXPECT_EQ(conn->read(), 0);
@@ -465,7 +529,7 @@ TEST_F(HttpServerConnection, AnswersOneRequestAndCloses) {
   std::string seen;
   size_t sent_bytes = 0;
   auto conn = accept_one(
-      [&](const boost::system::error_code& ec, boost::shared_ptr<http_connection> c) {
+      [&](const boost::system::error_code& ec, std::shared_ptr<http_connection> c) {
         ASSERT_FALSE(ec);
         auto* request = c->parser()->as_request_parser();
         seen = request->method() + " " + request->uri();
@@ -476,7 +540,7 @@ TEST_F(HttpServerConnection, AnswersOneRequestAndCloses) {
         zorvi::http_write_response(out, 200, answer);
         c->enqueue(out);
       },
-      [&](const boost::system::error_code&, size_t bytes, boost::shared_ptr<http_connection>) { sent_bytes = bytes; });
+      [&](const boost::system::error_code&, size_t bytes, std::shared_ptr<http_connection>) { sent_bytes = bytes; });
   EXPECT_EQ(conn->idle_timeout(), boost::posix_time::seconds(10));
   auto answer = raw_client("GET /help HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\nGET /second HTTP/1.1\r\n\r\n");
   run();
@@ -489,7 +553,7 @@ TEST_F(HttpServerConnection, AnswersOneRequestAndCloses) {
 TEST_F(HttpServerConnection, ASilentClientIsClosedByTheIdleTimeout) {
   std::vector<std::string> errors;
   auto conn = accept_one(
-      [&](const boost::system::error_code& ec, boost::shared_ptr<http_connection>) { errors.push_back(name_of(ec)); },
+      [&](const boost::system::error_code& ec, std::shared_ptr<http_connection>) { errors.push_back(name_of(ec)); },
       nullptr);
   conn->set_idle_timeout(1);  // 10 s unless changed
   auto answer = raw_client("GET /he");

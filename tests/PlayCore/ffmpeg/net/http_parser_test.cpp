@@ -22,13 +22,11 @@ std::unique_ptr<http_parser> make_parser(bool request) {
   return std::make_unique<http_response_parser>();
 }
 
-// The transcript of a message fed in the given pieces.
+// The transcript of a message fed in the given pieces, before and after the
+// peer closes.
 std::string transcript(bool request, bool whole_body, const std::vector<std::string>& pieces) {
   auto parser = make_parser(request);
-  http_feed feed(*parser, whole_body);
-  for (const auto& piece : pieces)
-    if (!feed.feed(piece)) break;
-  return feed.transcript();
+  return velor_test::transcript_of(*parser, whole_body, pieces);
 }
 
 std::vector<std::string> whole(const std::string& text) { return {text}; }
@@ -95,32 +93,54 @@ const std::vector<message_case>& messages() {
        {"response 404 File not found HTTP/1.0 at finished length 5", "  body [<p/>\n]"}},
       {"ranged_segment_streamed", false, false,
        "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 100-109/1000\r\nContent-Length: 10\r\n\r\n0123456789",
-       {"response 206 Partial Content HTTP/1.1 at finished length 10 range 100-109/1000", "  body [0123456789]"}},
+       {"response 206 Partial Content HTTP/1.1 at finished length 10 range 100-109/1000",
+        "  body [0123456789]\nat finished closed\nthe peer closes"}},
       {"bytes_beyond_the_length_are_no_body", false, false,
        "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nbodyEXTRA", {"  body [body]\nat finished closed"}},
       {"chunked_reply", false, false,
        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n7;ext=abc\r\n, world\r\n0\r\n\r\n",
        {"at chunk_header_start length 0 range -1--1/0\n  Transfer-Encoding=chunked\n  body [hello]",
-        "  body [, world]", "at finished length 0", "at finished closed"}},
+        "  body [, world]", "at finished length 0", "at finished closed\nthe peer closes"}},
       {"chunked_reply_whole_body", false, true,
        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n", {"  body [abc]", "at finished closed"}},
-      {"http_1_0_reply_runs_to_the_end_of_stream", false, false, "HTTP/1.0 200 OK\r\nServer: x\r\n\r\nstream of bytes",
-       {"at body unread [stream of bytes]"}},
-      {"http_1_1_reply_without_length_ends_at_its_head", false, true,
+      // Without a length a reply's body runs to the close, in 1.1 as in 1.0:
+      // streamed as it comes, or kept and handed over whole at the close.
+      {"http_1_0_reply_runs_to_the_close", false, false, "HTTP/1.0 200 OK\r\nServer: x\r\n\r\nstream of bytes",
+       {"at body unread [] taken [stream of bytes]\nthe peer closes\nresponse 200 OK HTTP/1.0 at finished",
+        "  body [stream of bytes]\nat finished closed"}},
+      {"http_1_1_reply_without_length_streams_to_the_close", false, false,
+       "HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\n\r\nfirst bytes",
+       {"at body unread [] taken [first bytes]\nthe peer closes\nresponse 200 OK HTTP/1.1 at finished length 0",
+        "  body [first bytes]\nat finished closed"}},
+      {"http_1_1_reply_without_length_is_whole_at_the_close", false, true,
        "HTTP/1.1 302 Found\r\nLocation: http://h/x\r\n\r\nmoved",
-       {"response 302 Found HTTP/1.1 at finished length 0", "  Location=http://h/x\n  body []"}},
+       {"at body unread [moved]\nthe peer closes\nresponse 302 Found HTTP/1.1 at finished length 0",
+        "  Location=http://h/x\n  body [moved]\nat finished closed"}},
+      // A length of 0, and the statuses that never have a body, end at the head.
+      {"length_0_ends_at_the_head", false, false, "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n",
+       {"response 200 OK HTTP/1.1 at finished length 0", "  body []\nat finished closed\nthe peer closes"}},
+      {"no_content_ends_at_the_head", false, false, "HTTP/1.1 204 No Content\r\n\r\n",
+       {"response 204 No Content HTTP/1.1 at finished", "  body []\nat finished closed\nthe peer closes"}},
+      {"not_modified_ends_at_the_head", false, true, "HTTP/1.0 304 Not Modified\r\n\r\n",
+       {"response 304 Not Modified HTTP/1.0 at finished", "  body []\nat finished closed\nthe peer closes"}},
+      {"a_close_cuts_a_sized_body_short", false, true, "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nshort",
+       {"at body unread [short]\nthe peer closes\ncut short in body\nat body closed\n"}},
       {"interim_reply_is_malformed", false, true, "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\n\r\n",
        {"malformed in erroneous"}},
   };
   return cases;
 }
 
+// Whether a reply runs to the close or ends by its length or its chunks, the
+// owner sees the same messages and bodies however the peer's bytes were split.
 TEST(HttpParser, RealMessagesParseTheSameInAnySplit) {
   for (const auto& c : messages()) {
     SCOPED_TRACE(c.name);
     const std::string expected = transcript(c.request, c.whole_body, whole(c.bytes));
     for (const auto& line : c.expected) EXPECT_NE(expected.find(line), std::string::npos) << line << "\nin\n" << expected;
     EXPECT_EQ(transcript(c.request, c.whole_body, byte_by_byte(c.bytes)), expected);
+    for (size_t at = 0; at <= c.bytes.size(); ++at)
+      EXPECT_EQ(transcript(c.request, c.whole_body, {c.bytes.substr(0, at), c.bytes.substr(at)}), expected) << "at " << at;
     for (unsigned seed = 1; seed <= 20; ++seed)
       EXPECT_EQ(transcript(c.request, c.whole_body, random_split(c.bytes, seed)), expected) << "seed " << seed;
   }
@@ -195,10 +215,12 @@ TEST(HttpParser, LimitsAcceptWhatFitsExactly) {
 
 TEST(HttpParser, HugeBodiesStreamWithoutGrowingTheReceiveBuffer) {
   const std::string megabyte(1 << 20, 'x');
-  // A chunk that claims almost 2^60 bytes, a reply with a 1 TiB length.
+  // A chunk that claims almost 2^60 bytes, a reply with a 1 TiB length, one
+  // without a length.
   const std::vector<std::string> heads = {
       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nfffffffffffffff\r\n",
       "HTTP/1.1 200 OK\r\nContent-Length: 1099511627776\r\n\r\n",
+      "HTTP/1.1 200 OK\r\n\r\n",
   };
   for (const auto& head : heads) {
     SCOPED_TRACE(head);
@@ -224,7 +246,7 @@ TEST(HttpParser, HugeBodiesStreamWithoutGrowingTheReceiveBuffer) {
 
 TEST(HttpParser, OneMessageInOneBuffer) {
   zorvi::http_connection_flags flags;
-  auto in = boost::shared_ptr<zorvi::buffer>(new zorvi::buffer());
+  auto in = std::shared_ptr<zorvi::buffer>(new zorvi::buffer());
   const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello";
   in->sputn(reply.data(), static_cast<std::streamsize>(reply.size()));
   zorvi::buffer* original = in.get();
@@ -244,14 +266,14 @@ TEST(HttpParser, OneMessageInOneBuffer) {
 
   // Nothing unread: false, and nothing changes.
   EXPECT_FALSE(parser.consume(flags, in));
-  boost::shared_ptr<zorvi::buffer> none;
+  std::shared_ptr<zorvi::buffer> none;
   EXPECT_FALSE(parser.consume(flags, none));
   EXPECT_EQ(parser.state_name(parser.get_state()), std::string("finished"));
 
   // Streamed (whole-body mode off): bytes beyond the length stay unread.
   http_response_parser streamed;
   zorvi::http_connection_flags stream_flags;
-  auto extra = boost::shared_ptr<zorvi::buffer>(new zorvi::buffer());
+  auto extra = std::shared_ptr<zorvi::buffer>(new zorvi::buffer());
   const std::string longer = "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nbodyEXTRA";
   extra->sputn(longer.data(), static_cast<std::streamsize>(longer.size()));
   EXPECT_TRUE(streamed.consume(stream_flags, extra));
@@ -292,7 +314,7 @@ TEST(HttpParser, HeaderMeanings) {
   http_response_parser keep;
   zorvi::http_connection_flags flags;
   flags.keep_alive = true;
-  auto in = boost::shared_ptr<zorvi::buffer>(new zorvi::buffer());
+  auto in = std::shared_ptr<zorvi::buffer>(new zorvi::buffer());
   const std::string head = "HTTP/1.1 200 OK\r\nConnection: close\r\nConnection: keep\r\n";
   in->sputn(head.data(), static_cast<std::streamsize>(head.size()));
   EXPECT_TRUE(boost::indeterminate(keep.consume(flags, in)));

@@ -11,13 +11,13 @@ namespace {
 using zorvi::http_headers;
 using zorvi::http_output;
 
-std::string text_of(const boost::shared_ptr<boost::asio::streambuf>& piece) {
+std::string text_of(const std::shared_ptr<boost::asio::streambuf>& piece) {
   const auto data = piece->data();
   return std::string(static_cast<const char*>(data.data()), data.size());
 }
 
-boost::shared_ptr<boost::asio::streambuf> body_of(const std::string& text) {
-  boost::shared_ptr<boost::asio::streambuf> body(new boost::asio::streambuf());
+std::shared_ptr<boost::asio::streambuf> body_of(const std::string& text) {
+  std::shared_ptr<boost::asio::streambuf> body(new boost::asio::streambuf());
   body->sputn(text.data(), static_cast<std::streamsize>(text.size()));
   return body;
 }

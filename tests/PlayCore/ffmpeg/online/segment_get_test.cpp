@@ -18,7 +18,7 @@ namespace {
 void feed(zorvi::http_response_parser& reply, const std::string& head, const std::string& body) {
   zorvi::http_connection_flags flags;
   flags.read_size = 1;  // every byte that came is handed over
-  boost::shared_ptr<zorvi::buffer> in(new zorvi::buffer());
+  std::shared_ptr<zorvi::buffer> in(new zorvi::buffer());
   in->sputn(head.data(), static_cast<std::streamsize>(head.size()));
   in->sputn(body.data(), static_cast<std::streamsize>(body.size()));
   reply.consume(flags, in);
@@ -31,23 +31,25 @@ TEST(SegmentGet, StoresARangedReplyFromTheRequestToItsEnd) {
     std::string head;
     int64_t current, last;
     int result;
-    int64_t cached, size;  // cached bytes, the segment's size after
+    int64_t cached, next, size;  // cached bytes, where the request stands, the segment's size after
   } cases[] = {
       {"within the range", "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-99/100\r\nContent-Length: 100\r\n\r\n",
-       0, 99, 1, 100, 100},
+       0, 99, 1, 100, 100, 100},
       {"more than was asked", "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-99/100\r\nContent-Length: 100\r\n\r\n",
-       0, 39, 1, 40, 100},
-      {"the whole segment for an open end", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n", 0, -1, 0, 100, 100},
+       0, 39, 1, 40, 40, 100},
+      {"the whole segment for an open end", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n", 0, -1, 0, 100, 100, 100},
+      // The server ignored the range and sends everything, to its close.
+      {"the whole segment without a length", "HTTP/1.1 200 OK\r\n\r\n", 40, -1, 0, 100, 100, 1000},
       {"a range that starts elsewhere", "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 10-109/500\r\n"
-       "Content-Length: 100\r\n\r\n", 0, -1, -1, 0, 1000},
+       "Content-Length: 100\r\n\r\n", 0, -1, -1, 0, 0, 1000},
       {"a hundred gigabytes", "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-107374182399/107374182400\r\n"
-       "Content-Length: 107374182400\r\n\r\n", 0, 49, 1, 50, 107374182400},
+       "Content-Length: 107374182400\r\n\r\n", 0, 49, 1, 50, 50, 107374182400},
       {"beyond any segment", "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-2199023255551/2199023255552\r\n"
-       "Content-Length: 2199023255552\r\n\r\n", 0, 49, -1, 0, 1000},
+       "Content-Length: 2199023255552\r\n\r\n", 0, 49, -1, 0, 0, 1000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    auto src = boost::make_shared<velor_test::fake_online_source>(std::vector<int64_t>{1000});
+    auto src = std::make_shared<velor_test::fake_online_source>(std::vector<int64_t>{1000});
     src->lay_out_segments();
     zorvi::http_response_parser reply;
     feed(reply, c.head, body);
@@ -58,6 +60,7 @@ TEST(SegmentGet, StoresARangedReplyFromTheRequestToItsEnd) {
     request.last = c.last;
     EXPECT_EQ(zorvi::store_segment_reply(*src, request, reply), c.result);
     EXPECT_EQ(src->get_segment_cache(0)->cached_bytes(), c.cached);
+    EXPECT_EQ(request.current, c.next);
     zorvi::segment_info record;
     ASSERT_EQ(src->get_segment(0, record), 0);
     EXPECT_EQ(record.size, c.size);

@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <boost/asio/post.hpp>
-#include <boost/weak_ptr.hpp>
 
 #include <chrono>
 #include <functional>
@@ -28,7 +27,7 @@ namespace {
 
 using velor_test::eventually;
 using velor_test::fake_reply;
-using source_ptr = boost::shared_ptr<zorvi::source_zq_resource_base>;
+using source_ptr = std::shared_ptr<zorvi::source_zq_resource_base>;
 
 class pt_source : public zorvi::source_pt_resource {
  public:
@@ -50,10 +49,10 @@ class OnlineSourceLifetime : public ::testing::Test {
   };
   std::vector<kind> kinds() {
     return {
-        {"main", "vlseg://XMTIz", "/play/get.json", [] { return boost::make_shared<zorvi::source_vl_resource>(); }},
-        {"sister", "ptseg://A1b2", "/segs", [this] { return boost::make_shared<pt_source>(fake); }},
+        {"main", "vlseg://XMTIz", "/play/get.json", [] { return std::make_shared<zorvi::source_vl_resource>(); }},
+        {"sister", "ptseg://A1b2", "/segs", [this] { return std::make_shared<pt_source>(fake); }},
         {"advertisement", "duze://" + fake.url("/clip"), "/clip",
-         [] { return boost::make_shared<zorvi::source_zq_ad_resource>(); }},
+         [] { return std::make_shared<zorvi::source_zq_ad_resource>(); }},
     };
   }
   void answer_late(const std::string& route) {
@@ -64,7 +63,7 @@ class OnlineSourceLifetime : public ::testing::Test {
   }
   // Timer ticks as the play's timer gives them, holding the source only
   // while one runs.
-  void tick(const boost::weak_ptr<zorvi::source_zq_resource_base>& weak, int times) {
+  void tick(const std::weak_ptr<zorvi::source_zq_resource_base>& weak, int times) {
     for (int i = 0; i < times; ++i) {
       boost::asio::post(*io.pool.get_io_service(0), [weak] {
         if (source_ptr s = weak.lock()) s->timer(500);
@@ -94,7 +93,7 @@ TEST_F(OnlineSourceLifetime, AReplyAfterThePlayStoppedFindsNeitherPlayNorSource)
     src->set_io_pool(&io.pool);
     play->give(src);
     ASSERT_EQ(play->open(k.location, 0), 0);
-    boost::weak_ptr<zorvi::source_zq_resource_base> weak = src;
+    std::weak_ptr<zorvi::source_zq_resource_base> weak = src;
     src.reset();  // the play holds its source alone
     tick(weak, 2);
     ASSERT_TRUE(eventually([&] { return requests_to(k.route) > asked; }));
@@ -116,13 +115,13 @@ TEST_F(OnlineSourceLifetime, AClosedSourceStaysClosedWhenItsReplyComesAndGoesWit
     src->set_io_pool(&io.pool);
     src->set_url(k.location);
     src->set_host(&play);
-    boost::weak_ptr<zorvi::source_zq_resource_base> weak = src;
+    std::weak_ptr<zorvi::source_zq_resource_base> weak = src;
     tick(weak, 2);
     ASSERT_TRUE(eventually([&] { return requests_to(k.route) > asked; }));
 
     // The demuxer closes the source while its request is under way; the
     // timer ticks on.
-    auto close = boost::make_shared<zorvi::source_async_close_ctx>();
+    auto close = std::make_shared<zorvi::source_async_close_ctx>();
     EXPECT_EQ(src->close(close, 1), 0);
     EXPECT_EQ(src->state(), zorvi::source_closed);
     wait_for_the_reply();

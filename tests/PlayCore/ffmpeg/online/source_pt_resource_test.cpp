@@ -17,10 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <boost/asio/post.hpp>
-#include <boost/make_shared.hpp>
-#include <boost/pointer_cast.hpp>
 
 #include <atomic>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -52,7 +51,7 @@ class PtSource : public ::testing::Test {
   void TearDown() override {
     ticker.stop();
     if (src) {
-      auto request = boost::make_shared<zorvi::source_async_close_ctx>();
+      auto request = std::make_shared<zorvi::source_async_close_ctx>();
       src->close(request, 0);
       src.reset();
     }
@@ -87,14 +86,14 @@ class PtSource : public ::testing::Test {
     }
   }
   void make_source() {
-    src = boost::make_shared<pt_source>(fake);
+    src = std::make_shared<pt_source>(fake);
     src->set_url(location);
     src->set_io_pool(&io.pool);
     src->set_host(&ctx);
   }
   int open(int limit_ms = 10000) {
     ticker.start(src, *io.pool.get_io_service(0));
-    auto request = boost::make_shared<zorvi::source_async_open_ctx>();
+    auto request = std::make_shared<zorvi::source_async_open_ctx>();
     request->url = src->url();
     return src->open(request, limit_ms);
   }
@@ -115,20 +114,20 @@ class PtSource : public ::testing::Test {
   }
   // One range of segment n fetched by hand (the ticker stopped, its real
   // address forgotten): the request once it has failed, or after 10 s.
-  boost::shared_ptr<zorvi::source_async_read_ctx> download(int n, int64_t first, int64_t last) {
+  std::shared_ptr<zorvi::source_async_read_ctx> download(int n, int64_t first, int64_t last) {
     settle();
     {
       std::lock_guard<std::recursive_mutex> g(src->lock);
       src->video_info_.segments.at(n).cdn_address.clear();
     }
-    auto request = boost::make_shared<zorvi::source_async_read_ctx>();
+    auto request = std::make_shared<zorvi::source_async_read_ctx>();
     request->segment = n;
     request->first = request->current = first;
     request->last = last;
     request->set_result(1);
     auto source = src;
     boost::asio::post(*io.pool.get_io_service(0), [source, request]() mutable {
-      boost::shared_ptr<zorvi::source_async_read_ctx> r = request;
+      std::shared_ptr<zorvi::source_async_read_ctx> r = request;
       if (source->download_i(r) < 0) request->set_result(-2);
     });
     eventually([&] { return request->result() < 0; }, std::chrono::seconds(10));
@@ -140,7 +139,7 @@ class PtSource : public ::testing::Test {
   velor_test::io_pool_fixture io;
   std::vector<std::string> bodies;
   std::string location = "ptseg://A1b2?x=1&st=mp4";
-  boost::shared_ptr<pt_source> src;
+  std::shared_ptr<pt_source> src;
   velor_test::source_ticker ticker;
 };
 
@@ -196,7 +195,7 @@ TEST_F(PtSource, AStreamTypeSwitchOfThePlayReadsTheHeldListAgain) {
   serve_segments();
   velor_test::status_lines status;
   velor_test::hosting_play play;
-  src = boost::make_shared<pt_source>(fake);
+  src = std::make_shared<pt_source>(fake);
   src->set_io_pool(&io.pool);
   play.give(src);
   ASSERT_EQ(play.open(location, 0), 0);  // a new location: the play reopens
@@ -229,7 +228,7 @@ TEST_F(PtSource, LocationsSetTheStreamTypeOrKeepIt) {
     location = c.location;
     make_source();
     src->set_stream_type("kept");
-    auto request = boost::make_shared<zorvi::source_async_open_ctx>();
+    auto request = std::make_shared<zorvi::source_async_open_ctx>();
     request->url = c.location;
     const int r = src->open_i(request);
     EXPECT_EQ(src->evid(), c.evid) << c.location;
@@ -321,9 +320,9 @@ TEST_F(PtSourceAccelerated, TakesOnlyRangedBytesFromTheProxy) {
 }
 
 TEST(PtSourceFactory, SchemesGetTheirSources) {
-  boost::shared_ptr<zorvi::source> made;
+  std::shared_ptr<zorvi::source> made;
   zorvi::create_source("ptseg://A1b2?st=mp4", made);
-  EXPECT_TRUE(boost::dynamic_pointer_cast<zorvi::source_pt_resource>(made));
+  EXPECT_TRUE(std::dynamic_pointer_cast<zorvi::source_pt_resource>(made));
 }
 
 }  // namespace

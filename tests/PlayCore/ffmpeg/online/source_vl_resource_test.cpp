@@ -57,7 +57,7 @@ class VlSource : public ::testing::Test {
   void TearDown() override {
     stop_ticking();
     if (src) {
-      auto request = boost::make_shared<zorvi::source_async_close_ctx>();
+      auto request = std::make_shared<zorvi::source_async_close_ctx>();
       src->close(request, 0);
       src.reset();
     }
@@ -88,7 +88,7 @@ class VlSource : public ::testing::Test {
   }
 
   void make_source(const std::string& location) {
-    src = boost::make_shared<vl_source>();
+    src = std::make_shared<vl_source>();
     src->set_url(location);
     src->set_io_pool(&io.pool);
     src->set_host(&ctx);
@@ -97,7 +97,7 @@ class VlSource : public ::testing::Test {
   void stop_ticking() { ticker.stop(); }
   void open() {
     start_ticking();
-    auto request = boost::make_shared<zorvi::source_async_open_ctx>();
+    auto request = std::make_shared<zorvi::source_async_open_ctx>();
     request->url = src->url();
     ASSERT_EQ(src->open(request, 10000), 0);
     ASSERT_EQ(src->state(), zorvi::source_open);
@@ -120,7 +120,7 @@ class VlSource : public ::testing::Test {
   std::vector<std::string> bodies;
   velor_test::vl_current_reply reply;
   bool scripted_cdn = false;
-  boost::shared_ptr<vl_source> src;
+  std::shared_ptr<vl_source> src;
   velor_test::source_ticker ticker;
 };
 
@@ -171,7 +171,7 @@ TEST_F(VlSource, AStreamTypeSwitchOfThePlayReadsTheHeldReplyAgain) {
   fake.on("GET", "/cdn/hd2", {ranged(hd2_body)});
   velor_test::status_lines status;
   velor_test::hosting_play play;
-  src = boost::make_shared<vl_source>();
+  src = std::make_shared<vl_source>();
   src->set_io_pool(&io.pool);
   play.give(src);
   ASSERT_EQ(play.open("vlseg://XMTIz?st=mp4", 0), 0);  // a new location: the play reopens
@@ -212,7 +212,7 @@ TEST_F(VlSource, ALocationsOptionsHoldForItsOwnPlayOnly) {
   for (const bool replaced : {true, false}) {
     SCOPED_TRACE(replaced ? "another location replaces it" : "the play ends");
     auto play = std::make_unique<velor_test::hosting_play>();
-    src = boost::make_shared<vl_source>();
+    src = std::make_shared<vl_source>();
     src->set_io_pool(&io.pool);
     play->give(src);
     ASSERT_EQ(play->open(options, 0), 0);
@@ -364,14 +364,14 @@ TEST_F(VlSource, RefusedPlayListsEndThePlayWithTheirWord) {
     plays.push_back(std::make_unique<zorvi::play_context>());
     zorvi::play_context& play = *plays.back();
     fake.on("GET", "/play/get.json", {fake_reply(200, r.body)});
-    auto s = boost::make_shared<vl_source>();
+    auto s = std::make_shared<vl_source>();
     s->set_url("vlseg://XMTIz");
     s->set_io_pool(&io.pool);
     s->set_host(&play);
     boost::asio::post(*io.pool.get_io_service(0), [s] { s->timer(500); });
     EXPECT_TRUE(velor_test::eventually([&] { return play.error() != 0; })) << r.what;
     EXPECT_EQ(static_cast<uint32_t>(play.error()), r.word) << r.what;
-    auto close = boost::make_shared<zorvi::source_async_close_ctx>();
+    auto close = std::make_shared<zorvi::source_async_close_ctx>();
     s->close(close, 0);
   }
 }
@@ -415,12 +415,12 @@ TEST_F(VlSourceAccelerated, FetchesThroughTheProxyAndFallsBackPastIt) {
 }
 
 TEST(VlSourceFactory, LocationsOfTheServiceGetTheOnlineSource) {
-  boost::shared_ptr<zorvi::source> made;
+  std::shared_ptr<zorvi::source> made;
   zorvi::create_source("vlseg://XMTIz?st=mp4", made);
-  EXPECT_TRUE(boost::dynamic_pointer_cast<zorvi::source_vl_resource>(made));
+  EXPECT_TRUE(std::dynamic_pointer_cast<zorvi::source_vl_resource>(made));
   EXPECT_TRUE(zorvi::is_vl_location(zorvi::vl_video_page_prefix + "XMTIz.html"));
   zorvi::create_source("/videos/vlseg.mp4", made);
-  EXPECT_TRUE(boost::dynamic_pointer_cast<zorvi::source_file>(made));
+  EXPECT_TRUE(std::dynamic_pointer_cast<zorvi::source_file>(made));
   EXPECT_FALSE(zorvi::is_vl_location("http://elsewhere.example/v_show/id_X.html"));
 }
 

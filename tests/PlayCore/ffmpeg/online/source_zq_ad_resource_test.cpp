@@ -13,9 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/make_shared.hpp>
-#include <boost/pointer_cast.hpp>
-
+#include <memory>
 #include <string>
 
 namespace {
@@ -28,19 +26,19 @@ class AdSource : public ::testing::Test {
   void TearDown() override {
     ticker.stop();
     if (src) {
-      auto request = boost::make_shared<zorvi::source_async_close_ctx>();
+      auto request = std::make_shared<zorvi::source_async_close_ctx>();
       src->close(request, 0);
     }
   }
   void make_source(const std::string& location) {
-    src = boost::make_shared<zorvi::source_zq_ad_resource>();
+    src = std::make_shared<zorvi::source_zq_ad_resource>();
     src->set_url(location);
     src->set_io_pool(&io.pool);
     src->set_host(&ctx);
   }
   int open() {
     ticker.start(src, *io.pool.get_io_service(0));
-    auto request = boost::make_shared<zorvi::source_async_open_ctx>();
+    auto request = std::make_shared<zorvi::source_async_open_ctx>();
     request->url = src->url();
     return src->open(request, 10000);
   }
@@ -53,7 +51,7 @@ class AdSource : public ::testing::Test {
   velor_test::fake_service fake;
   zorvi::play_context ctx;
   velor_test::io_pool_fixture io;
-  boost::shared_ptr<zorvi::source_zq_ad_resource> src;
+  std::shared_ptr<zorvi::source_zq_ad_resource> src;
   velor_test::source_ticker ticker;
   const std::string clip = velor_test::pattern_bytes(150000, 7);
 };
@@ -107,7 +105,7 @@ TEST_F(AdSource, NoRealAddressEndsThePlayWithTheClipError) {
 
 TEST_F(AdSource, OpenKeepsTheFirstWebAddressOrFails) {
   make_source("xx duze://http://clips.example/a?u=http://b");
-  auto request = boost::make_shared<zorvi::source_async_open_ctx>();
+  auto request = std::make_shared<zorvi::source_async_open_ctx>();
   request->url = src->url();
   EXPECT_EQ(src->open_i(request), 0);
   EXPECT_EQ(src->url(), "http://clips.example/a?u=http://b");
@@ -119,9 +117,9 @@ TEST_F(AdSource, OpenKeepsTheFirstWebAddressOrFails) {
   EXPECT_EQ(src->state(), zorvi::source_open_failed);
   EXPECT_EQ(request->result(), -1);
 
-  boost::shared_ptr<zorvi::source> made;
+  std::shared_ptr<zorvi::source> made;
   zorvi::create_source("duze://http://clips.example/a", made);
-  EXPECT_TRUE(boost::dynamic_pointer_cast<zorvi::source_zq_ad_resource>(made));
+  EXPECT_TRUE(std::dynamic_pointer_cast<zorvi::source_zq_ad_resource>(made));
 }
 
 }  // namespace

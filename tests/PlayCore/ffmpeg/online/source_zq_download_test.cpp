@@ -31,7 +31,7 @@ class OnlineDownload : public ::testing::Test {
   void TearDown() override {
     stop_ticking();
     if (src) {
-      auto request = boost::make_shared<zorvi::source_async_close_ctx>();
+      auto request = std::make_shared<zorvi::source_async_close_ctx>();
       src->close(request, 0);
       src.reset();
     }
@@ -45,7 +45,7 @@ class OnlineDownload : public ::testing::Test {
     for (size_t n = 0; n < bodies.size(); ++n) {
       if (!scripted(n)) fake.on("GET", "/seg/" + std::to_string(n), {ranged(bodies[n])});
     }
-    src = boost::make_shared<fake_online_source>(bodies, fake.port());
+    src = std::make_shared<fake_online_source>(bodies, fake.port());
     src->set_io_pool(&io.pool);
   }
   bool scripted(size_t n) const { return n < custom.size() && custom[n]; }
@@ -59,7 +59,7 @@ class OnlineDownload : public ::testing::Test {
   void stop_ticking() { ticker.stop(); }
 
   void open() {
-    auto request = boost::make_shared<zorvi::source_async_open_ctx>();
+    auto request = std::make_shared<zorvi::source_async_open_ctx>();
     request->url = src->url();
     ASSERT_EQ(src->open(request, 10000), 0);
     ASSERT_EQ(src->state(), zorvi::source_open);
@@ -81,7 +81,7 @@ class OnlineDownload : public ::testing::Test {
   velor_test::io_pool_fixture io;
   std::vector<std::string> bodies;
   std::vector<bool> custom;
-  boost::shared_ptr<fake_online_source> src;
+  std::shared_ptr<fake_online_source> src;
   velor_test::source_ticker ticker;
 };
 
@@ -124,6 +124,26 @@ TEST_F(OnlineDownload, ASegmentThatFailsIsFetchedAgainFromWhereItStopped) {
   const long long from = std::stoll(resumed.substr(6));
   EXPECT_GT(from, 0);
   EXPECT_LE(from, 100000);
+}
+
+// A server that ignores the range sends a segment whole, without a length,
+// up to its close. A close before the segment's end leaves the rest to the
+// next request, which asks for it by range.
+TEST_F(OnlineDownload, ASegmentSentWithoutALengthEndsAtTheClose) {
+  const std::string first = pattern(70000, 11), middle = pattern(120000, 12);
+  fake_reply whole(200, first);
+  whole.length = false;
+  fake_reply cut(200, middle);
+  cut.length = false;
+  cut.cut_after = 50000;
+  script(0, {whole});
+  script(1, {cut, ranged(middle)});
+  make_source({first, middle});
+  start_ticking();
+  open();
+  for (int n = 0; n < 2; ++n) EXPECT_EQ(read_segment(n), bodies[n]) << "segment " << n;
+  EXPECT_EQ(ranges_asked("/seg/0"), (std::vector<std::string>{"bytes=0-"}));
+  EXPECT_EQ(ranges_asked("/seg/1"), (std::vector<std::string>{"bytes=0-", "bytes=50000-"}));
 }
 
 TEST_F(OnlineDownload, ASeekIntoBytesNotFetchedYetRestartsTheDownloadThere) {
@@ -174,7 +194,7 @@ TEST_F(OnlineDownload, CloseWhileDownloadsRunStopsThemAndTheSourceOpensAgain) {
   ASSERT_TRUE(fake.wait_for_connections_open(1));
 
   stop_ticking();  // no tick opens it again before the checks
-  auto request = boost::make_shared<zorvi::source_async_close_ctx>();
+  auto request = std::make_shared<zorvi::source_async_close_ctx>();
   request->set_wait(true);
   EXPECT_EQ(src->close(request, 1), 0);
   EXPECT_EQ(src->state(), zorvi::source_closed);

@@ -43,13 +43,13 @@ class OnlineSourceBase : public ::testing::Test {
   }
 
   // A source of segments of these sizes; bodies are never fetched.
-  boost::shared_ptr<fake_online_source> make(const std::vector<int64_t>& sizes) {
-    auto src = boost::make_shared<fake_online_source>(sizes);
+  std::shared_ptr<fake_online_source> make(const std::vector<int64_t>& sizes) {
+    auto src = std::make_shared<fake_online_source>(sizes);
     src->set_io_pool(&io.pool);
     src->tick_ms_ = fake_tick;
     return src;
   }
-  boost::shared_ptr<fake_online_source> opened(const std::vector<int64_t>& sizes) {
+  std::shared_ptr<fake_online_source> opened(const std::vector<int64_t>& sizes) {
     auto src = make(sizes);
     src->timer(500);
     EXPECT_EQ(src->state(), zorvi::source_open);
@@ -61,8 +61,8 @@ class OnlineSourceBase : public ::testing::Test {
     for (int64_t at = first; at <= last; ++at) block->sputc(static_cast<char>(at & 0xFF));
     src.get_segment_cache(n)->put_cache_block({block});
   }
-  static boost::shared_ptr<zorvi::source_async_open_ctx> open_request(const std::string& url) {
-    auto request = boost::make_shared<zorvi::source_async_open_ctx>();
+  static std::shared_ptr<zorvi::source_async_open_ctx> open_request(const std::string& url) {
+    auto request = std::make_shared<zorvi::source_async_open_ctx>();
     request->url = url;
     return request;
   }
@@ -85,6 +85,15 @@ TEST_F(OnlineSourceBase, RefusesWorkBeforeItIsOpen) {
   EXPECT_EQ(src->size(pos), -1);
   zorvi::segment_info record;
   EXPECT_EQ(src->get_segment(0, record), -34);  // no play list yet
+}
+
+TEST_F(OnlineSourceBase, KeepsTheStreamTypeAndTheTagAndRanksNoStreamType) {
+  auto src = make({100});
+  EXPECT_TRUE(boost::logic::indeterminate(src->compare_stream_type("mp4", "flv")));
+  src->set_tag(42);
+  EXPECT_EQ(src->get_tag(), 42);
+  src->set_stream_type("hd2");
+  EXPECT_EQ(src->requested_stream_type(), "hd2");
 }
 
 TEST_F(OnlineSourceBase, ReadsTheReaderSegmentAndEndsPastTheLast) {
@@ -352,7 +361,7 @@ TEST_F(OnlineSourceBase, RecordsConnectionsAndRanges) {
   EXPECT_DOUBLE_EQ(src->segment_start(), 12.5);
   EXPECT_EQ(src->segment_for_time(15), 1);
 
-  boost::shared_ptr<zorvi::http_connection> conn;
+  std::shared_ptr<zorvi::http_connection> conn;
   EXPECT_EQ(src->set_connection(2, conn), -1);
   EXPECT_EQ(src->get_connection(-1, conn), -1);
   EXPECT_EQ(src->release_connection(5, conn), -1);
@@ -360,9 +369,9 @@ TEST_F(OnlineSourceBase, RecordsConnectionsAndRanges) {
   EXPECT_EQ(src->request_range(-1, 0, 4), -1);
   EXPECT_EQ(src->set_cache_dump_path(0, ""), -1);
 
-  boost::shared_ptr<zorvi::buffer> slot;
+  std::shared_ptr<zorvi::buffer> slot;
   EXPECT_EQ(src->assign_locked(slot, nullptr), -22);
-  auto reply = boost::make_shared<zorvi::buffer>();
+  auto reply = std::make_shared<zorvi::buffer>();
   reply->sputn("{\"ok\":1}", 8);
   EXPECT_EQ(src->assign_locked(slot, reply), 0);
   std::ostringstream printed;

@@ -110,6 +110,17 @@ TEST_F(VlCurrentPlaylist, PicksTheRequestedLanguagesStreams) {
   EXPECT_EQ(zorvi::read_current_playlist(second.text(), in).langcode, "english");
 }
 
+TEST_F(VlCurrentPlaylist, WithoutALanguageTheStreamsOfTheTypeRunOnInOneByteSpace) {
+  vl_current_reply reply;
+  reply.streams = {stream("mp4hd", {{2000, 10, "zh"}, {2000, 5, "zh2"}}, "default"),
+                   stream("mp4hd", {{2000, 30, "en"}}, "english")};
+  const zorvi::vl_playlist got = zorvi::read_current_playlist(reply.text(), input("mp4"));
+  ASSERT_EQ(got.result, 0);
+  ASSERT_EQ(got.info.segments.size(), 3u);
+  EXPECT_EQ(got.info.segments[2].offset, 15);
+  EXPECT_EQ(got.info.total_size, 45);
+}
+
 TEST_F(VlCurrentPlaylist, RefusalsAndBrokenReplies) {
   struct row {
     const char* what;

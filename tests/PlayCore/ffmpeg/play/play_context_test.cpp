@@ -203,16 +203,16 @@ TEST(PlayContext, TimerStepHostGoneAndTimeOuts) {
   };
   recording_context ctx(quiet());
   ctx.use_fake_tick = true;
-  ctx.source_factory = [](const std::string&) { return boost::shared_ptr<source>(new remote_source); };
+  ctx.source_factory = [](const std::string&) { return std::shared_ptr<source>(new remote_source); };
   ASSERT_EQ(ctx.open("remote://clip", 0), 0);
   ctx.set_current_source(ctx.current_source());
-  boost::shared_ptr<source> reader;
+  std::shared_ptr<source> reader;
   ASSERT_EQ(ctx.get_reader_source(reader), 0);
   ctx.set_current_source(reader);
 
   EXPECT_EQ(ctx.on_timer(500), 0);  // stopped: nothing happens
   EXPECT_EQ(ctx.buffer_pending, 0);
-  ctx.state = 0;  // as if started, without threads
+  ctx.state = play_running;  // as if started, without threads
   ctx.on_timer(500);
   EXPECT_EQ(ctx.buffer_pending, 1);
   EXPECT_EQ(ctx.buffering, 0);
@@ -241,17 +241,17 @@ TEST(PlayContext, TimerStepHostGoneAndTimeOuts) {
   ctx.on_timer(500);
   EXPECT_EQ(ctx.quits, 1);
   EXPECT_EQ(ctx.error(), play_error_timeout);  // the first code stays
-  ctx.state = 1;
+  ctx.state = play_stopped;
 }
 
 TEST(PlayContext, OpenTimeOutAndLocalFilesNeverBuffer) {
   recording_context ctx(quiet());
   ctx.use_fake_tick = true;
   ASSERT_EQ(ctx.open(test_media::h264_aac_mp4(), 0), 0);
-  boost::shared_ptr<source> reader;
+  std::shared_ptr<source> reader;
   ASSERT_EQ(ctx.get_reader_source(reader), 0);
   ctx.set_current_source(reader);
-  ctx.state = 0;
+  ctx.state = play_running;
   ctx.open_start = ctx.fake_tick;
   for (int i = 0; i < 4; ++i) ctx.on_timer(500);
   EXPECT_EQ(ctx.buffering, 0);
@@ -261,7 +261,7 @@ TEST(PlayContext, OpenTimeOutAndLocalFilesNeverBuffer) {
   EXPECT_EQ(ctx.open_start, 0u);
   EXPECT_EQ(ctx.error(), play_error_timeout);
   EXPECT_EQ(ctx.close_requests(), 1);
-  ctx.state = 1;
+  ctx.state = play_stopped;
 }
 
 TEST(PlayContext, SmallOperations) {
@@ -394,7 +394,7 @@ TEST(PlayContext, ResolutionSwitchRestartsTheSourceWhereThePlayIs) {
   const double saved_ss = cfg.ss;
   recording_context ctx(quiet());
   ASSERT_EQ(ctx.open(test_media::h264_aac_mp4(), 0), 0);
-  boost::shared_ptr<source> reader;
+  std::shared_ptr<source> reader;
   ASSERT_EQ(ctx.get_reader_source(reader), 0);
   ctx.set_current_source(reader);
   ctx.audio_position = 0.75;

@@ -7,18 +7,17 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/make_shared.hpp>
-
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 namespace {
 
 const int kEof = -541478725;
 
-boost::shared_ptr<zorvi::source_async_open_ctx> open_request(const std::string& url) {
-  auto r = boost::make_shared<zorvi::source_async_open_ctx>();
+std::shared_ptr<zorvi::source_async_open_ctx> open_request(const std::string& url) {
+  auto r = std::make_shared<zorvi::source_async_open_ctx>();
   r->url = url;
   return r;
 }
@@ -38,7 +37,7 @@ class FileSource : public ::testing::Test {
   std::string path_;
   std::string content_;
   zorvi::source_file src_;
-  boost::shared_ptr<zorvi::source_async_close_ctx> close_req_;
+  std::shared_ptr<zorvi::source_async_close_ctx> close_req_;
 };
 
 TEST_F(FileSource, ReadsEverythingThenGivesEndOfFileWithNothingRead) {
@@ -89,7 +88,7 @@ TEST_F(FileSource, SeeksTellsAndSizes) {
 
 TEST_F(FileSource, OpenAndCloseRefuseTheWrongState) {
   zorvi::source_file other;
-  boost::shared_ptr<zorvi::source_async_open_ctx> none;
+  std::shared_ptr<zorvi::source_async_open_ctx> none;
   EXPECT_EQ(other.open(none, -1), -1);
   auto empty = open_request("");
   EXPECT_EQ(other.open(empty, -1), -1);
@@ -155,11 +154,7 @@ TEST(Source, BaseDescribesOneSegmentStartingAtZero) {
   EXPECT_EQ(seg.nth, -1);
   EXPECT_EQ(base.is_data_ready(1 << 20, 0), 1);
   EXPECT_EQ(base.is_local(), 0);
-  EXPECT_EQ(base.video_info(), nullptr);
-  EXPECT_TRUE(boost::logic::indeterminate(base.compare_stream_type("mp4", "flv")));
-  base.set_tag(42);
-  EXPECT_EQ(base.get_tag(), 42);
-  base.set_stream_type("hd2");
+  base.switch_stream_type("hd2");
   EXPECT_EQ(base.requested_stream_type(), "hd2");
   unsigned char b[4];
   int n = 5;
@@ -168,13 +163,13 @@ TEST(Source, BaseDescribesOneSegmentStartingAtZero) {
 }
 
 TEST(SourceFactory, EveryLocationGetsAFileSourceWithTheEnginePool) {
-  boost::shared_ptr<zorvi::source> out(new zorvi::source);
+  std::shared_ptr<zorvi::source> out(new zorvi::source);
   zorvi::source* before = out.get();
   EXPECT_EQ(zorvi::create_source("", out), nullptr);
   EXPECT_EQ(out.get(), before);
 
   for (const char* url : {"/media/clip.mp4", "http://example.invalid/v.flv", "视频.mkv"}) {
-    boost::shared_ptr<zorvi::source> src = zorvi::create_source(url, out);
+    std::shared_ptr<zorvi::source> src = zorvi::create_source(url, out);
     ASSERT_NE(src, nullptr) << url;
     EXPECT_EQ(out, src);
     EXPECT_NE(dynamic_cast<zorvi::source_file*>(src.get()), nullptr);

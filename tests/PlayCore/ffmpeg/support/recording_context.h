@@ -48,7 +48,7 @@ class recording_context : public zorvi::play_context {
     return n;
   }
 
-  std::function<boost::shared_ptr<zorvi::source>(const std::string&)> source_factory;
+  std::function<std::shared_ptr<zorvi::source>(const std::string&)> source_factory;
   uint32_t fake_tick = 1000;
   bool use_fake_tick = false;
   bool host_alive = true;
@@ -66,7 +66,7 @@ class recording_context : public zorvi::play_context {
     messages_.push_back(m);
     return true;
   }
-  boost::shared_ptr<zorvi::source> make_source(const std::string& url) override {
+  std::shared_ptr<zorvi::source> make_source(const std::string& url) override {
     return source_factory ? source_factory(url) : zorvi::play_context::make_source(url);
   }
   uint32_t tick_now() const override { return use_fake_tick ? fake_tick : zorvi::play_context::tick_now(); }

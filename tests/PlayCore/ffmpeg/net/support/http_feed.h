@@ -1,12 +1,14 @@
 #pragma once
 // Feeds bytes to an HTTP parser the way the connection does (append to the
 // receive buffer, consume until it needs more, take the body pieces when a
-// piece or a message is ready, stop once the connection would close) and
-// writes down what the owner would see, as one comparable text.
+// piece or a message is ready, stop once the connection would close, tell
+// it when the peer closes) and writes down what the owner would see, as one
+// comparable text.
 #include "PlayCore/ffmpeg/net/http_parser.h"
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace velor_test {
 
@@ -36,10 +38,24 @@ class http_feed {
     return true;
   }
 
+  // The peer closes the connection: a reply that runs to the close ends
+  // there, any other message under way was cut short.
+  void end() {
+    if (closed_) return;
+    if (parser_.end_of_stream(flags_, receive_)) {
+      take_body();
+      message_done();
+    } else {
+      log_ << "cut short in " << state() << "\n";
+    }
+    close();
+  }
+
   // The transcript so far, with what still waits in the receive buffer of a
-  // connection that is still open.
+  // connection that is still open and the body taken of a message under way.
   std::string transcript() const {
-    return log_.str() + "at " + state() + (closed_ ? " closed\n" : " unread [" + unread() + "]\n");
+    return log_.str() + "at " + state() + (closed_ ? " closed" : " unread [" + unread() + "]") +
+           (body_.empty() ? "" : " taken [" + body_ + "]") + "\n";
   }
   std::string unread() const {
     const auto data = receive_->data();
@@ -49,7 +65,7 @@ class http_feed {
   const std::string& body() const { return body_; }
   bool closed() const { return closed_; }
   zorvi::http_connection_flags& flags() { return flags_; }
-  boost::shared_ptr<zorvi::buffer>& receive_buffer() { return receive_; }
+  std::shared_ptr<zorvi::buffer>& receive_buffer() { return receive_; }
 
  private:
   std::string state() const { return parser_.state_name(parser_.get_state()); }
@@ -82,10 +98,21 @@ class http_feed {
 
   zorvi::http_parser& parser_;
   zorvi::http_connection_flags flags_;
-  boost::shared_ptr<zorvi::buffer> receive_{new zorvi::buffer()};
+  std::shared_ptr<zorvi::buffer> receive_{new zorvi::buffer()};
   std::ostringstream log_;
   std::string body_;
   bool closed_ = false;
 };
+
+// What the owner sees of bytes fed in these pieces to a fresh parser, while
+// the connection is open and once the peer has closed it.
+inline std::string transcript_of(zorvi::http_parser& parser, bool whole_body, const std::vector<std::string>& pieces) {
+  http_feed feed(parser, whole_body);
+  for (const auto& piece : pieces)
+    if (!feed.feed(piece)) break;
+  const std::string open = feed.transcript();
+  feed.end();
+  return open + "the peer closes\n" + feed.transcript();
+}
 
 }  // namespace velor_test

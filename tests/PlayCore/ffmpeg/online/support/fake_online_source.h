@@ -11,8 +11,6 @@
 
 #include "commons/iosm.h"
 
-#include <boost/make_shared.hpp>
-
 #include <atomic>
 #include <memory>
 #include <string>
@@ -45,7 +43,7 @@ class fake_online_source : public zorvi::source_zq_resource_base {
   using source_zq_resource_base::writer_segment_;
 
   // The open: what a play-list reply gives, in one step.
-  int open_i(boost::shared_ptr<zorvi::source_async_open_ctx>& request) override {
+  int open_i(std::shared_ptr<zorvi::source_async_open_ctx>& request) override {
     ++open_calls;
     if (!request || state() == zorvi::source_open) return -1;
     if (fail_opens > 0) {
@@ -85,7 +83,7 @@ class fake_online_source : public zorvi::source_zq_resource_base {
     state_ = zorvi::source_open;
   }
 
-  int download_i(boost::shared_ptr<zorvi::source_async_read_ctx>& request) override {
+  int download_i(std::shared_ptr<zorvi::source_async_read_ctx>& request) override {
     ++download_calls;
     if (!request || request->segment < 0) return -1;
     if (refuse_downloads > 0) {
@@ -93,19 +91,18 @@ class fake_online_source : public zorvi::source_zq_resource_base {
       return -1;
     }
     if (!port_) return 0;  // scheduling only: nothing is fetched
-    boost::shared_ptr<source_zq_resource_base> self = shared_from_this();
+    std::shared_ptr<source_zq_resource_base> self = shared_from_this();
     auto on_connect = [self, request](const boost::system::error_code& ec,
-                                      boost::shared_ptr<zorvi::http_connection> conn) mutable {
+                                      std::shared_ptr<zorvi::http_connection> conn) mutable {
       if (!ec) return;
       request->set_result(-1);
       self->on_segment_data(ec, request, conn);
     };
-    auto on_data = [self, request](const boost::system::error_code& ec,
-                                   boost::shared_ptr<zorvi::http_connection> conn) {
+    auto on_data = [self, request](const boost::system::error_code& ec, std::shared_ptr<zorvi::http_connection> conn) {
       static_cast<fake_online_source*>(self.get())->store(ec, request, conn);
     };
-    auto conn = boost::make_shared<zorvi::http_connection>(io_service(), false, on_connect, on_data,
-                                                           boost::make_shared<zorvi::http_response_parser>());
+    auto conn = std::make_shared<zorvi::http_connection>(io_service(), false, on_connect, on_data,
+                                                         std::make_shared<zorvi::http_response_parser>());
     zorvi::http_headers headers;
     headers["Range"] = "bytes=" + std::to_string(request->first) + "-" +
                        (request->last >= 0 ? std::to_string(request->last) : std::string());
@@ -121,8 +118,8 @@ class fake_online_source : public zorvi::source_zq_resource_base {
   // The data handler: bytes of a 200/206 reply go into the segment's cache
   // at the request's position; any other reply or a transport error fails
   // the request, once.
-  void store(const boost::system::error_code& ec, boost::shared_ptr<zorvi::source_async_read_ctx> request,
-             const boost::shared_ptr<zorvi::http_connection>& conn) {
+  void store(const boost::system::error_code& ec, std::shared_ptr<zorvi::source_async_read_ctx> request,
+             const std::shared_ptr<zorvi::http_connection>& conn) {
     if (request->result() < 0) return;  // failed and reported already
     zorvi::http_response_parser* reply = conn->parser()->as_response_parser();
     const int status = reply ? reply->status_code() : 0;

@@ -8,9 +8,7 @@
 #include "commons/log_manager.h"
 #include "commons/singleton.h"
 
-#include <boost/make_shared.hpp>
-#include <boost/shared_ptr.hpp>
-
+#include <memory>
 #include <string>
 
 namespace velor_test {
@@ -18,30 +16,30 @@ namespace velor_test {
 class hosting_play : public zorvi::play_context {
  public:
   // The source the next location opened gets.
-  void give(boost::shared_ptr<zorvi::source> next) { next_ = std::move(next); }
+  void give(std::shared_ptr<zorvi::source> next) { next_ = std::move(next); }
 
   // The demux thread's open of the reader source: made current, asked to
   // open (its timer ticks on elsewhere); the open's result.
   int open_reader(int limit_ms) {
-    boost::shared_ptr<zorvi::source> reader;
+    std::shared_ptr<zorvi::source> reader;
     if (get_reader_source(reader) != 0) return -1;
     set_current_source(reader);
-    auto request = boost::make_shared<zorvi::source_async_open_ctx>();
+    auto request = std::make_shared<zorvi::source_async_open_ctx>();
     request->url = url();
     return reader->open(request, limit_ms);
   }
   // Its reopen: the demuxer closes its source first.
   int reopen_reader(int limit_ms) {
-    if (boost::shared_ptr<zorvi::source> current = current_source()) {
-      auto close = boost::make_shared<zorvi::source_async_close_ctx>();
+    if (std::shared_ptr<zorvi::source> current = current_source()) {
+      auto close = std::make_shared<zorvi::source_async_close_ctx>();
       current->close(close, 1);
     }
     return open_reader(limit_ms);
   }
 
  protected:
-  boost::shared_ptr<zorvi::source> make_source(const std::string& url) override {
-    boost::shared_ptr<zorvi::source> made = std::move(next_);
+  std::shared_ptr<zorvi::source> make_source(const std::string& url) override {
+    std::shared_ptr<zorvi::source> made = std::move(next_);
     next_.reset();
     if (!made) return zorvi::play_context::make_source(url);
     made->set_url(url);
@@ -49,7 +47,7 @@ class hosting_play : public zorvi::play_context {
   }
 
  private:
-  boost::shared_ptr<zorvi::source> next_;
+  std::shared_ptr<zorvi::source> next_;
 };
 
 // The engine's status lines ("ID_...") written while it lives.

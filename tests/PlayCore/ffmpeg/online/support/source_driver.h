@@ -7,11 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <boost/asio/post.hpp>
-#include <boost/shared_ptr.hpp>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -35,7 +35,7 @@ inline fake_reply ranged_reply(const std::string& body) {
 class source_ticker {
  public:
   ~source_ticker() { stop(); }
-  void start(boost::shared_ptr<zorvi::source_zq_resource_base> source, boost::asio::io_context& io) {
+  void start(std::shared_ptr<zorvi::source_zq_resource_base> source, boost::asio::io_context& io) {
     ticking_ = true;
     thread_ = std::thread([this, source, &io] {
       while (ticking_) {
