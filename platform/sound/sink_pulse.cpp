@@ -137,7 +137,11 @@ bool sink_pulse::connect_stream() {
   corked_ = true;
   connecting_since_ = clock::now();
   answered_at_ = connecting_since_;
-  return pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) == 0;
+  // A volume given at the connection is the stream's from its first sound:
+  // the server does not put one it remembers in its place.
+  pa_cvolume volume;
+  pa_cvolume_set(&volume, sample_spec.channels, pa_sw_volume_from_linear(gain_));
+  return pa_stream_connect_playback(stream_, nullptr, &attr, flags, &volume, nullptr) == 0;
 }
 
 void sink_pulse::on_stream_state(pa_stream* stream, void* self) {
@@ -145,7 +149,9 @@ void sink_pulse::on_stream_state(pa_stream* stream, void* self) {
   const pa_stream_state_t state = pa_stream_get_state(stream);
   if (state == PA_STREAM_READY) {
     sink->answered_at_ = clock::now();
-    if (sink->gain_ != 1.0) sink->apply_gain();
+    // The stream's volume is the player's, whatever the server remembers of
+    // an earlier stream of ours (its stream-restore module would give that).
+    sink->apply_gain();
     if (sink->run_pending_) sink->begin_run();
   } else if (!PA_STREAM_IS_GOOD(state)) {
     sink->lost_ = true;

@@ -154,6 +154,52 @@ TEST(PulseSink, AWriterHeldUpForHalfASecondLeavesNoGap) {
   EXPECT_LE(r.longest_gap, 3u) << "a gap ending " << double(r.gap_end - r.first) / w.rate << " s into the tone";
 }
 
+// The volume is the stream's own in the server: a new stream plays at the
+// volume the player gives it (full when it gives none), not at the one the
+// server remembers from the program's last stream (module-stream-restore, as
+// desktops load it).
+TEST(PulseSink, ANewStreamPlaysAtThePlayersVolumeNotAtOneTheServerRemembers) {
+  using namespace std::chrono_literals;
+  wav_test::private_sound_server server;
+  ASSERT_TRUE(server.running());
+  velor_test::Scoped_Env address("PULSE_SERVER", server.address());
+  ASSERT_EQ(std::system("pactl load-module module-stream-restore >/dev/null"), 0);
+  wav_test::temp_folder tmp;
+  wav_test::tone_spec tone;
+  tone.rate = 48000;
+  const std::vector<int16_t> sound = wav_test::make_tone(tone, tone.rate / 2);  // 0.5 s
+  const auto* bytes = reinterpret_cast<const uint8_t*>(sound.data());
+  const size_t total = sound.size() * sizeof(int16_t);
+  const int64_t frames = static_cast<int64_t>(sound.size()) / tone.channels;
+
+  // The peak heard of the tone played by a new stream, at `gain` when given.
+  int round = 0;
+  const auto peak_heard = [&](double gain) {
+    const std::string rec_path = tmp.file("rec" + std::to_string(++round) + ".wav");
+    platform::sink_pulse sink;
+    if (!sink.open({tone.rate, tone.channels, 16})) return -1.0;
+    if (gain != 1.0) sink.set_gain(gain);
+    wav_test::monitor_recorder recorder(rec_path);
+    if (!recorder.start() || !sink.start()) return -1.0;
+    size_t written = 0;
+    velor_test::eventually([&] {
+      written += sink.write(bytes + written, std::min(sink.writable_bytes(), total - written));
+      return written == total;
+    });
+    sink.play_queued();
+    velor_test::eventually([&] { return sink.played_frames() == frames; }, 10s);
+    sink.close();
+    recorder.stop();
+    wav_test::wav_data w;
+    if (!wav_test::read_wav(rec_path, w)) return -1.0;
+    return wav_test::analyse_tone(w).peak;
+  };
+  const double quiet = peak_heard(0.25);
+  const double full = peak_heard(1.0);
+  ASSERT_GT(quiet, 0.0) << "nothing was heard";
+  EXPECT_NEAR(full / quiet, 4.0, 0.4) << "the second stream played at the first one's volume";
+}
+
 // A server stopped with SIGSTOP answers nothing: the waits end at their
 // deadline, a playing sink counts it lost, and once the server goes on a new
 // sink plays again.
