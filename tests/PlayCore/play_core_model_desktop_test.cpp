@@ -346,11 +346,15 @@ TEST_F(PlayCoreModelOnASoundServer, TheNextPlaysSoundFollowsTheLastOnesTailWitho
     if (at(next) < 0.375) break;
     loud_end = next;
   }
-  // The tail ends where the silence between the plays begins (a quiet run
-  // of a millisecond); the second play's sound begins after it.
+  // The second play's first loud sample; the tail ends where the silence
+  // between the plays begins (a quiet run of a millisecond), or at the
+  // second play's sound when they follow each other without one.
+  size_t second_loud = loud_end + wav.rate / 20;
+  while (second_loud <= all.last && at(second_loud) < 0.375) ++second_loud;
+  ASSERT_LE(second_loud, all.last) << "the second play was not heard";
   const size_t quiet_run = wav.rate / 1000;
   size_t tail_end = loud_end, quiet = 0;
-  while (tail_end + quiet + 1 <= all.last && quiet < quiet_run) {
+  while (tail_end + quiet + 1 < second_loud && quiet < quiet_run) {
     if (at(tail_end + quiet + 1) < 0.02) {
       ++quiet;
     } else {
@@ -359,8 +363,7 @@ TEST_F(PlayCoreModelOnASoundServer, TheNextPlaysSoundFollowsTheLastOnesTailWitho
     }
   }
   size_t second_start = tail_end + 1;
-  while (second_start <= all.last && at(second_start) < 0.02) ++second_start;
-  ASSERT_LE(second_start, all.last) << "the second play was not heard";
+  while (second_start < second_loud && at(second_start) < 0.02) ++second_start;
   // (The head is not measured: the monitor loses the first milliseconds of a
   // stream that starts on a running sink, which the server rewinds for it.)
   EXPECT_NEAR(static_cast<double>(tail_end - loud_end) / wav.rate, 0.1, 0.001) << "the tail is not whole";

@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <optional>
 #include <thread>
 
 extern "C" {
@@ -129,22 +128,27 @@ void audio_renderer::run() {
 }
 
 void audio_renderer::finish() {
+  if (!out_) {
+    ctx_.end_of_media("ar play eof");
+    return;
+  }
+  // The position is the end of the sound.
+  if (!std::isnan(ctx_.audio_clock)) {
+    ctx_.audio_position = ctx_.audio_clock;
+    ctx_.audio_clock_.set(ctx_.audio_clock, ctx_.audio_clock_serial);
+  }
   // All the sound is written: the end is reported now, and what was written
   // plays out before this thread ends (a stop joins it) while the next play
-  // sets up; that play's first sound waits for this tail. The position is
-  // the end of the sound.
-  std::optional<sound_tail::holder> tail;
-  if (out_) {
-    if (!std::isnan(ctx_.audio_clock)) {
-      ctx_.audio_position = ctx_.audio_clock;
-      ctx_.audio_clock_.set(ctx_.audio_clock, ctx_.audio_clock_serial);
-    }
-    const double left = std::max(0.0, out_->get_delay());
-    tail.emplace(sound_tail::process(), std::chrono::duration_cast<sound_tail::clock::duration>(
-                                             std::chrono::duration<double>(left)));
-  }
+  // sets up, unless that play takes the output over to write on after it.
+  const double left = std::max(0.0, out_->get_delay());
+  sound_tail::offer tail(sound_tail::process(), out_, ctx_.output_format(),
+                         std::chrono::duration_cast<sound_tail::clock::duration>(std::chrono::duration<double>(left)));
   ctx_.end_of_media("ar play eof");
-  if (out_) out_->notify_eof();
+  out_->play_out([&tail] { return tail.taken(); });
+  if (tail.withdraw())
+    out_->notify_eof();
+  else
+    std::atomic_store(&out_, std::shared_ptr<audio_out>());  // the next play's now
 }
 
 bool audio_renderer::waits_for_last_play() {
@@ -281,7 +285,9 @@ bool audio_renderer::take_next() {
   }
   av_frame* f = p->as_frame();
   if (p->kind == kind_flush || !f || p->serial != ctx_.audio_packets.serial()) {
-    if (out_) out_->reset();
+    // Nothing of this play's is in an output that holds only the last
+    // play's tail (taken over): that plays on.
+    if (out_ && written_ > 0) out_->reset();
     written_ = 0;
     return true;
   }
