@@ -123,12 +123,15 @@ class PlayCoreModelOnASoundServer : public PlayCoreModel {
     ASSERT_TRUE(server_.running());
     setenv("VELOR_AUDIO_SINK", "pulse", 1);
   }
-  std::wstring tone(const std::string& name, const std::string& expression, double seconds) {
+  std::wstring tone(const std::string& name, const std::string& expression, double seconds, int rate = 48000) {
     const std::string path = dir_ / name;
-    EXPECT_TRUE(zorvi_test::make_clip(path, "-f lavfi -i 'aevalsrc=" + expression + ":s=48000:c=mono' -t " +
-                                                std::to_string(seconds) + " -c:a pcm_s16le"));
+    EXPECT_TRUE(zorvi_test::make_clip(path, "-f lavfi -i 'aevalsrc=" + expression + ":s=" + std::to_string(rate) +
+                                                ":c=mono' -t " + std::to_string(seconds) + " -c:a pcm_s16le"));
     return std::wstring(path.begin(), path.end());
   }
+  // Plays `first` to its end, then `second` as the player would, and checks
+  // how the second's sound follows the first's.
+  void check_follows(const std::wstring& first, const std::wstring& second);
   wav_test::private_sound_server server_;
   velor_test::Scoped_Env address_{"PULSE_SERVER", server_.address()};
 };
@@ -311,12 +314,19 @@ TEST_F(PlayCoreModel, TheMuteOfThePlayRequestSilencesTheSound) {
 // A list played as the player plays it: the next play is asked for when the
 // last one posts its end. The end comes once all the sound is written, so the
 // next play sets up while the rest is heard; its first sound follows that
-// tail: the last play's tail heard whole, no overlap, and no pause between
-// them.
+// tail, in the same output when it has the same format, else once the tail
+// was heard: the last play's tail heard whole, no overlap, and no pause
+// between them.
 TEST_F(PlayCoreModelOnASoundServer, TheNextPlaysSoundFollowsTheLastOnesTailWithoutOverlapOrPause) {
   const std::wstring first =
       tone("first.wav", "(0.25+0.25*between(t\\,0.1\\,0.6))*sin(1000*2*PI*t)", 0.7);
-  const std::wstring second = tone("second.wav", "0.5*sin(400*2*PI*t)", 0.5);
+  for (const int rate : {48000, 44100}) {
+    SCOPED_TRACE("the second play at " + std::to_string(rate) + " Hz");
+    check_follows(first, tone("second" + std::to_string(rate) + ".wav", "0.5*sin(400*2*PI*t)", 0.5, rate));
+  }
+}
+
+void PlayCoreModelOnASoundServer::check_follows(const std::wstring& first, const std::wstring& second) {
   main_window_sink main;
   CVLPlayCoreModel model;
   model.SetHostWindows(main.id(), 0);
