@@ -4,8 +4,6 @@
 // behind.
 #include "tests/app/frame/main_frame_fixture.h"
 
-#include <QCoreApplication>
-
 #include <dirent.h>
 
 #include <chrono>
@@ -58,9 +56,10 @@ TEST_F(VideoHostDesktop, PlaysAndStopsInQuickSuccessionLeaveOnePlayAndNoWindowBe
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(3)) << i;
   }
   frame_->StopPlay();
-  QCoreApplication::processEvents();
-  EXPECT_TRUE(EngineWindows().empty());
   EXPECT_EQ(CVLPlayCoreModel::instance().GetPlayState(), 0);
+  // The stop does not wait: the play's own thread closes its window (a
+  // thread that had just come to its set-up makes it first).
+  EXPECT_TRUE(qt_eventually([&] { return EngineWindows().empty(); }));
   EXPECT_TRUE(velor_test::eventually([&] { return thread_count() <= threads; }))
       << thread_count() << " threads, " << threads << " before";
 
