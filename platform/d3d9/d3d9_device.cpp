@@ -68,8 +68,7 @@ d3d_result d3d9_device::make_back_buffer(const d3d_present_parameters& params) {
   surface->layout_.pitch[0] = image->pitch();
   surface->layout_.rows[0] = h;
   surface->layout_.size = static_cast<size_t>(image->pitch()) * h;
-  surface->bits_ = image->bits();
-  std::memset(surface->bits_, 0, surface->layout_.size);
+  surface->bits_ = image->bits();  // a new image is clear
   image_ = std::move(image);
   back_buffer_ = std::move(surface);
   params_ = params;
@@ -99,8 +98,6 @@ d3d_result d3d9_device::create_offscreen_plain_surface(unsigned width, unsigned 
   surface->width_ = static_cast<int>(width);
   surface->height_ = static_cast<int>(height);
   surface->layout_ = layout;
-  surface->heap_.assign(layout.size, 0);
-  surface->bits_ = surface->heap_.data();
   out = std::move(surface);
   return d3d_ok;
 }
