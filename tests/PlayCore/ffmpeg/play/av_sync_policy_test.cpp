@@ -98,8 +98,8 @@ TEST(SerialStart, SoundAndPictureBeginInStep) {
       {"far ahead: waits no longer than the limit",
        [](serial_start& s) { s.heard = true, s.picture_ahead = 5.0, s.waited = 0.2; }, true, 0.3},
       {"limit reached", [](serial_start& s) { s.waited = 0.5; }, false, 0.0},
-      // A decoded picture whose output is still being made keeps the sound
-      // waiting past the limit, up to the longer one.
+      // A picture on its way (being decoded, or its output made) keeps the
+      // sound waiting past the limit, up to the longer one.
       {"picture coming, past the limit", [](serial_start& s) { s.picture_coming = true, s.waited = 1.9; }, true,
        0.0},
       {"picture coming, longer limit reached", [](serial_start& s) { s.picture_coming = true, s.waited = 2.0; },
