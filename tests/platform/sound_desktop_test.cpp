@@ -173,7 +173,9 @@ TEST(PulseSink, NothingCountsAsPlayedBeforeTheServerSaysTheRunPlays) {
   ASSERT_TRUE(sink.open(format));
   for (int run = 0; run < 2; ++run) {  // the second run follows a stop, as after a seek
     ASSERT_TRUE(sink.start());
-    std::this_thread::sleep_for(50ms);  // the run's start is answered
+    // The server asks for sound, and answers the run's start meanwhile.
+    ASSERT_TRUE(velor_test::eventually([&] { return sink.writable_bytes() > 0; }));
+    std::this_thread::sleep_for(50ms);
     EXPECT_EQ(sink.played_frames(), 0);
     server.pause();
     size_t written = 0;
