@@ -57,6 +57,9 @@ class audio_renderer {
   void note_heard();
   // Whether the sound of the current serial waits for its first picture.
   bool waits_for_picture();
+  // A step (a seek while paused) shows one picture and no sound: sound
+  // written meanwhile would be heard and would move the position back to it.
+  bool held_for_step() const;
   // After a seek, leaves out the sound of the block in hand that comes
   // before the first picture; true when nothing of the block is left.
   bool skip_sound_before_picture();
@@ -80,7 +83,8 @@ void audio_renderer::run() {
       int mute = ctx_.mute;
       out_->control(ao_control_set_mute, &mute);
     }
-    if (!ctx_.paused && (!out_ || out_->get_space() > 0)) {
+    const bool held = ctx_.paused || held_for_step();
+    if (!held && (!out_ || out_->get_space() > 0)) {
       if (ctx_.audio_buf_index < static_cast<int>(ctx_.audio_buf_size)) {
         if (!out_) ctx_.wait_change(seen, std::chrono::milliseconds(10));  // nothing to write into yet
         else if (written_ == 0 && waits_for_picture()) ctx_.wait_change(seen, std::chrono::milliseconds(2));
@@ -93,20 +97,20 @@ void audio_renderer::run() {
     // Paused, or the output is full. A change (pause, mute, stop) ends the wait at once.
     auto wait = paused_wait;
     if (out_) {
-      if (ctx_.paused) {
+      if (held) {
         out_->pause();
       } else {
         out_->resume();
         note_heard();
         // The output is full: wait while it holds well over a quarter second
         // (briefly while a picture waits for the sound to be heard).
-        const double held = out_->get_delay();
+        const double queued = out_->get_delay();
         if (ctx_.audio_heard_serial != ctx_.audio_clock_serial)
           wait = std::chrono::milliseconds(2);
         else
-          wait = std::chrono::milliseconds(held > 0.3 ? std::min(50, static_cast<int>((held - 0.25) * 1000)) : 10);
+          wait = std::chrono::milliseconds(queued > 0.3 ? std::min(50, static_cast<int>((queued - 0.25) * 1000)) : 10);
       }
-    } else if (!ctx_.paused) {
+    } else if (!held) {
       wait = std::chrono::milliseconds(10);
     }
     ctx_.wait_change(seen, wait);
@@ -151,6 +155,12 @@ bool audio_renderer::waits_for_picture() {
   s.paused_or_stepping = ctx_.paused != 0;
   s.waited = std::chrono::duration<double>(now - waiting_since_).count();
   return sound_waits_for_picture(s, cfg_.sound_start_wait, cfg_.sound_start_wait_coming);
+}
+
+bool audio_renderer::held_for_step() const {
+  // Without a picture to come the step never ends: the sound plays on.
+  return ctx_.step && ctx_.get_stream_index(slot_demuxer, stream_video) >= 0 &&
+         !(ctx_.failed_decoders & (1 << stream_video)) && ctx_.video_finished_serial != ctx_.video_packets.serial();
 }
 
 bool audio_renderer::skip_sound_before_picture() {

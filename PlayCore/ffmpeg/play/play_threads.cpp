@@ -71,8 +71,10 @@ void apply_seek(play_context& ctx, demuxer& dmx, demux_memory& mem) {
   ctx.last_seek_pos = target;
   ctx.queue_attachments_req = 1;
   ctx.eof = eof_reading;
-  // A seek while paused shows the new picture and stays paused.
-  ctx.step_if_paused();
+  // A seek while paused shows the new picture and stays paused; without a
+  // picture to show nothing would end the step, and the play would go on.
+  if (ctx.get_stream_index(slot_demuxer, stream_video) >= 0 && !(ctx.failed_decoders & (1 << stream_video)))
+    ctx.step_if_paused();
 }
 
 void queue_attached_picture(play_context& ctx, AVFormatContext* ic) {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 using namespace zorvi;
 using test_media::eventually;
@@ -162,6 +163,19 @@ TEST_F(PausedSeek, BackInQuickSuccessionReportsTheNewPosition) {
       << ctx.get_position();
   EXPECT_TRUE(eventually([&] { return ctx.paused == 1; }));
   EXPECT_NEAR(ctx.get_position(), 1.2, 0.05);
+  EXPECT_EQ(ctx.stop(), 0);
+}
+
+// Without a picture to show, a seek while paused moves the position and the
+// play stays silent and paused.
+TEST_F(PausedSeek, SoundOnlyStaysPausedAtTheNewPosition) {
+  const std::string clip =
+      test_media::make("sound_only_4s.m4a", "-f lavfi -i sine=frequency=440:sample_rate=44100 -t 4 -c:a aac");
+  pause_and_seek(clip, [&] { return ctx.get_position() > 0.2; }, {2000000});
+  EXPECT_TRUE(eventually([&] { return std::abs(ctx.get_position() - 2.0) < 0.05; })) << ctx.get_position();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a play that went on would be 0.3 s further
+  EXPECT_EQ(ctx.paused, 1);
+  EXPECT_NEAR(ctx.get_position(), 2.0, 0.05);
   EXPECT_EQ(ctx.stop(), 0);
 }
 
