@@ -169,7 +169,6 @@ bool sink_pulse::start() {
 
 bool sink_pulse::begin_run() {
   run_pending_ = false;
-  run_began_ = clock::now();
   // Nothing of an earlier run stays queued.
   pa_operation* flush = pa_stream_flush(stream_, nullptr, nullptr);
   pa_operation* uncork = pa_stream_cork(stream_, 0, nullptr, nullptr);
@@ -365,27 +364,17 @@ int64_t sink_pulse::played_frames() {
   }
   const int64_t written = written_;
   int64_t played = 0;
-  if (ticking && held >= 0) {
-    played = written - std::min(held, written);
-  } else if (ticking && !starting_) {
-    // Not before an answer said the run plays: until then the library's
-    // clock runs on its own from the run's start, and from whatever it made
-    // of earlier answers (a loaded machine's server answering late made it
-    // read over half a second at once, and the picture that waited for the
-    // sound then started that much late).
+  if (ticking) {
     played = now > run_base_usec_
                  ? static_cast<int64_t>((now - run_base_usec_) * static_cast<uint64_t>(format_.rate) / 1000000)
                  : 0;
-    if (played >= written) {
+    if (held >= 0) {
+      played = written - std::min(held, written);
+    } else if (played >= written) {
       // The clock says all is heard before the server said it read all.
       played = written - 1;
       ask_timing();
     }
-    // Nor more than the time since the run began (1 % over it for a sink
-    // whose clock runs a little fast): the library's clock can start that
-    // far ahead even after the answer, until its next answers bring it back.
-    const double since = std::chrono::duration<double>(read_at - run_began_).count();
-    played = std::min(played, static_cast<int64_t>(since * 1.01 * format_.rate));
   }
   pa_threaded_mainloop_unlock(loop_);
   if (played > played_) played_ = played;

@@ -90,7 +90,6 @@ class sink_pulse : public sound_sink {
   // answer after the run started.
   pa_operation* run_timing_ = nullptr;
   uint64_t run_base_usec_ = 0;
-  clock::time_point run_began_;  // when the run's uncork went to the server
   bool run_base_known_ = false;
   // The run (re)started and the server has not yet said that it plays.
   bool starting_ = false;

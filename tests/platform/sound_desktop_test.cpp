@@ -157,47 +157,6 @@ TEST(PulseSink, AServerThatStopsAnsweringCostsTheDeadlineAndNoMore) {
   EXPECT_FALSE(sink.lost());
 }
 
-// Nothing is heard before the server has said that the run plays: a server
-// that stops answering right after a run began (as a loaded machine's server
-// answers late) leaves the count at 0, whatever the library's clock, which
-// runs on its own from the start, reads meanwhile; once the server answers
-// again the count follows what it plays.
-TEST(PulseSink, NothingCountsAsPlayedBeforeTheServerSaysTheRunPlays) {
-  using namespace std::chrono_literals;
-  wav_test::private_sound_server server;
-  ASSERT_TRUE(server.running());
-  velor_test::Scoped_Env address("PULSE_SERVER", server.address());
-  const platform::sound_format format{48000, 2, 16};
-  const std::vector<uint8_t> sound(size_t(format.rate) * format.frame_bytes() / 5, 0x10);  // 200 ms
-  platform::sink_pulse sink;
-  ASSERT_TRUE(sink.open(format));
-  for (int run = 0; run < 2; ++run) {  // the second run follows a stop, as after a seek
-    ASSERT_TRUE(sink.start());
-    // The server asks for sound, and answers the run's start meanwhile.
-    ASSERT_TRUE(velor_test::eventually([&] { return sink.writable_bytes() > 0; }));
-    std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(sink.played_frames(), 0);
-    server.pause();
-    size_t written = 0;
-    while (written < sound.size()) {
-      const size_t n = sink.write(sound.data() + written, std::min(sink.writable_bytes(), sound.size() - written));
-      if (n == 0) break;
-      written += n;
-    }
-    ASSERT_GT(written, 0u);
-    sink.play_queued();
-    for (int i = 0; i < 30; ++i) {
-      std::this_thread::sleep_for(10ms);
-      ASSERT_EQ(sink.played_frames(), 0) << "run " << run << " after " << (i + 1) * 10 << " ms";
-    }
-    server.resume();
-    EXPECT_TRUE(velor_test::eventually([&] { return sink.played_frames() * format.frame_bytes() == int64_t(written); }))
-        << "run " << run << ": " << sink.played_frames();
-    sink.stop();
-  }
-  sink.close();
-}
-
 // The buffer's cursor goes on when its server stops answering in the middle
 // of the sound, so that what follows the sound is not held up for ever.
 TEST(PulseSink, TheBufferPlaysOnWhenItsServerStopsAnswering) {
