@@ -25,9 +25,11 @@ class play_context;
 using zorvi::WM_PLAY_MEDIA_INFO;
 using zorvi::WM_PLAY_PAUSED;
 
-// Posted to the main window when a play thread ends: wparam = the play's
-// end code (play_codes.h), lparam = the play serial of that play (a handler
-// drops an end-of-play message whose serial is not the current one).
+// Posted to the main window when a play ends: wparam = the play's end code
+// (play_codes.h), lparam = the play serial of that play (a handler drops an
+// end-of-play message whose serial is not the current one). A play that
+// reached its end posts it once all its sound is written: the rest is heard
+// while the next play sets up, and that play's first sound follows it.
 constexpr uint32_t WM_PLAY_FINISHED = 1030;
 
 struct play_job;

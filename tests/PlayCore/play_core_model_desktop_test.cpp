@@ -7,6 +7,8 @@
 #include "commons/module.h"
 #include "commons/module_manager.h"
 #include "support/zorvi_runner.h"
+#include "tests/platform/support/monitor_recorder.h"
+#include "tests/platform/support/private_sound_server.h"
 #include "tests/platform/support/wav_analysis.h"
 #include "tests/support/descriptors_taken.h"
 #include "tests/support/eventually.h"
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <condition_variable>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -112,6 +115,26 @@ void report_engine_modules_at_exit() {
 // first unless they outlive static destruction: the bridge's destructor still
 // stops the engine then. A fresh process, so that the order is the player's.
 using PlayCoreModelDeathTest = PlayCoreModel;
+
+// Plays on a PulseAudio server of the test's own, whose monitor is recorded.
+class PlayCoreModelOnASoundServer : public PlayCoreModel {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server_.running());
+    setenv("VELOR_AUDIO_SINK", "pulse", 1);
+  }
+  std::wstring tone(const std::string& name, const std::string& expression, double seconds, int rate = 48000) {
+    const std::string path = dir_ / name;
+    EXPECT_TRUE(zorvi_test::make_clip(path, "-f lavfi -i 'aevalsrc=" + expression + ":s=" + std::to_string(rate) +
+                                                ":c=mono' -t " + std::to_string(seconds) + " -c:a pcm_s16le"));
+    return std::wstring(path.begin(), path.end());
+  }
+  // Plays `first` to its end, then `second` as the player would, and checks
+  // how the second's sound follows the first's.
+  void check_follows(const std::wstring& first, const std::wstring& second);
+  wav_test::private_sound_server server_;
+  velor_test::Scoped_Env address_{"PULSE_SERVER", server_.address()};
+};
 
 TEST_F(PlayCoreModelDeathTest, TheProcessCanEndInTheMiddleOfAPlay) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -275,6 +298,9 @@ TEST_F(PlayCoreModel, TheMuteOfThePlayRequestSilencesTheSound) {
     ASSERT_TRUE(model.Play(path, 50, r.mute));
     ASSERT_TRUE(main.wait_finished(++n));
     model.Stop();
+    // The end is posted once all the sound is written: the file is whole
+    // when the play's thread has ended.
+    model.WaitForStoppedPlays();
     wav_test::wav_data wav;
     ASSERT_TRUE(wav_test::read_wav(wav_path, wav)) << wav_path;
     const wav_test::tone_report tone = wav_test::analyse_tone(wav, 0, 0.01);
@@ -283,6 +309,79 @@ TEST_F(PlayCoreModel, TheMuteOfThePlayRequestSilencesTheSound) {
       EXPECT_NEAR(tone.frequency, 1000.0, 10.0);
     }
   }
+}
+
+// A list played as the player plays it: the next play is asked for when the
+// last one posts its end. The end comes once all the sound is written, so the
+// next play sets up while the rest is heard; its first sound follows that
+// tail, in the same output when it has the same format, else once the tail
+// was heard: the last play's tail heard whole, no overlap, and no pause
+// between them.
+TEST_F(PlayCoreModelOnASoundServer, TheNextPlaysSoundFollowsTheLastOnesTailWithoutOverlapOrPause) {
+  const std::wstring first =
+      tone("first.wav", "(0.25+0.25*between(t\\,0.1\\,0.6))*sin(1000*2*PI*t)", 0.7);
+  for (const int rate : {48000, 44100}) {
+    SCOPED_TRACE("the second play at " + std::to_string(rate) + " Hz");
+    check_follows(first, tone("second" + std::to_string(rate) + ".wav", "0.5*sin(400*2*PI*t)", 0.5, rate));
+  }
+}
+
+void PlayCoreModelOnASoundServer::check_follows(const std::wstring& first, const std::wstring& second) {
+  main_window_sink main;
+  CVLPlayCoreModel model;
+  model.SetHostWindows(main.id(), 0);
+  wav_test::monitor_recorder recorder(dir_ / "rec.wav");
+  ASSERT_TRUE(recorder.start());
+  ASSERT_TRUE(model.Play(first, 100, false));
+  ASSERT_TRUE(main.wait_finished(1));
+  ASSERT_TRUE(model.Play(second, 100, false));
+  ASSERT_TRUE(main.wait_finished(2));
+  model.Stop();
+  model.WaitForStoppedPlays();
+  recorder.stop();
+  for (const auto& f : main.all_finished()) EXPECT_EQ(f.code, 0);
+
+  wav_test::wav_data wav;
+  ASSERT_TRUE(wav_test::read_wav(dir_ / "rec.wav", wav));
+  const wav_test::tone_report all = wav_test::analyse_tone(wav, 0, 0.02);
+  ASSERT_TRUE(all.found);
+  const auto at = [&](size_t i) { return std::fabs(wav.sample(i, 0)); };
+  // The first play's loud part (peaks of 0.5), then its quiet tail (0.25).
+  size_t loud_start = all.first;
+  while (loud_start <= all.last && at(loud_start) < 0.375) ++loud_start;
+  size_t loud_end = loud_start;
+  while (loud_end + wav.rate / 500 <= all.last) {
+    size_t next = loud_end + 1;
+    while (next < loud_end + wav.rate / 500 && at(next) < 0.375) ++next;  // within two of its periods
+    if (at(next) < 0.375) break;
+    loud_end = next;
+  }
+  // The second play's first loud sample; the tail ends where the silence
+  // between the plays begins (a quiet run of a millisecond), or at the
+  // second play's sound when they follow each other without one.
+  size_t second_loud = loud_end + wav.rate / 20;
+  while (second_loud <= all.last && at(second_loud) < 0.375) ++second_loud;
+  ASSERT_LE(second_loud, all.last) << "the second play was not heard";
+  const size_t quiet_run = wav.rate / 1000;
+  size_t tail_end = loud_end, quiet = 0;
+  while (tail_end + quiet + 1 < second_loud && quiet < quiet_run) {
+    if (at(tail_end + quiet + 1) < 0.02) {
+      ++quiet;
+    } else {
+      tail_end += quiet + 1;
+      quiet = 0;
+    }
+  }
+  size_t second_start = tail_end + 1;
+  while (second_start < second_loud && at(second_start) < 0.02) ++second_start;
+  // (The head is not measured: the monitor loses the first milliseconds of a
+  // stream that starts on a running sink, which the server rewinds for it.)
+  EXPECT_NEAR(static_cast<double>(tail_end - loud_end) / wav.rate, 0.1, 0.001) << "the tail is not whole";
+  // Both at once would reach over either one's level.
+  double peak = 0;
+  for (size_t i = all.first; i <= all.last; ++i) peak = std::max(peak, at(i));
+  EXPECT_LT(peak, 0.55) << "the two plays were heard at once";
+  EXPECT_LT(static_cast<double>(second_start - tail_end) / wav.rate, 0.25) << "a pause between the plays";
 }
 
 }  // namespace

@@ -31,7 +31,11 @@ def start_env(folder):
     for m in re.finditer(r"export (\w+)=(\S+)", out):
         env[m.group(1)] = m.group(2).strip("'\"")
     env.pop("DBGV", None)
+    # Its own runtime folder too: a player started elsewhere on the machine
+    # must not take this one's files as a later start's.
+    os.makedirs(folder + "/runtime", mode=0o700, exist_ok=True)
     env.update({"HOME": folder, "XDG_CONFIG_HOME": folder + "/config", "XDG_DATA_HOME": folder + "/data",
+                "XDG_RUNTIME_DIR": folder + "/runtime", "VELOR_REGISTRY_DIR": folder + "/registry",
                 "VELOR_AUDIO_SINK": "pulse"})
     return env
 

@@ -3,6 +3,7 @@
 // the factory that makes outputs by name.
 #include "PlayCore/ffmpeg/play/play_context_closure.h"
 
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -56,6 +57,9 @@ class audio_out : public play_context_closure {
   virtual int resume() = 0;
   // Plays out what is written, then stops.
   virtual void notify_eof() = 0;
+  // Waits while what is written plays out, or until `give_up` says so; the
+  // output is left playing.
+  virtual void play_out(const std::function<bool()>& give_up) = 0;
   // State text for the console dump.
   virtual int dump(std::ostream& out) = 0;
 };

@@ -385,7 +385,7 @@ void audio_out_dsound::reset() {
   priv_->write_offset = 0;
 }
 
-void audio_out_dsound::play_out() {
+void audio_out_dsound::play_out(const std::function<bool()>& give_up) {
   // The buffer plays nothing but what was written: its cursor runs up to
   // the write offset and stops there, with no silence to add and no stop
   // and restart that would cut a hole into the last sound.
@@ -394,6 +394,8 @@ void audio_out_dsound::play_out() {
   uint32_t last = play_cursor();
   const uint32_t pending = (static_cast<uint32_t>(p.write_offset) + size - last) % size;
   if (pending == 0 || p.bytes_per_sec <= 0) return;
+  ENGINE_LOG(log_debug | log_debug_channel, "before playoffset: %d, write_offset: %d", static_cast<int>(last),
+             p.write_offset.load());
   // Paused for want of sound, what is left plays now.
   if (!buffer_playing()) p.secondary->play(0, 0, platform::dsbplay_looping);
   // The wait gives up on a cursor that stands still, not at a time the sound
@@ -402,7 +404,7 @@ void audio_out_dsound::play_out() {
   const auto stall_limit = std::chrono::milliseconds(1500);
   auto moved_at = std::chrono::steady_clock::now();
   uint64_t travelled = 0;
-  while (travelled < pending && std::chrono::steady_clock::now() - moved_at < stall_limit) {
+  while (travelled < pending && std::chrono::steady_clock::now() - moved_at < stall_limit && !(give_up && give_up())) {
     const int left_ms = static_cast<int>((pending - travelled) * 1000LL / p.bytes_per_sec);
     std::this_thread::sleep_for(std::chrono::milliseconds(std::clamp(left_ms, 1, 20)));
     const uint32_t now = play_cursor();
@@ -416,19 +418,15 @@ void audio_out_dsound::notify_eof() {
   priv& p = *priv_;
   ENGINE_LOG(log_debug | log_debug_channel, "%s", "audio_out_dsound::notify_eof()");
   if (!p.secondary) return;
-  uint32_t play = play_cursor();
-  ENGINE_LOG(log_debug | log_debug_channel, "before playoffset: %d, write_offset: %d", static_cast<int>(play), p.write_offset.load());
-  if (static_cast<int>(play) != p.write_offset) {
-    play_out();
-    play = play_cursor();
-    ENGINE_LOG(log_debug | log_debug_channel, "after playoffset: %d, write_offset: %d", static_cast<int>(play), p.write_offset.load());
-  }
+  play_out(nullptr);
+  ENGINE_LOG(log_debug | log_debug_channel, "after playoffset: %d, write_offset: %d", static_cast<int>(play_cursor()),
+             p.write_offset.load());
   reset();
 }
 
 void audio_out_dsound::uninit(int immediate) {
   if (priv_->secondary) {
-    if (!immediate) play_out();
+    if (!immediate) play_out(nullptr);
     reset();
   }
   unload_dsound();

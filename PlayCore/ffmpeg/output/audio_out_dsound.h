@@ -30,6 +30,9 @@ class audio_out_dsound : public audio_out {
   void pause() override;
   int resume() override;
   void notify_eof() override;
+  // Plays what was written to its end and returns when it was heard, or
+  // when `give_up` says so.
+  void play_out(const std::function<bool()>& give_up) override;
   int dump(std::ostream& out) override;
 
   // Help on the device-number option, to the debug output.
@@ -45,8 +48,6 @@ class audio_out_dsound : public audio_out {
   bool buffer_playing();
   int write_buffer(const unsigned char* data, int len);
   void apply_volume();
-  // Plays what was written to its end and returns when it was heard.
-  void play_out();
 
   std::unique_ptr<priv> priv_;
 };

@@ -9,6 +9,7 @@
 #include "PlayCore/ffmpeg/play/play_context.h"
 #include "PlayCore/ffmpeg/core/engine_log.h"
 #include "PlayCore/ffmpeg/play/render_threads.h"
+#include "PlayCore/ffmpeg/play/sound_tail.h"
 #include "PlayCore/ffmpeg/play/video_timing.h"
 
 #include <algorithm>
@@ -57,6 +58,9 @@ class audio_renderer {
   void note_heard();
   // Whether the sound of the current serial waits for its first picture.
   bool waits_for_picture();
+  // Whether the play's first sound waits for the tail of the play before.
+  bool waits_for_last_play();
+  bool after_last_play_ = false;
   // A step (a seek while paused) shows one picture and no sound: sound
   // written meanwhile would be heard and would move the position back to it.
   bool held_for_step() const;
@@ -88,6 +92,7 @@ void audio_renderer::run() {
       if (ctx_.audio_buf_index < static_cast<int>(ctx_.audio_buf_size)) {
         if (!out_) ctx_.wait_change(seen, std::chrono::milliseconds(10));  // nothing to write into yet
         else if (written_ == 0 && waits_for_picture()) ctx_.wait_change(seen, std::chrono::milliseconds(2));
+        else if (waits_for_last_play()) ctx_.wait_change(seen, std::chrono::milliseconds(1));
         else if (written_ > 0 || !skip_sound_before_picture()) write_buffered();
       } else if (!take_next()) {
         break;
@@ -123,16 +128,34 @@ void audio_renderer::run() {
 }
 
 void audio_renderer::finish() {
-  // The sound written so far plays out before the play ends; the position
-  // is then the end of the sound.
-  if (out_) {
-    out_->notify_eof();
-    if (!std::isnan(ctx_.audio_clock)) {
-      ctx_.audio_position = ctx_.audio_clock;
-      ctx_.audio_clock_.set(ctx_.audio_clock, ctx_.audio_clock_serial);
-    }
+  if (!out_) {
+    ctx_.end_of_media("ar play eof");
+    return;
   }
+  // The position is the end of the sound.
+  if (!std::isnan(ctx_.audio_clock)) {
+    ctx_.audio_position = ctx_.audio_clock;
+    ctx_.audio_clock_.set(ctx_.audio_clock, ctx_.audio_clock_serial);
+  }
+  // All the sound is written: the end is reported now, and what was written
+  // plays out before this thread ends (a stop joins it) while the next play
+  // sets up, unless that play takes the output over to write on after it.
+  const double left = std::max(0.0, out_->get_delay());
+  sound_tail::offer tail(sound_tail::process(), out_, ctx_.output_format(),
+                         std::chrono::duration_cast<sound_tail::clock::duration>(std::chrono::duration<double>(left)));
   ctx_.end_of_media("ar play eof");
+  out_->play_out([&tail] { return tail.taken(); });
+  if (tail.withdraw())
+    out_->notify_eof();
+  else
+    std::atomic_store(&out_, std::shared_ptr<audio_out>());  // the next play's now
+}
+
+bool audio_renderer::waits_for_last_play() {
+  if (after_last_play_) return false;
+  if (sound_tail::process().playing(sound_tail::clock::now())) return true;
+  after_last_play_ = true;  // no tail begins once this play sounds
+  return false;
 }
 
 bool audio_renderer::waits_for_picture() {
@@ -263,7 +286,9 @@ bool audio_renderer::take_next() {
   }
   av_frame* f = p->as_frame();
   if (p->kind == kind_flush || !f || p->serial != ctx_.audio_packets.serial()) {
-    if (out_) out_->reset();
+    // Nothing of this play's is in an output that holds only the last
+    // play's tail (taken over): that plays on.
+    if (out_ && written_ > 0) out_->reset();
     written_ = 0;
     return true;
   }

@@ -7,6 +7,7 @@
 #include "PlayCore/ffmpeg/play/av_clock.h"
 #include "PlayCore/ffmpeg/play/payload_queue.h"
 #include "PlayCore/ffmpeg/play/play_settings.h"
+#include "PlayCore/ffmpeg/play/sound_tail.h"
 #include "PlayCore/ffmpeg/source/source_host.h"
 
 #include <atomic>
@@ -223,6 +224,10 @@ class play_context : public std::enable_shared_from_this<play_context>, public s
   // ---- audio set-up (audio decoder and audio render thread) ----------------
   int audio_open_pre(const AVChannelLayout* layout, int channels, int sample_rate, audio_params* out);
   int audio_open();
+  // What the sound output was opened with.
+  sound_tail::format output_format() const {
+    return {audio_out_given_.freq, audio_out_given_.channels, audio_out_given_.fmt};
+  }
 
   // ---- components -----------------------------------------------------------
   const play_settings& settings() const { return settings_; }
@@ -456,6 +461,8 @@ class play_context : public std::enable_shared_from_this<play_context>, public s
   // mix-down may differ); the audio render thread's.
   audio_params audio_out_asked_;
   audio_params audio_out_given_;
+  // Makes `out` the play's sound output, at its volume.
+  int take_audio_out(std::shared_ptr<audio_out> out);
 
   std::mutex read_mutex_;
   std::condition_variable continue_read_;

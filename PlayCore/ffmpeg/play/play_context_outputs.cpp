@@ -2,6 +2,7 @@
 #include "PlayCore/ffmpeg/output/audio_out.h"
 #include "PlayCore/ffmpeg/core/engine_errors.h"
 #include "PlayCore/ffmpeg/play/play_context.h"
+#include "PlayCore/ffmpeg/play/sound_tail.h"
 #include "PlayCore/ffmpeg/core/engine_log.h"
 #include "PlayCore/ffmpeg/output/video_out.h"
 
@@ -100,6 +101,13 @@ int play_context::audio_open() {
   audio_out_asked_ = audio_target;
   std::shared_ptr<audio_out> out;
   int r = 0;
+  // The play before may still be heard from its output: one that plays this
+  // format is taken over, and this play's sound follows on without a gap.
+  out = sound_tail::process().take({audio_target.freq, audio_target.channels, audio_target.fmt});
+  if (out) {
+    out->set_play_context(this);
+    return take_audio_out(std::move(out));
+  }
   // An output that takes fewer channels gets the sound mixed down by the
   // resampler: to 5.1 (the output's six-channel order), else to stereo.
   for (const uint64_t fallback : {uint64_t(0), uint64_t(AV_CH_LAYOUT_5POINT1_BACK), uint64_t(AV_CH_LAYOUT_STEREO)}) {
@@ -121,6 +129,10 @@ int play_context::audio_open() {
     if (r != ao_error_too_many_channels) break;
   }
   if (r < 0) return r;
+  return take_audio_out(std::move(out));
+}
+
+int play_context::take_audio_out(std::shared_ptr<audio_out> out) {
   audio_out_given_ = audio_target;
   int volumes[2] = {volume, volume};
   out->control(ao_control_set_volume, volumes);

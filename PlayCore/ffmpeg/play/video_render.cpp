@@ -88,7 +88,21 @@ class video_renderer {
   void display(const payload_ptr& p);
   // Converts the picture into the output's back buffer (drawn_).
   void draw(const payload_ptr& p);
-  int configure_output(av_frame& f);
+  // What an output is made for.
+  struct picture_shape {
+    int width, height, d_width, d_height, format;
+  };
+  static picture_shape shape_of(const av_frame& f) {
+    return {f.picture.width, f.picture.height, f.picture.d_width, f.picture.d_height, f.picture.format};
+  }
+  // Makes the output, or gives it the pictures' new size; an output made
+  // for another picture format is made anew.
+  int configure_output(const picture_shape& shape);
+  // Makes the output as soon as the stream says what its pictures are, while
+  // the first one is being decoded: making it takes from a few to tens of
+  // milliseconds that the play's start would otherwise wait for.
+  void prepare_output_from_stream();
+  int output_format_ = -1;
   void redraw_last();
   // The output's dump for "dump vo", after it changed.
   void publish_output_state(video_out& out);
@@ -239,7 +253,10 @@ void video_renderer::refresh(double& remaining_time) {
     if (!picture) {
       if (!take_head(p)) continue;
       if (p->kind == kind_segment_switch) ctx_.substitute_av_fmt_ctx(slot_video_render, 0);
-      if (p->kind == kind_stream_index) ctx_.set_stream_index(slot_video_render, stream_video, p->stream_index());
+      if (p->kind == kind_stream_index) {
+        ctx_.set_stream_index(slot_video_render, stream_video, p->stream_index());
+        if (!out_) prepare_output_from_stream();
+      }
       continue;  // markers and pictures of an old serial are dropped
     }
 
@@ -249,12 +266,12 @@ void video_renderer::refresh(double& remaining_time) {
     if (first_of_serial) {
       // The first picture of the play waits until its sound is heard and
       // due, so that both begin in step; that of a seek shows at once. The
-      // output (and its window) is made and the picture drawn into it
-      // first: the sound waits for that, and once due the picture only
-      // goes to the screen.
+      // output (and its window) is made (or given the picture's size) and
+      // the picture drawn into it first: the sound waits for that, and once
+      // due the picture only goes to the screen.
       if (!out_ || drawn_ != p) {
         ctx_.video_coming_serial = p->serial;
-        if (!out_) configure_output(*f);
+        configure_output(shape_of(*f));
         draw(p);
         // Making the output takes from a few to hundreds of milliseconds: a
         // time from before it would start the pictures' timer that much in
@@ -338,8 +355,21 @@ bool video_renderer::take_head(const payload_ptr& seen) {
   return false;
 }
 
-int video_renderer::configure_output(av_frame& f) {
-  VideoPicture& pic = f.picture;
+void video_renderer::prepare_output_from_stream() {
+  format_context_ptr holder;
+  const AVStream* st = ctx_.get_stream(slot_video_render, stream_video, &holder);
+  if (!st || !st->codecpar || (st->disposition & AV_DISPOSITION_ATTACHED_PIC)) return;
+  const AVCodecParameters& par = *st->codecpar;
+  if (par.width <= 0 || par.height <= 0 || par.format < 0) return;
+  configure_output({par.width, par.height, par.width, par.height, par.format});
+}
+
+int video_renderer::configure_output(const picture_shape& pic) {
+  if (out_ && output_format_ != pic.format) {
+    drawn_.reset();
+    out_->uninit();
+    std::atomic_store(&out_, std::shared_ptr<video_out>());
+  }
   if (out_) {
     if ((ctx_.vo_width > 0 && pic.width != ctx_.vo_width) || (ctx_.vo_height > 0 && pic.height != ctx_.vo_height)) {
       drawn_.reset();
@@ -375,6 +405,7 @@ int video_renderer::configure_output(av_frame& f) {
     ctx_.vo_width = pic.width;
     ctx_.vo_height = pic.height;
     ctx_.vo_index = std::strcmp(names[i], "direct3d") == 0 ? 0 : 1;
+    output_format_ = pic.format;
     break;
   }
   if (!out_) return err_failed;
@@ -394,7 +425,7 @@ void video_renderer::display(const payload_ptr& p) {
     ENGINE_LOG(log_status, "ID_PLAYING: evid %s seg %d ibt %d ms\n", src ? src->evid().c_str() : "",
              src ? src->current_segment() : 0, static_cast<int>(ibt));
   }
-  configure_output(*f);
+  configure_output(shape_of(*f));
   ctx_.last_shown = p;
   ctx_.last_shown_pts = std::isnan(f->pts) ? 0.0 : f->pts;
   if (!out_) return;
