@@ -91,11 +91,13 @@ int RunPlayer(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     QCoreApplication::setQuitLockEnabled(false);
     {
-      CVLMainFrame window;
+      // The start's file begins to play while the window is built.
+      const QString file = PathFromBytes(args.file_to_open);
+      CVLMainFrame window(nullptr, args.start_hidden ? QString() : file);
       // A log-out or Ctrl+C exits the orderly way, so everything is saved;
       // no upgrade notice holds it.
       OnTerminationSignals([&window] { window.Exit(false); });
-      window.Start(args.start_hidden, PathFromBytes(args.file_to_open));
+      window.Start(args.start_hidden, file);
       exit_code = app.exec();
       release_single_instance_mutex();
     }

@@ -5,6 +5,7 @@
 #include "app/frame/frame_zones.h"
 #include "app/frame/main_float_layer.h"
 #include "app/frame/play_ctrl_panel.h"
+#include "app/frame/play_ctrl_policy.h"
 #include "app/frame/play_error.h"
 #include "app/frame/title_bar_panel.h"
 #include "app/media/file_names.h"
@@ -27,6 +28,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMimeData>
@@ -42,6 +44,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <utility>
 
 CVLMainFrame* g_pMainFrame = nullptr;
 
@@ -69,10 +72,11 @@ QVBoxLayout* MakePage(const char* name, QWidget* top, QWidget* bottom) {
 
 }  // namespace
 
-CVLMainFrame::CVLMainFrame(QWidget* parent) : QDialog(parent) {
+CVLMainFrame::CVLMainFrame(QWidget* parent, const QString& first_file) : QDialog(parent) {
   g_pMainFrame = this;
   setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
   SetupUi();
+  if (!first_file.isEmpty()) BeginFirstPlay(first_file);
   RetranslateUi();
   InitSkin();
   Init();
@@ -174,6 +178,36 @@ void CVLMainFrame::Init() {
   reports.Start();
   reports.PostReport(2, 0, 0, std::string(), 0, 0);
   CVLHotKeyApp::instance().Install();
+}
+
+void CVLMainFrame::BeginFirstPlay(const QString& path) {
+  // A missing file takes PlayFile's failed road, once the window is up.
+  if (!QFileInfo::exists(path)) return;
+  // The video panel takes its place in the window before the native windows
+  // are made: the engine's window inside it takes the panel's size as the
+  // display has it, so the display is given both first. The panel fills the
+  // window inside the layout's margins, where the layout puts it when the
+  // window shows (activating the layout here would measure every text of
+  // the window first).
+  m_pVideoPanel->setGeometry(rect().marginsRemoved(verticalLayout->contentsMargins()));
+  // The engine's messages come from the start of the play on.
+  m_sink.Open(this, winId());
+  CVLPlayCoreModel& core = CVLPlayCoreModel::instance();
+  core.SetHostWindows(winId(), m_pVideoPanel->winId());
+  QGuiApplication::sync();
+  const CVLSettingCfg& cfg = CVLSettingCfg::instance();
+  const StartupVolume volume = StartupVolumeFor(cfg.VolumeValue, cfg.Mutex);
+  if (!core.Play(velor::PathToWide(path), volume.value, volume.state == 0)) return;
+  m_firstPlayPath = path;
+  m_firstPlaySerial = core.PlaySerial();
+}
+
+bool CVLMainFrame::TakeFirstPlay(const QString& path) {
+  const QString first = std::exchange(m_firstPlayPath, QString());
+  // Once ended (its end already handled) or replaced, a play is started anew.
+  CVLPlayCoreModel& core = CVLPlayCoreModel::instance();
+  return !first.isEmpty() && path == first && core.PlaySerial() == m_firstPlaySerial &&
+         core.GetPlayState() != kPlayStateStopped;
 }
 
 void CVLMainFrame::ConnectSignals() {

@@ -42,7 +42,11 @@ class CVLMainFrame : public QDialog {
   static constexpr int kPageError = 2;
   static constexpr int kPagePlaying = 0;
 
-  explicit CVLMainFrame(QWidget* parent = nullptr);
+  // `first_file` (none when empty): the file the start plays. Its play
+  // begins as soon as the window's form is made, and opens the file while
+  // the rest of the window is built; Start's PlayFile of it goes on with
+  // that play.
+  explicit CVLMainFrame(QWidget* parent = nullptr, const QString& first_file = QString());
   ~CVLMainFrame() override;
 
   // The play operation every way of starting play ends in; false when the
@@ -130,6 +134,12 @@ class CVLMainFrame : public QDialog {
   void Init();
   void ConnectSignals();
   void InitTrayIcon();
+  // The engine's side of PlayFile for the start's file, from the
+  // constructor, with the volume the control bar will show.
+  void BeginFirstPlay(const QString& path);
+  // True when `path` is the start's file and its play begun by the
+  // constructor still runs: PlayFile then does not start it again.
+  bool TakeFirstPlay(const QString& path);
   void HandleWindowMessage(const velor::WindowMessageEvent& message);
   // WM_PLAY_FINISHED of the current play: stop, mark a failure, go on by the play mode.
   void OnPlayFinished(int code);
@@ -183,6 +193,8 @@ class CVLMainFrame : public QDialog {
   QPointer<QMenu> m_pContextMenu;  // the video's context menu while it is open
   bool m_bExiting = false;
   bool m_bPlayingNext = false;  // the road moves on by itself (not a play the user started)
+  QString m_firstPlayPath;  // the start's file while its play begun early is not yet taken
+  uint32_t m_firstPlaySerial = 0;
   WindowDragGesture m_drag;
   QRect m_normalGeometry;  // kept while full screen or maximised without a window manager
   int m_frameStyle = -1;    // the frame width the style was last set for

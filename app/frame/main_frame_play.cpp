@@ -51,10 +51,12 @@ bool CVLMainFrame::PlayFile(const QString& path) {
     return false;
   }
   media.SetState(CMediaInfoData::kPlaying);
-  core.SetHostWindows(winId(), m_pVideoPanel->winId());
-  const CVLSettingCfg& cfg = CVLSettingCfg::instance();
-  core.Play(velor::PathToWide(path), g_pPlayCtrlPanel ? g_pPlayCtrlPanel->GetVolume() : cfg.VolumeValue,
-            g_pPlayCtrlPanel ? g_pPlayCtrlPanel->IsMuted() : cfg.Mutex);
+  if (!TakeFirstPlay(path)) {
+    core.SetHostWindows(winId(), m_pVideoPanel->winId());
+    const CVLSettingCfg& cfg = CVLSettingCfg::instance();
+    core.Play(velor::PathToWide(path), g_pPlayCtrlPanel ? g_pPlayCtrlPanel->GetVolume() : cfg.VolumeValue,
+              g_pPlayCtrlPanel ? g_pPlayCtrlPanel->IsMuted() : cfg.Mutex);
+  }
   m_pVideoPanel->update();
   m_pFloatLayer->WakeMouseCheck();  // it sleeps while nothing plays
   ShowPage(kPagePlaying);

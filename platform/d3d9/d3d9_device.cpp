@@ -68,8 +68,7 @@ d3d_result d3d9_device::make_back_buffer(const d3d_present_parameters& params) {
   surface->layout_.pitch[0] = image->pitch();
   surface->layout_.rows[0] = h;
   surface->layout_.size = static_cast<size_t>(image->pitch()) * h;
-  surface->bits_ = image->bits();
-  std::memset(surface->bits_, 0, surface->layout_.size);
+  surface->bits_ = image->bits();  // a new image is clear
   image_ = std::move(image);
   back_buffer_ = std::move(surface);
   params_ = params;
@@ -99,8 +98,6 @@ d3d_result d3d9_device::create_offscreen_plain_surface(unsigned width, unsigned 
   surface->width_ = static_cast<int>(width);
   surface->height_ = static_cast<int>(height);
   surface->layout_ = layout;
-  surface->heap_.assign(layout.size, 0);
-  surface->bits_ = surface->heap_.data();
   out = std::move(surface);
   return d3d_ok;
 }
@@ -165,7 +162,6 @@ d3d_result d3d9_device::stretch_rect(d3d9_surface& src, const d3d_rect* src_rect
   const d3d_surface_layout& l = src.layout();
   const uint8_t* planes[4] = {};
   int strides[4] = {};
-  uint8_t* base = src.bits();
   if (src.shows_planes()) {
     const int cx = s.left >> view.chroma_shift, cy = s.top >> view.chroma_shift;
     for (int i = 0; i < 3; ++i) {
@@ -174,6 +170,7 @@ d3d_result d3d9_device::stretch_rect(d3d9_surface& src, const d3d_rect* src_rect
       strides[i] = src.shown_strides_[i];
     }
   } else if (l.planes == 3) {
+    const uint8_t* base = src.bits();
     const int u = view.vu_order ? 2 : 1, v = view.vu_order ? 1 : 2;
     const int cx = s.left >> view.chroma_shift, cy = s.top >> view.chroma_shift;
     planes[0] = base + static_cast<size_t>(s.top) * l.pitch[0] + s.left;
@@ -183,6 +180,7 @@ d3d_result d3d9_device::stretch_rect(d3d9_surface& src, const d3d_rect* src_rect
     strides[1] = l.pitch[u];
     strides[2] = l.pitch[v];
   } else {
+    const uint8_t* base = src.bits();
     const int bytes = av_get_padded_bits_per_pixel(av_pix_fmt_desc_get(view.format)) / 8;
     planes[0] = base + static_cast<size_t>(s.top) * l.pitch[0] + s.left * bytes;
     strides[0] = l.pitch[0];

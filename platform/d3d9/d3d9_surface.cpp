@@ -70,8 +70,16 @@ bool d3d9_surface::show_planes(const uint8_t* const planes[3], const int strides
   return true;
 }
 
+uint8_t* d3d9_surface::bits() {
+  if (!bits_ && layout_.size > 0) {
+    heap_.assign(layout_.size, 0);
+    bits_ = heap_.data();
+  }
+  return bits_;
+}
+
 d3d_result d3d9_surface::lock_rect(d3d_locked_rect& out) {
-  if (locked_ || !bits_) return d3derr_invalidcall;
+  if (locked_ || !bits()) return d3derr_invalidcall;
   release_planes();  // what is written now is the surface's own
   locked_ = true;
   out.pitch = layout_.pitch[0];

@@ -37,7 +37,9 @@ class d3d9_surface {
   int width() const { return width_; }
   int height() const { return height_; }
   const d3d_surface_layout& layout() const { return layout_; }
-  uint8_t* bits() { return bits_; }
+  // An offscreen surface's memory is made (cleared) on first use: one that
+  // only ever shows the caller's planes never touches its megabytes.
+  uint8_t* bits();
 
   // The YUV matrix a stretch into RGB uses (AVColorSpace, full range or not).
   // Direct3D drivers choose it themselves; our device is told by the caller.

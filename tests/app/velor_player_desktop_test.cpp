@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -47,6 +48,12 @@ class VelorPlayer : public ::testing::Test {
                            "-pix_fmt yuv420p -c:a aac -t ";
     ASSERT_TRUE(zorvi_test::make_clip(*clips_ / "short.mp4", av + "1 -metadata title=short"));
     ASSERT_TRUE(zorvi_test::make_clip(*clips_ / "long.mp4", av + "30 -metadata title=long"));
+    // One colour throughout, with sound.
+    for (const auto& [name, colour] : {std::pair{"grey", "0x808080"}, std::pair{"blue", "0x2040d0"}})
+      ASSERT_TRUE(zorvi_test::make_clip(*clips_ / (std::string(name) + ".mp4"),
+                                        std::string("-f lavfi -i color=c=") + colour +
+                                            ":s=160x120:r=25 -f lavfi -i sine=frequency=440 -c:v libx264 "
+                                            "-preset ultrafast -pix_fmt yuv420p -c:a aac -t 30"));
   }
   static void TearDownTestSuite() { delete clips_; }
 
@@ -164,6 +171,61 @@ TEST_F(VelorPlayer, PlaysTheFileInItsWindowAndStaysUntilTold) {
     EXPECT_EQ(run.wait_exit(30s), 0) << file;
   }
   EXPECT_NE(config_file().find("\"HotKeyBossValue\": 4417"), std::string::npos) << "settings saved at exit";
+}
+
+// The start's file begins to play while the window is built: its one play
+// (never started again when the window comes up) shows in a video window as
+// large as the video panel, which follows the panel when the window is
+// resized; a file handed over next replaces it with a play of its own.
+TEST_F(VelorPlayer, TheStartsFilePlaysOnceInThePanelAndTheNextFileFollowsIt) {
+  zorvi_test::zorvi_run run({*clips_ / "grey.mp4"}, env(), "", "VelorPlayer");
+  uint32_t window = 0;
+  ASSERT_TRUE(velor_test::eventually([&] { return (window = main_window()) != 0; }, 30s));
+  const auto size_of = [&](xcb_window_t w) {
+    auto* g = xcb_get_geometry_reply(x_.c(), xcb_get_geometry(x_.c(), w), nullptr);
+    const std::pair<int, int> wh = g ? std::make_pair(int{g->width}, int{g->height}) : std::make_pair(-1, -1);
+    std::free(g);
+    return wh;
+  };
+  // The engine's window in the panel: the one window, as large as the panel.
+  const auto engine_window = [&] {
+    const std::vector<xcb_window_t> engine = engine_windows_in(window);
+    if (engine.size() != 1) return xcb_window_t{0};
+    const xcb_window_t panel = x_.parent_of(engine.front());
+    return size_of(engine.front()) == size_of(panel) ? engine.front() : xcb_window_t{0};
+  };
+  const auto centre = [&] {
+    int w = 0, h = 0;
+    const std::vector<uint32_t> px = zorvi_test::grab(x_.c(), window, w, h);
+    return px.empty() ? 0u : px[static_cast<size_t>(h / 2) * w + w / 2];
+  };
+  const auto channel = [](uint32_t px, int shift) { return static_cast<int>((px >> shift) & 0xFF); };
+  const auto grey = [&](uint32_t px) {
+    return std::abs(channel(px, 16) - 128) < 24 && std::abs(channel(px, 8) - 128) < 24 && std::abs(channel(px, 0) - 128) < 24;
+  };
+  const auto blue = [&](uint32_t px) { return channel(px, 0) > channel(px, 16) + 80; };
+
+  xcb_window_t first = 0;
+  ASSERT_TRUE(velor_test::eventually([&] { return (first = engine_window()) != 0; }, 30s))
+      << "no video window as large as the panel";
+  EXPECT_TRUE(velor_test::eventually([&] { return grey(centre()); }, 30s)) << std::hex << centre();
+  std::this_thread::sleep_for(300ms);  // a second play of the file would have replaced the window by now
+  EXPECT_EQ(engine_window(), first) << "the start's file was played again";
+
+  const uint32_t size[] = {500, 300};
+  xcb_configure_window(x_.c(), window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+  x_.sync();
+  EXPECT_TRUE(velor_test::eventually([&] { return engine_window() == first && size_of(window) == std::make_pair(500, 300); }, 10s))
+      << "the video window does not follow the panel";
+  EXPECT_TRUE(velor_test::eventually([&] { return grey(centre()); }, 10s)) << std::hex << centre();
+
+  zorvi_test::zorvi_run second({*clips_ / "blue.mp4"}, env(), "", "VelorPlayer");
+  EXPECT_EQ(second.wait_exit(30s), 0);
+  xcb_window_t next = 0;
+  EXPECT_TRUE(velor_test::eventually([&] { return (next = engine_window()) != 0 && next != first && blue(centre()); }, 30s))
+      << std::hex << centre();
+  run.signal(SIGTERM);
+  EXPECT_EQ(run.wait_exit(30s), 0);
 }
 
 TEST_F(VelorPlayer, TheBossKeyHidesAndShowsItWhileAnotherWindowHasTheFocus) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -137,7 +138,6 @@ TEST_P(D3d9Device, StretchesTheCallersPlanesWhileTheSurfaceShowsThem) {
   d3d9_surface_ptr off, back;
   ASSERT_EQ(dev->create_offscreen_plain_surface(64, 48, d3dfmt_yv12, d3dpool_default, off), d3d_ok);
   ASSERT_EQ(dev->get_back_buffer(0, 0, back), d3d_ok);
-  fill_yuv(*off, 81, 90, 240);  // the surface's own memory: red
   // Y, U, V planes of the caller with strides wider than the surface's:
   // blue (Y 41, U 240, V 110).
   std::vector<uint8_t> y(80 * 48, 41), u(48 * 24, 240), v(48 * 24, 110);
@@ -149,8 +149,24 @@ TEST_P(D3d9Device, StretchesTheCallersPlanesWhileTheSurfaceShowsThem) {
     EXPECT_EQ(dev->present(&all), d3d_ok);
     return win.pixel(32, 24);
   };
+  // The surface's own memory is made when first needed: shown planes
+  // first, then the surface's memory, never written, then locked.
   ASSERT_TRUE(off->show_planes(planes, strides));
   uint32_t px = show();
+  EXPECT_TRUE(velor_test::blue(px) >= 240 && velor_test::red(px) <= 8) << std::hex << px;
+  off->release_planes();
+  px = show();  // clear memory: Y, U and V of 0 are green
+  EXPECT_TRUE(velor_test::green(px) >= 120 && velor_test::red(px) <= 8 && velor_test::blue(px) <= 8)
+      << std::hex << px;
+  d3d_locked_rect clear;
+  ASSERT_EQ(off->lock_rect(clear), d3d_ok);
+  ASSERT_NE(clear.bits, nullptr);
+  EXPECT_EQ(clear.pitch, off->layout().pitch[0]);
+  EXPECT_EQ(std::count(clear.bits, clear.bits + off->layout().size, 0), static_cast<long>(off->layout().size));
+  ASSERT_EQ(off->unlock_rect(), d3d_ok);
+  fill_yuv(*off, 81, 90, 240);  // the surface's own memory: red
+  ASSERT_TRUE(off->show_planes(planes, strides));
+  px = show();
   EXPECT_TRUE(velor_test::blue(px) >= 240 && velor_test::red(px) <= 8) << std::hex << px;
   off->release_planes();
   px = show();

@@ -12,8 +12,9 @@
 // --force-window): CPU as a share of one core, and the wake-ups (context
 // switches of all threads) per second; a timer with nothing to do shows here.
 //
-// usage: host_bench GREY_CLIP CLIP_1080P [runs]   (DISPLAY and PULSE_SERVER of
-// a private display and sound server; tools/bench/host_bench.sh sets them up).
+// usage: host_bench GREY_CLIP CLIP_1080P [runs] [first]   (DISPLAY and
+// PULSE_SERVER of a private display and sound server; tools/bench/host_bench.sh
+// sets them up). With "first", only the times to the first picture.
 #include "tests/support/bin_dir.h"
 #include "tools/bench/bench_display.h"
 
@@ -170,6 +171,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+  const bool first_only = argc > 4 && std::string(argv[4]) == "first";
   // VELOR_BIN_DIR names another build's programs, to compare two versions.
   const std::string bin = std::getenv("VELOR_BIN_DIR") ? std::getenv("VELOR_BIN_DIR") : velor_test::bin_dir();
   // The front end comes last: the ratios are against it.
@@ -183,9 +185,9 @@ int main(int argc, char** argv) {
     for (size_t j = 0; j < programs.size(); ++j) {
       const size_t k = i % 2 ? programs.size() - 1 - j : j;
       start[k].push_back(first_picture(programs[k], argv[1]));
-      cpu[k].push_back(cpu_per_media_second(programs[k], argv[2]));
+      cpu[k].push_back(first_only ? -1 : cpu_per_media_second(programs[k], argv[2]));
     }
-  for (int i = 0; i < runs; ++i)
+  for (int i = 0; i < (first_only ? 0 : runs); ++i)
     for (int j = 0; j < 2; ++j) {
       const int k = i % 2 ? 1 - j : j;
       const idle_figures f =
@@ -206,6 +208,13 @@ int main(int argc, char** argv) {
     std::printf("%s | %.1f | %.2f | %.4f | %+.4f\n", programs[k].name.c_str(), s, base_start > 0 ? s / base_start : -1,
                 c, c - base_cpu);
   }
+  std::printf("first picture ms, each run:");
+  for (size_t k = 0; k < programs.size(); ++k) {
+    std::printf(" %s", programs[k].name.c_str());
+    for (double s : start[k]) std::printf(" %.0f", s);
+  }
+  std::printf("\n");
+  if (first_only) return 0;
   std::printf("\nidle, nothing to play | %% of a core | wake-ups per s\n--- | --- | ---\n");
   const char* idle_names[2] = {"VelorPlayer", "mpv --idle --force-window"};
   for (int k = 0; k < 2; ++k)

@@ -19,8 +19,9 @@ player process's CPU seconds (user + system) over the clip, its ratio to
 decoding alone and to mpv, the pictures each run dropped, the X server's CPU
 in the same time and the peak memory; with --threads, the front end's CPU by
 thread; with --trace, each run's per-picture trace of the front end
-(VELOR_PICTURE_TRACE) summed up: how late the pictures were against their due
-time, the pictures queued when one was late, and what showing one cost.
+(VELOR_PICTURE_TRACE) summed up: how far the first picture was behind the
+master clock, how late the pictures were against their due time, the pictures
+queued when one was late, and what showing one cost.
 The machine's load average is printed before and after.
 
 usage: tools/bench/play_bench.py [--seconds N] [--audio-seconds N] [--runs N]
@@ -210,8 +211,9 @@ def trace_summary(path):
     with open(path) as f:
         for line in f:
             if not line.startswith("#"):
-                at, pts, event, late, queued, render, put, early = line.split()
-                rows.append((event, float(late), int(queued), float(render), float(put), int(early)))
+                at, pts, event, late, queued, render, put, early, clock = line.split()
+                rows.append((event, float(late), int(queued), float(render), float(put), int(early),
+                             float(clock) - float(pts)))
     if not rows:
         return "no pictures"
 
@@ -222,6 +224,7 @@ def trace_summary(path):
     shown = [r for r in rows if r[0] == "shown"]
     late = [r for r in rows if r[1] > 1000.0 / 60]
     return (f"{len(shown)} shown, {len(rows) - len(shown)} dropped late, {rows[-1][5]} dropped by the decoder; "
+            f"the first shown {rows[0][6] * 1000:.0f} ms behind the clock; "
             f"late {spread([r[1] for r in rows])}; {len(late)} over 16 ms late, "
             f"{sum(1 for r in late if r[2] == 0)} of them with an empty queue; "
             f"render {spread([r[3] for r in shown] or [0])}; put {spread([r[4] for r in shown] or [0])}")

@@ -76,6 +76,9 @@ int video_decoder_ffmpeg::decode_packet(payload* p) {
   const AVRational tb = st->time_base;
   const play_settings& cfg = ctx->settings();
   const bool drain = !pkt->data && pkt->size == 0;
+  // The sound of the serial waits longer for a picture that is on its way
+  // (a loaded machine may take over half a second for the first one).
+  if (ctx->video_coming_serial != p->serial) ctx->video_coming_serial = p->serial;
 
   int pictures = 0;
   int ret = codec_.decode_packet(drain ? nullptr : pkt, frame_, [&](AVFrame* f) {

@@ -173,9 +173,10 @@ bool audio_renderer::waits_for_picture() {
   s.has_video = ctx_.has_working_video();
   s.video_finished = ctx_.video_finished_serial == serial;
   s.picture_ready = ctx_.video_ready_serial == serial;
+  s.picture_coming = ctx_.video_coming_serial == serial;
   s.paused_or_stepping = ctx_.paused != 0;
   s.waited = std::chrono::duration<double>(now - waiting_since_).count();
-  return sound_waits_for_picture(s, cfg_.sound_start_wait);
+  return sound_waits_for_picture(s, cfg_.sound_start_wait, cfg_.sound_start_wait_coming);
 }
 
 bool audio_renderer::held_for_step() const {

@@ -65,8 +65,11 @@ double picture_wait(const serial_start& s, double limit) {
   return std::min(s.picture_ahead, limit - s.waited);
 }
 
-bool sound_waits_for_picture(const serial_start& s, double limit) {
-  return may_wait(s, limit) && !s.video_finished && !s.picture_ready;
+bool sound_waits_for_picture(const serial_start& s, double limit, double coming_limit) {
+  // A sound that starts without its picture makes the picture start late,
+  // and the pictures behind it are dropped until they have caught up.
+  return may_wait(s, s.picture_coming ? std::max(limit, coming_limit) : limit) && !s.video_finished &&
+         !s.picture_ready;
 }
 
 int sound_bytes_before_picture(double picture_pts, double block_end, int block_bytes, int bytes_per_sec,

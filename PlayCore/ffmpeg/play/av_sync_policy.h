@@ -53,6 +53,7 @@ struct serial_start {
   bool audio_finished = false;  // the sound of the serial ended already
   bool video_finished = false;  // the pictures of the serial ended already
   bool picture_ready = false;   // the first picture of the serial is in hand
+  bool picture_coming = false;  // it is being decoded, or its output made
   bool heard = false;           // the output plays the sound of the serial
   double picture_ahead = 0.0;   // picture time - audio clock (NaN: unknown)
   bool paused_or_stepping = false;
@@ -60,8 +61,11 @@ struct serial_start {
 };
 // Seconds the first picture still waits (0: show it now).
 double picture_wait(const serial_start& s, double limit);
-// Whether the sound of a serial waits before any of it goes to the output.
-bool sound_waits_for_picture(const serial_start& s, double limit);
+// Whether the sound of a serial waits before any of it goes to the output:
+// for the first picture at most `limit`, and for one on its way (packets of
+// the serial in the decoder, or the picture decoded while its output, a
+// window and a shared image, is made) up to `coming_limit`.
+bool sound_waits_for_picture(const serial_start& s, double limit, double coming_limit);
 
 // After a seek the sound begins at the time of the first picture, which
 // shows at once: the bytes at the front of a block of sound (`block_bytes`

@@ -383,6 +383,7 @@ class play_context : public std::enable_shared_from_this<play_context>, public s
   // set before the serial), and the one whose sound the output audibly plays.
   std::atomic<double> video_ready_pts{NAN};
   std::atomic<int> video_ready_serial{-1};
+  std::atomic<int> video_coming_serial{-1};  // its pictures are being decoded, or the output made
   std::atomic<int> audio_heard_serial{-1};
 
   // Either render thread: how the play ends (set once a picture was drawn or

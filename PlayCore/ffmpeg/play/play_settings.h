@@ -40,6 +40,9 @@ struct play_settings {
   // Seconds the first picture of a serial waits at most for its sound (the
   // engine's own; no option sets it).
   double sound_start_wait = 0.5;
+  // Seconds the sound waits at most for a first picture on its way (being
+  // decoded, or its output being made).
+  double sound_start_wait_coming = 2.0;
   int audio_diff_avg_nb = 20;
   int sample_correction_percent_max = 10;
   int audio_buffer_samples = 1024;

@@ -43,13 +43,14 @@ constexpr double max_sleep = 0.1;
 
 // VELOR_PICTURE_TRACE=<file>: one line per picture that was due, to find
 // where late pictures come from: when it was taken, how late against its due
-// time, how many pictures were queued behind it, and what showing it cost
-// (conversion and scaling into the image, then the put to the X server).
+// time, how many pictures were queued behind it, what showing it cost
+// (conversion and scaling into the image, then the put to the X server), and
+// the master clock then.
 class picture_trace {
  public:
   picture_trace() {
     if (const char* path = std::getenv("VELOR_PICTURE_TRACE")) file_ = std::fopen(path, "w");
-    if (file_) std::fprintf(file_, "# at_s pts_s event late_ms queued render_ms put_ms early_drops\n");
+    if (file_) std::fprintf(file_, "# at_s pts_s event late_ms queued render_ms put_ms early_drops clock_s\n");
   }
   ~picture_trace() {
     if (file_) std::fclose(file_);
@@ -58,11 +59,11 @@ class picture_trace {
   picture_trace& operator=(const picture_trace&) = delete;
   bool on() const { return file_ != nullptr; }
   void add(double now, double pts, const char* event, double late, int queued, double render, double put,
-           int early_drops) {
+           int early_drops, double clock) {
     if (!file_) return;
     if (start_ == 0.0) start_ = now;
-    std::fprintf(file_, "%.4f %.3f %s %.1f %d %.2f %.2f %d\n", now - start_, pts, event, late * 1000.0, queued,
-                 render * 1000.0, put * 1000.0, early_drops);
+    std::fprintf(file_, "%.4f %.3f %s %.1f %d %.2f %.2f %d %.3f\n", now - start_, pts, event, late * 1000.0, queued,
+                 render * 1000.0, put * 1000.0, early_drops, clock);
   }
 
  private:
@@ -85,6 +86,8 @@ class video_renderer {
   // Seconds the first picture of `serial` still waits for its sound.
   double wait_for_sound(int serial, double pts, double now, bool play_start);
   void display(const payload_ptr& p);
+  // Converts the picture into the output's back buffer (drawn_).
+  void draw(const payload_ptr& p);
   // What an output is made for.
   struct picture_shape {
     int width, height, d_width, d_height, format;
@@ -117,7 +120,11 @@ class video_renderer {
   double waiting_since_ = 0.0;
   double settle_until_ = 0.0;  // end of the close following after a serial's first picture
   picture_trace trace_;
-  double render_seconds_ = 0.0;  // the last picture's conversion into the image, for the trace
+  // For the trace: the shown picture's conversion into the image and its put to the screen.
+  double render_seconds_ = 0.0;
+  double put_seconds_ = 0.0;
+  // The picture in the back buffer that is not on the screen yet.
+  payload_ptr drawn_;
 };
 
 double video_renderer::compute_target_delay(double delay, double now) const {
@@ -165,6 +172,7 @@ void video_renderer::run() {
     }
     if (out_ && (ctx_.window_flags.load() & window_resize)) {
       ctx_.window_flags &= ~window_resize;
+      drawn_.reset();  // the back buffer may be new
       out_->onsize();
       publish_output_state(*out_);
       redraw_last();
@@ -258,9 +266,13 @@ void video_renderer::refresh(double& remaining_time) {
     if (first_of_serial) {
       // The first picture of the play waits until its sound is heard and
       // due, so that both begin in step; that of a seek shows at once. The
-      // output (and its window) is made first: the sound waits for that.
-      if (!out_ || output_format_ != f->picture.format) {
+      // output (and its window) is made (or given the picture's size) and
+      // the picture drawn into it first: the sound waits for that, and once
+      // due the picture only goes to the screen.
+      if (!out_ || drawn_ != p) {
+        ctx_.video_coming_serial = p->serial;
         configure_output(shape_of(*f));
+        draw(p);
         // Making the output takes from a few to hundreds of milliseconds: a
         // time from before it would start the pictures' timer that much in
         // the past, and the next ones would look late and be dropped.
@@ -304,8 +316,9 @@ void video_renderer::refresh(double& remaining_time) {
                                 frame_duration(f, next->as_frame(), ctx_.max_frame_duration))) {
             ++stat_vars::instance()->counter_a;
             ++ctx_.late_drops;
-            trace_.add(now, f->pts, "dropped", now - ctx_.frame_timer, ctx_.video_frames.size(), 0.0, 0.0,
-                       ctx_.early_drops);
+            if (trace_.on())
+              trace_.add(now, f->pts, "dropped", now - ctx_.frame_timer, ctx_.video_frames.size(), 0.0, 0.0,
+                         ctx_.early_drops, ctx_.get_master_clock());
             ctx_.last_shown = p;  // the reference of the next duration
             continue;
           }
@@ -323,13 +336,13 @@ void video_renderer::refresh(double& remaining_time) {
     if (p->serial != ctx_.video_packets.serial()) continue;
     const double late = now - ctx_.frame_timer;
     display(p);
-    if (trace_.on()) {
-      const double shown = clock_now();
-      trace_.add(now, f->pts, "shown", late, ctx_.video_frames.size(), render_seconds_, shown - now - render_seconds_,
-                 ctx_.early_drops);
-    }
+    if (trace_.on())
+      trace_.add(now, f->pts, "shown", late, ctx_.video_frames.size(), render_seconds_, put_seconds_,
+                 ctx_.early_drops, ctx_.get_master_clock());
     if (ctx_.step && !ctx_.paused) ctx_.end_step(p->serial);
-    return;
+    // Playing on, the next picture is looked at now: its due time sets the
+    // sleep, without a pass in between that finds it not due.
+    if (ctx_.paused || ctx_.step) return;
   }
   ctx_.force_refresh = 0;
 }
@@ -353,11 +366,13 @@ void video_renderer::prepare_output_from_stream() {
 
 int video_renderer::configure_output(const picture_shape& pic) {
   if (out_ && output_format_ != pic.format) {
+    drawn_.reset();
     out_->uninit();
     std::atomic_store(&out_, std::shared_ptr<video_out>());
   }
   if (out_) {
     if ((ctx_.vo_width > 0 && pic.width != ctx_.vo_width) || (ctx_.vo_height > 0 && pic.height != ctx_.vo_height)) {
+      drawn_.reset();
       if (out_->config(pic.width, pic.height, pic.d_width, pic.d_height) == 0) {
         ctx_.vo_width = pic.width;
         ctx_.vo_height = pic.height;
@@ -369,6 +384,13 @@ int video_renderer::configure_output(const picture_shape& pic) {
   const char* names[2] = {"direct3d", "wingdi"};
   if (cfg_.gdi_first) std::swap(names[0], names[1]);
   const uint64_t window = ctx_.video_window;
+  // A top-level window takes the picture's size, before the output is made:
+  // the output's back buffer then takes its size once (a new shared image
+  // costs the X server and us a fault for each of its pages, over 100 ms
+  // for 1080p on a busy machine, and the first picture waits for it). An X
+  // window is the client area alone (the window manager adds its frame
+  // outside), so no border or caption is added.
+  if (!ctx_.host_window && window) platform::move_window(window, 0, 0, pic.width, pic.height);
   for (int i = 0; i < 2; ++i) {
     std::shared_ptr<video_out> candidate(create_video_out(names[i]));
     if (!candidate) continue;
@@ -387,16 +409,6 @@ int video_renderer::configure_output(const picture_shape& pic) {
     break;
   }
   if (!out_) return err_failed;
-  // A top-level window takes the picture's size. An X window is the client
-  // area alone (the window manager adds its frame outside), so no border or
-  // caption is added.
-  if (!ctx_.host_window && window && platform::move_window(window, 0, 0, pic.width, pic.height)) {
-    // The output takes the new size now, not when the window's resize
-    // comes round: the first picture is due as soon as its sound is heard,
-    // and a back buffer made then would make it late.
-    out_->onsize();
-    publish_output_state(*out_);
-  }
   ctx_.post_message(window, WM_PLAY_VIDEO_LAYOUT, 0, 0);
   return 0;
 }
@@ -417,10 +429,13 @@ void video_renderer::display(const payload_ptr& p) {
   ctx_.last_shown = p;
   ctx_.last_shown_pts = std::isnan(f->pts) ? 0.0 : f->pts;
   if (!out_) return;
-  if (ctx_.apply_picture_controls(*out_)) publish_output_state(*out_);
-  const double render_start = trace_.on() ? clock_now() : 0.0;
-  if (out_->render_frame(&f->picture) >= 0) ctx_.played_something = true;
-  if (trace_.on()) render_seconds_ = clock_now() - render_start;
+  if (ctx_.apply_picture_controls(*out_)) {
+    publish_output_state(*out_);
+    drawn_.reset();  // drawn with the controls before
+  }
+  if (drawn_ != p) draw(p);
+  if (drawn_ == p) ctx_.played_something = true;
+  drawn_.reset();
   const int64_t second = static_cast<int64_t>(std::time(nullptr));
   const int slot = rendered_frames_slot(second);
   if (ctx_.rfps_second != second) {
@@ -429,10 +444,21 @@ void video_renderer::display(const payload_ptr& p) {
   } else {
     ++ctx_.rfps[slot];
   }
+  const double put_start = trace_.on() ? clock_now() : 0.0;
   if (out_->flip_page() == 1) {
     out_->render_frame(&f->picture);
     out_->flip_page();
   }
+  if (trace_.on()) put_seconds_ = clock_now() - put_start;
+}
+
+void video_renderer::draw(const payload_ptr& p) {
+  drawn_.reset();
+  if (!out_) return;
+  if (ctx_.apply_picture_controls(*out_)) publish_output_state(*out_);
+  const double start = trace_.on() ? clock_now() : 0.0;
+  if (out_->render_frame(&p->as_frame()->picture) >= 0) drawn_ = p;
+  if (trace_.on()) render_seconds_ = clock_now() - start;
 }
 
 void video_renderer::publish_output_state(video_out& out) {
@@ -445,6 +471,7 @@ void video_renderer::redraw_last() {
   payload_ptr last = ctx_.last_shown;
   if (!last || !out_ || !last->as_frame()) return;
   if (ctx_.apply_picture_controls(*out_)) publish_output_state(*out_);
+  drawn_.reset();
   out_->render_frame(&last->as_frame()->picture);
   out_->flip_page();
 }

@@ -75,7 +75,8 @@ TEST(AudioSync, SmallAverageOrHugeDistanceLeavesTheCount) {
 
 // At the start of a serial: the sound waits for the first picture; at the
 // start of a play the picture waits for its sound to be heard and due, after
-// a seek it shows at once; neither waits past the limit.
+// a seek it shows at once; neither waits past the limit (the sound waits
+// longer for a picture that is on its way).
 TEST(SerialStart, SoundAndPictureBeginInStep) {
   serial_start base;
   base.audio_is_master = true;
@@ -97,6 +98,12 @@ TEST(SerialStart, SoundAndPictureBeginInStep) {
       {"far ahead: waits no longer than the limit",
        [](serial_start& s) { s.heard = true, s.picture_ahead = 5.0, s.waited = 0.2; }, true, 0.3},
       {"limit reached", [](serial_start& s) { s.waited = 0.5; }, false, 0.0},
+      // A picture on its way (being decoded, or its output made) keeps the
+      // sound waiting past the limit, up to the longer one.
+      {"picture coming, past the limit", [](serial_start& s) { s.picture_coming = true, s.waited = 1.9; }, true,
+       0.0},
+      {"picture coming, longer limit reached", [](serial_start& s) { s.picture_coming = true, s.waited = 2.0; },
+       false, 0.0},
       {"video is the master", [](serial_start& s) { s.audio_is_master = false; }, false, 0.0},
       {"no sound", [](serial_start& s) { s.has_audio = false; }, false, 0.0},
       {"no picture", [](serial_start& s) { s.has_video = false; }, false, 0.0},
@@ -112,7 +119,7 @@ TEST(SerialStart, SoundAndPictureBeginInStep) {
   for (const row& r : rows) {
     serial_start s = base;
     r.change(s);
-    EXPECT_EQ(sound_waits_for_picture(s, 0.5), r.sound_waits) << r.name;
+    EXPECT_EQ(sound_waits_for_picture(s, 0.5, 2.0), r.sound_waits) << r.name;
     EXPECT_DOUBLE_EQ(picture_wait(s, 0.5), r.picture_waits) << r.name;
   }
 }
