@@ -279,8 +279,8 @@ void CVLPlayCoreModel::PlayVideoInThread(play_job& job) {
   // From here on only this play's own context.
   job.left_engine.set();
   // A play that reached its end is reported at once: the rest of its sound
-  // plays out during the stop while the next play sets up (and that play's
-  // first sound waits for it). Its end code is set by then.
+  // plays out during the stop while the next play sets up, and that play's
+  // first sound follows it. Its end code is set by then.
   const bool reached_end = ctx->end_noted;
   if (reached_end) post_finished(job, ctx->error());
   ctx->stop();
