@@ -13,6 +13,14 @@ namespace {
 const auto kServerDeadline = std::chrono::milliseconds(3000);
 // A playing stream that heard nothing from the server for this long asks.
 const auto kQuietLimit = std::chrono::milliseconds(250);
+// Between the server's answers the library runs the stream's clock on from
+// the last one, also while the server itself does not run (a loaded machine
+// can hold it up for most of a second): the count would run ahead of what
+// was heard by as long, and the pictures with it. A playing stream asks
+// once an answer is kAskAfter old, and its clock runs on no further than
+// kRunOnAtMost past the server's last word.
+const pa_usec_t kAskAfter = 100 * PA_USEC_PER_MSEC;
+const pa_usec_t kRunOnAtMost = 300 * PA_USEC_PER_MSEC;
 // The stream's clock is read at most this often: every reading costs the
 // library's check for a fork (a system call), and a player asks several
 // times in a row.
@@ -376,6 +384,17 @@ int64_t sink_pulse::played_frames() {
     // the sound is heard to its end once the sink played what it held at
     // the answer that said all was read. The end counts no sooner, since a
     // stop or flush then takes back what the sink holds.
+    if (timing->playing && !timing->read_index_corrupt) {
+      const pa_usec_t age = pa_timeval_age(&timing->timestamp);
+      if (age > kAskAfter) ask_timing();
+      if (age > kRunOnAtMost) {
+        const pa_usec_t read = pa_bytes_to_usec(static_cast<uint64_t>(std::max<int64_t>(timing->read_index, 0)),
+                                                pa_stream_get_sample_spec(stream_)) +
+                               timing->transport_usec;
+        const pa_usec_t heard = read > timing->sink_usec ? read - timing->sink_usec : 0;
+        now = std::min(now, heard + kRunOnAtMost);
+      }
+    }
     if (!timing->playing && !timing->read_index_corrupt && !timing->write_index_corrupt &&
         timing->read_index >= timing->write_index) {
       const int64_t left_usec =

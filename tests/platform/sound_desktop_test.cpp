@@ -249,6 +249,42 @@ TEST(PulseSink, AServerThatStopsAnsweringCostsTheDeadlineAndNoMore) {
   EXPECT_FALSE(sink.lost());
 }
 
+// A server that the machine does not run for a second plays nothing
+// meanwhile: the count stands still soon after its last answer, not running on
+// to all that was written (the pictures follow it); once the server runs
+// again the count goes on to the end of the sound.
+TEST(PulseSink, TheCountStandsSoonWhileTheServerDoesNotRun) {
+  using namespace std::chrono_literals;
+  wav_test::private_sound_server server;
+  ASSERT_TRUE(server.running());
+  velor_test::Scoped_Env address("PULSE_SERVER", server.address());
+  const platform::sound_format format{48000, 2, 16};
+  const std::vector<uint8_t> sound(size_t(format.rate) * format.frame_bytes(), 0x10);  // 1 s
+
+  platform::sink_pulse sink;
+  ASSERT_TRUE(sink.open(format));
+  ASSERT_TRUE(sink.start());
+  size_t written = 0;
+  ASSERT_TRUE(velor_test::eventually([&] {
+    written += sink.write(sound.data() + written, std::min(sink.writable_bytes(), sound.size() - written));
+    return written >= sound.size() * 9 / 10;
+  }));
+  ASSERT_TRUE(velor_test::eventually([&] { return sink.played_frames() > format.rate / 20; }));
+  server.pause();
+  const int64_t at_stop = sink.played_frames();
+  int64_t most = at_stop;
+  for (auto until = std::chrono::steady_clock::now() + 1s; std::chrono::steady_clock::now() < until;) {
+    most = std::max(most, sink.played_frames());
+    std::this_thread::sleep_for(5ms);
+  }
+  server.resume();
+  EXPECT_LT(most - at_stop, format.rate * 2 / 5) << "counted on while the server did not run";
+  const int64_t frames = static_cast<int64_t>(written) / format.frame_bytes();
+  EXPECT_TRUE(velor_test::eventually([&] { return sink.played_frames() == frames; }))
+      << sink.played_frames() << " of " << frames;
+  EXPECT_FALSE(sink.lost());
+}
+
 // The buffer's cursor goes on when its server stops answering in the middle
 // of the sound, so that what follows the sound is not held up for ever.
 TEST(PulseSink, TheBufferPlaysOnWhenItsServerStopsAnswering) {

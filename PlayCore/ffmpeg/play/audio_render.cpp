@@ -44,6 +44,8 @@ class audio_renderer {
   void take_setup(const audio_setup& setup);
   // `run`: the context's run number, taken before `paused` was looked at.
   void write_buffered(int run);
+  // Sets the position and the sound's clock from what the output still holds.
+  void note_position(int run, double queued);
   int decode_frame(av_frame& f);
   int synchronize(int count);
   void finish();
@@ -112,6 +114,10 @@ void audio_renderer::run() {
         // The output is full: wait while it holds well over a quarter second
         // (briefly while a picture waits for the sound to be heard).
         const double queued = out_->get_delay();
+        // The clock follows what is heard also while nothing can be written:
+        // left to run on from the last write it would pass sound that an
+        // output held up has not played.
+        if (written_ > 0) note_position(run, queued);
         if (ctx_.audio_heard_serial != ctx_.audio_clock_serial)
           wait = std::chrono::milliseconds(2);
         else
@@ -229,17 +235,20 @@ void audio_renderer::write_buffered(int run) {
   }
   ctx_.audio_write_buf_size = static_cast<int>(ctx_.audio_buf_size) - ctx_.audio_buf_index;
   note_heard();
+  note_position(run, out_->get_delay());
+}
+
+void audio_renderer::note_position(int run, double queued) {
   // Sound of an earlier serial (silence while paused, or what was queued
   // before a seek) no longer tells the position.
-  if (!std::isnan(ctx_.audio_clock) && ctx_.audio_target.bytes_per_sec > 0 &&
-      ctx_.audio_clock_serial == ctx_.audio_packets.serial()) {
-    const double position = ctx_.audio_clock -
-                            static_cast<double>(ctx_.audio_write_buf_size) / ctx_.audio_target.bytes_per_sec -
-                            out_->get_delay();
-    // A pause that came since this pass began holds the position it replied with.
-    if (ctx_.take_heard_position(position, ctx_.audio_clock_serial, run))
-      sync_clock_to_slave(ctx_.external_clock_, ctx_.audio_clock_, cfg_.nosync_threshold);
-  }
+  if (std::isnan(ctx_.audio_clock) || ctx_.audio_target.bytes_per_sec <= 0 ||
+      ctx_.audio_clock_serial != ctx_.audio_packets.serial())
+    return;
+  const double position =
+      ctx_.audio_clock - static_cast<double>(ctx_.audio_write_buf_size) / ctx_.audio_target.bytes_per_sec - queued;
+  // A pause that came since this pass began holds the position it replied with.
+  if (ctx_.take_heard_position(position, ctx_.audio_clock_serial, run))
+    sync_clock_to_slave(ctx_.external_clock_, ctx_.audio_clock_, cfg_.nosync_threshold);
 }
 
 void audio_renderer::take_setup(const audio_setup& setup) {
