@@ -79,8 +79,10 @@ class ZorviControl : public front_end_test {
 };
 
 TEST_F(ZorviControl, CurlPausesAndSetsTheVolumeAWebPageChangesNothing) {
+  // Long enough to outlast the test's requests on a loaded machine (a curl
+  // can take a second to start there); the quit ends it.
   const std::string path =
-      clip("tone.m4a", "-f lavfi -i sine=frequency=1000:sample_rate=48000 -t 14 -c:a aac -metadata title=clipT");
+      clip("tone.m4a", "-f lavfi -i sine=frequency=1000:sample_rate=48000 -t 40 -c:a aac -metadata title=clipT");
   wav_test::monitor_recorder recorder(dir_ / "control.wav");
   ASSERT_TRUE(recorder.start());
   zorvi_run run({path}, env("pulse"));
