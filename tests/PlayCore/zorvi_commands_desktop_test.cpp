@@ -94,6 +94,7 @@ TEST_F(ZorviCommands, PauseHoldsThePositionAndSilencesTheSoundUntilPausedAgain) 
 
   ASSERT_TRUE(run.send("pause\n"));
   EXPECT_TRUE(reaches(run, held + 1.0)) << "the play did not resume";
+  const double last = position(run);
   EXPECT_EQ(count_of(run.errors(), "ID_PAUSED"), 1u);  // resuming replies nothing
   quit(run);
   recorder.stop();
@@ -104,7 +105,10 @@ TEST_F(ZorviCommands, PauseHoldsThePositionAndSilencesTheSoundUntilPausedAgain) 
   const wav_test::tone_report tone = wav_test::analyse_tone(wav, 0, 0.02);
   ASSERT_TRUE(tone.found) << "no sound reached the null sink";
   EXPECT_GE(tone.longest_gap, static_cast<size_t>(wav.rate * 13 / 10)) << "no silence while paused";
-  EXPECT_GE(tone.length(), tone.longest_gap + static_cast<size_t>(wav.rate * 3 / 2)) << "too little sound around it";
+  EXPECT_GE(tone.length(), tone.longest_gap + static_cast<size_t>(wav.rate * 3 / 2))
+      << "too little sound around it: heard " << double(tone.gap_end - tone.longest_gap - tone.first) / wav.rate
+      << " s before the pause at " << held << " s, " << double(tone.last - tone.gap_end) / wav.rate
+      << " s after it until the quit at " << last << " s";
 }
 
 TEST_F(ZorviCommands, SeekMovesThePositionRelativeAndAbsolute) {

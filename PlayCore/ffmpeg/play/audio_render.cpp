@@ -42,7 +42,8 @@ class audio_renderer {
   bool take_next();
   // The audio decoder's open, handed over with its marker.
   void take_setup(const audio_setup& setup);
-  void write_buffered();
+  // `run`: the context's run number, taken before `paused` was looked at.
+  void write_buffered(int run);
   int decode_frame(av_frame& f);
   int synchronize(int count);
   void finish();
@@ -87,13 +88,14 @@ void audio_renderer::run() {
       int mute = ctx_.mute;
       out_->control(ao_control_set_mute, &mute);
     }
+    const int run = ctx_.run_number();
     const bool held = ctx_.paused || held_for_step();
     if (!held && (!out_ || out_->get_space() > 0)) {
       if (ctx_.audio_buf_index < static_cast<int>(ctx_.audio_buf_size)) {
         if (!out_) ctx_.wait_change(seen, std::chrono::milliseconds(10));  // nothing to write into yet
         else if (written_ == 0 && waits_for_picture()) ctx_.wait_change(seen, std::chrono::milliseconds(2));
         else if (waits_for_last_play()) ctx_.wait_change(seen, std::chrono::milliseconds(1));
-        else if (written_ > 0 || !skip_sound_before_picture()) write_buffered();
+        else if (written_ > 0 || !skip_sound_before_picture()) write_buffered(run);
       } else if (!take_next()) {
         break;
       }
@@ -213,7 +215,7 @@ void audio_renderer::note_heard() {
   heard_latency_ = std::min(latency, max_heard_latency);
 }
 
-void audio_renderer::write_buffered() {
+void audio_renderer::write_buffered(int run) {
   int free = out_->get_space();
   while (free > 0 && ctx_.audio_buf_index < static_cast<int>(ctx_.audio_buf_size)) {
     const int n = out_->play(ctx_.audio_buf + ctx_.audio_buf_index,
@@ -234,9 +236,9 @@ void audio_renderer::write_buffered() {
     const double position = ctx_.audio_clock -
                             static_cast<double>(ctx_.audio_write_buf_size) / ctx_.audio_target.bytes_per_sec -
                             out_->get_delay();
-    ctx_.audio_position = position;
-    ctx_.audio_clock_.set(position, ctx_.audio_clock_serial);
-    sync_clock_to_slave(ctx_.external_clock_, ctx_.audio_clock_, cfg_.nosync_threshold);
+    // A pause that came since this pass began holds the position it replied with.
+    if (ctx_.take_heard_position(position, ctx_.audio_clock_serial, run))
+      sync_clock_to_slave(ctx_.external_clock_, ctx_.audio_clock_, cfg_.nosync_threshold);
   }
 }
 

@@ -141,6 +141,14 @@ class play_context : public std::enable_shared_from_this<play_context>, public s
   // point, after a backward seek) no longer counts. No picture of the new
   // position has been shown yet.
   void restart_position(double seconds);
+  // The renderers move the position with what they show and write. Each
+  // takes the run's number before it looks at `paused`, and the position
+  // moves only if no pause or resume came since: a pause holds the position
+  // it replied with, even against a pass that found its picture due just
+  // before the pause.
+  int run_number() const { return run_number_; }
+  bool take_shown_position(double pts, int run);
+  bool take_heard_position(double seconds, int serial, int run);  // and the audio clock
   int open_stream(int index);
   int close_stream(int index);
 
@@ -468,6 +476,7 @@ class play_context : public std::enable_shared_from_this<play_context>, public s
   std::condition_variable continue_read_;
   bool wake_pending_ = false;
   mutable std::mutex pause_lock_;  // guards every change of `paused` and `step`
+  std::atomic<int> run_number_{0};  // one more at each pause and resume, after `paused`
   void toggle_pause_locked();
   std::mutex change_mutex_;
   std::condition_variable change_cond_;

@@ -120,9 +120,15 @@ void play_context::toggle_pause_locked() {
     if (read_pause_return != AVERROR(ENOSYS)) video_clock_.set_paused(false);
     video_clock_.set(video_clock_.get(), video_clock_.serial());
   }
+  // The clocks stand still from the pause at what they read then, and run on
+  // from there after it. The sound's clock is set again only with the sound
+  // written after the resume: until then it would read the whole pause
+  // ahead, and the pictures would rush to it.
   external_clock_.set(external_clock_.get(), external_clock_.serial());
+  audio_clock_.set(audio_clock_.get(), audio_clock_.serial());
   const bool now_paused = !paused;
   paused = now_paused;
+  ++run_number_;
   audio_clock_.set_paused(now_paused);
   video_clock_.set_paused(now_paused);
   external_clock_.set_paused(now_paused);
@@ -137,6 +143,21 @@ int play_context::toggle_pause() {
   if (!(step && !paused)) toggle_pause_locked();
   step = 0;
   return 0;
+}
+
+bool play_context::take_shown_position(double pts, int run) {
+  std::lock_guard<std::mutex> guard(pause_lock_);
+  if (run != run_number_) return false;
+  last_shown_pts = pts;
+  return true;
+}
+
+bool play_context::take_heard_position(double seconds, int serial, int run) {
+  std::lock_guard<std::mutex> guard(pause_lock_);
+  if (run != run_number_) return false;
+  audio_position = seconds;
+  audio_clock_.set(seconds, serial);
+  return true;
 }
 
 bool play_context::user_paused() const {

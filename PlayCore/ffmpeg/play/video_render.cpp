@@ -79,7 +79,8 @@ class video_renderer {
  private:
   // The wait between passes, shortened by a new picture or a change.
   void wait(double seconds, uint64_t seen);
-  void refresh(double& remaining_time);
+  // `run`: the context's run number, taken before `paused` was looked at.
+  void refresh(double& remaining_time, int run);
   // Takes the queue's head out when it is still `seen`; false when a flush
   // replaced it after it was looked at.
   bool take_head(const payload_ptr& seen);
@@ -183,6 +184,7 @@ void video_renderer::run() {
     }
     if (ctx_.paused) print_stats();
     if (remaining_time > 0.0) wait(remaining_time, seen);
+    const int run = ctx_.run_number();
     if (ctx_.paused && !ctx_.force_refresh) {
       // Nothing moves while paused: wait for the user (a change wakes the
       // thread at once), keeping the statistics line at a slower pace.
@@ -194,7 +196,7 @@ void video_renderer::run() {
                          ? cfg_.refresh_rate
                          : 0.03;
     if (ctx_.show_mode != -1) {
-      refresh(remaining_time);
+      refresh(remaining_time, run);
       // Every refresh may post the statistics line (the step itself keeps
       // to one line per 30 ms), not only when the pictures ran out.
       print_stats();
@@ -238,7 +240,7 @@ void video_renderer::wait(double seconds, uint64_t seen) {
   }
 }
 
-void video_renderer::refresh(double& remaining_time) {
+void video_renderer::refresh(double& remaining_time, int run) {
   if (!ctx_.paused && ctx_.get_master_sync_type() == sync_external_clock && ctx_.realtime)
     check_external_clock_speed();
 
@@ -334,6 +336,12 @@ void video_renderer::refresh(double& remaining_time) {
     // A seek that came while this picture was in hand makes it a picture
     // of the old position: it is not shown.
     if (p->serial != ctx_.video_packets.serial()) continue;
+    // A pause that came since this pass began keeps the picture for the
+    // resume: the position the pause replied with stays.
+    if (!ctx_.take_shown_position(std::isnan(f->pts) ? 0.0 : f->pts, run)) {
+      ctx_.video_frames.push_front(p, 0);
+      return;
+    }
     const double late = now - ctx_.frame_timer;
     display(p);
     if (trace_.on())
@@ -427,7 +435,6 @@ void video_renderer::display(const payload_ptr& p) {
   }
   configure_output(shape_of(*f));
   ctx_.last_shown = p;
-  ctx_.last_shown_pts = std::isnan(f->pts) ? 0.0 : f->pts;
   if (!out_) return;
   if (ctx_.apply_picture_controls(*out_)) {
     publish_output_state(*out_);

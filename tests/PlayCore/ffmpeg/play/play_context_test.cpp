@@ -195,6 +195,46 @@ TEST(PlayContext, AStepEndsOnlyWithAPictureOfTheNewPosition) {
   EXPECT_EQ(ctx.paused, 1);
 }
 
+// A renderer that found its picture due, or wrote its sound, just before a
+// pause must not move the position the pause replied with; after the resume
+// the position moves again.
+TEST(PlayContext, APauseHoldsThePositionAgainstAPassTakenBeforeIt) {
+  recording_context ctx(quiet());
+  ASSERT_TRUE(ctx.take_shown_position(1.0, ctx.run_number()));
+  ASSERT_TRUE(ctx.take_heard_position(0.9, ctx.audio_clock_serial, ctx.run_number()));
+  const double held = ctx.get_position();
+
+  const int before_pause = ctx.run_number();
+  ctx.toggle_pause();
+  EXPECT_FALSE(ctx.take_shown_position(1.04, before_pause));
+  EXPECT_FALSE(ctx.take_heard_position(1.2, ctx.audio_clock_serial, before_pause));
+  EXPECT_DOUBLE_EQ(ctx.get_position(), held);
+
+  const int paused_run = ctx.run_number();
+  ctx.toggle_pause();
+  EXPECT_FALSE(ctx.take_shown_position(1.04, paused_run));  // a pause and resume came between
+  EXPECT_TRUE(ctx.take_shown_position(1.04, ctx.run_number()));
+  EXPECT_DOUBLE_EQ(ctx.get_position(), 1.04);
+}
+
+// The sound's clock is set only when sound is written: across a pause it
+// stands at what it read when paused and runs on from there after the resume,
+// not the pause's length ahead (the pictures would rush to it).
+TEST(PlayContext, TheSoundClockRunsOnAfterAPauseFromWhereItStood) {
+  recording_context ctx(quiet());
+  ctx.audio_clock_.set(1.0, ctx.audio_packets.serial());
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ctx.toggle_pause();
+  const double at_pause = ctx.audio_clock_.get();
+  EXPECT_GE(at_pause, 1.1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_DOUBLE_EQ(ctx.audio_clock_.get(), at_pause);
+  ctx.toggle_pause();
+  const double after = ctx.audio_clock_.get();
+  EXPECT_GE(after, at_pause);
+  EXPECT_LT(after, at_pause + 0.2) << "the clock took the pause's length";
+}
+
 TEST(PlayContext, TimerStepHostGoneAndTimeOuts) {
   // A source that is not local and never fills the queues.
   class remote_source : public source {
