@@ -17,11 +17,13 @@
 #include <QApplication>
 #include <QDir>
 
+#include <fontconfig/fontconfig.h>
 #include <sys/stat.h>
 
 #include <cstdio>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace velor {
@@ -85,7 +87,16 @@ int RunPlayer(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
   int exit_code = 0;
   {
+    // While the application connects to the display, a thread of its own
+    // does start-up work the window would otherwise wait for: fontconfig
+    // reads its configuration and caches (the window's first text needs
+    // them), and the report service sets up the transfer library and its TLS.
+    std::thread early([] {
+      FcInit();
+      CLogThreadApp::Instance();
+    });
     QApplication app(argc, argv);
+    early.join();
     LoadQtChineseTexts(app);
     // Only the exit ends the program: closing may hide to the tray.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -13,7 +13,7 @@ VELOR_PACKAGES=(
   libboost-iostreams-dev libboost-date-time-dev libboost-chrono-dev
   libjsoncpp-dev libcurl4-openssl-dev libunwind-dev libzip-dev
   libx11-dev libxcb1-dev libxcb-shm0-dev libxcb-shape0-dev libxcb-screensaver0-dev libxext-dev libxss-dev
-  libpulse-dev libasound2-dev
+  libpulse-dev libasound2-dev libfontconfig-dev
   xvfb xauth xdotool openbox trayer pulseaudio pulseaudio-utils ffmpeg sox curl fonts-wqy-microhei
 )
 
