@@ -169,6 +169,7 @@ void CVLMainFrame::Init() {
   // A later start hands its command line to the window of this title, hidden or not.
   m_copyData.Open(QString::fromUtf8(kMainWindowTitle),
                   [this](const platform::copy_data_struct& record) { OnCopyData(record); });
+  InitTrayIcon();
 
   // The report thread, with the start-up report.
   const CVLSettingCfg& cfg = CVLSettingCfg::instance();
@@ -240,8 +241,6 @@ bool CVLMainFrame::event(QEvent* event) {
     return true;
   }
   if (event->type() == QEvent::WinIdChange) FollowNativeWindow();
-  // The tray icon waits for the window's first paint: nobody sees it before.
-  if (event->type() == QEvent::Paint && !m_pTrayIcon) QTimer::singleShot(0, this, &CVLMainFrame::InitTrayIcon);
   return QDialog::event(event);
 }
 

@@ -133,8 +133,6 @@ class CVLMainFrame : public QDialog {
   void InitSkin();
   void Init();
   void ConnectSignals();
-  // The tray icon and its menu (once). Made after the window's first paint,
-  // or when the window hides to the tray before that (a "-min" start).
   void InitTrayIcon();
   // The engine's side of PlayFile for the start's file, from the
   // constructor, with the volume the control bar will show.

@@ -63,7 +63,6 @@ void CVLMainFrame::HandleCloseRequest() {
 }
 
 void CVLMainFrame::HideToTray() {
-  InitTrayIcon();  // the way back
   if (QSystemTrayIcon::isSystemTrayAvailable()) {
     m_pFloatLayer->hide();
     hide();
@@ -115,7 +114,6 @@ void CVLMainFrame::OfferUpgrade() {
 }
 
 void CVLMainFrame::InitTrayIcon() {
-  if (m_pTrayIcon) return;
   m_pTrayIcon = new QSystemTrayIcon(this);
   m_pTrayIcon->setToolTip(QString::fromUtf8(kMainWindowTitle));
   m_pTrayIcon->setIcon(QIcon(QStringLiteral(":/skin/systemtrayicon.png")));

@@ -11,7 +11,6 @@
 #include "app/media/file_names.h"
 #include "app/media/media_info_data.h"
 #include "app/playlist/play_list_panel.h"
-#include "app/settings/setting_cfg.h"
 #include "tests/app/frame/main_frame_fixture.h"
 
 #include "platform/window/hot_key.h"
@@ -20,7 +19,6 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QLabel>
-#include <QMenu>
 #include <QMimeData>
 #include <QUrl>
 #include <QPushButton>
@@ -268,39 +266,6 @@ TEST_F(MainFrameDesktop, TheWindowsEndReleasesTheBossKey) {
   const platform::window_id other = (platform::window_id{0x5F} << 48) | 1;
   EXPECT_TRUE(platform::register_hot_key(other, 1, platform::mod_alt, 'A')) << "released with the window";
   platform::unregister_hot_key(other, 1);
-}
-
-// The tray icon is made after the window's first paint; a window hidden to
-// the tray before it ever painted has it at once, its way back.
-TEST_F(MainFrameDesktop, TheTrayMenuComesAfterTheFirstPaintOrWithAnEarlierHide) {
-  const auto tray_menu = [this] { return frame_->findChild<QMenu*>("taskbar_menu"); };
-  const auto expect_items = [](const QMenu* menu) {
-    ASSERT_NE(menu, nullptr);
-    ASSERT_EQ(menu->actions().size(), 2);
-    EXPECT_EQ(menu->actions()[0]->text(), QString::fromUtf8("显示主窗口"));
-    EXPECT_EQ(menu->actions()[1]->text(), QString::fromUtf8("退出"));
-  };
-  ASSERT_TRUE(qt_eventually([&] { return tray_menu() != nullptr; })) << "shown and painted, still no tray icon";
-  expect_items(tray_menu());
-  ASSERT_FALSE(HasFatalFailure());
-
-  velor_test::tray_host tray;
-  ASSERT_TRUE(tray.ready());
-  struct hide_on_close {
-    bool& value;
-    const bool before = value;
-    ~hide_on_close() { value = before; }
-  } restore{CVLSettingCfg::instance().HideOnClose};
-  restore.value = true;
-  frame_.reset();
-  frame_ = std::make_unique<CVLMainFrame>();
-  EXPECT_EQ(tray_menu(), nullptr) << "made before the window was shown";
-  frame_->HandleCloseRequest();
-  ASSERT_NE(tray_menu(), nullptr) << "hidden to the tray with no way back";
-  expect_items(tray_menu());
-  ASSERT_FALSE(HasFatalFailure());
-  tray_menu()->actions()[0]->trigger();
-  EXPECT_TRUE(qt_eventually([&] { return x_.mapped(Native(frame_.get())) && x_.mapped(Native(layer())); }));
 }
 
 TEST_F(MainFrameDesktop, EscapeKeepsTheWindowAndTheLayer) {
