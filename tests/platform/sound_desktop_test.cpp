@@ -22,6 +22,8 @@
 
 namespace {
 
+using namespace std::chrono_literals;
+
 // A one-second buffer of the format from the emulated device, as a player
 // makes it; null when it cannot be made.
 std::unique_ptr<platform::dsound_buffer> one_second_buffer(const platform::wave_format& f) {
@@ -200,15 +202,19 @@ TEST(PulseSink, ANewStreamPlaysAtThePlayersVolumeNotAtOneTheServerRemembers) {
   EXPECT_NEAR(full / quiet, 4.0, 0.4) << "the second stream played at the first one's volume";
 }
 
+// A sink on a sound server of the test's own, which the test may stop.
+class PulseSinkOnItsOwnServer : public ::testing::Test {
+ protected:
+  wav_test::private_sound_server server;
+  velor_test::Scoped_Env address{"PULSE_SERVER", server.address()};
+  const platform::sound_format format{48000, 2, 16};
+};
+
 // A server stopped with SIGSTOP answers nothing: the waits end at their
 // deadline, a playing sink counts it lost, and once the server goes on a new
 // sink plays again.
-TEST(PulseSink, AServerThatStopsAnsweringCostsTheDeadlineAndNoMore) {
-  using namespace std::chrono_literals;
-  wav_test::private_sound_server server;
+TEST_F(PulseSinkOnItsOwnServer, AServerThatStopsAnsweringCostsTheDeadlineAndNoMore) {
   ASSERT_TRUE(server.running());
-  velor_test::Scoped_Env address("PULSE_SERVER", server.address());
-  const platform::sound_format format{48000, 2, 16};
   const std::vector<uint8_t> sound(size_t(format.rate) * format.frame_bytes() / 5, 0x10);  // 200 ms
 
   platform::sink_pulse sink;
@@ -253,12 +259,8 @@ TEST(PulseSink, AServerThatStopsAnsweringCostsTheDeadlineAndNoMore) {
 // meanwhile: the count stands still soon after its last answer, not running on
 // to all that was written (the pictures follow it); once the server runs
 // again the count goes on to the end of the sound.
-TEST(PulseSink, TheCountStandsSoonWhileTheServerDoesNotRun) {
-  using namespace std::chrono_literals;
-  wav_test::private_sound_server server;
+TEST_F(PulseSinkOnItsOwnServer, TheCountStandsSoonWhileTheServerDoesNotRun) {
   ASSERT_TRUE(server.running());
-  velor_test::Scoped_Env address("PULSE_SERVER", server.address());
-  const platform::sound_format format{48000, 2, 16};
   const std::vector<uint8_t> sound(size_t(format.rate) * format.frame_bytes(), 0x10);  // 1 s
 
   platform::sink_pulse sink;
