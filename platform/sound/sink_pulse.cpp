@@ -379,11 +379,8 @@ int64_t sink_pulse::played_frames() {
     // 100 ms later with the next regular answer.
     if (starting_ && timing->playing) starting_ = false;
     if (starting_) ask_timing();
-    // The server's clock stops where it read the last of the sound, and
-    // counts the sink's latency off a little early (its transport time):
-    // the sound is heard to its end once the sink played what it held at
-    // the answer that said all was read. The end counts no sooner, since a
-    // stop or flush then takes back what the sink holds.
+    // The server's last word, run on no further than kRunOnAtMost: what it
+    // read then, less what its sink held.
     if (timing->playing && !timing->read_index_corrupt) {
       const pa_usec_t age = pa_timeval_age(&timing->timestamp);
       if (age > kAskAfter) ask_timing();
@@ -395,6 +392,11 @@ int64_t sink_pulse::played_frames() {
         now = std::min(now, heard + kRunOnAtMost);
       }
     }
+    // The server's clock stops where it read the last of the sound, and
+    // counts the sink's latency off a little early (its transport time):
+    // the sound is heard to its end once the sink played what it held at
+    // the answer that said all was read. The end counts no sooner, since a
+    // stop or flush then takes back what the sink holds.
     if (!timing->playing && !timing->read_index_corrupt && !timing->write_index_corrupt &&
         timing->read_index >= timing->write_index) {
       const int64_t left_usec =
