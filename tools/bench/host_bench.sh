@@ -8,7 +8,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 dir=$(mktemp -d "${TMPDIR:-/tmp}/velor-host.XXXXXX")
-trap '[ -s "$dir/bus.pid" ] && kill "$(cat "$dir/bus.pid")"; "$root/tools/testenv/stop.sh" "$dir"; rm -rf "$dir"' EXIT
+trap '"$root/tools/testenv/stop.sh" "$dir"; rm -rf "$dir"' EXIT
 ffmpeg -nostdin -v error -y -f lavfi -i "color=c=0x808080:s=640x360:r=30:d=10" \
   -f lavfi -i sine=frequency=1000:sample_rate=48000 -t 10 -c:v libx264 -preset veryfast -pix_fmt yuv420p \
   -c:a aac -metadata title=grey "$dir/grey.mp4"
@@ -25,18 +25,9 @@ export HOME="$dir" XDG_CONFIG_HOME="$dir/config" XDG_DATA_HOME="$dir/data" VELOR
 export XDG_RUNTIME_DIR="$dir/runtime"
 # A desktop session has its session bus: without one, the Qt library forks a
 # helper (dbus-launch) at the player's start to look for one, which no user's
-# desktop pays. A bus of this run's own, which starts no services.
-if command -v dbus-daemon >/dev/null; then
-  cat >"$dir/bus.conf" <<EOF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig><type>session</type><listen>unix:path=$dir/bus</listen>
-<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
-</busconfig>
-EOF
-  DBUS_SESSION_BUS_ADDRESS=$(dbus-daemon --config-file="$dir/bus.conf" --fork --print-address=1 --print-pid=3 3>"$dir/bus.pid")
-  export DBUS_SESSION_BUS_ADDRESS
-fi
+# desktop pays.
+eval "$("$root/tools/testenv/start-dbus.sh" "$dir/dbus")"
+export DBUS_SESSION_BUS_ADDRESS
 # No network: the report thread's services are a closed local port.
 export VELOR_STATISTICS_HOST=127.0.0.1:9 VELOR_AREA_HOST=127.0.0.1:9 VELOR_UPGRADE_HOST=127.0.0.1:9
 command -v mpv >/dev/null || python3 -c "import sys; sys.path.insert(0, \"$root/tools/bench\"); import bench_common; bench_common.need_mpv()"

@@ -14,7 +14,7 @@ VELOR_PACKAGES=(
   libjsoncpp-dev libcurl4-openssl-dev libunwind-dev libzip-dev
   libx11-dev libxcb1-dev libxcb-shm0-dev libxcb-shape0-dev libxcb-screensaver0-dev libxext-dev libxss-dev
   libpulse-dev libasound2-dev libfontconfig-dev
-  xvfb xauth xdotool openbox trayer pulseaudio pulseaudio-utils ffmpeg sox curl fonts-wqy-microhei
+  xvfb xauth xdotool openbox trayer pulseaudio pulseaudio-utils dbus-daemon ffmpeg sox curl fonts-wqy-microhei
 )
 
 missing=()

@@ -1,0 +1,19 @@
+#!/bin/sh
+# usage: eval "$(start-dbus.sh <folder>)"
+# A private session bus, as every desktop session has one; it starts no
+# services. Without a bus the D-Bus library behind Qt forks a helper
+# (dbus-launch) from the program to look for one; under AddressSanitizer that
+# child can hang for ever on a lock another thread held at the fork, and the
+# program waits for it.
+set -eu
+dir=${1:?usage: start-dbus.sh <folder>}
+mkdir -p "$dir"
+cat >"$dir/bus.conf" <<EOF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig><type>session</type><listen>unix:path=$dir/bus</listen>
+<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
+</busconfig>
+EOF
+address=$(dbus-daemon --config-file="$dir/bus.conf" --fork --print-address=1 --print-pid=3 3>"$dir/dbus.pid")
+echo "export DBUS_SESSION_BUS_ADDRESS='$address'"
