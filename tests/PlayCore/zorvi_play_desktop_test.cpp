@@ -242,6 +242,41 @@ TEST_F(ZorviPlay, WithTooFewDescriptorsThePlayEndsWithAnErrorNotAnAbort) {
   EXPECT_TRUE(setup_failed) << "no run ended with the set-up failure; plays from " << free << " free";
 }
 
+// A window shown again while the play goes on (a first map, or after being
+// covered or hidden) shows its picture again at once, not with the next one.
+TEST_F(ZorviPlay, AWindowShownAgainWhilePlayingShowsItsPictureAtOnce) {
+  // A picture every 4 s: the next one is far off.
+  const std::string path =
+      clip("slow.mp4", "-f lavfi -i testsrc2=size=160x120:rate=0.25 -t 12 -c:v libx264 -pix_fmt yuv420p");
+  zorvi_run run({path}, env("null"));
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  uint32_t w = 0;
+  int width = 0, height = 0;
+  const auto shows_picture = [&] {
+    const std::vector<uint32_t> pixels = grab(c, w, width, height);
+    return std::set<uint32_t>(pixels.begin(), pixels.end()).size() > 50;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (!(w = find_top_level(c, "VLPlayVideoWnd")) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(5ms);
+  ASSERT_NE(w, 0u);
+  while (!shows_picture() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(shows_picture()) << "the first picture never showed";
+
+  xcb_unmap_window(c, w);
+  free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));  // done on the server
+  EXPECT_FALSE(shows_picture()) << "still seen while hidden";
+  const auto mapped = std::chrono::steady_clock::now();
+  xcb_map_window(c, w);
+  xcb_flush(c);
+  while (!shows_picture() && std::chrono::steady_clock::now() - mapped < 3s) std::this_thread::sleep_for(5ms);
+  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - mapped);
+  EXPECT_LT(waited.count(), 1000) << "the picture came back only with the next one";
+  xcb_disconnect(c);
+  run.signal(SIGTERM);
+  run.wait_exit(30s);
+}
+
 TEST_F(ZorviPlay, ClosingTheEngineWindowEndsWithTheDestroyedCode) {
   const std::string path =
       clip("long.mp4", "-f lavfi -i testsrc2=size=160x120:rate=25 -t 20 -c:v libx264 -pix_fmt yuv420p");

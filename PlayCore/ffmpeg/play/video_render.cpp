@@ -105,6 +105,8 @@ class video_renderer {
   void prepare_output_from_stream();
   int output_format_ = -1;
   void redraw_last();
+  // Answers an expose: the window shows the last picture again.
+  void repaint();
   // The output's dump for "dump vo", after it changed.
   void publish_output_state(video_out& out);
   void print_stats();
@@ -178,10 +180,7 @@ void video_renderer::run() {
       publish_output_state(*out_);
       redraw_last();
     }
-    if ((ctx_.window_flags.load() & window_repaint) && (ctx_.paused || ctx_.video_frames.size() == 0)) {
-      ctx_.window_flags &= ~window_repaint;
-      redraw_last();
-    }
+    if (ctx_.window_flags.load() & window_repaint) repaint();
     if (ctx_.paused) print_stats();
     if (remaining_time > 0.0) wait(remaining_time, seen);
     const int run = ctx_.run_number();
@@ -481,6 +480,19 @@ void video_renderer::redraw_last() {
   drawn_.reset();
   out_->render_frame(&last->as_frame()->picture);
   out_->flip_page();
+}
+
+void video_renderer::repaint() {
+  ctx_.window_flags &= ~window_repaint;
+  if (ctx_.paused || ctx_.video_frames.size() == 0) {
+    redraw_last();
+  } else if (!drawn_ && out_ && ctx_.last_shown) {
+    // Playing, the back buffer still holds the picture on the screen: it is
+    // put again (a first picture put before its window mapped is otherwise
+    // seen only with the next one). A picture drawn ahead there is shown
+    // when due, whole.
+    out_->flip_page();
+  }
 }
 
 void video_renderer::print_stats() {
