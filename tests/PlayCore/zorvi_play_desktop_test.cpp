@@ -24,6 +24,14 @@ namespace {
 class ZorviPlay : public front_end_test {
  protected:
   static std::string last(const std::vector<std::string>& lines) { return lines.empty() ? "" : lines.back(); }
+  // The engine's top-level window once it is there (0 after 30 s without).
+  static uint32_t engine_window(xcb_connection_t* c) {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    uint32_t w = 0;
+    while (!(w = find_top_level(c, "VLPlayVideoWnd")) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(5ms);
+    return w;
+  }
 };
 
 // 3 s: a moving test picture and a 1 kHz tone.
@@ -250,16 +258,14 @@ TEST_F(ZorviPlay, AWindowShownAgainWhilePlayingShowsItsPictureAtOnce) {
       clip("slow.mp4", "-f lavfi -i testsrc2=size=160x120:rate=0.25 -t 12 -c:v libx264 -pix_fmt yuv420p");
   zorvi_run run({path}, env("null"));
   xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-  uint32_t w = 0;
+  const uint32_t w = engine_window(c);
+  ASSERT_NE(w, 0u);
   int width = 0, height = 0;
   const auto shows_picture = [&] {
     const std::vector<uint32_t> pixels = grab(c, w, width, height);
     return std::set<uint32_t>(pixels.begin(), pixels.end()).size() > 50;
   };
   const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (!(w = find_top_level(c, "VLPlayVideoWnd")) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(5ms);
-  ASSERT_NE(w, 0u);
   while (!shows_picture() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
   ASSERT_TRUE(shows_picture()) << "the first picture never showed";
 
@@ -282,12 +288,7 @@ TEST_F(ZorviPlay, ClosingTheEngineWindowEndsWithTheDestroyedCode) {
       clip("long.mp4", "-f lavfi -i testsrc2=size=160x120:rate=25 -t 20 -c:v libx264 -pix_fmt yuv420p");
   zorvi_run run({path}, env("null"));
   xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-  uint32_t w = 0;
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (!w && std::chrono::steady_clock::now() < deadline) {
-    w = find_top_level(c, "VLPlayVideoWnd");
-    std::this_thread::sleep_for(5ms);
-  }
+  const uint32_t w = engine_window(c);
   ASSERT_NE(w, 0u);
   // The window manager's close box.
   auto atom = [c](const char* name) {
