@@ -27,10 +27,15 @@ export XDG_DATA_HOME="$env_dir/home/data" XDG_CONFIG_HOME="$env_dir/home/config"
 # Clients reach the loopback fakes of the online services directly, never through a proxy.
 export no_proxy="127.0.0.1,localhost${no_proxy:+,$no_proxy}" NO_PROXY="127.0.0.1,localhost${NO_PROXY:+,$NO_PROXY}"
 
-# The other tests run anywhere: they get no display, no sound server and no
-# session bus.
-unset DISPLAY PULSE_SERVER DBUS_SESSION_BUS_ADDRESS
-# Private desktops (a display, a sound server, a session bus and folders of their own), only
+# The other tests run anywhere: they get no display and no sound server.
+unset DISPLAY PULSE_SERVER
+# No session bus, and none looked for: without an address the D-Bus library
+# behind Qt forks a helper (dbus-launch) from the program to find one, and
+# under AddressSanitizer that child can hang for ever on a lock another
+# thread held at the fork, the program waiting for it. An address where no
+# bus listens fails at once.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$env_dir/no-session-bus"
+# Private desktops (a display, a sound server and folders of their own), only
 # when some test needs them: each desktop test runs alone on one of them,
 # beside the other tests. VELOR_DESKTOPS: how many (default 2).
 if ctest --test-dir "$build" -N -L desktop 2>/dev/null | grep -q "Total Tests: [1-9]"; then
@@ -40,13 +45,11 @@ if ctest --test-dir "$build" -N -L desktop 2>/dev/null | grep -q "Total Tests: [
     desktops=$((i + 1))
     eval "$(tools/testenv/start-xvfb.sh "$d/x")" || exit 1
     eval "$(tools/testenv/start-pulse-null.sh "$d/pulse")" || exit 1
-    eval "$(tools/testenv/start-dbus.sh "$d/dbus")" || exit 1
     mkdir -p "$d/data" "$d/config"
     # The desktop test programs take these as DISPLAY, PULSE_SERVER, ...
     export "VELOR_DESKTOP_${i}_DISPLAY=$DISPLAY" "VELOR_DESKTOP_${i}_PULSE_SERVER=$PULSE_SERVER" \
-      "VELOR_DESKTOP_${i}_DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS" \
       "VELOR_DESKTOP_${i}_XDG_DATA_HOME=$d/data" "VELOR_DESKTOP_${i}_XDG_CONFIG_HOME=$d/config"
-    unset DISPLAY PULSE_SERVER DBUS_SESSION_BUS_ADDRESS
+    unset DISPLAY PULSE_SERVER
     slots+="${slots:+,}{\"id\":\"$i\",\"slots\":1}"
   done
 fi

@@ -1,13 +1,9 @@
-// The desktop test environment that test.sh provides: a display, a sound
-// server and a session bus.
+// The desktop test environment that test.sh provides: a display and a sound
+// server; no session bus is looked for.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 #include <xcb/xcb.h>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 TEST(TestEnvironment, DisplayAnswers) {
@@ -32,21 +28,10 @@ TEST(TestEnvironment, SoundServerHasNullSink) {
   EXPECT_NE(out.find("nullsink"), std::string::npos) << out;
 }
 
-// A desktop session has its bus: without one the D-Bus library behind Qt
-// forks a helper from the player to look for one.
-TEST(TestEnvironment, SessionBusListens) {
+// No program looks for a session bus: with an address set, the D-Bus library
+// behind Qt never forks a helper from it to find one.
+TEST(TestEnvironment, TheSessionBusAddressIsSet) {
   const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
   ASSERT_NE(address, nullptr);
-  const std::string text = address;
-  const std::string prefix = "unix:path=";
-  ASSERT_EQ(text.compare(0, prefix.size(), prefix), 0) << text;
-  const std::string path = text.substr(prefix.size(), text.find(',') - prefix.size());
-  sockaddr_un where{};
-  where.sun_family = AF_UNIX;
-  ASSERT_LT(path.size(), sizeof where.sun_path) << path;
-  std::memcpy(where.sun_path, path.data(), path.size());
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_GE(fd, 0);
-  EXPECT_EQ(connect(fd, reinterpret_cast<const sockaddr*>(&where), sizeof where), 0) << path;
-  close(fd);
+  EXPECT_EQ(std::string(address).rfind("unix:path=", 0), 0u) << address;
 }

@@ -1,10 +1,9 @@
 #!/bin/sh
 # usage: eval "$(start-dbus.sh <folder>)"
-# A private session bus, as every desktop session has one; it starts no
-# services. Without a bus the D-Bus library behind Qt forks a helper
-# (dbus-launch) from the program to look for one; under AddressSanitizer that
-# child can hang for ever on a lock another thread held at the fork, and the
-# program waits for it.
+# A private session bus, as every desktop session has one, for a benchmark
+# that times the player as a user's desktop starts it; it starts no services.
+# Without a bus the D-Bus library behind Qt forks a helper (dbus-launch) at the
+# player's start to look for one, which no user's desktop pays.
 set -eu
 dir=${1:?usage: start-dbus.sh <folder>}
 mkdir -p "$dir"
