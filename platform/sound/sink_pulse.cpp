@@ -418,6 +418,12 @@ int64_t sink_pulse::played_frames() {
                  : 0;
     if (held >= 0) {
       played = written - std::min(held, written);
+    } else if (starting_) {
+      // Until the server says the run plays, the library's clock runs on
+      // from its own guess (a tenth of a second at a start, with nothing
+      // read yet; more while the sink still plays what it held before):
+      // nothing more was heard.
+      played = played_;
     } else if (played >= written) {
       // The clock says all is heard before the server said it read all.
       played = written - 1;

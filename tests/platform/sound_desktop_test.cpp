@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <future>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -252,6 +253,54 @@ TEST_F(PulseSinkOnItsOwnServer, AServerThatStopsAnsweringCostsTheDeadlineAndNoMo
   ASSERT_TRUE(write_all());
   sink.play_queued();
   EXPECT_TRUE(velor_test::eventually([&] { return sink.played_frames() > 0; }));
+  EXPECT_FALSE(sink.lost());
+}
+
+// Nothing counts as played sooner than it could have been heard: a run's
+// count never passes the time since the run began, whether it is the first
+// on a fresh server (whose sink still plays out what it held), a restart (as
+// after a seek) or a resume after a pause, each a while after the stream was
+// made or stopped (as while a player's first picture is drawn). The
+// pictures start in step with this count.
+TEST_F(PulseSinkOnItsOwnServer, NothingCountsAsPlayedBeforeItCouldBeHeard) {
+  ASSERT_TRUE(server.running());
+  const std::vector<uint8_t> sound(size_t(format.rate) * format.frame_bytes() / 2, 0x10);  // 500 ms
+  // The server dates its count by its own estimate of the transport time.
+  const int64_t slack = format.rate / 100;
+
+  platform::sink_pulse sink;
+  ASSERT_TRUE(sink.open(format));
+  const char* const runs[] = {"first start", "restart", "resume"};
+  for (const char* run : runs) {
+    std::this_thread::sleep_for(200ms);
+    const bool resume = std::string(run) == "resume";
+    const int64_t before = resume ? sink.played_frames() : 0;
+    const auto began = std::chrono::steady_clock::now();
+    if (resume) {
+      ASSERT_TRUE(sink.resume());
+    } else {
+      sink.stop();
+      ASSERT_TRUE(sink.start());
+      size_t written = 0;
+      ASSERT_TRUE(velor_test::eventually([&] {
+        written += sink.write(sound.data() + written, std::min(sink.writable_bytes(), sound.size() - written));
+        return written == sound.size();
+      }));
+    }
+    // Until a tenth of a second was heard (a fresh server's sink may hold
+    // more than a second before it).
+    int64_t played = before;
+    for (auto until = began + 10s; played - before < format.rate / 10 && std::chrono::steady_clock::now() < until;) {
+      played = sink.played_frames();
+      const double since = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+      ASSERT_LE(played - before, static_cast<int64_t>(since * format.rate) + slack) << run << " at " << since << " s";
+      std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_GE(played - before, format.rate / 10) << run << ": not heard";
+    if (std::string(run) == "restart") {
+      ASSERT_TRUE(sink.pause());
+    }
+  }
   EXPECT_FALSE(sink.lost());
 }
 
