@@ -413,21 +413,22 @@ int64_t sink_pulse::played_frames() {
   const int64_t written = written_;
   int64_t played = 0;
   if (ticking) {
-    played = now > run_base_usec_
-                 ? static_cast<int64_t>((now - run_base_usec_) * static_cast<uint64_t>(format_.rate) / 1000000)
-                 : 0;
     if (held >= 0) {
       played = written - std::min(held, written);
     } else if (starting_) {
-      // Until the server says the run plays, the library's clock runs on
-      // from its own guess (a tenth of a second at a start, with nothing
-      // read yet; more while the sink still plays what it held before):
-      // nothing more was heard.
+      // Until the server says the run plays, the library's clock runs on by
+      // itself (from the stream's making, the time it stood corked included)
+      // while nothing was read yet: nothing more was heard.
       played = played_;
-    } else if (played >= written) {
-      // The clock says all is heard before the server said it read all.
-      played = written - 1;
-      ask_timing();
+    } else {
+      played = now > run_base_usec_
+                   ? static_cast<int64_t>((now - run_base_usec_) * static_cast<uint64_t>(format_.rate) / 1000000)
+                   : 0;
+      if (played >= written) {
+        // The clock says all is heard before the server said it read all.
+        played = written - 1;
+        ask_timing();
+      }
     }
   }
   pa_threaded_mainloop_unlock(loop_);
