@@ -178,7 +178,7 @@ bool audio_renderer::waits_for_picture() {
   s.has_audio = true;
   // The demuxer's choice: at the start the video render may not have seen
   // its stream yet. A video decoder that failed gives no picture to wait for.
-  s.has_video = ctx_.has_working_video();
+  s.has_video = ctx_.has_working_stream(stream_video);
   s.video_finished = ctx_.video_finished_serial == serial;
   s.picture_ready = ctx_.video_ready_serial == serial;
   s.picture_coming = ctx_.video_coming_serial == serial;
@@ -189,7 +189,7 @@ bool audio_renderer::waits_for_picture() {
 
 bool audio_renderer::held_for_step() const {
   // Without a picture to come the step never ends: the sound plays on.
-  return ctx_.step && ctx_.has_working_video() && ctx_.video_finished_serial != ctx_.video_packets.serial();
+  return ctx_.step && ctx_.has_working_stream(stream_video) && ctx_.video_finished_serial != ctx_.video_packets.serial();
 }
 
 bool audio_renderer::skip_sound_before_picture() {

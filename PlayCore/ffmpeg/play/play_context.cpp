@@ -109,8 +109,8 @@ int play_context::get_stream_index(int slot, int type) const {
   return stream_table_[t][type];
 }
 
-bool play_context::has_working_video() const {
-  return get_stream_index(slot_demuxer, stream_video) >= 0 && !(failed_decoders & (1 << stream_video));
+bool play_context::has_working_stream(int type) const {
+  return get_stream_index(slot_demuxer, type) >= 0 && !(failed_decoders & (1 << type));
 }
 
 format_context_ptr play_context::format_context(int slot) const {

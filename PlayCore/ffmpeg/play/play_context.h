@@ -155,9 +155,11 @@ class play_context : public std::enable_shared_from_this<play_context>, public s
   // ---- stream tables and format-context slots ----------------------------
   void set_stream_index(int slot, int type, int index);
   int get_stream_index(int slot, int type) const;
-  // The demuxer chose a video stream and its decoder did not fail: pictures
-  // are on their way (a step ends, the sound may wait for the first one).
-  bool has_working_video() const;
+  // The demuxer chose a stream of the type (stream_video, stream_audio) and
+  // its decoder did not fail: pictures or sound are on their way (a step
+  // ends; the first picture and the first sound may wait for each other),
+  // also before the render thread has taken the stream.
+  bool has_working_stream(int type) const;
   // The slot's format context (a reference held for the caller).
   format_context_ptr format_context(int slot) const;
   void set_format_context(int slot, format_context_ptr ic);

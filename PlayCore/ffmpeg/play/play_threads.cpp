@@ -73,7 +73,7 @@ void apply_seek(play_context& ctx, demuxer& dmx, demux_memory& mem) {
   ctx.eof = eof_reading;
   // A seek while paused shows the new picture and stays paused; without a
   // picture to show nothing would end the step, and the play would go on.
-  if (ctx.has_working_video()) ctx.step_if_paused();
+  if (ctx.has_working_stream(stream_video)) ctx.step_if_paused();
 }
 
 void queue_attached_picture(play_context& ctx, AVFormatContext* ic) {

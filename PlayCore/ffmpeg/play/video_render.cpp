@@ -215,8 +215,11 @@ double video_renderer::wait_for_sound(int serial, double pts, double now, bool p
     ctx_.video_ready_serial = serial;
   }
   serial_start s;
-  s.audio_is_master = ctx_.get_master_sync_type() == sync_audio_master;
-  s.has_audio = ctx_.get_stream_index(slot_video_render, stream_audio) >= 0;
+  // The demuxer's choice: at the start the audio render may not have taken
+  // its stream yet, and a first picture that did not wait for its sound then
+  // would run ahead of it (and the sound's start would be cut to the picture).
+  s.has_audio = ctx_.has_working_stream(stream_audio);
+  s.audio_is_master = ctx_.av_sync_type == sync_audio_master;
   s.has_video = true;
   s.play_start = play_start;
   s.audio_finished = ctx_.audio_finished_serial == serial;
