@@ -189,7 +189,8 @@ bool audio_renderer::waits_for_picture() {
 
 bool audio_renderer::held_for_step() const {
   // Without a picture to come the step never ends: the sound plays on.
-  return ctx_.step && ctx_.has_working_stream(stream_video) && ctx_.video_finished_serial != ctx_.video_packets.serial();
+  return ctx_.step && ctx_.has_working_stream(stream_video) &&
+         ctx_.video_finished_serial != ctx_.video_packets.serial();
 }
 
 bool audio_renderer::skip_sound_before_picture() {
