@@ -12,18 +12,30 @@
 // --force-window): CPU as a share of one core, and the wake-ups (context
 // switches of all threads) per second; a timer with nothing to do shows here.
 //
-// usage: host_bench GREY_CLIP CLIP_1080P [runs] [first]   (DISPLAY and
-// PULSE_SERVER of a private display and sound server; tools/bench/host_bench.sh
-// sets them up). With "first", only the times to the first picture.
+// Timeline: with "timeline", only the first picture, and each start also
+// tells when it reached each step on the way (libvelor_start_stamps.so,
+// preloaded: main, the toolkit up, the file opened, the sound stream made,
+// the sound started, the engine's first picture put), to show which road
+// the first picture waits on.
+//
+// usage: host_bench GREY_CLIP CLIP_1080P [runs] [first|timeline]   (DISPLAY
+// and PULSE_SERVER of a private display and sound server;
+// tools/bench/host_bench.sh sets them up). With "first", only the times to
+// the first picture.
 #include "tests/support/bin_dir.h"
 #include "tools/bench/bench_display.h"
 
 #include <csignal>
-#include <dirent.h>
 #include <cstdio>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <optional>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -41,7 +53,7 @@ struct program {
 constexpr int kWidth = 1280, kHeight = 720;
 constexpr double kCpuSeconds = 10;
 
-pid_t spawn_args(std::vector<std::string> words) {
+pid_t spawn_args(std::vector<std::string> words, char** env = environ) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -51,7 +63,7 @@ pid_t spawn_args(std::vector<std::string> words) {
   for (std::string& w : words) args.push_back(w.data());
   args.push_back(nullptr);
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), env);
   posix_spawn_file_actions_destroy(&actions);
   return spawned == 0 ? pid : -1;
 }
@@ -112,17 +124,96 @@ xcb_window_t find_window(x_display& x, const program& p, clock_type::time_point 
   return w;
 }
 
-// Milliseconds to the first grey picture, or -1.
-double first_picture(const program& p, const std::string& grey_clip) {
+// The steps of a start (milliseconds from it), as the preloaded stamps
+// library wrote them.
+using timeline = std::map<std::string, double>;
+const char* const kSteps[] = {"main", "toolkit", "file", "sound_stream", "sound_start", "picture"};
+
+// With a stamps library: the environment that preloads it into one start.
+struct stamps_setup {
+  std::string library, file;
+  std::vector<std::string> vars;
+  std::vector<char*> env;
+
+  stamps_setup(const std::string& lib, const std::string& clip, clock_type::time_point started)
+      : library(lib),
+        file((std::filesystem::temp_directory_path() / ("velor-stamps-" + std::to_string(getpid()) + ".txt")).string()) {
+    std::remove(file.c_str());
+    const auto t0 = std::chrono::duration_cast<std::chrono::nanoseconds>(started.time_since_epoch()).count();
+    vars = {"LD_PRELOAD=" + library, "VELOR_STAMPS_FILE=" + file, "VELOR_STAMPS_T0=" + std::to_string(t0),
+            "VELOR_STAMPS_CLIP=" + clip};
+    for (char** e = environ; *e; ++e)
+      if (std::strncmp(*e, "LD_PRELOAD=", 11) != 0) env.push_back(*e);
+    for (std::string& v : vars) env.push_back(v.data());
+    env.push_back(nullptr);
+  }
+
+  timeline read() const {
+    timeline steps;
+    std::ifstream in(file);
+    std::string name;
+    double ms = 0;
+    while (in >> name >> ms) steps.emplace(name, ms);
+    std::remove(file.c_str());
+    return steps;
+  }
+};
+
+// Milliseconds to the first grey picture, or -1; with a stamps library, the
+// start's steps too ("seen": the picture at the window's centre).
+double first_picture(const program& p, const std::string& grey_clip, const std::string& stamps_library = {},
+                     timeline* steps = nullptr) {
   x_display x;
   const auto started = clock_type::now();
-  const pid_t pid = spawn(p, grey_clip);
+  std::optional<stamps_setup> stamps;
+  if (!stamps_library.empty()) stamps.emplace(stamps_library, grey_clip, started);
+  const pid_t pid = stamps ? spawn_args({p.path, grey_clip}, stamps->env.data()) : spawn(p, grey_clip);
   if (pid < 0) return -1;
   double ms = -1;
   if (const xcb_window_t w = find_window(x, p, started))
     ms = wait_for_pixel(x, w, started, [](int l) { return l > 100 && l < 160; });
   end(pid);
+  if (stamps && steps) {
+    *steps = stamps->read();
+    if (ms >= 0) (*steps)["seen"] = ms;
+  }
   return ms;
+}
+
+// The stamps library beside this program.
+std::string stamps_library() {
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return {};
+  std::string path(self, n);
+  return path.substr(0, path.rfind('/') + 1) + "libvelor_start_stamps.so";
+}
+
+// Each step's median over the starts, per program, and the player's lateness.
+void print_timeline(const std::vector<program>& programs, const std::vector<std::vector<timeline>>& starts) {
+  std::printf("\nstep (median ms from the start)");
+  for (const program& p : programs) std::printf(" | %s", p.name.c_str());
+  std::printf(" | difference\n---");
+  for (size_t k = 0; k <= programs.size(); ++k) std::printf(" | ---");
+  std::printf("\n");
+  std::vector<std::string> names(std::begin(kSteps), std::end(kSteps));
+  names.push_back("seen");
+  for (const std::string& name : names) {
+    std::vector<double> medians;
+    for (const std::vector<timeline>& runs : starts) {
+      std::vector<double> values;
+      for (const timeline& t : runs)
+        if (auto it = t.find(name); it != t.end()) values.push_back(it->second);
+      medians.push_back(values.empty() ? -1 : median(values));
+    }
+    std::printf("%s", name.c_str());
+    for (double m : medians) m < 0 ? std::printf(" | -") : std::printf(" | %.1f", m);
+    if (medians.front() >= 0 && medians.back() >= 0)
+      std::printf(" | %+.1f", medians.front() - medians.back());
+    else
+      std::printf(" | -");
+    std::printf("\n");
+  }
 }
 
 // Sizes the window to kWidth x kHeight and waits until the display has it.
@@ -167,24 +258,34 @@ double cpu_per_media_second(const program& p, const std::string& clip) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: host_bench GREY_CLIP CLIP_1080P [runs]\n");
+    std::fprintf(stderr, "usage: host_bench GREY_CLIP CLIP_1080P [runs] [first|timeline]\n");
     return 2;
   }
   const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
-  const bool first_only = argc > 4 && std::string(argv[4]) == "first";
+  const std::string mode = argc > 4 ? argv[4] : "";
+  const bool with_timeline = mode == "timeline";
+  const bool first_only = mode == "first" || with_timeline;
+  const std::string stamps = with_timeline ? stamps_library() : std::string();
+  if (with_timeline && !std::filesystem::exists(stamps)) {
+    std::fprintf(stderr, "host_bench: %s is missing (build the target velor_start_stamps)\n", stamps.c_str());
+    return 2;
+  }
   // VELOR_BIN_DIR names another build's programs, to compare two versions.
   const std::string bin = std::getenv("VELOR_BIN_DIR") ? std::getenv("VELOR_BIN_DIR") : velor_test::bin_dir();
   // The front end comes last: the ratios are against it.
   const std::vector<program> programs = {{"VelorPlayer", bin + "/VelorPlayer", "VelorTesmo播放器"},
                                          {"VelorZorvi", bin + "/VelorZorvi", "VLPlayVideoWnd"}};
   std::vector<std::vector<double>> start(programs.size()), cpu(programs.size());
+  std::vector<std::vector<timeline>> steps(programs.size());
   std::vector<double> idle_cpu[2], idle_wake[2];  // VelorPlayer, mpv
   // Each run swaps which program goes first: neither gains from a display,
   // sound server or file cache the other warmed.
   for (int i = 0; i < runs; ++i)
     for (size_t j = 0; j < programs.size(); ++j) {
       const size_t k = i % 2 ? programs.size() - 1 - j : j;
-      start[k].push_back(first_picture(programs[k], argv[1]));
+      timeline t;
+      start[k].push_back(first_picture(programs[k], argv[1], stamps, &t));
+      if (with_timeline) steps[k].push_back(t);
       cpu[k].push_back(first_only ? -1 : cpu_per_media_second(programs[k], argv[2]));
     }
   for (int i = 0; i < (first_only ? 0 : runs); ++i)
@@ -214,6 +315,7 @@ int main(int argc, char** argv) {
     for (double s : start[k]) std::printf(" %.0f", s);
   }
   std::printf("\n");
+  if (with_timeline) print_timeline(programs, steps);
   if (first_only) return 0;
   std::printf("\nidle, nothing to play | %% of a core | wake-ups per s\n--- | --- | ---\n");
   const char* idle_names[2] = {"VelorPlayer", "mpv --idle --force-window"};

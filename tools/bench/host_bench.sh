@@ -3,8 +3,9 @@
 # (VelorZorvi): time to the first picture and CPU while a 1080p30 clip plays
 # (build/bench/host_bench), on a private display and sound server; and both
 # idle beside mpv. VELOR_BIN_DIR=<folder> runs another build's programs.
-# usage: tools/bench/host_bench.sh [runs] [first]   (build first; "first": only
-# the times to the first picture)
+# usage: tools/bench/host_bench.sh [runs] [first|timeline]   (build first;
+# "first": only the times to the first picture; "timeline": those and the
+# steps of each start on the way to it)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 dir=$(mktemp -d "${TMPDIR:-/tmp}/velor-host.XXXXXX")
