@@ -59,7 +59,10 @@ void note_open(const char* path) {
   if (clip && path && std::strcmp(path, clip) == 0) stamp(step_file);
 }
 
-bool takes_mode(int flags) { return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE; }
+// The mode argument, there only when the call may create the file.
+mode_t mode_argument(int flags, va_list ap) {
+  return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(ap, mode_t) : 0;
+}
 
 using main_fn = int (*)(int, char**, char**);
 main_fn g_main = nullptr;
@@ -91,39 +94,22 @@ void _ZN12QApplicationC1ERiPPci(void* self, int* argc, char** argv, int flags) {
 }
 
 int open(const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if (takes_mode(flags)) {
-    va_list ap;
-    va_start(ap, flags);
-    mode = va_arg(ap, mode_t);
-    va_end(ap);
-  }
+  va_list ap;
+  va_start(ap, flags);
+  const mode_t mode = mode_argument(flags, ap);
+  va_end(ap);
   const int fd = next<int (*)(const char*, int, ...)>("open")(path, flags, mode);
   if (fd >= 0) note_open(path);
   return fd;
 }
 
-int open64(const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if (takes_mode(flags)) {
-    va_list ap;
-    va_start(ap, flags);
-    mode = va_arg(ap, mode_t);
-    va_end(ap);
-  }
-  const int fd = next<int (*)(const char*, int, ...)>("open64")(path, flags, mode);
-  if (fd >= 0) note_open(path);
-  return fd;
-}
+int open64(const char* path, int flags, ...) __attribute__((alias("open")));
 
 int openat(int dir, const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if (takes_mode(flags)) {
-    va_list ap;
-    va_start(ap, flags);
-    mode = va_arg(ap, mode_t);
-    va_end(ap);
-  }
+  va_list ap;
+  va_start(ap, flags);
+  const mode_t mode = mode_argument(flags, ap);
+  va_end(ap);
   const int fd = next<int (*)(int, const char*, int, ...)>("openat")(dir, path, flags, mode);
   if (fd >= 0) note_open(path);
   return fd;
