@@ -24,6 +24,7 @@
 // the first picture.
 #include "tests/support/bin_dir.h"
 #include "tools/bench/bench_display.h"
+#include "tools/bench/start_steps.h"
 
 #include <csignal>
 #include <cstdio>
@@ -127,17 +128,15 @@ xcb_window_t find_window(x_display& x, const program& p, clock_type::time_point 
 // The steps of a start (milliseconds from it), as the preloaded stamps
 // library wrote them.
 using timeline = std::map<std::string, double>;
-const char* const kSteps[] = {"main", "toolkit", "file", "sound_stream", "sound_start", "picture"};
 
 // With a stamps library: the environment that preloads it into one start.
 struct stamps_setup {
-  std::string library, file;
+  std::string file;
   std::vector<std::string> vars;
   std::vector<char*> env;
 
-  stamps_setup(const std::string& lib, const std::string& clip, clock_type::time_point started)
-      : library(lib),
-        file((std::filesystem::temp_directory_path() / ("velor-stamps-" + std::to_string(getpid()) + ".txt")).string()) {
+  stamps_setup(const std::string& library, const std::string& clip, clock_type::time_point started)
+      : file((std::filesystem::temp_directory_path() / ("velor-stamps-" + std::to_string(getpid()) + ".txt")).string()) {
     std::remove(file.c_str());
     const auto t0 = std::chrono::duration_cast<std::chrono::nanoseconds>(started.time_since_epoch()).count();
     vars = {"LD_PRELOAD=" + library, "VELOR_STAMPS_FILE=" + file, "VELOR_STAMPS_T0=" + std::to_string(t0),
@@ -180,13 +179,10 @@ double first_picture(const program& p, const std::string& grey_clip, const std::
   return ms;
 }
 
-// The stamps library beside this program.
+// The stamps library beside this program (build/bench).
 std::string stamps_library() {
-  char self[4096];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return {};
-  std::string path(self, n);
-  return path.substr(0, path.rfind('/') + 1) + "libvelor_start_stamps.so";
+  const std::string bin = velor_test::bin_dir();
+  return bin.substr(0, bin.size() - 3) + "bench/libvelor_start_stamps.so";
 }
 
 // Each step's median over the starts, per program, and the player's lateness.
@@ -196,7 +192,7 @@ void print_timeline(const std::vector<program>& programs, const std::vector<std:
   std::printf(" | difference\n---");
   for (size_t k = 0; k <= programs.size(); ++k) std::printf(" | ---");
   std::printf("\n");
-  std::vector<std::string> names(std::begin(kSteps), std::end(kSteps));
+  std::vector<std::string> names(std::begin(velor_bench::kStartSteps), std::end(velor_bench::kStartSteps));
   names.push_back("seen");
   for (const std::string& name : names) {
     std::vector<double> medians;

@@ -6,6 +6,8 @@
 // VELOR_STAMPS_FILE: where the lines go ("step<TAB>ms"); VELOR_STAMPS_T0: the
 // launcher's steady-clock time of the start, in ns (the ms count from it);
 // VELOR_STAMPS_CLIP: the played file's path (its first open is a step).
+#include "tools/bench/start_steps.h"
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -20,8 +22,7 @@
 
 namespace {
 
-enum step { step_main, step_toolkit, step_file, step_sound_stream, step_sound_start, step_picture, step_count };
-const char* const kStepNames[step_count] = {"main", "toolkit", "file", "sound_stream", "sound_start", "picture"};
+using namespace velor_bench;
 std::atomic<bool> g_seen[step_count];
 
 double ms_now() {
@@ -33,12 +34,12 @@ double ms_now() {
 }
 
 // Only the first time a step is reached counts.
-void stamp(step s) {
+void stamp(start_step s) {
   if (g_seen[s].exchange(true)) return;
   const char* path = std::getenv("VELOR_STAMPS_FILE");
   if (!path) return;
   char line[64];
-  const int n = std::snprintf(line, sizeof line, "%s\t%.2f\n", kStepNames[s], ms_now());
+  const int n = std::snprintf(line, sizeof line, "%s\t%.2f\n", kStartSteps[s], ms_now());
   const int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) return;
   const ssize_t written = ::write(fd, line, n);
