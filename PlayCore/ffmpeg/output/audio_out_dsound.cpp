@@ -389,15 +389,31 @@ void audio_out_dsound::play_out(const std::function<bool()>& give_up) {
   // The buffer plays nothing but what was written: its cursor runs up to
   // the write offset and stops there, with no silence to add and no stop
   // and restart that would cut a hole into the last sound.
+  //
+  // A next play may take the output over meanwhile (`give_up`) and close its
+  // buffers at its own stop: the buffer is read under the buffers' lock, and
+  // the wait ends when it is gone.
   priv& p = *priv_;
   const uint32_t size = static_cast<uint32_t>(p.buffer_size);
-  uint32_t last = play_cursor();
+  const auto cursor = [&p](uint32_t& at) {
+    std::lock_guard<std::mutex> lock(p.buffers_mutex);
+    if (!p.secondary) return false;
+    p.secondary->get_current_position(&at, nullptr);
+    return true;
+  };
+  uint32_t last = 0;
+  if (size == 0 || !cursor(last)) return;
   const uint32_t pending = (static_cast<uint32_t>(p.write_offset) + size - last) % size;
   if (pending == 0 || p.bytes_per_sec <= 0) return;
   ENGINE_LOG(log_debug | log_debug_channel, "before playoffset: %d, write_offset: %d", static_cast<int>(last),
              p.write_offset.load());
-  // Paused for want of sound, what is left plays now.
-  if (!buffer_playing()) p.secondary->play(0, 0, platform::dsbplay_looping);
+  {
+    // Paused for want of sound, what is left plays now.
+    std::lock_guard<std::mutex> lock(p.buffers_mutex);
+    uint32_t status = 0;
+    if (p.secondary && !(p.secondary->get_status(status) == platform::ds_ok && (status & platform::dsbstatus_playing)))
+      p.secondary->play(0, 0, platform::dsbplay_looping);
+  }
   // The wait gives up on a cursor that stands still, not at a time the sound
   // should have taken: a loaded machine plays it late, and a stop then would
   // cut its tail.
@@ -407,7 +423,8 @@ void audio_out_dsound::play_out(const std::function<bool()>& give_up) {
   while (travelled < pending && std::chrono::steady_clock::now() - moved_at < stall_limit && !(give_up && give_up())) {
     const int left_ms = static_cast<int>((pending - travelled) * 1000LL / p.bytes_per_sec);
     std::this_thread::sleep_for(std::chrono::milliseconds(std::clamp(left_ms, 1, 20)));
-    const uint32_t now = play_cursor();
+    uint32_t now = 0;
+    if (!cursor(now)) return;
     if (now != last) moved_at = std::chrono::steady_clock::now();
     travelled += (now + size - last) % size;
     last = now;
