@@ -200,7 +200,8 @@ bool CVLPlayListPanel::AddItem(const QString& path, bool error) {
   auto* item = new play_list_row(stored, error);
   m_pListWidget->addItem(item);
   m_rowsByFoldedPath.insert(folded, item);
-  if (m_failedPaths.contains(stored)) ++m_failedRows;
+  // A new row may play where the others failed.
+  ForgetFailures();
   return true;
 }
 
@@ -215,7 +216,7 @@ void CVLPlayListPanel::ClearList() {
   m_pListWidget->clear();
   m_rowsByFoldedPath.clear();
   m_markedRows.clear();
-  m_failedRows = 0;
+  ForgetFailures();
 }
 
 int CVLPlayListPanel::GetCount() const { return m_pListWidget ? m_pListWidget->count() : 0; }
@@ -290,11 +291,13 @@ void CVLPlayListPanel::SetItemState(QListWidgetItem* item, int state) {
 
 void CVLPlayListPanel::SetItemError(const QString& path, bool error) {
   if (!m_pListWidget) return;
-  // A failure is remembered until some play opens, so that a list of files
-  // that all fail is not replayed for ever.
+  // A failure is remembered until the list changes or the user starts a
+  // play, so that the road passes over the rows that failed (a list of
+  // missing files is not walked again after every good play); a play that
+  // opened clears its own path only.
   QListWidgetItem* item = FindItem(path);
   if (!error) {
-    ForgetFailures();
+    if (m_failedPaths.remove(path) && item) --m_failedRows;
   } else if (!m_failedPaths.contains(path)) {
     m_failedPaths.insert(path);
     if (item) ++m_failedRows;
@@ -333,8 +336,8 @@ void CVLPlayListPanel::RemoveItem(QListWidgetItem* item) {
   if (CVLPlayListItem* row = m_rowWidgets.take(item)) DropRowWidget(row);
   m_rowsByFoldedPath.remove(item_path(item).toCaseFolded());
   m_markedRows.remove(item);
-  if (m_failedPaths.contains(item_path(item))) --m_failedRows;
   delete item;
+  ForgetFailures();
 }
 
 // ---- row widgets

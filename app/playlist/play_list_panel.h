@@ -51,10 +51,12 @@ class CVLPlayListPanel : public QWidget {
   // A PlayState: marks the current path's row while it plays or pauses.
   void UpdateItemStates(int play_state);
   // Sets the error mark of every row holding `path`. A mark set means its
-  // play failed; a mark cleared means a play opened.
+  // play failed, and the play road passes over the path (GetNextItem) until
+  // the list changes or ForgetFailures; a mark cleared means a play of that
+  // path opened.
   void SetItemError(const QString& path, bool error);
-  // A play the user started: the failures so far no longer end the road
-  // (GetNextItem); the marks stay.
+  // A play the user started: the failures so far no longer steer the road;
+  // the marks stay.
   void ForgetFailures();
   bool IsItemError(int index) const;
   int GetItemState(int index) const;
@@ -120,8 +122,9 @@ class CVLPlayListPanel : public QWidget {
   // The rows by case-folded path: the duplicate test of AddItem, and the one
   // row a path can have (no two rows differ in letter case only).
   QHash<QString, QListWidgetItem*> m_rowsByFoldedPath;
-  // Paths whose play failed since the last play that opened, and how many
-  // rows hold one of them.
+  // Paths whose play failed since the list last changed or the user last
+  // started a play (each until a play of it opens), and how many rows hold
+  // one of them.
   QSet<QString> m_failedPaths;
   int m_failedRows = 0;
   // The rows in another state than "none" (the current one, at most a few).

@@ -4,12 +4,23 @@ namespace {
 
 next_item at_row(int row) { return {next_item::list_row, row}; }
 
-bool has_next_row(const next_item_facts& f) { return f.current_row >= 0 && f.current_row + 1 < f.row_count; }
+bool row_failed(const next_item_facts& f, int row) { return f.row_failed && f.row_failed(row); }
+
+// The first row after the current one that has not failed; -1 when there is
+// none before the end (`wrap`: none in the whole list, the current row last).
+int next_good_row(const next_item_facts& f, bool wrap) {
+  const int n = f.row_count;
+  const int from = f.current_row < 0 ? (wrap ? -1 : n) : f.current_row;
+  const int steps = wrap ? n : n - 1 - from;
+  for (int step = 1; step <= steps; ++step)
+    if (const int row = (from + step) % n; !row_failed(f, row)) return row;
+  return -1;
+}
 
 // -1 when no row can play.
 int random_row(const next_item_facts& f, const std::function<unsigned()>& draw) {
   const int n = f.row_count;
-  const auto may_play = [&f](int row) { return row != f.current_row && !(f.row_failed && f.row_failed(row)); };
+  const auto may_play = [&f](int row) { return row != f.current_row && !row_failed(f, row); };
   int row = 0;
   for (int i = 0; i < 10; ++i) {
     row = int(draw() % unsigned(n));
@@ -32,10 +43,12 @@ next_item choose_next_item(const next_item_facts& f, const std::function<unsigne
   if (f.current_failed && (f.mode == int(play_mode::single_loop) || f.every_row_failed)) return {};
   switch (play_mode(f.mode)) {
     case play_mode::order:
-      return has_next_row(f) ? at_row(f.current_row + 1) : next_item{};
-    case play_mode::list_loop:
-      if (has_next_row(f)) return at_row(f.current_row + 1);
-      return f.row_count > 0 ? at_row(0) : next_item{};
+    case play_mode::list_loop: {
+      // Rows that failed are passed over: a list of missing files is not
+      // walked again after every good play.
+      const int row = f.row_count < 1 ? -1 : next_good_row(f, f.mode == int(play_mode::list_loop));
+      return row < 0 ? next_item{} : at_row(row);
+    }
     case play_mode::random: {
       const int row = f.row_count < 1 ? -1 : random_row(f, draw);
       return row < 0 ? next_item{} : at_row(row);

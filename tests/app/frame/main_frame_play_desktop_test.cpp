@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
@@ -96,6 +97,52 @@ TEST_F(MainFramePlay, TheListGoesOnPastFailuresToAFileThatPlays) {
   ASSERT_TRUE(qt_eventually([&] { return EnginePlaying() && CMediaInfoData::instance().path == good; }, 20000));
   EXPECT_TRUE(RoadEnded()) << "the last item ends the road in order mode";
   EXPECT_EQ(ErrorMarks(), std::vector<bool>({true, true, false}));
+}
+
+// One file that plays among missing ones (an unplugged disk), in list loop
+// and random play: once each missing row has failed, the road goes from the
+// file to the file again, and a missing file that appears meanwhile is not
+// tried; after the list changes, or a play the user starts, it is.
+TEST_F(MainFramePlay, RowsFoundMissingArePassedOverUntilTheListChangesOrTheUserPlays) {
+  const struct {
+    int mode;
+    bool by_list_change;  // else by a play the user starts
+  } cases[] = {{1, true}, {2, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    list().ClearList();
+    CVLSettingCfg::instance().VideoPlayMode = c.mode;
+    const QString good = Clip("short.mp4");
+    list().AddItem(good, false);
+    const int missing = 20;
+    for (int i = 0; i < missing; ++i) list().AddItem(Clip("gone" + std::to_string(c.mode) + "_" + std::to_string(i) + ".mp4"), false);
+    // Only plays of the good file reach the engine (a missing file fails before).
+    CVLPlayCoreModel& core = CVLPlayCoreModel::instance();
+    const uint32_t first = core.PlaySerial() + 1;
+    frame_->PlayFile(good);
+    const auto all_missing_marked = [&] {
+      for (int i = 1; i <= missing; ++i)
+        if (!list().IsItemError(i)) return false;
+      return true;
+    };
+    ASSERT_TRUE(qt_eventually([&] { return all_missing_marked() && core.PlaySerial() > first; }, 30000));
+
+    const int revived = 7;
+    const QString path = list().GetItemPath(revived);
+    ASSERT_TRUE(QFile::copy(good, path));
+    const uint32_t serial = core.PlaySerial();
+    ASSERT_TRUE(qt_eventually([&] { return core.PlaySerial() > serial; }, 20000)) << "the file is not played again";
+    EXPECT_TRUE(list().IsItemError(revived)) << "a row that failed was tried again";
+    EXPECT_FALSE(list().IsItemError(0));
+    EXPECT_EQ(CMediaInfoData::instance().path, good);
+
+    if (c.by_list_change)
+      list().AddItem(Clip("gone_too.mp4"), false);
+    else
+      frame_->PlayFile(good);
+    EXPECT_TRUE(qt_eventually([&] { return !list().IsItemError(revived); }, 30000)) << "never tried again";
+    frame_->StopPlay();
+  }
 }
 
 TEST_F(MainFramePlay, AFailedVideoWindowLeavesTheRowsGoodAndEndsTheRoad) {

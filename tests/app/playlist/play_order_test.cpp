@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -105,6 +106,65 @@ TEST(PlayOrderTest, RandomModeDrawsOnlyRowsThatHaveNotFailed) {
   draws numbers{{4}};
   EXPECT_EQ(choose_next_item({2, 3, 1, false, false, all_but_1}, std::ref(numbers)), row(1));
   EXPECT_EQ(choose_next_item({2, 3, -1, false, false, [](int) { return true; }}, std::ref(numbers)), none);
+}
+
+// A failed row stays failed after a good play: order and loop pass over it,
+// so one playable file among missing ones plays again without walking them.
+TEST(PlayOrderTest, ListModesPassOverRowsThatFailed) {
+  // Of 6 rows, rows 1, 2 and 4 failed.
+  const auto failed = [](int row) { return row == 1 || row == 2 || row == 4; };
+  const auto all_but_0 = [](int row) { return row != 0; };
+  struct {
+    const char* name;
+    int mode, current_row;
+    bool current_failed;
+    std::function<bool(int)> row_failed;
+    next_item expected;
+  } cases[] = {
+      {"order: the next good row", 0, 0, false, failed, row(3)},
+      {"order: after a failure too", 0, 2, true, failed, row(3)},
+      {"order: only failed rows follow", 0, 3, false, failed, row(5)},
+      {"order: none after the last good row", 0, 5, false, all_but_0, none},
+      {"order: a path in no row ends play", 0, -1, false, failed, none},
+      {"loop: the next good row", 1, 0, false, failed, row(3)},
+      {"loop: past the end to the first good row", 1, 5, false, failed, row(0)},
+      {"loop: a path in no row starts at the first good row", 1, -1, false, all_but_0, row(0)},
+      {"loop: the one good row plays again", 1, 0, false, all_but_0, row(0)},
+      {"loop: from a failed row to the one good row", 1, 3, true, all_but_0, row(0)},
+  };
+  for (const auto& c : cases) {
+    draws numbers{{7}};
+    EXPECT_EQ(choose_next_item({c.mode, 6, c.current_row, c.current_failed, false, c.row_failed}, std::ref(numbers)),
+              c.expected)
+        << c.name;
+  }
+}
+
+// One playable row among missing ones, each good play clearing only its own
+// row: the road keeps coming back to the good row, and no missing row is
+// tried twice (list loop tries each once, random play some).
+TEST(PlayOrderTest, OneGoodRowAmongMissingOnesSettles) {
+  for (int mode : {1, 2}) {
+    const int n = 300;
+    std::vector<bool> failed(n);
+    std::vector<int> tries(n);
+    int current = 0, good_plays = 0;
+    unsigned seed = 99;
+    const auto draw = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    for (int step = 0; step < 10 * n && good_plays < 5; ++step) {
+      ++tries[size_t(current)];
+      const bool good = current == 0;
+      good_plays += good;
+      failed[size_t(current)] = !good;
+      next_item_facts facts{mode, n, current, !good, false, [&failed](int r) { return bool(failed[size_t(r)]); }};
+      const next_item next = choose_next_item(facts, draw);
+      ASSERT_EQ(next.what, next_item::list_row) << "mode " << mode;
+      current = next.row;
+    }
+    EXPECT_EQ(good_plays, 5) << "mode " << mode;
+    for (int row = 1; row < n; ++row)
+      EXPECT_EQ(tries[size_t(row)], mode == 1 ? 1 : std::min(tries[size_t(row)], 1)) << "mode " << mode << " row " << row;
+  }
 }
 
 // A list whose files are all missing, walked by the failure road: each row is
