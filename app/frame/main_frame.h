@@ -156,8 +156,9 @@ class CVLMainFrame : public QDialog {
   // the dropped folders; the first of them plays.
   void AddDroppedPaths(const QStringList& paths);
   // Hidden with the tray icon left to bring it back; without a tray,
-  // minimised instead.
-  void HideToTray();
+  // minimised instead. False when the window stays in view (no tray and no
+  // window manager to minimise it).
+  bool HideToTray();
   // A hidden window pauses (PauseOnClose) or stops its play.
   void PauseOrStopWhenHidden();
   bool CanResizeByBorder() const;

@@ -58,23 +58,25 @@ void CVLMainFrame::HandleCloseRequest() {
     OnMenuExit();
     return;
   }
-  HideToTray();
-  PauseOrStopWhenHidden();
+  // A window that stays in view plays on.
+  if (HideToTray()) PauseOrStopWhenHidden();
 }
 
-void CVLMainFrame::HideToTray() {
+bool CVLMainFrame::HideToTray() {
   if (QSystemTrayIcon::isSystemTrayAvailable()) {
     m_pFloatLayer->hide();
     hide();
-    return;
+    return true;
   }
   // No tray to come back from (no tray host on the desktop): minimised, where
   // the desktop keeps it. Without a window manager nothing can minimise it,
   // and the window stays.
-  if (platform::window_manager_running())
+  if (platform::window_manager_running()) {
     showMinimized();
-  else
-    show();
+    return true;
+  }
+  show();
+  return false;
 }
 
 void CVLMainFrame::OnMenuExit() { Exit(true); }

@@ -5,8 +5,9 @@
 // orderly way, with its settings saved. One player runs per session: a later
 // start hands its file over and ends; the installer's options end at once.
 // Closing hides it to a real tray host (trayer), whose icon and menu bring
-// it back or end it; without a tray it minimises instead, "-min" too, and a
-// window first shown after a "-min" start comes up where a normal start puts it.
+// it back or end it; without a tray it minimises instead, "-min" too (without
+// a window manager it stays in view and plays on), and a window first shown
+// after a "-min" start comes up where a normal start puts it.
 #include "services/autostart.h"
 #include "tests/PlayCore/support/zorvi_runner.h"
 #include "tests/app/support/player_home.h"
@@ -364,15 +365,27 @@ TEST_F(VelorPlayer, WithoutATrayClosingAndMinStartMinimiseInstead) {
     zorvi_test::zorvi_run run({"-min"}, env(), "", "VelorPlayer");
     xcb_window_t window = 0;
     ASSERT_TRUE(velor_test::eventually([&] { return (window = main_window()) != 0 && minimised(window); }, 30s));
-    zorvi_test::zorvi_run again({}, env(), "", "VelorPlayer");
+    zorvi_test::zorvi_run again({*clips_ / "long.mp4"}, env(), "", "VelorPlayer");
     EXPECT_EQ(again.wait_exit(30s), 0);
     EXPECT_TRUE(velor_test::eventually([&] { return x_.mapped(window) && (!managed || wm_state(window) == 1); }))
         << "a later start brings it back";
+    ASSERT_TRUE(velor_test::eventually([&] { return !engine_windows_in(window).empty(); }, 30s)) << "not played";
     x_.close_box(window);
     EXPECT_TRUE(velor_test::eventually([&] { return minimised(window); }));
     std::this_thread::sleep_for(300ms);
     EXPECT_TRUE(minimised(window));
     EXPECT_FALSE(run.exited());
+    // Minimised, the play stops (PauseOnClose is off); a window that stays
+    // in view plays on.
+    if (managed) {
+      EXPECT_TRUE(velor_test::eventually([&] { return engine_windows_in(window).empty(); }, 10s)) << "plays on";
+    } else {
+      EXPECT_FALSE(engine_windows_in(window).empty()) << "stopped";
+      int w = 0, h = 0;
+      const std::vector<uint32_t> before = zorvi_test::grab(x_.c(), window, w, h);
+      EXPECT_TRUE(velor_test::eventually([&] { return zorvi_test::grab(x_.c(), window, w, h) != before; }, 10s))
+          << "the picture stands still";
+    }
     run.signal(SIGTERM);
     EXPECT_EQ(run.wait_exit(30s), 0);
   }
