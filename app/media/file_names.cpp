@@ -13,7 +13,11 @@ namespace {
 bool is_escaped_byte(QChar c) { return c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF; }
 
 // UTF-8 with escaped bytes as the locale's codec. A sequence cut at the end
-// of a chunk waits in the state for the next chunk.
+// of a chunk waits in the state for the next chunk, held in the state's data
+// without counting as "remaining" characters: Qt's directory listing decodes
+// each name with a state and skips a name that leaves any, so a name ending
+// in a byte that begins a sequence (the GBK "sub中", D6 D0) would never be
+// listed.
 class FileNameCodec : public QTextCodec {
  public:
   QByteArray name() const override { return "UTF-8 (bytes kept)"; }
@@ -21,16 +25,18 @@ class FileNameCodec : public QTextCodec {
 
  protected:
   QString convertToUnicode(const char* in, int length, ConverterState* state) const override {
+    // state_data[0]: how many bytes wait (at most 3); state_data[1]: the bytes, first lowest.
     std::string bytes;
     if (state) {
-      for (int i = 0; i < state->remainingChars; ++i) bytes += static_cast<char>(state->state_data[i]);
-      state->remainingChars = 0;
+      for (uint i = 0; i < state->state_data[0] && i < 3; ++i)
+        bytes += static_cast<char>(state->state_data[1] >> (8 * i));
+      state->state_data[0] = state->state_data[1] = 0;
     }
     bytes.append(in, static_cast<size_t>(length));
     const size_t whole = bytes.size() - (state ? incomplete_tail(bytes) : 0);
     if (state) {
       for (size_t i = whole; i < bytes.size(); ++i)
-        state->state_data[state->remainingChars++] = static_cast<unsigned char>(bytes[i]);
+        state->state_data[1] |= uint(static_cast<unsigned char>(bytes[i])) << (8 * state->state_data[0]++);
     }
     const std::u16string text = qel::utils::utf8_to_utf16_escaped(bytes.data(), whole);
     return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<int>(text.size()));

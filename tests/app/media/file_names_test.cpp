@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <vector>
 
 namespace {
 
@@ -54,6 +55,22 @@ TEST(FileNames, ADroppedUrlGivesTheNameItsBytes) {
   EXPECT_EQ(PathToBytes(LocalFileOfUrl(url)), "/m/片 \xB2\xE2.mp4");
   EXPECT_EQ(LocalFileOfUrl(QUrl::fromLocalFile("/m/a b#c.mp4")), "/m/a b#c.mp4");
   EXPECT_EQ(LocalFileOfUrl(QUrl("http://host/a.mp4")), "");
+}
+
+// Qt's own listing of a folder (QDir, QDirIterator: what its file dialogs
+// show) skips a name that its decoding leaves unfinished: a name ending in a
+// byte that begins a UTF-8 sequence ("sub中" in GBK ends in D0) is listed too.
+TEST(FileNames, QtListsEveryNameOfAFolder) {
+  velor_test::qt_core_app();
+  velor_test::Temp_Folder dir;
+  const std::vector<std::string> names = {"sub\xD6\xD0", kGbk + ".mp4", "\xC4\xE3\xBA\xC3 world.mp4", "plain.mp4", "\xE6"};
+  for (const std::string& name : names) std::ofstream(dir / name) << "x";
+  QStringList expected;
+  for (const std::string& name : names) expected << PathFromBytes(name);
+  expected.sort();
+  QStringList listed = QDir(PathFromBytes(dir.path())).entryList(QDir::Files);
+  listed.sort();
+  EXPECT_EQ(listed, expected);
 }
 
 TEST(FileNames, TextReadInChunksKeepsSequencesCutBetweenThem) {
