@@ -6,7 +6,8 @@ class QCoreApplication;
 
 namespace velor {
 
-// Installs Qt's Chinese translation of its own texts ("qtbase_zh_CN" from
+// Makes Chinese (China) the default locale (numbers, sizes, dates) and
+// installs Qt's Chinese translation of its own texts ("qtbase_zh_CN" from
 // Qt's translations folder) in `app`; false when it is not installed there.
 bool LoadQtChineseTexts(QCoreApplication& app);
 

@@ -31,6 +31,10 @@ TEST(QtTexts, TheFileDialogAndTheTextFieldMenuAreChinese) {
   // The question of the dialog's Delete key.
   EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Are you sure you want to delete '%1'?"), "您确定要删除“%1”吗？");
 
+  // Numbers and dates follow the texts.
+  EXPECT_EQ(QLocale().name(), "zh_CN");
+  EXPECT_EQ(QLocale().formattedDataSize(12), "12 字节");
+
   QLineEdit edit;
   const std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
   QStringList items;
