@@ -1,9 +1,9 @@
 #include "app/dialogs/open_media_files.h"
 
+#include "app/dialogs/file_dialogs.h"
 #include "app/settings/setting_cfg.h"
 #include "services/folder_scan.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 
 QString media_file_filter() {
@@ -13,8 +13,7 @@ QString media_file_filter() {
 
 QStringList choose_media_files(QWidget* parent) {
   CVLSettingCfg& settings = CVLSettingCfg::instance();
-  const QStringList files =
-      QFileDialog::getOpenFileNames(parent, "打开视频文件", settings.LastOpenDir, media_file_filter());
+  const QStringList files = ChooseFiles(parent, "打开视频文件", settings.LastOpenDir, media_file_filter());
   if (!files.isEmpty()) settings.LastOpenDir = QFileInfo(files.first()).absolutePath();
   return files;
 }

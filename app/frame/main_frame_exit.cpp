@@ -2,6 +2,7 @@
 #include "app/frame/main_frame.h"
 
 #include "app/dialogs/about_wnd.h"
+#include "app/dialogs/file_dialogs.h"
 #include "app/dialogs/open_media_files.h"
 #include "app/dialogs/upgrade_panel.h"
 #include "app/frame/main_float_layer.h"
@@ -22,7 +23,6 @@
 #include <QCursor>
 #include <QDebug>
 #include <QDir>
-#include <QFileDialog>
 #include <QMenu>
 
 #include <ctime>
@@ -196,7 +196,7 @@ void CVLMainFrame::OnMenuOpenFile() {
 }
 
 void CVLMainFrame::OnMenuOpenFolder() {
-  const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("请选择您的视频文件夹"), QStringLiteral("/"));
+  const QString folder = ChooseFolder(this, QStringLiteral("请选择您的视频文件夹"), QStringLiteral("/"));
   if (folder.isEmpty()) return;
   CVLDirAddProgressDlg scan({folder}, this);
   if (scan.exec() != CVLDirAddProgressDlg::ResultDone) return;

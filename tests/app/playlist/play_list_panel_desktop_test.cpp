@@ -178,19 +178,20 @@ TEST_F(PlayListPanelTest, FailingFilesAreNotReplayedForEver) {
   EXPECT_EQ(panel().GetNextItem(), "");
   set_mode(0);
   EXPECT_EQ(panel().GetNextItem(), "");
-  // A row added to those failed rows: random play goes there, and stops
-  // once it failed too.
+  // A row added changes the list: the rows that failed may play again (a
+  // disk plugged in again), in order from the current one.
   panel().AddItem("/m/d.mp4", false);
-  set_mode(2);
-  EXPECT_EQ(panel().GetNextItem(), "/m/d.mp4");
-  EXPECT_EQ(fail("/m/d.mp4"), "");
+  EXPECT_EQ(panel().GetNextItem(), "/m/c.mp4");
+  EXPECT_EQ(fail("/m/c.mp4"), "/m/d.mp4");
+  EXPECT_EQ(fail("/m/d.mp4"), "");  // the end of the list
 
-  // One play opens (its error mark is cleared): moving on works again.
+  // One play opens (its error mark is cleared): the road moves on from it,
+  // and passes over the rows that failed, back to it.
   set_mode(1);
   panel().SetItemError("/m/a.mp4", false);
   set_current("/m/a.mp4");
   EXPECT_EQ(panel().GetNextItem(), "/m/b.mp4");
-  EXPECT_EQ(fail("/m/b.mp4"), "/m/c.mp4");
+  EXPECT_EQ(fail("/m/b.mp4"), "/m/a.mp4");
 
   // Repeating one file does not retry it when it failed.
   set_mode(4);

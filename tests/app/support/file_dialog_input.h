@@ -4,8 +4,10 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +38,43 @@ inline void type_name_and_accept(QFileDialog* dialog, const QString& text, const
   }
   ASSERT_EQ(name->text(), text);
   EXPECT_TRUE(xdotool({"key", "Return"}));
+}
+
+// The names the dialog's view `view` ("listView" or "treeView") lists in
+// the folder it shows, as shown.
+inline QStringList listed_names(QFileDialog* dialog, const char* view = "listView") {
+  auto* files = dialog->findChild<QAbstractItemView*>(view);
+  QStringList shown;
+  for (int row = 0; files && row < files->model()->rowCount(files->rootIndex()); ++row)
+    shown << files->model()->index(row, 0, files->rootIndex()).data().toString();
+  return shown;
+}
+
+// Clicks the entry shown as `shown` in the dialog's list once it is listed,
+// then the dialog's accept button (打开, 选择), as a person picks a name they
+// cannot type.
+inline void click_listed_and_accept(QFileDialog* dialog, const QString& shown) {
+  // The list or the details, whichever the dialog shows.
+  auto* files = dialog->findChild<QAbstractItemView*>("listView");
+  if (files && !files->isVisible()) files = dialog->findChild<QAbstractItemView*>("treeView");
+  ASSERT_NE(files, nullptr);
+  QModelIndex entry;
+  ASSERT_TRUE(qt_eventually([&] {
+    for (int row = 0; row < files->model()->rowCount(files->rootIndex()); ++row)
+      if (const QModelIndex i = files->model()->index(row, 0, files->rootIndex()); i.data().toString() == shown)
+        entry = i;
+    return entry.isValid() && files->isVisible();
+  })) << shown.toStdString() << " is not listed";
+  files->scrollTo(entry);
+  ASSERT_TRUE(click_at(files->viewport()->mapToGlobal(files->visualRect(entry).center())));
+  ASSERT_TRUE(qt_eventually([&] { return files->selectionModel()->isRowSelected(entry.row(), entry.parent()); }));
+  QPushButton* accept = nullptr;
+  for (QAbstractButton* b : dialog->findChild<QDialogButtonBox*>("buttonBox")->buttons())
+    if (dialog->findChild<QDialogButtonBox*>("buttonBox")->buttonRole(b) == QDialogButtonBox::AcceptRole)
+      accept = qobject_cast<QPushButton*>(b);
+  ASSERT_NE(accept, nullptr);
+  ASSERT_TRUE(qt_eventually([&] { return accept->isEnabled(); }));
+  ASSERT_TRUE(click_at(accept->mapToGlobal(accept->rect().center())));
 }
 
 }  // namespace velor_test
