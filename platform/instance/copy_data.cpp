@@ -1,6 +1,7 @@
 #include "platform/instance/copy_data.h"
 
 #include "platform/instance/runtime_folder.h"
+#include "platform/process/forked_children.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -237,12 +238,16 @@ bool copy_data_endpoint::open(const std::string& title) {
   fd_ = s.fd;
   s.fd = -1;
   path_ = final_path;
+  // A child forked and left hanging must not keep the window's socket
+  // listening after the window is gone: a later start would wait on it.
+  close_in_forked_children(fd_);
   return true;
 }
 
 void copy_data_endpoint::close() {
   if (fd_ < 0) return;
   ::unlink(path_.c_str());
+  keep_in_forked_children(fd_);
   ::close(fd_);
   fd_ = -1;
   path_.clear();

@@ -1,6 +1,7 @@
 #include "platform/instance/named_mutex.h"
 
 #include "platform/instance/runtime_folder.h"
+#include "platform/process/forked_children.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -15,11 +16,15 @@ named_mutex::named_mutex(const std::string& name) {
   // Close-on-exec: a program we start must not keep our lock alive.
   fd_ = open((folder + "/" + name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd_ < 0) return;
+  // Nor a child forked without an exec (it would share the lock).
+  close_in_forked_children(fd_);
   taken_elsewhere_ = !try_take();
 }
 
 named_mutex::~named_mutex() {
-  if (fd_ >= 0) close(fd_);
+  if (fd_ < 0) return;
+  keep_in_forked_children(fd_);
+  close(fd_);
 }
 
 bool named_mutex::try_take() {
@@ -34,6 +39,7 @@ bool named_mutex::try_take() {
   }
   // Any failure other than "held elsewhere" counts as ours (see the constructor).
   if (errno != EWOULDBLOCK) {
+    keep_in_forked_children(fd_);
     close(fd_);
     fd_ = -1;
     taken_elsewhere_ = false;

@@ -2,7 +2,8 @@
 // CreateMutexW with a name, as a program uses it to find out whether another
 // copy of itself runs: an exclusive lock (flock) on "<name>.lock" in the
 // runtime folder. The kernel drops the lock when the process ends, however it
-// ends, so a crashed instance never blocks the next start.
+// ends, so a crashed instance never blocks the next start: no program it
+// starts and no copy of it that fork() makes keeps the lock.
 #include <string>
 
 namespace platform {

@@ -13,6 +13,8 @@
 #include <chrono>
 #include <fstream>
 #include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
@@ -62,6 +64,48 @@ TEST_F(CopyData, TheLockHasOneHolderAtATimeAndIsFreedWithIt) {
   EXPECT_FALSE(other.already_exists()) << "names are independent";
   first.reset();
   EXPECT_TRUE(second.try_take()) << "closing the holder frees the lock";
+}
+
+// A library may fork a copy of the process that never reaches its exec (the
+// D-Bus library's helper, hung). When the holder dies, as a crash ends it,
+// its lock and its window's socket go with it all the same: the next start
+// takes the lock and finds no window to wait for.
+TEST_F(CopyData, AHolderThatDiesLeavesNeitherLockNorSocketToACopyOfIt) {
+  int ready[2], copy_ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(copy_ready), 0);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    platform::named_mutex lock("test-lock");
+    platform::copy_data_endpoint window;
+    if (lock.already_exists() || !window.open("VelorTesmo播放器")) _exit(2);
+    const pid_t copy = fork();
+    if (copy == 0) {
+      // Running: what fork() does to the copy is done.
+      if (write(copy_ready[1], "c", 1) != 1) _exit(3);
+      pause();
+      _exit(0);
+    }
+    char running = 0;
+    if (read(copy_ready[0], &running, 1) != 1 || write(ready[1], &copy, sizeof copy) != sizeof copy) _exit(3);
+    _exit(1);  // nothing closed by hand
+  }
+  pid_t copy = 0;
+  ASSERT_EQ(read(ready[0], &copy, sizeof copy), ssize_t(sizeof copy));
+  struct ender {
+    pid_t pid;
+    ~ender() { kill(pid, SIGKILL); }
+  } end_copy{copy};
+  int status = 0;
+  ASSERT_EQ(waitpid(holder, &status, 0), holder);
+  ASSERT_EQ(WEXITSTATUS(status), 1);
+  platform::named_mutex next("test-lock");
+  EXPECT_FALSE(next.already_exists()) << "the copy kept the lock";
+  for (const std::string& socket : platform::find_top_level_windows("VelorTesmo播放器"))
+    EXPECT_EQ(platform::send_copy_data(socket, 1052, "x", 1, 500), platform::copy_data_result::gone)
+        << "the copy kept the socket";
+  for (int fd : {ready[0], ready[1], copy_ready[0], copy_ready[1]}) close(fd);
 }
 
 TEST_F(CopyData, ALockThatCannotBeMadeCountsAsTaken) {
