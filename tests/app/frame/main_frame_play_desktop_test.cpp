@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QWindow>
 
+#include <algorithm>
 #include <fstream>
 
 namespace velor_test {
@@ -219,6 +220,16 @@ TEST_F(MainFramePlay, TheVideoMenuShowsTheStateAndSetsThePlayMode) {
   EXPECT_EQ(texts, QStringList({"打开文件", "打开文件夹", "", "全屏", "默认窗口", "窗口置顶", "", "播放顺序", "", "设置"}));
   const QList<QAction*> items = menu->actions();
   EXPECT_FALSE(items[3]->isEnabled()) << "no full screen while nothing plays";
+  // And it looks so: its text is dimmer than its neighbour's.
+  const QImage look = menu->grab().toImage();
+  const auto brightest = [&](QAction* a) {
+    int most = 0;
+    const QRect r = menu->actionGeometry(a) & look.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x) most = std::max(most, qGray(look.pixel(x, y)));
+    return most;
+  };
+  EXPECT_LT(brightest(items[3]) + 40, brightest(items[4]));
   EXPECT_TRUE(items[4]->isChecked()) << "the window has its default size";
   QMenu* order = items[7]->menu();
   ASSERT_NE(order, nullptr);

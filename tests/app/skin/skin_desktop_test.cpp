@@ -1,6 +1,6 @@
 // The skin seen on widgets: dynamic properties switch a button's picture strip
-// once the button is re-polished, and the play-list rows' name colours follow
-// their "state" and "hover".
+// once the button is re-polished, the play-list rows' name colours follow
+// their "state" and "hover", and every menu draws a disabled item dimmer.
 #include "app/skin/skin.h"
 
 #include "tests/app/support/qt_app.h"
@@ -8,12 +8,15 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -117,6 +120,34 @@ TEST_F(SkinOnWidgets, RowNameColourFollowsStateAndHover) {
     SetAndRepolish(name, "hover", s.hover);
     EXPECT_EQ(name->palette().color(name->foregroundRole()), s.colour)
         << s.state.toStdString() << "/" << s.hover.toStdString();
+  }
+}
+
+// The menus' items drawn: the brightest pixel of a disabled item's text is
+// well below the enabled items' and still above the background.
+TEST_F(SkinOnWidgets, EveryMenuDrawsADisabledItemDimmer) {
+  for (const char* name : {"player_mouserbtn_menu", "player_menu_playOrder", "taskbar_menu", "player_start_menu",
+                           "player_playOrder_menu"}) {
+    SCOPED_TRACE(name);
+    QMenu menu;
+    menu.setObjectName(name);
+    QAction* enabled = menu.addAction("默认窗口");
+    QAction* disabled = menu.addAction("全屏");
+    disabled->setEnabled(false);
+    menu.popup(QPoint(100, 100));
+    ASSERT_TRUE(menu.isVisible());
+    const QImage look = Look(&menu);
+    const auto brightest = [&](QAction* a) {
+      int most = 0;
+      const QRect r = menu.actionGeometry(a) & look.rect();
+      for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) most = std::max(most, qGray(look.pixel(x, y)));
+      return most;
+    };
+    EXPECT_GE(brightest(enabled), 150);
+    EXPECT_LE(brightest(disabled), 100);
+    EXPECT_GE(brightest(disabled), 60) << "the text must still be seen";
+    menu.hide();
   }
 }
 
