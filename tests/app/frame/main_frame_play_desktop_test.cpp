@@ -5,6 +5,7 @@
 // hides (with a tray) and pauses or stops; the video's menu and the start
 // page's open-file button drive the play as a person does.
 #include "app/frame/play_ctrl_panel.h"
+#include "app/media/file_names.h"
 #include "app/media/media_info_data.h"
 #include "app/playlist/play_list_panel.h"
 #include "app/settings/setting_cfg.h"
@@ -265,6 +266,30 @@ TEST_F(MainFramePlay, TheOpenFileButtonAppendsTheChosenFilesAndPlaysTheFirst) {
   ASSERT_EQ(list().GetCount(), 2);
   EXPECT_EQ(list().GetItemPath(0), b) << "a listed file keeps its place";
   EXPECT_EQ(list().GetItemPath(1), a);
+}
+
+// A name that is not UTF-8 (GBK 测试), picked in the dialog by its shown
+// form: the file itself is added and plays.
+TEST_F(MainFramePlay, AFileNamedInGbkIsChosenInTheDialogAndPlays) {
+  const std::string gbk = "\xB2\xE2\xCA\xD4.mp4";
+  const QString path = velor::PathFromBytes(*clips_ / gbk);
+  ASSERT_TRUE(QFile::exists(path) || QFile::copy(Clip("short.mp4"), path));
+  CVLSettingCfg::instance().LastOpenDir = QString::fromStdString(clips_->path());
+  when_ready([] { return exposed_top_level<QFileDialog>() != nullptr; },
+             [&] {
+               QFileDialog* dialog = exposed_top_level<QFileDialog>();
+               dialog->activateWindow();
+               ASSERT_TRUE(qt_eventually([&] { return dialog->isActiveWindow(); }));
+               click_listed_and_accept(dialog, velor::ReadableName(velor::PathFromBytes(gbk)));
+             });
+  auto* button = frame_->findChild<QPushButton*>("BTN_OpenFile");
+  ASSERT_TRUE(click_at(button->mapToGlobal(button->rect().center())));
+  ASSERT_TRUE(qt_eventually([&] { return EnginePlaying(); }, 20000));
+  EXPECT_EQ(velor::PathToBytes(CMediaInfoData::instance().path), *clips_ / gbk);
+  ASSERT_EQ(list().GetCount(), 1);
+  EXPECT_EQ(list().GetItemPath(0), path);
+  // It opened: its duration came.
+  EXPECT_TRUE(qt_eventually([&] { return CMediaInfoData::instance().duration > 1; }, 20000));
 }
 
 TEST_F(MainFramePlay, OpeningAFolderWhilePlayingAddsItsFilesAndPlaysOn) {
