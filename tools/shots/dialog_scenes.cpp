@@ -1,6 +1,8 @@
 #include "tools/shots/dialog_scenes.h"
 
 #include "app/dialogs/about_wnd.h"
+#include "app/dialogs/file_dialogs.h"
+#include "app/dialogs/open_media_files.h"
 #include "app/dialogs/feedback_dlg.h"
 #include "app/dialogs/msg_box.h"
 #include "app/dialogs/search_panel.h"
@@ -8,14 +10,24 @@
 #include "app/dialogs/upgrade_panel.h"
 #include "app/frame/main_float_layer.h"
 #include "app/frame/main_frame.h"
+#include "app/media/file_names.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
 #include <QWindow>
+
+#include <fstream>
+#include <string>
 
 namespace shots {
 
@@ -105,5 +117,49 @@ QRect FeedbackDialog(Context& c) {
   dialog->findChild<QTextEdit*>("Edit_ContactWay")->setPlainText("13800000000");
   return Open(c, dialog);
 }
+
+QRect VideoMenu(Context& c) {
+  Keep(nullptr);
+  if (!c.frame->isVisible()) {
+    c.frame->show();
+    Settle(800);
+  }
+  // A right press in the middle of the video, nothing playing: full screen
+  // is offered disabled.
+  const QPoint centre = c.frame->rect().center();
+  QCursor::setPos(c.frame->mapToGlobal(centre));
+  Settle(200);
+  QMouseEvent press(QEvent::MouseButtonPress, centre, c.frame->mapToGlobal(centre), Qt::RightButton, Qt::RightButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(c.frame, &press);
+  QMenu* menu = nullptr;
+  WaitFor([&] { return (menu = c.frame->findChild<QMenu*>("player_mouserbtn_menu")) && menu->isVisible(); }, 3000);
+  if (!menu) return QRect();
+  Settle(400);
+  Keep(menu);
+  return c.frame->frameGeometry().united(menu->frameGeometry());
+}
+
+QRect OpenFileDialog(Context& c) {
+  // A folder of GBK names (测试, 你好, a folder 中), a large file and a text.
+  static QTemporaryDir folder;
+  const std::string at = folder.path().toStdString() + "/";
+  for (const std::string& name : {std::string("\xB2\xE2\xCA\xD4.mp4"), std::string("\xC4\xE3\xBA\xC3 world.mp4"),
+                                  std::string("plain.mp4"), std::string("notes.txt")})
+    std::ofstream(at + name) << "x";
+  std::ofstream(at + "big.mp4") << std::string(10140000, 'x');
+  QDir().mkpath(velor::PathFromBytes(at + "sub\xD6\xD0"));
+  auto* dialog = new QFileDialog(c.frame);
+  PrepareFileDialog(*dialog);
+  dialog->setWindowTitle("打开视频文件");
+  dialog->setFileMode(QFileDialog::ExistingFiles);
+  dialog->setNameFilter(media_file_filter());
+  dialog->setDirectory(folder.path());
+  const QRect frame = Open(c, dialog);
+  Settle(600);  // the folder is read on a thread of its own
+  return frame;
+}
+
+void CloseOpened() { Keep(nullptr); }
 
 }  // namespace shots

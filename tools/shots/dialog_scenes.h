@@ -14,5 +14,9 @@ QRect SearchPanel(Context& c);
 QRect UpgradeNotice(Context& c);
 QRect AboutWindow(Context& c);
 QRect FeedbackDialog(Context& c);
+QRect VideoMenu(Context& c);
+QRect OpenFileDialog(Context& c);
+// Closes what the last of these scenes opened.
+void CloseOpened();
 
 }  // namespace shots

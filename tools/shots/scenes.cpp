@@ -113,6 +113,7 @@ QRect ErrorPage(Context& c) {
 // The dialog stays open (the main window takes it along at the end), so this
 // scene comes last.
 QRect FolderAdd(Context& c) {
+  CloseOpened();
   CVLDirAddProgressDlg::SetFolderSearch([](const std::wstring&, const std::wstring&, bool, std::vector<std::wstring>&,
                                            const std::atomic<bool>* stop) {
     while (!(stop && *stop)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -142,6 +143,8 @@ const std::vector<Scene>& AllScenes() {
       {"upgrade", "the upgrade notice with an offer's description", UpgradeNotice},
       {"about", "the about window: icon, logo and the version line", AboutWindow},
       {"feedback", "the feedback dialog filled in, its submit button enabled", FeedbackDialog},
+      {"video_menu", "the video's menu while nothing plays: full screen disabled, dimmer", VideoMenu},
+      {"open_file", "the open-file dialog over GBK names (U+FFFD), Chinese sizes and dates", OpenFileDialog},
       {"folder_add", "adding a folder: the search's progress over the main window", FolderAdd},
   };
   return scenes;

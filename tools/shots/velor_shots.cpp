@@ -1,6 +1,7 @@
 // velor_shots OUT_DIR CLIP [SCENE...]: brings the player's windows into each
 // scene (all when none is named) and writes the screen's picture of it to
 // OUT_DIR/SCENE.png, printing "SCENE.png: caption" for each.
+#include "app/entry/qt_texts.h"
 #include "app/frame/main_frame.h"
 #include "PlayCore/play_core_model.h"
 #include "services/reg_edit.h"
@@ -17,6 +18,8 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
   QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
   QApplication app(argc, argv);
+  // Qt's own texts, numbers and dates in Chinese, as the player has them.
+  velor::LoadQtChineseTexts(app);
   const QStringList args = app.arguments();
   if (args.size() < 3) {
     std::fprintf(stderr, "usage: velor_shots OUT_DIR CLIP [SCENE...]\n");
