@@ -272,6 +272,27 @@ TEST_F(VelorPlayer, ASecondStartHandsItsFileToTheRunningPlayerAndEnds) {
   EXPECT_EQ(list.find("short.mp4"), std::string::npos) << list;
 }
 
+// A player that crashed (an abort while it plays, its crash report written)
+// leaves nothing that holds the next start: that start shows its window and
+// plays, and hands over to nobody.
+TEST_F(VelorPlayer, AStartAfterACrashShowsItsWindow) {
+  {
+    zorvi_test::zorvi_run run({*clips_ / "long.mp4"}, env(), "", "VelorPlayer");
+    uint32_t window = 0;
+    ASSERT_TRUE(velor_test::eventually([&] { return (window = player_window()) != 0; }, 30s));
+    ASSERT_TRUE(velor_test::eventually([&] { return !engine_windows_in(window).empty(); }, 30s));
+    run.signal(SIGABRT);
+    EXPECT_EQ(run.wait_exit(30s), 128 + SIGABRT);
+  }
+  zorvi_test::zorvi_run again({*clips_ / "short.mp4"}, env(), "", "VelorPlayer");
+  uint32_t window = 0;
+  ASSERT_TRUE(velor_test::eventually([&] { return (window = player_window()) != 0 || again.exited(); }, 30s));
+  EXPECT_FALSE(again.exited()) << again.errors();
+  EXPECT_TRUE(velor_test::eventually([&] { return !engine_windows_in(window).empty(); }, 30s)) << "not played";
+  again.signal(SIGTERM);
+  EXPECT_EQ(again.wait_exit(30s), 0);
+}
+
 TEST_F(VelorPlayer, TwoStartsAtTheSameMomentLeaveOnePlayer) {
   zorvi_test::zorvi_run a({*clips_ / "long.mp4"}, env(), "", "VelorPlayer");
   zorvi_test::zorvi_run b({*clips_ / "short.mp4"}, env(), "", "VelorPlayer");
