@@ -193,6 +193,23 @@ TEST(AudioOutDsound, StartsAt21PercentAndPausesResumesResets) {
   EXPECT_EQ(out->get_space(), second - 4);
 }
 
+// The play-out of an ended play's last sound waits on the output's cursor
+// while the next play may take the output over and close it at its own stop:
+// the wait then ends at once, long before the sound's length.
+TEST(AudioOutDsound, APlayOutWhoseOutputIsClosedMeanwhileEndsAtOnce) {
+  auto out = open_output("null", 44100, 2);
+  ASSERT_NE(out, nullptr);
+  const int second = 176400;
+  std::vector<unsigned char> pcm(second * 9 / 10, 0);
+  ASSERT_EQ(out->play(pcm.data(), static_cast<int>(pcm.size()), 0), static_cast<int>(pcm.size()));
+  const auto started = std::chrono::steady_clock::now();
+  std::thread tail([&] { out->play_out([] { return false; }); });
+  std::this_thread::sleep_for(50ms);
+  out->uninit(1);
+  tail.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 500ms);
+}
+
 TEST(AudioOutDsound, ControlsVolumeAndMute) {
   engine_test::debug_capture debug;
   auto out = open_output("null", 44100, 2);
