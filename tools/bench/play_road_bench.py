@@ -9,7 +9,13 @@ the start until the road stops, and the rows marked as failed in the list
 saved at exit. The peer is the order mode, where each step takes the next
 row: every mode should cost what it costs per row.
 
-usage: tools/bench/play_road_bench.py [--rows N] [--modes 0,1,2]
+--settle: one playable 2-second file among the N missing rows, in list loop
+and random play. The road tries each missing row once, then goes from the
+file to the file again: printed is the CPU share while the file plays on,
+after the first walk, beside the peer: the same file played again and again
+alone (single loop), which costs its opening and decoding only.
+
+usage: tools/bench/play_road_bench.py [--rows N] [--modes 0,1,2] [--settle] [--player PATH]
 """
 import argparse
 import json
@@ -65,11 +71,38 @@ def run_road(work, env, rows, mode):
     return wall, last_cpu, failed, len(saved)
 
 
+def run_settle(work, env, rows, mode, seconds=20.0, walk=30.0):
+    data = os.path.join(work, "data", "vudeduvizi")
+    os.makedirs(data, exist_ok=True)
+    clip = os.path.join(work, "clip.mp4")
+    if not os.path.exists(clip):
+        subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25",
+                        "-f", "lavfi", "-i", "sine=frequency=440", "-c:v", "libx264", "-preset", "ultrafast",
+                        "-pix_fmt", "yuv420p", "-c:a", "aac", "-t", "2", clip], check=True)
+    names = [clip] + [f"/unplugged-disk/films/{i:05d}.mp4" for i in range(rows)]
+    with open(os.path.join(data, "playlist"), "w") as f:
+        json.dump({"list": [{"name": name, "Error": False} for name in names]}, f)
+    with open(os.path.join(data, "Config"), "w") as f:
+        json.dump({"Config": [{"VideoPlayMode": mode}]}, f)
+    player = subprocess.Popen([PLAYER, clip], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(walk)  # the first walk over the missing rows
+    cpu0, t0 = cpu_seconds(player.pid), time.monotonic()
+    time.sleep(seconds)
+    share = (cpu_seconds(player.pid) - cpu0) / (time.monotonic() - t0)
+    player.terminate()
+    player.wait(60)
+    return share
+
+
 def main():
+    global PLAYER
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--rows", type=int, default=20000)
     parser.add_argument("--modes", default="0,1,2")
+    parser.add_argument("--settle", action="store_true")
+    parser.add_argument("--player", default=PLAYER)
     args = parser.parse_args()
+    PLAYER = args.player
 
     with tempfile.TemporaryDirectory(prefix="velor-road.") as work:
         env = dict(os.environ, HOME=work, XDG_DATA_HOME=os.path.join(work, "data"),
@@ -82,6 +115,14 @@ def main():
                              capture_output=True, text=True, check=True).stdout
         env["DISPLAY"] = re.search(r"DISPLAY=(\S+)", out).group(1)
         try:
+            if args.settle:
+                alone = run_settle(work, env, 0, 4, walk=5.0)
+                print(f"  one file again and again, alone: CPU {alone * 100:5.1f} % of a core")
+                for mode in (1, 2):
+                    share = run_settle(work, env, args.rows, mode)
+                    print(f"{MODES[mode]:>9}: one file among {args.rows} missing rows: CPU {share * 100:5.1f} % "
+                          f"of a core while it plays on ({share / alone:.2f} x alone)")
+                return
             results = {}
             for mode in (int(m) for m in args.modes.split(",")):
                 wall, cpu, failed, listed = run_road(work, env, args.rows, mode)
