@@ -16,8 +16,8 @@ struct next_item_facts {
   int row_count = 0;
   int current_row = -1;    // the row of the current path; -1 when it has none
   bool current_failed = false;    // the current path failed to play
-  bool every_row_failed = false;  // each row failed since the last good open
-  // Whether a row failed since the last good open; none did when not given.
+  bool every_row_failed = false;  // each row has failed
+  // Whether a row failed (and was not played since); none did when not given.
   std::function<bool(int row)> row_failed;
 };
 
@@ -31,7 +31,8 @@ struct next_item {
 // `draw` gives the random numbers of the random mode (non-negative).
 //
 // A failure never loops: the path that just failed is not played again at
-// once, and once every row has failed since the last good open, play stops.
-// The random mode draws among the rows that have not failed, so a list of
-// missing files costs one try per row.
+// once, and once every row has failed, play stops. Order, list loop and
+// random play pass over the rows that failed (row_failed), so a list of
+// missing files costs one try per row, also between the plays of a file
+// among them that plays.
 next_item choose_next_item(const next_item_facts& facts, const std::function<unsigned()>& draw);
