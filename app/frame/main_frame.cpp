@@ -159,6 +159,10 @@ void CVLMainFrame::Init() {
   m_pFloatLayer->raise();
 
   m_pPauseClickTimer = new QTimer(this);
+  // Never early: a coarse timer may fire up to 5 % before the double-click
+  // interval, and a click that came after the pause it made would then still
+  // count as the second of a double click (full screen).
+  m_pPauseClickTimer->setTimerType(Qt::PreciseTimer);
   connect(m_pPauseClickTimer, &QTimer::timeout, this, &CVLMainFrame::OnPauseClickTimer);
 
   ShowPage(kPageIdle);
