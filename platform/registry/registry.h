@@ -5,7 +5,9 @@
 // (~/.config/velor/registry/). Every write re-reads the file under an flock and
 // replaces it atomically, so concurrent processes never lose each other's
 // changes and a crash mid-write keeps the previous file. A file that cannot be
-// parsed reads as empty and is left alone until the next write.
+// read (not parsed, too large, shut to its owner) reads as empty and is left
+// alone until the next write, which keeps it beside the new file
+// (platform/files/regular_file.h, replace_damaged_file).
 //
 // Key and value names are UTF-8 and compared without regard to ASCII letter
 // case; key paths use '\' between their parts. Value data are bytes as given:

@@ -254,7 +254,8 @@ TEST(RegularFile, ADamagedFileIsKeptBesideTheOneThatReplacesIt) {
   EXPECT_EQ(lstat_of(path).st.st_mode & 07777, 0600u) << "not the unreadable file's mode";
   ASSERT_EQ(copies(), std::vector<std::string>{"damaged 1"});
   for (const std::string& name : names_in(dir.path())) {
-    if (name != "store") EXPECT_EQ(lstat_of(dir.file(name)).st.st_mode & 07777, 0600u) << name;
+    if (name == "store") continue;
+    EXPECT_EQ(lstat_of(dir.file(name)).st.st_mode & 07777, 0600u) << name;
   }
 
   // Within one second too: each copy gets a name of its own, the oldest go.
