@@ -30,3 +30,44 @@ QByteArray play_list_to_json(const std::vector<play_list_entry>& entries) {
   root.insert("list", list);
   return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
+
+namespace {
+
+// The bytes of the string in Qt's JSON text, quotes left out: '"', '\\' and
+// the short escapes take two, other control characters and lone surrogates
+// (the bytes of a name that are not UTF-8) their "\uXXXX" escape, and every
+// other character its UTF-8 bytes.
+size_t json_string_bytes(const QString& text) {
+  size_t n = 0;
+  for (int i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i].unicode();
+    if (c < 0x20)
+      n += c == '\b' || c == '\f' || c == '\n' || c == '\r' || c == '\t' ? 2 : 6;
+    else if (c == '"' || c == '\\')
+      n += 2;
+    else if (c < 0x80)
+      n += 1;
+    else if (c < 0x800)
+      n += 2;
+    else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+      n += 4, ++i;
+    else if (QChar::isSurrogate(c))
+      n += 6;
+    else
+      n += 3;
+  }
+  return n;
+}
+
+}  // namespace
+
+size_t play_list_base_bytes() {
+  static const size_t bytes = size_t(play_list_to_json({}).size());
+  return bytes;
+}
+
+size_t play_list_row_bytes(const QString& name) {
+  // A row of an empty name, unmarked, with the comma that follows a row.
+  static const size_t frame = size_t(play_list_to_json({{QString(), false}}).size()) - play_list_base_bytes() + 1;
+  return frame + json_string_bytes(name);
+}
