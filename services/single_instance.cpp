@@ -10,6 +10,7 @@
 #include <chrono>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 
 const char kMainWindowTitle[] = "VelorTesmo播放器";
@@ -43,6 +44,22 @@ hand_over_result hand_over(const std::u16string& text) {
     }
   }
   return r;
+}
+
+// Why no window took the command line while the lock is held: the holder
+// may be a player still starting or stuck, or some other process (another
+// user's, or not a player at all), which the user must be told about.
+std::string no_window_reason() {
+  const std::string waited = " within " + std::to_string(kFirstWindowWaitMs) + " ms";
+  const platform::lock_holder holder = g_mutex->holder();
+  if (holder.pid == 0)
+    return "no window of a running player was found" + waited + ", and the holder of the instance lock " +
+           g_mutex->path() + " could not be identified";
+  const std::string process = "process " + std::to_string(holder.pid) + " (" + holder.program + ")";
+  if (holder.uid == geteuid() && holder.program == platform::module_file_name())
+    return "no window of the running player, " + process + ", was found" + waited;
+  return "the instance lock " + g_mutex->path() + " is held by " + process + " of user " +
+         std::to_string(holder.uid) + ", which is not a player of this user";
 }
 
 }  // namespace
@@ -88,9 +105,7 @@ instance_check check_single_instance() {
     if (r.unanswered)
       return {instance_check::not_taken, "the running player did not answer within " +
                                              std::to_string(kHandOverTimeoutMs) + " ms"};
-    if (std::chrono::steady_clock::now() >= deadline)
-      return {instance_check::not_taken, "no window of the running player was found within " +
-                                             std::to_string(kFirstWindowWaitMs) + " ms"};
+    if (std::chrono::steady_clock::now() >= deadline) return {instance_check::not_taken, no_window_reason()};
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
     if (g_mutex->try_take()) return {};
   }

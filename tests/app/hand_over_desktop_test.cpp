@@ -12,6 +12,7 @@
 #include "tests/app/support/player_home.h"
 #include "tests/support/eventually.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/scoped_runtime_folder.h"
 #include "tests/support/stuck_open.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unix_listener.h"
@@ -130,7 +131,7 @@ TEST_F(HandOver, ALaterStartNoWindowTookEndsWithItsReason) {
   const std::string clip = Copy("a.mp4");
   {
     // The instance lock is held, but no window ever listens.
-    velor_test::Scoped_Env runtime("XDG_RUNTIME_DIR", home_.path("runtime"));
+    velor_test::Scoped_Runtime_Folder runtime(home_.path("runtime"));
     platform::named_mutex lock("Cnvjuaue_Alddb_Bejias_0897-27-36");
     ASSERT_FALSE(lock.already_exists());
     const auto [code, said] = HandOverArgs({clip});

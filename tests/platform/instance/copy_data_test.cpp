@@ -5,6 +5,7 @@
 #include "platform/instance/copy_data.h"
 #include "platform/instance/named_mutex.h"
 
+#include "tests/support/scoped_runtime_folder.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unix_listener.h"
 
@@ -25,7 +26,7 @@ using namespace std::chrono;
 class CopyData : public ::testing::Test {
  protected:
   velor_test::Temp_Folder dir_;
-  velor_test::Scoped_Env runtime_{"XDG_RUNTIME_DIR", dir_.path()};
+  velor_test::Scoped_Runtime_Folder runtime_{dir_.path()};
 };
 
 // Takes one connection of the endpoint and reads one record from it.
@@ -65,8 +66,8 @@ TEST_F(CopyData, TheLockHasOneHolderAtATimeAndIsFreedWithIt) {
 }
 
 TEST_F(CopyData, ALockThatCannotBeMadeCountsAsTaken) {
-  velor_test::Scoped_Env nowhere("XDG_RUNTIME_DIR", dir_ / "missing/folder");
   velor_test::Scoped_Env tmp("TMPDIR", dir_ / "missing/tmp");
+  velor_test::Scoped_Runtime_Folder nowhere(dir_ / "missing/folder");
   platform::named_mutex a("test-lock"), b("test-lock");
   EXPECT_FALSE(a.already_exists());
   EXPECT_FALSE(b.already_exists());
@@ -151,7 +152,8 @@ TEST_F(CopyData, ALongRuntimeFolderStillWorks) {
   // Socket addresses hold about 100 bytes of path.
   const std::string deep = dir_ / std::string(90, 'd') + "/" + std::string(60, 'e');
   ASSERT_EQ(system(("mkdir -p '" + deep + "'").c_str()), 0);
-  velor_test::Scoped_Env runtime("XDG_RUNTIME_DIR", deep);
+  ASSERT_EQ(chmod(deep.c_str(), 0700), 0);
+  velor_test::Scoped_Runtime_Folder runtime(deep);
   platform::copy_data_endpoint endpoint;
   ASSERT_TRUE(endpoint.open("title"));
   ASSERT_GT(endpoint.path().size(), 108u);
