@@ -24,6 +24,7 @@ std::unique_ptr<platform::named_mutex> g_mutex;
 struct hand_over_result {
   bool taken = false;       // some window answered
   bool unanswered = false;  // some window is there but did not answer
+  uint8_t answer = 0;       // the best answer
 };
 
 // Hands the text to every window with the title.
@@ -31,10 +32,12 @@ hand_over_result hand_over(const std::u16string& text) {
   hand_over_result r;
   const uint32_t size = static_cast<uint32_t>(text.size() * sizeof(char16_t));
   for (const std::string& window : platform::find_top_level_windows(kMainWindowTitle)) {
+    uint8_t answer = 0;
     switch (platform::send_copy_data(window, COPYDATA_COMMAND_LINE, size ? text.data() : nullptr, size,
-                                     kHandOverTimeoutMs)) {
+                                     kHandOverTimeoutMs, &answer)) {
       case platform::copy_data_result::delivered:
         r.taken = true;
+        if (r.answer != hand_over_opened) r.answer = answer;
         break;
       case platform::copy_data_result::no_answer:
         r.unanswered = true;
@@ -71,8 +74,6 @@ std::string absolute_if_existing(const std::string& argument, const std::string&
   return folder + (folder.back() == '/' ? "" : "/") + argument;
 }
 
-bool is_autorun_argument(const std::string& argument) { return argument == "/autorun"; }
-
 std::u16string hand_over_command_line(const std::string& executable, const std::vector<std::string>& arguments,
                                       const std::string& folder) {
   std::u16string line = quote_command_line_argument(executable);
@@ -101,7 +102,7 @@ instance_check check_single_instance() {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFirstWindowWaitMs);
   for (;;) {
     const hand_over_result r = hand_over(text);
-    if (r.taken) return {instance_check::handed_over, ""};
+    if (r.taken) return {instance_check::handed_over, "", r.answer};
     if (r.unanswered)
       return {instance_check::not_taken, "the running player did not answer within " +
                                              std::to_string(kHandOverTimeoutMs) + " ms"};

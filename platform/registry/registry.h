@@ -89,14 +89,20 @@ std::string registry_folder();
 // root file is written once,
 // when the last one ends, merged with what other processes changed in the
 // meantime. Many small writes (a file association is some twenty values)
-// then cost one file replacement instead of one each. A write failure at
-// that point is not reported.
+// then cost one file replacement instead of one each.
 class reg_batch {
  public:
   reg_batch();
+  // Ends the batch unless finish() did.
   ~reg_batch();
   reg_batch(const reg_batch&) = delete;
   reg_batch& operator=(const reg_batch&) = delete;
+  // Ends the batch now: the outermost one writes the changed roots. The
+  // first failure of that (5 denied, 112 full), else 0.
+  long finish();
+
+ private:
+  bool finished_ = false;
 };
 
 }  // namespace platform

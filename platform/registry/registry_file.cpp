@@ -197,24 +197,33 @@ long update(uint64_t root, const std::function<long(Json::Value&, bool&)>& chang
 
 void begin_batch() { ++batch_depth; }
 
-void end_batch() {
-  if (--batch_depth > 0) return;
+long end_batch() {
+  if (--batch_depth > 0) return reg_success;
   const std::map<uint64_t, batched_root> roots = std::exchange(batched, {});
+  long failure = reg_success;
   for (const auto& entry : roots) {
     const batched_root& changed = entry.second;
     if (changed.tree == changed.base) continue;
-    update(entry.first, [&](Json::Value& tree, bool& modified) {
+    const long written = update(entry.first, [&](Json::Value& tree, bool& modified) {
       merge_changes(tree, changed.base, changed.tree);
       modified = true;
       return reg_success;
     });
+    if (failure == reg_success) failure = written;
   }
+  return failure;
 }
 
 }  // namespace registry_file
 
 reg_batch::reg_batch() { registry_file::begin_batch(); }
 
-reg_batch::~reg_batch() { registry_file::end_batch(); }
+reg_batch::~reg_batch() { finish(); }
+
+long reg_batch::finish() {
+  if (finished_) return reg_success;
+  finished_ = true;
+  return registry_file::end_batch();
+}
 
 }  // namespace platform
