@@ -31,7 +31,7 @@ class CopyData : public ::testing::Test {
 
 // Takes one connection of the endpoint and reads one record from it.
 std::string receive_one(platform::copy_data_endpoint& endpoint, uint32_t max_size, uint32_t* tag = nullptr,
-                        bool answer = true) {
+                        bool answer = true, uint8_t result = 1, bool* sender_gone = nullptr) {
   pollfd p {endpoint.fd(), POLLIN, 0};
   if (poll(&p, 1, 5000) != 1) return "no connection";
   const int c = endpoint.accept_connection();
@@ -45,7 +45,8 @@ std::string receive_one(platform::copy_data_endpoint& endpoint, uint32_t max_siz
     if (n <= 0) break;
     reader.feed(buffer, static_cast<size_t>(n));
   }
-  if (answer && reader.complete()) platform::copy_data_endpoint::acknowledge(c);
+  if (sender_gone) *sender_gone = platform::copy_data_endpoint::sender_gone(c);
+  if (answer && reader.complete()) platform::copy_data_endpoint::acknowledge(c, result);
   close(c);
   if (!reader.complete()) return "incomplete";
   const platform::copy_data_struct r = reader.record();
@@ -146,6 +147,29 @@ TEST_F(CopyData, AWindowThatDoesNotAnswerCostsTheTimeOutOnly) {
       << "read but closed without an answer";
   receiver.join();
   EXPECT_EQ(got, "abc");
+}
+
+// The answer is what the window made of the record (the message's result),
+// so it can only come once the record was handled; a sender that gave up
+// before that is seen to have gone, and its record is not to be handled.
+TEST_F(CopyData, TheAnswerIsTheWindowsResultAndASenderThatGaveUpIsSeenGone) {
+  platform::copy_data_endpoint window;
+  ASSERT_TRUE(window.open("title"));
+  for (const uint8_t result : {uint8_t{1}, uint8_t{3}, uint8_t{0}}) {
+    bool gone = true;
+    std::thread receiver([&] { receive_one(window, 2046, nullptr, true, result, &gone); });
+    uint8_t answer = 99;
+    EXPECT_EQ(platform::send_copy_data(window.path(), 1052, "x", 1, 1500, &answer),
+              platform::copy_data_result::delivered);
+    receiver.join();
+    EXPECT_EQ(answer, result);
+    EXPECT_FALSE(gone) << "the sender waits for its answer";
+  }
+  // The sender gives up before the window reads its record.
+  EXPECT_EQ(platform::send_copy_data(window.path(), 1052, "late", 4, 100), platform::copy_data_result::no_answer);
+  bool gone = false;
+  EXPECT_EQ(receive_one(window, 2046, nullptr, true, 1, &gone), "late");
+  EXPECT_TRUE(gone);
 }
 
 TEST_F(CopyData, ALongRuntimeFolderStillWorks) {
