@@ -82,6 +82,27 @@ int fail_write(const std::string& path, int error) {
   return error;
 }
 
+// Where a save of `path` goes: the path, or the final target of a link to a
+// regular file (written through, in the target's folder). 0, with `exists`
+// telling whether a regular file is there (`st` its status), or the error:
+// anything else at the path is refused.
+int write_target(const std::string& path, std::string& target, struct stat& st, bool& exists) {
+  target = path;
+  exists = false;
+  if (lstat(path.c_str(), &st) != 0) return errno == ENOENT ? 0 : fail_write(path, errno);
+  if (S_ISLNK(st.st_mode)) {
+    if (stat(path.c_str(), &st) != 0) return refuse_write(path, "a link to nothing");
+    if (!S_ISREG(st.st_mode)) return refuse_write(path, kind_of(st.st_mode));
+    std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr), &std::free);
+    if (!real) return fail_write(path, errno);
+    target = real.get();
+  } else if (!S_ISREG(st.st_mode)) {
+    return refuse_write(path, kind_of(st.st_mode));
+  }
+  exists = true;
+  return 0;
+}
+
 std::string folder_of(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
@@ -226,24 +247,10 @@ file_contents read_regular_file(const std::string& path, size_t max_bytes) {
 
 int write_regular_file(const std::string& path, std::string_view bytes, mode_t new_file_mode) {
   if (path.empty()) return ENOENT;
-  std::string target = path;
+  std::string target;
   bool exists = false;
   struct stat st {};
-  if (lstat(path.c_str(), &st) == 0) {
-    if (S_ISLNK(st.st_mode)) {
-      // Written through to the link's final target, in the target's folder.
-      if (stat(path.c_str(), &st) != 0) return refuse_write(path, "a link to nothing");
-      if (!S_ISREG(st.st_mode)) return refuse_write(path, kind_of(st.st_mode));
-      std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr), &std::free);
-      if (!real) return fail_write(path, errno);
-      target = real.get();
-    } else if (!S_ISREG(st.st_mode)) {
-      return refuse_write(path, kind_of(st.st_mode));
-    }
-    exists = true;
-  } else if (errno != ENOENT) {
-    return fail_write(path, errno);
-  }
+  if (const int error = write_target(path, target, st, exists)) return error;
 
   const std::string temporary = temporary_beside(target);
   const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
@@ -268,19 +275,11 @@ int write_regular_file(const std::string& path, std::string_view bytes, mode_t n
 
 int replace_damaged_file(const std::string& path, std::string_view bytes, mode_t new_file_mode) {
   if (path.empty()) return ENOENT;
+  std::string target;
+  bool exists = false;
   struct stat st {};
-  if (lstat(path.c_str(), &st) != 0)
-    return errno == ENOENT ? write_regular_file(path, bytes, new_file_mode) : fail_write(path, errno);
-  std::string target = path;
-  if (S_ISLNK(st.st_mode)) {
-    if (stat(path.c_str(), &st) != 0) return refuse_write(path, "a link to nothing");
-    if (!S_ISREG(st.st_mode)) return refuse_write(path, kind_of(st.st_mode));
-    std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr), &std::free);
-    if (!real) return fail_write(path, errno);
-    target = real.get();
-  } else if (!S_ISREG(st.st_mode)) {
-    return refuse_write(path, kind_of(st.st_mode));
-  }
+  if (const int error = write_target(path, target, st, exists)) return error;
+  if (!exists) return write_regular_file(path, bytes, new_file_mode);
   const std::string aside = move_aside(target);
   if (aside.empty()) return fail_write(path, errno);
   chmod(aside.c_str(), 0600);  // readable again, by its owner alone

@@ -1,6 +1,7 @@
 #include "app/playlist/play_list_file.h"
 
 #include "app/media/file_names.h"
+#include "tests/app/support/full_play_list.h"
 #include "tests/app/support/player_home.h"
 #include "tests/app/support/qt_app.h"
 #include "tests/support/bound_by_modes.h"
@@ -320,17 +321,11 @@ TEST(PlayListFileTest, AListAtTheBoundReadsBackAndOnePastItIsNotWritten) {
   const std::string path = dir / "playlist";
   std::vector<play_list_entry> rows;
   size_t bytes = play_list_base_bytes();
-  const auto name = [](size_t i, size_t length) {
-    const QString head = QString("/m/%1/").arg(i);
-    return head + QString(int(length - size_t(head.size())), 'x');
-  };
-  while (bytes + play_list_row_bytes(name(rows.size(), 8000)) * 2 <= kMaxPlayListBytes) {
-    rows.push_back({name(rows.size(), 8000), false});
-    bytes += play_list_row_bytes(rows.back().name);
+  for (const QString& name : velor_test::names_filling_the_play_list()) {
+    rows.push_back({name, false});
+    bytes += play_list_row_bytes(name);
   }
-  const size_t frame = play_list_row_bytes("");
-  rows.push_back({name(rows.size(), kMaxPlayListBytes - bytes - frame), false});
-  ASSERT_EQ(bytes + play_list_row_bytes(rows.back().name), kMaxPlayListBytes);
+  ASSERT_EQ(bytes, kMaxPlayListBytes);
 
   ASSERT_TRUE(write_play_list_file(qs(path), rows));
   EXPECT_EQ(size_t(QFile(qs(path)).size()), kMaxPlayListBytes - 1) << "the last row has no comma";

@@ -11,6 +11,7 @@
 #include "app/playlist/play_list_panel.h"
 #include "app/settings/setting_cfg.h"
 #include "tests/app/support/file_dialog_input.h"
+#include "tests/app/support/full_play_list.h"
 #include "tests/app/support/qt_app.h"
 #include "tests/app/support/qt_input.h"
 #include "tests/support/temp_folder.h"
@@ -454,17 +455,7 @@ TEST_F(PlayListPanelTest, TheFileIsLoadedAtStartAndSavedWithMarksEvenWhenHidden)
 // it are not, with one message for all refused at once; a row removed makes
 // room again, and the list saved at the exit reads back whole.
 TEST_F(PlayListPanelTest, AListAtItsBoundTakesNoMoreRowsAndSaysSo) {
-  std::vector<QString> names;
-  size_t bytes = play_list_base_bytes();
-  const auto name = [](size_t i, size_t length) {
-    const QString head = QString("/m/%1/").arg(i);
-    return head + QString(int(length - size_t(head.size())), 'x');
-  };
-  while (bytes + play_list_row_bytes(name(names.size(), 8000)) * 2 <= kMaxPlayListBytes) {
-    names.push_back(name(names.size(), 8000));
-    bytes += play_list_row_bytes(names.back());
-  }
-  names.push_back(name(names.size(), kMaxPlayListBytes - bytes - play_list_row_bytes("")));
+  const std::vector<QString> names = velor_test::names_filling_the_play_list();
   for (const QString& n : names) ASSERT_TRUE(panel().AddItem(n, false));
   EXPECT_EQ(panel().GetCount(), int(names.size()));
 
