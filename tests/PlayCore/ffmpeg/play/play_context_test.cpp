@@ -379,14 +379,23 @@ TEST(PlayContext, ExitNotificationWritesTheStatusLines) {
   auto& log = *qel::common::Singleton<qel::common::Log_Manager>::instance();
   const uint32_t targets = log.targets, mask = log.level_mask, prefix = log.prefix_flags;
   log.targets = qel::common::LOG_MEMORY;
-  log.level_mask = qel::common::LM_STATUS;
+  log.level_mask = qel::common::LM_STATUS | qel::common::LM_INFO;
   log.prefix_flags = 0;
+  // The log line names the play's code with its meaning.
   struct row {
     int error;
     const char* expected;
-  } rows[] = {{0, "ID_IQ: lo 0 hi 0\nID_EXIT=EOF\n"},
-              {play_error_timeout, "ID_IQ: lo 20003 hi -1\n"},
-              {compose_audio_error(-3), "ID_IQ: lo 20007 hi -253\n"}};
+  } rows[] = {
+      {0, "play_context::notify_exit test (0: done)\nID_IQ: lo 0 hi 0\nID_EXIT=EOF\n"},
+      {play_error_timeout,
+       "play_context::notify_exit test (-45533: opening or buffering took too long)\nID_IQ: lo 20003 hi -1\n"},
+      {compose_audio_error(-3),
+       "play_context::notify_exit test (-16560601: the sound output could not be opened (its result -3))\n"
+       "ID_IQ: lo 20007 hi -253\n"},
+      {AVERROR_INVALIDDATA,
+       "play_context::notify_exit test (-1094995529: Invalid data found when processing input)\n"
+       "ID_IQ: lo -20041 hi -16709\n"},
+  };
   for (const auto& r : rows) {
     recording_context ctx(quiet());
     ctx.set_error_code_once(r.error);
