@@ -118,7 +118,7 @@ std::vector<std::wstring> association_list_items(const std::wstring& list) {
   return items;
 }
 
-void associate_file_types(const std::wstring& list) {
+std::string associate_file_types(const std::wstring& list) {
   // The path is kept whole, with its '/' (there is no '\' form of it here).
   const std::wstring exe = qel::utils::utf8_to_wstring(platform::module_file_name());
   // The desktop follows once, after the registry is written once.
@@ -127,11 +127,16 @@ void associate_file_types(const std::wstring& list) {
   if (list.empty()) {
     for (const file_association_row& row : file_association_table())
       associate_file_type(row.extension, exe, row.prog_id, row.description);
-    return;
   }
   for (const std::wstring& item : association_list_items(list))
     for (const file_association_row& row : file_association_table())
       if (equal_ignoring_case(item, row.extension)) associate_file_type(row.extension, exe, row.prog_id, row.description);
+  if (const long written = write_once.finish(); written != platform::reg_success) {
+    notify_once.finish();
+    return "the registry store in " + platform::registry_folder() + " could not be written: " +
+           (written == platform::reg_disk_full ? "the disk is full" : "access denied");
+  }
+  return notify_once.finish();
 }
 
 void associate_file_type(const std::wstring& extension, const std::wstring& exe, const std::wstring& prog_id,

@@ -3,9 +3,9 @@
 // "VudedUvizi.<ext>" in the classes root and the local machine's classes, the
 // extension's class pointed at it, and the current user's Explorer choice.
 // Every change ends with the association-change notification, which makes
-// the desktop follow (platform/shell/association_sync.h). Nothing reports a
-// result: single failed writes are skipped, a key that cannot be made ends the
-// work on that type.
+// the desktop follow (platform/shell/association_sync.h). Single failed
+// writes are skipped, a key that cannot be made ends the work on that type;
+// only associate_file_types reports, once, what could not be done.
 #include <string>
 #include <vector>
 
@@ -23,8 +23,12 @@ const std::vector<file_association_row>& file_association_table();
 std::vector<std::wstring> association_list_items(const std::wstring& list);
 
 // Empty list: every row; else each row whose extension equals an item
-// without regard to case (an item listed twice is associated twice).
-void associate_file_types(const std::wstring& list);
+// without regard to case (an item listed twice is associated twice). Returns
+// what could not be done, in words, when the registry store or the desktop's
+// files could not be written (or its mimeapps.list not read): the types are
+// then not, or not wholly, associated. Empty when all was done (also for a
+// list that names no type of the table: there was nothing to do).
+std::string associate_file_types(const std::wstring& list);
 void associate_file_type(const std::wstring& extension, const std::wstring& exe, const std::wstring& prog_id,
                          const std::wstring& description);
 // The ProgID's keys (open command, menu caption, description, icon) in the

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cwctype>
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -12,12 +13,22 @@ const wchar_t media_file_patterns[] =
     L"*.flv;*.mp4;*.vlx;*.3gp;*.avi;*.mp3;*.rmvb;*.rm;*.mkv;*.wmv;*.vob;*.mov;*.ts;*.acc;*.bik;"
     L"*.webm;*.swf;*.m2t;*.qt;*.mpeg;*.mpg;*.asf;*.f4v;*.aac;*.rm;*.mka;*.ogg;*.ac3;";
 
+namespace {
+
+std::wstring lower(std::wstring text) {
+  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+  return text;
+}
+
+}  // namespace
+
 bool extension_in_filter(const std::wstring& extension, const std::wstring& filter) {
   if (extension.empty()) return false;
-  for (size_t at = filter.find(extension); at != std::wstring::npos;
-       at = filter.find(extension, at + 1)) {
-    const size_t end = at + extension.size();
-    if (end == filter.size() || filter[end] == L';') return true;
+  // A camera's "CAMERA_0001.MP4" is as much a video as "clip.mp4".
+  const std::wstring wanted = lower(extension), list = lower(filter);
+  for (size_t at = list.find(wanted); at != std::wstring::npos; at = list.find(wanted, at + 1)) {
+    const size_t end = at + wanted.size();
+    if (end == list.size() || list[end] == L';') return true;
   }
   return false;
 }

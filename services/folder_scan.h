@@ -12,7 +12,8 @@
 extern const wchar_t media_file_patterns[];
 
 // Whether the extension (dot included, e.g. ".mp4") occurs in the pattern list
-// at a place where ';' or the end of the list follows. Letter case counts.
+// at a place where ';' or the end of the list follows, without regard to
+// letter case.
 bool extension_in_filter(const std::wstring& extension, const std::wstring& filter);
 
 // Appends to `out` every entry of `folder` whose name does not begin with '.'

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 
 const char kMainWindowTitle[] = "VelorTesmo播放器";
@@ -23,6 +24,7 @@ std::unique_ptr<platform::named_mutex> g_mutex;
 struct hand_over_result {
   bool taken = false;       // some window answered
   bool unanswered = false;  // some window is there but did not answer
+  uint8_t answer = 0;       // the best answer
 };
 
 // Hands the text to every window with the title.
@@ -30,10 +32,12 @@ hand_over_result hand_over(const std::u16string& text) {
   hand_over_result r;
   const uint32_t size = static_cast<uint32_t>(text.size() * sizeof(char16_t));
   for (const std::string& window : platform::find_top_level_windows(kMainWindowTitle)) {
+    uint8_t answer = 0;
     switch (platform::send_copy_data(window, COPYDATA_COMMAND_LINE, size ? text.data() : nullptr, size,
-                                     kHandOverTimeoutMs)) {
+                                     kHandOverTimeoutMs, &answer)) {
       case platform::copy_data_result::delivered:
         r.taken = true;
+        if (r.answer != hand_over_opened) r.answer = answer;
         break;
       case platform::copy_data_result::no_answer:
         r.unanswered = true;
@@ -45,6 +49,22 @@ hand_over_result hand_over(const std::u16string& text) {
   return r;
 }
 
+// Why no window took the command line while the lock is held: the holder
+// may be a player still starting or stuck, or some other process (another
+// user's, or not a player at all), which the user must be told about.
+std::string no_window_reason() {
+  const std::string waited = " within " + std::to_string(kFirstWindowWaitMs) + " ms";
+  const platform::lock_holder holder = g_mutex->holder();
+  if (holder.pid == 0)
+    return "no window of a running player was found" + waited + ", and the holder of the instance lock " +
+           g_mutex->path() + " could not be identified";
+  const std::string process = "process " + std::to_string(holder.pid) + " (" + holder.program + ")";
+  if (holder.uid == geteuid() && holder.program == platform::module_file_name())
+    return "no window of the running player, " + process + ", was found" + waited;
+  return "the instance lock " + g_mutex->path() + " is held by " + process + " of user " +
+         std::to_string(holder.uid) + ", which is not a player of this user";
+}
+
 }  // namespace
 
 std::string absolute_if_existing(const std::string& argument, const std::string& folder) {
@@ -53,8 +73,6 @@ std::string absolute_if_existing(const std::string& argument, const std::string&
   if (argument[0] == '/' || folder.empty()) return argument;
   return folder + (folder.back() == '/' ? "" : "/") + argument;
 }
-
-bool is_autorun_argument(const std::string& argument) { return argument == "/autorun"; }
 
 std::u16string hand_over_command_line(const std::string& executable, const std::vector<std::string>& arguments,
                                       const std::string& folder) {
@@ -84,13 +102,11 @@ instance_check check_single_instance() {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFirstWindowWaitMs);
   for (;;) {
     const hand_over_result r = hand_over(text);
-    if (r.taken) return {instance_check::handed_over, ""};
+    if (r.taken) return {instance_check::handed_over, "", r.answer};
     if (r.unanswered)
       return {instance_check::not_taken, "the running player did not answer within " +
                                              std::to_string(kHandOverTimeoutMs) + " ms"};
-    if (std::chrono::steady_clock::now() >= deadline)
-      return {instance_check::not_taken, "no window of the running player was found within " +
-                                             std::to_string(kFirstWindowWaitMs) + " ms"};
+    if (std::chrono::steady_clock::now() >= deadline) return {instance_check::not_taken, no_window_reason()};
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
     if (g_mutex->try_take()) return {};
   }

@@ -17,6 +17,16 @@ constexpr int kHandOverTimeoutMs = 1500;
 // starts at the same moment must not lose the second one's file.
 constexpr int kFirstWindowWaitMs = 3000;
 
+// What the running window did with a handed-over command line: its answer.
+enum hand_over_answer : uint8_t {
+  hand_over_opened = 1,           // took a file or folder to play, and plays it
+  hand_over_nothing_named = 2,    // no argument named anything to open: the window came forward
+                                  // (or stayed as it was, with "-min")
+  hand_over_nothing_to_open = 3,  // the arguments named nothing that exists, or "-min" kept it shut
+  hand_over_file_missing = 4,     // the path taken was gone when the window came to open it
+  hand_over_no_media = 5,         // a folder without media files, or its search was cancelled
+};
+
 struct instance_check {
   enum outcome {
     first,        // this is the first instance: start up
@@ -26,6 +36,9 @@ struct instance_check {
   };
   outcome what = first;
   std::string why;  // for not_taken, in words
+  // For handed_over: the best answer of the windows (opened before the
+  // others); 0 when nothing was handed over.
+  uint8_t answer = 0;
 };
 
 // Takes the instance lock, or hands this process's command line to the
@@ -45,4 +58,4 @@ std::u16string hand_over_command_line(const std::string& executable, const std::
 // `folder`; any other argument unchanged.
 std::string absolute_if_existing(const std::string& argument, const std::string& folder);
 // Whether the argument is the autostart marker "/autorun", as a whole.
-bool is_autorun_argument(const std::string& argument);
+inline bool is_autorun_argument(const std::string& argument) { return argument == "/autorun"; }

@@ -15,7 +15,6 @@
 #include "platform/process/command_line.h"
 
 #include <QApplication>
-#include <QDir>
 
 #include <fontconfig/fontconfig.h>
 #include <sys/stat.h>
@@ -40,9 +39,16 @@ void SetReportIdentity() {
       {cfg.Partner.toStdString(), cfg.PeerId.toStdString(), cfg.Version.toStdString()});
 }
 
-// Associations, install and uninstall: done here, before any window.
-void RunOneShotOptions(const start_arguments& args) {
-  for (const std::string& list : args.file_relations) associate_file_types(QString::fromLocal8Bit(list.c_str()).toStdWString());
+// Associations, install and uninstall: done here, before any window. False
+// when an association could not be made (the reason is on standard error).
+bool RunOneShotOptions(const start_arguments& args) {
+  bool associated = true;
+  for (const std::string& list : args.file_relations) {
+    const std::string failure = associate_file_types(QString::fromLocal8Bit(list.c_str()).toStdWString());
+    if (failure.empty()) continue;
+    std::fprintf(stderr, "VelorPlayer: FileRelation=%s: not associated: %s\n", list.c_str(), failure.c_str());
+    associated = false;
+  }
   if (args.install) {
     SetReportIdentity();
     CLogThreadApp::Instance().ReportInstall();
@@ -53,6 +59,7 @@ void RunOneShotOptions(const start_arguments& args) {
     SetReportIdentity();
     CLogThreadApp::Instance().ReportUninstall();
   }
+  return associated;
 }
 
 }  // namespace
@@ -66,13 +73,17 @@ int RunPlayer(int argc, char** argv) {
         struct stat st {};
         return stat(a.c_str(), &st) == 0;
       },
-      [](const std::string& a) {
-        return PathToBytes(QDir::cleanPath(PathFromBytes(a[0] == '/' ? a : platform::current_folder() + "/" + a)));
-      });
-  RunOneShotOptions(args);
-  if (args.end_at_once()) return 0;
+      [](const std::string& a) { return clean_start_path(a, platform::current_folder()); });
+  // What the one-shot options could not do ends the process with 1 when it
+  // ends without a window of its own.
+  const int one_shot_code = RunOneShotOptions(args) ? 0 : 1;
+  if (args.end_at_once()) return one_shot_code;
   const instance_check instance = check_single_instance();
-  if (instance.what == instance_check::handed_over) return 0;
+  if (instance.what == instance_check::handed_over) {
+    const hand_over_verdict verdict = judge_hand_over(args, instance.answer);
+    if (verdict.exit_code != 0) std::fprintf(stderr, "VelorPlayer: %s\n", verdict.reason.c_str());
+    return verdict.exit_code != 0 ? verdict.exit_code : one_shot_code;
+  }
   if (instance.what == instance_check::not_taken) {
     std::fprintf(stderr, "VelorPlayer: not handed over: %s\n", instance.why.c_str());
     return 1;

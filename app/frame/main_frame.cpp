@@ -159,6 +159,10 @@ void CVLMainFrame::Init() {
   m_pFloatLayer->raise();
 
   m_pPauseClickTimer = new QTimer(this);
+  // Never early: a coarse timer may fire up to 5 % before the double-click
+  // interval, and a click that came after the pause it made would then still
+  // count as the second of a double click (full screen).
+  m_pPauseClickTimer->setTimerType(Qt::PreciseTimer);
   connect(m_pPauseClickTimer, &QTimer::timeout, this, &CVLMainFrame::OnPauseClickTimer);
 
   ShowPage(kPageIdle);
@@ -168,7 +172,7 @@ void CVLMainFrame::Init() {
   m_sink.Open(this, winId());
   // A later start hands its command line to the window of this title, hidden or not.
   m_copyData.Open(QString::fromUtf8(kMainWindowTitle),
-                  [this](const platform::copy_data_struct& record) { OnCopyData(record); });
+                  [this](const platform::copy_data_struct& record) { return OnCopyData(record); });
   InitTrayIcon();
 
   // The report thread, with the start-up report.
@@ -181,8 +185,10 @@ void CVLMainFrame::Init() {
 }
 
 void CVLMainFrame::BeginFirstPlay(const QString& path) {
-  // A missing file takes PlayFile's failed road, once the window is up.
-  if (!QFileInfo::exists(path)) return;
+  // A missing file takes PlayFile's failed road, once the window is up; a
+  // folder's files are found by Start.
+  const QFileInfo file(path);
+  if (!file.exists() || file.isDir()) return;
   // The video panel takes its place in the window before the native windows
   // are made: the engine's window inside it takes the panel's size as the
   // display has it, so the display is given both first. The panel fills the

@@ -54,9 +54,14 @@ class CVLMainFrame : public QDialog {
   bool PlayFile(const QString& path);
   // Every way of ending a play ends here; nothing is posted for it. Always true.
   bool StopPlay();
-  // Shows the window and plays `file` (added to the play list), or starts
-  // hidden (the tray icon stays; minimised without a tray) and plays nothing.
+  // Shows the window and opens `file` (OpenStartPath), or starts hidden (the
+  // tray icon stays; minimised without a tray) and plays nothing.
   void Start(bool hidden, const QString& file);
+  // A file or folder named on a command line, a first start's or a later
+  // one's: a file joins the play list and plays; a folder's media files join
+  // it as "打开文件夹" adds them, and the first plays. The answer a later
+  // start gets (services/single_instance.h): opened, or why nothing was.
+  uint8_t OpenStartPath(const QString& path);
   // Reads an engine status text: the position and the duration move the control bar.
   void ParseMediaInfo(const std::string& text);
   // The close button and the window's close: hide to the tray or exit, as
@@ -143,8 +148,10 @@ class CVLMainFrame : public QDialog {
   void HandleWindowMessage(const velor::WindowMessageEvent& message);
   // WM_PLAY_FINISHED of the current play: stop, mark a failure, go on by the play mode.
   void OnPlayFinished(int code);
-  // A later start's command line: the window comes to the front and plays the file it names.
-  void OnCopyData(const platform::copy_data_struct& record);
+  // A later start's command line, read as a first start reads its own: the
+  // window comes to the front (not with "-min") and opens the path it names.
+  // Returns the answer the later start gets.
+  uint8_t OnCopyData(const platform::copy_data_struct& record);
   void OnBossKey();
   // A play report (type 1) about the current media path.
   void PostPlayReport(int event, double duration);

@@ -42,9 +42,7 @@ void CVLMainFrame::Start(bool hidden, const QString& file) {
   show();
   m_pFloatLayer->show();
   m_pFloatLayer->raise();
-  if (file.isEmpty()) return;
-  if (g_pPlayListPanel) g_pPlayListPanel->AddItem(file, false);
-  PlayFile(file);
+  if (!file.isEmpty()) OpenStartPath(file);
 }
 
 void CVLMainFrame::closeEvent(QCloseEvent* event) {

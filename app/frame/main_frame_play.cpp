@@ -3,6 +3,7 @@
 // thread, a later start and the boss key arrive here.
 #include "app/frame/main_frame.h"
 
+#include "app/entry/start_arguments.h"
 #include "app/frame/main_float_layer.h"
 #include "app/frame/play_ctrl_panel.h"
 #include "app/frame/play_road_policy.h"
@@ -10,12 +11,14 @@
 #include "app/media/file_names.h"
 #include "app/media/media_info_data.h"
 #include "app/messages/window_message_event.h"
+#include "app/playlist/dir_add_progress_dlg.h"
 #include "app/playlist/play_list_panel.h"
 #include "app/settings/setting_cfg.h"
 #include "app/video/video_play_panel.h"
 #include "PlayCore/play_core_model.h"
 #include "platform/window/hot_key.h"
 #include "platform/window/window.h"
+#include "services/folder_scan.h"
 #include "services/log_thread_app.h"
 #include "services/single_instance.h"
 
@@ -23,6 +26,7 @@
 #include <QFileInfo>
 
 #include <cstdint>
+#include <sys/stat.h>
 
 namespace {
 
@@ -139,13 +143,32 @@ void CVLMainFrame::OnPlayFinished(int code) {
   }
 }
 
-void CVLMainFrame::OnCopyData(const platform::copy_data_struct& record) {
-  if (record.data != COPYDATA_COMMAND_LINE) return;
-  BringToFront();
-  const QString path = handed_over_path(record.bytes, record.size);
-  if (path.isEmpty() || !QDir().exists(path)) return;
+uint8_t CVLMainFrame::OpenStartPath(const QString& path) {
+  if (is_directory(velor::PathToWide(path))) {
+    CVLDirAddProgressDlg scan({path}, this);
+    if (scan.exec() != CVLDirAddProgressDlg::ResultDone || scan.GetFiles().empty()) return hand_over_no_media;
+    const std::vector<QString> files = scan.GetFiles();
+    if (g_pPlayListPanel)
+      for (const QString& file : files) g_pPlayListPanel->AddItem(file, false);
+    PlayFile(QDir::fromNativeSeparators(files.front()));
+    return hand_over_opened;
+  }
+  if (!QFileInfo::exists(path)) return hand_over_file_missing;
   if (g_pPlayListPanel) g_pPlayListPanel->AddItem(path, false);
   PlayFile(path);
+  return hand_over_opened;
+}
+
+uint8_t CVLMainFrame::OnCopyData(const platform::copy_data_struct& record) {
+  if (record.data != COPYDATA_COMMAND_LINE) return 0;
+  const start_arguments args = read_handed_over_arguments(record.bytes, record.size, [](const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0;
+  });
+  if (!args.start_hidden) BringToFront();
+  if (!args.names_something()) return hand_over_nothing_named;
+  if (args.start_hidden || args.file_to_open.empty()) return hand_over_nothing_to_open;
+  return OpenStartPath(velor::PathFromBytes(args.file_to_open));
 }
 
 void CVLMainFrame::OnBossKey() {

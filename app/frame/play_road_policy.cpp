@@ -1,14 +1,11 @@
 #include "app/frame/play_road_policy.h"
 
 #include "PlayCore/play_codes.h"
-#include "services/command_line_text.h"
 
 #include <QRegExp>
 
 #include <charconv>
 #include <cmath>
-#include <cstring>
-#include <vector>
 
 double c_atof(const std::string& text) {
   const char* p = text.c_str();
@@ -45,13 +42,4 @@ media_info parse_media_info(const std::string& text) {
   // A number past the double's range tells nothing.
   if (!std::isfinite(info.seconds)) return {};
   return info;
-}
-
-QString handed_over_path(const void* bytes, uint32_t size) {
-  std::u16string line(size / 2, u'\0');
-  if (!line.empty()) std::memcpy(&line[0], bytes, line.size() * sizeof(char16_t));
-  const std::vector<std::u16string> arguments = split_command_line(line);
-  if (arguments.size() < 2) return QString();
-  // Unit by unit: QString's conversions would change lone surrogates.
-  return QString(reinterpret_cast<const QChar*>(arguments[1].data()), static_cast<int>(arguments[1].size()));
 }

@@ -1,6 +1,5 @@
 #pragma once
-// The main window's reading of what reaches it: the engine's status texts
-// and a handed-over command line. Pure.
+// The main window's reading of what the engine tells it. Pure.
 #include <QString>
 
 #include <cstdint>
@@ -18,12 +17,6 @@ struct media_info {
 // Each number is read as atof reads it (in the C locale); any other text
 // gives nothing.
 media_info parse_media_info(const std::string& text);
-
-// The path in a handed-over command line (UTF-16LE bytes): its first
-// argument after the program's, read whole and exactly by the rules of
-// services/command_line_text.h ("\"prog\" \"file\"" gives file; lone
-// surrogates, the bytes of a name that are not UTF-8, stay as they are).
-QString handed_over_path(const void* bytes, uint32_t size);
 
 // A play that ended because its video window could not be made or its host
 // window went, not because of the file (play_codes.h).

@@ -8,8 +8,8 @@
 
 namespace velor {
 
-// One sender: read without blocking until its record is whole, answer it,
-// hand it on, and go.
+// One sender: read without blocking until its record is whole, hand it on,
+// answer with what the handler made of it, and go.
 class CopyDataReceiver::Connection : public QObject {
  public:
   Connection(int fd, CopyDataReceiver* owner)
@@ -35,9 +35,12 @@ class CopyDataReceiver::Connection : public QObject {
       return;
     }
     End();
-    if (reader_.refused() || !platform::copy_data_endpoint::acknowledge(fd_)) return;
+    if (reader_.refused() || platform::copy_data_endpoint::sender_gone(fd_)) return;
     auto* owner = static_cast<CopyDataReceiver*>(parent());
-    if (owner->handler_) owner->handler_(reader_.record());
+    // The handler may wait for the user (a folder's scan shows its progress):
+    // this connection stays until it is answered, its deletion being later.
+    const uint8_t answer = owner->handler_ ? owner->handler_(reader_.record()) : 0;
+    platform::copy_data_endpoint::acknowledge(fd_, answer);
   }
 
   void End() {

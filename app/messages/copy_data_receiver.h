@@ -1,9 +1,10 @@
 #pragma once
 // WM_COPYDATA for a Qt window: the window listens under its title, and each
-// record a later start sends (platform/instance/copy_data.h) is answered and
-// then handed to the window's handler on the user-interface thread; a record
-// whose sender has gone before the answer is dropped, so a sender that gave
-// up never has its command line carried out behind its back. A record over
+// record a later start sends (platform/instance/copy_data.h) is handed to the
+// window's handler on the user-interface thread and then answered with the
+// handler's result, so an answer tells what the window did with it. A record
+// whose sender has gone by the time it is whole is dropped, so a sender that
+// gave up never has its command line carried out behind its back. A record over
 // kMaxCopyDataBytes is refused, and a sender that stalls is dropped after two
 // seconds. When accepting fails (out of descriptors), accepting waits a
 // moment rather than trying again at once.
@@ -18,7 +19,8 @@ namespace velor {
 
 class CopyDataReceiver : public QObject {
  public:
-  using Handler = std::function<void(const platform::copy_data_struct&)>;
+  // Returns the answer (the message's result).
+  using Handler = std::function<uint8_t(const platform::copy_data_struct&)>;
   static constexpr int kSenderTimeoutMs = 2000;
   static constexpr int kAcceptRetryMs = 100;
 

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
 #include <vector>
 
 struct play_list_entry {
@@ -24,3 +25,13 @@ struct play_list_entry {
 bool play_list_from_json(const QByteArray& text, std::vector<play_list_entry>& entries);
 // The play-list text of the rows: Qt's indented JSON.
 QByteArray play_list_to_json(const std::vector<play_list_entry>& entries);
+
+// The largest play-list text the player writes or reads (far above a real
+// list: 10,000 rows of usual names take about 1.5 MiB). The writer refuses a
+// longer text, the reader a longer file, and the panel takes no row that
+// would carry its list's text past it.
+constexpr size_t kMaxPlayListBytes = 32 << 20;
+// The text of a list of rows is at most the base plus each row's bytes
+// (their sum less one when no row is marked; a mark shortens its row by one).
+size_t play_list_base_bytes();
+size_t play_list_row_bytes(const QString& name);

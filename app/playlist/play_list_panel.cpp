@@ -1,6 +1,7 @@
 #include "app/playlist/play_list_panel.h"
 
 #include "app/controls/style_sheet_paint.h"
+#include "app/dialogs/msg_box.h"
 #include "app/dialogs/open_media_files.h"
 #include "app/frame/main_float_layer.h"
 #include "app/frame/main_frame.h"
@@ -8,6 +9,7 @@
 #include "app/playlist/list_ctrl_widget.h"
 #include "app/playlist/play_list_file.h"
 #include "app/playlist/play_list_item.h"
+#include "app/playlist/play_list_json.h"
 #include "app/playlist/play_order.h"
 #include "PlayCore/play_codes.h"
 #include "app/settings/setting_cfg.h"
@@ -19,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QListWidgetItem>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -197,9 +200,16 @@ bool CVLPlayListPanel::AddItem(const QString& path, bool error) {
   const QString stored = QDir::fromNativeSeparators(path);
   const QString folded = stored.toCaseFolded();
   if (m_rowsByFoldedPath.contains(folded)) return true;
+  // The list is saved at the exit: it must read back whole at the next start.
+  const size_t bytes = play_list_row_bytes(stored);
+  if (play_list_base_bytes() + m_listBytes + bytes > kMaxPlayListBytes) {
+    NoteListFull();
+    return false;
+  }
   auto* item = new play_list_row(stored, error);
   m_pListWidget->addItem(item);
   m_rowsByFoldedPath.insert(folded, item);
+  m_listBytes += bytes;
   // A new row may play where the others failed.
   ForgetFailures();
   return true;
@@ -216,6 +226,7 @@ void CVLPlayListPanel::ClearList() {
   m_pListWidget->clear();
   m_rowsByFoldedPath.clear();
   m_markedRows.clear();
+  m_listBytes = 0;
   ForgetFailures();
 }
 
@@ -335,9 +346,24 @@ QListWidgetItem* CVLPlayListPanel::FindItem(const QString& path) const {
 void CVLPlayListPanel::RemoveItem(QListWidgetItem* item) {
   if (CVLPlayListItem* row = m_rowWidgets.take(item)) DropRowWidget(row);
   m_rowsByFoldedPath.remove(item_path(item).toCaseFolded());
+  m_listBytes -= play_list_row_bytes(item_path(item));
   m_markedRows.remove(item);
   delete item;
   ForgetFailures();
+}
+
+void CVLPlayListPanel::NoteListFull() {
+  if (m_bFullNoticePending) return;
+  m_bFullNoticePending = true;
+  // After the adding: a folder's files, or a later start's file, may be
+  // refused row by row.
+  QTimer::singleShot(0, this, [this] {
+    QWidget* owner = g_pMainFrame ? static_cast<QWidget*>(g_pMainFrame) : this;
+    const QPointer<CVLPlayListPanel> self(this);
+    CVLMsgBox box(owner);
+    box.ShowMsg(owner, QStringLiteral("播放列表已满，其余文件没有加入播放列表。"), CVLMsgBox::TypeOk);
+    if (self) m_bFullNoticePending = false;
+  });
 }
 
 // ---- row widgets

@@ -32,7 +32,10 @@ class CVLPlayListPanel : public QWidget {
   ~CVLPlayListPanel() override;
 
   // Appends `path` (separators made '/') unless it is empty (false) or
-  // already listed without regard to letter case (true, nothing added).
+  // already listed without regard to letter case (true, nothing added). A
+  // row that would carry the list's saved text past the bound the play-list
+  // file reads back (kMaxPlayListBytes) is not added (false), and a message
+  // says so once the work that added rows is done.
   bool AddItem(const QString& path, bool error);
   bool Contains(const QString& path) const;
   void ClearList();
@@ -103,6 +106,8 @@ class CVLPlayListPanel : public QWidget {
   void UpdateRowWidgets();
   void ScheduleRowWidgets();
   CVLPlayListItem* BuildRowWidget(QListWidgetItem* item);
+  // The message that the list is full, once per turn of the event loop.
+  void NoteListFull();
   void DropRowWidget(CVLPlayListItem* row);
 
   QVBoxLayout* verticalLayout;
@@ -129,6 +134,9 @@ class CVLPlayListPanel : public QWidget {
   int m_failedRows = 0;
   // The rows in another state than "none" (the current one, at most a few).
   QSet<QListWidgetItem*> m_markedRows;
+  // The bytes the rows take in the play-list file at most.
+  size_t m_listBytes = 0;
+  bool m_bFullNoticePending = false;
   // The rows that have a row widget now, and their widgets.
   QHash<QListWidgetItem*, CVLPlayListItem*> m_rowWidgets;
   // Hidden row widgets of rows that left the screen, for the next to come.

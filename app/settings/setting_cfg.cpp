@@ -1,5 +1,6 @@
 #include "app/settings/setting_cfg.h"
 
+#include "app/media/name_json.h"
 #include "platform/files/regular_file.h"
 #include "platform/folders/folders.h"
 #include "services/autostart.h"
@@ -123,15 +124,18 @@ bool CVLSettingCfg::Load() {
   const QString path = FilePath();
   if (path.isEmpty()) return false;
   const platform::file_contents file = platform::read_regular_file(QFile::encodeName(path).toStdString(), kMaxFileBytes);
-  const QJsonDocument doc = file.ok() ? QJsonDocument::fromJson(QByteArray::fromStdString(file.bytes)) : QJsonDocument();
+  const QJsonDocument doc = file.ok() ? velor::JsonFromNameText(QByteArray::fromStdString(file.bytes)) : QJsonDocument();
   if (!doc.isObject()) {
     // A file that is there but unreadable stays until the user changes a
     // setting: saving the defaults would only destroy it.
-    damaged_file_kept_ = file.status != platform::file_read_status::missing;
-    if (damaged_file_kept_) damaged_file_text_ = file_text(*this, true);
+    if (file.status == platform::file_read_status::missing)
+      kept_file_ = kept_file::none;
+    else
+      kept_file_ = file.ok() || file.damaged() ? kept_file::damaged : kept_file::untouchable;
+    if (kept_file_ != kept_file::none) kept_file_text_ = file_text(*this, true);
     return false;
   }
-  damaged_file_kept_ = false;
+  kept_file_ = kept_file::none;
 
   for (const QJsonValue element : doc.object().value("Config").toArray()) {
     // Only the first known key of an element counts.
@@ -154,12 +158,16 @@ bool CVLSettingCfg::Load() {
 bool CVLSettingCfg::Save() {
   const QString path = FilePath();
   if (path.isEmpty()) return false;
-  if (damaged_file_kept_ && file_text(*this, true) == damaged_file_text_) return true;
+  if (kept_file_ != kept_file::none && file_text(*this, true) == kept_file_text_) return true;
+  if (kept_file_ == kept_file::untouchable) return false;
   const QByteArray text = file_text(*this);
   if (platform::make_folders(QFile::encodeName(QFileInfo(path).absolutePath()).toStdString(), 0700) != 0) return false;
   // Replaced whole, or not at all; private to the user.
-  if (platform::write_regular_file(QFile::encodeName(path).toStdString(), text.toStdString(), 0600) != 0) return false;
-  damaged_file_kept_ = false;
+  const std::string file = QFile::encodeName(path).toStdString();
+  if ((kept_file_ == kept_file::damaged ? platform::replace_damaged_file(file, text.toStdString(), 0600)
+                                        : platform::write_regular_file(file, text.toStdString(), 0600)) != 0)
+    return false;
+  kept_file_ = kept_file::none;
   return true;
 }
 

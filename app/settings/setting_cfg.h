@@ -29,12 +29,16 @@ class CVLSettingCfg {
   static QString FilePath();
 
   // True when the file was read; a missing, unreadable or malformed file
-  // changes nothing and leaves the registry alone.
+  // changes nothing and leaves the registry alone. A byte that is not UTF-8
+  // (in LastOpenDir, say) is read as the play list reads it
+  // (app/media/name_json.h) and costs no other setting.
   bool Load();
   // Writes the file in one piece (the old one stays whole when this fails),
   // making the folder and its parents (0700; a new file is 0600); true when
-  // written. A file Load found unreadable is left as it is until the user
-  // changes a setting (true as well).
+  // written. A file Load could not read is left as it is until the user
+  // changes a setting (true as well); then a damaged one is kept beside the
+  // new file ("Config.damaged-<time>"), and one that is no regular file or
+  // was unread for a passing reason is not replaced (false).
   bool Save();
   // The five flags off and the eight hot keys at their defaults.
   void SetDefaultHotKeys();
@@ -80,7 +84,10 @@ class CVLSettingCfg {
   int CurDayTime = 0;
 
  private:
-  // Load found the file there but unreadable; the user's choices it left.
-  bool damaged_file_kept_ = false;
-  QByteArray damaged_file_text_;
+  // A file Load found but could not read: damaged (a save of a change keeps
+  // it beside the new one), or not to be touched (not a regular file, or
+  // unread for a passing reason); and the user's choices it left.
+  enum class kept_file { none, damaged, untouchable };
+  kept_file kept_file_ = kept_file::none;
+  QByteArray kept_file_text_;
 };

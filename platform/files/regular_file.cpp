@@ -2,15 +2,21 @@
 
 #include "platform/debug/debug_output.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -74,6 +80,96 @@ int refuse_write(const std::string& path, const char* what) {
 int fail_write(const std::string& path, int error) {
   PLATFORM_DEBUGF("not saved: %s: %s; the file is left as it was", path.c_str(), std::strerror(error));
   return error;
+}
+
+// Where a save of `path` goes: the path, or the final target of a link to a
+// regular file (written through, in the target's folder). 0, with `exists`
+// telling whether a regular file is there (`st` its status), or the error:
+// anything else at the path is refused.
+int write_target(const std::string& path, std::string& target, struct stat& st, bool& exists) {
+  target = path;
+  exists = false;
+  if (lstat(path.c_str(), &st) != 0) return errno == ENOENT ? 0 : fail_write(path, errno);
+  if (S_ISLNK(st.st_mode)) {
+    if (stat(path.c_str(), &st) != 0) return refuse_write(path, "a link to nothing");
+    if (!S_ISREG(st.st_mode)) return refuse_write(path, kind_of(st.st_mode));
+    std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr), &std::free);
+    if (!real) return fail_write(path, errno);
+    target = real.get();
+  } else if (!S_ISREG(st.st_mode)) {
+    return refuse_write(path, kind_of(st.st_mode));
+  }
+  exists = true;
+  return 0;
+}
+
+std::string folder_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string name_of(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// A kept copy's age: the time in its name, then the number after it.
+std::pair<std::string, int> damaged_copy_order(const std::string& copy, const std::string& target) {
+  const std::string rest = copy.substr(copy.rfind('/') + 1 + name_of(target).size() + sizeof ".damaged-" - 1);
+  const size_t dash = rest.find('-', 9);  // past the date's own '-'
+  return {rest.substr(0, dash), dash == std::string::npos ? 1 : std::atoi(rest.c_str() + dash + 1)};
+}
+
+// The copies of damaged files kept beside `target` (regular files named
+// "<name>.damaged-<YYYYMMDD-HHMMSS>[-<n>]"), oldest first.
+std::vector<std::string> damaged_copies(const std::string& target) {
+  const std::string folder = folder_of(target);
+  const std::string prefix = name_of(target) + ".damaged-";
+  std::vector<std::string> copies;
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return copies;
+  while (const dirent* e = readdir(dir)) {
+    const std::string name = e->d_name;
+    struct stat st {};
+    if (name.compare(0, prefix.size(), prefix) == 0 && lstat((folder + "/" + name).c_str(), &st) == 0 &&
+        S_ISREG(st.st_mode))
+      copies.push_back(folder + "/" + name);
+  }
+  closedir(dir);
+  std::sort(copies.begin(), copies.end(), [&target](const std::string& a, const std::string& b) {
+    return damaged_copy_order(a, target) < damaged_copy_order(b, target);
+  });
+  return copies;
+}
+
+// Keeps `target` beside itself as its newest copy: "<target>.damaged-<local
+// time>", with "-2", "-3"... after the copies of the same second. The new
+// name, or empty with errno.
+std::string move_aside(const std::string& target) {
+  const time_t now = time(nullptr);
+  tm local {};
+  localtime_r(&now, &local);
+  char stamp[32];
+  strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  int n = 1;
+  for (const std::string& copy : damaged_copies(target)) {
+    const auto order = damaged_copy_order(copy, target);
+    if (order.first == stamp) n = std::max(n, order.second + 1);
+  }
+  const std::string base = target + ".damaged-" + stamp;
+  for (;; ++n) {
+    const std::string name = n == 1 ? base : base + "-" + std::to_string(n);
+    // Never over another copy.
+    if (renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) return name;
+    if (errno == EINVAL && link(target.c_str(), name.c_str()) == 0) {  // no RENAME_NOREPLACE on this file system
+      unlink(target.c_str());
+      return name;
+    }
+    if (errno != EEXIST || n > 1000) return std::string();
+  }
+}
+
+// Removes all but the newest copies of damaged files kept beside `target`.
+void prune_damaged_copies(const std::string& target) {
+  const std::vector<std::string> copies = damaged_copies(target);
+  for (size_t i = 0; i + kDamagedCopiesKept < copies.size(); ++i) unlink(copies[i].c_str());
 }
 
 }  // namespace
@@ -151,24 +247,10 @@ file_contents read_regular_file(const std::string& path, size_t max_bytes) {
 
 int write_regular_file(const std::string& path, std::string_view bytes, mode_t new_file_mode) {
   if (path.empty()) return ENOENT;
-  std::string target = path;
+  std::string target;
   bool exists = false;
   struct stat st {};
-  if (lstat(path.c_str(), &st) == 0) {
-    if (S_ISLNK(st.st_mode)) {
-      // Written through to the link's final target, in the target's folder.
-      if (stat(path.c_str(), &st) != 0) return refuse_write(path, "a link to nothing");
-      if (!S_ISREG(st.st_mode)) return refuse_write(path, kind_of(st.st_mode));
-      std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr), &std::free);
-      if (!real) return fail_write(path, errno);
-      target = real.get();
-    } else if (!S_ISREG(st.st_mode)) {
-      return refuse_write(path, kind_of(st.st_mode));
-    }
-    exists = true;
-  } else if (errno != ENOENT) {
-    return fail_write(path, errno);
-  }
+  if (const int error = write_target(path, target, st, exists)) return error;
 
   const std::string temporary = temporary_beside(target);
   const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
@@ -188,6 +270,27 @@ int write_regular_file(const std::string& path, std::string_view bytes, mode_t n
     return fail_write(path, error);
   }
   sync_folder_of(target);  // the rename must reach the disk too
+  return 0;
+}
+
+int replace_damaged_file(const std::string& path, std::string_view bytes, mode_t new_file_mode) {
+  if (path.empty()) return ENOENT;
+  std::string target;
+  bool exists = false;
+  struct stat st {};
+  if (const int error = write_target(path, target, st, exists)) return error;
+  if (!exists) return write_regular_file(path, bytes, new_file_mode);
+  const std::string aside = move_aside(target);
+  if (aside.empty()) return fail_write(path, errno);
+  chmod(aside.c_str(), 0600);  // readable again, by its owner alone
+  if (const int error = write_regular_file(target, bytes, new_file_mode)) {
+    chmod(aside.c_str(), st.st_mode & 07777);
+    rename(aside.c_str(), target.c_str());
+    return error;
+  }
+  PLATFORM_DEBUGF("%s could not be read; it is kept as %s, and a new file takes its place", path.c_str(),
+                  aside.c_str());
+  prune_damaged_copies(target);
   return 0;
 }
 

@@ -6,6 +6,8 @@
 // Whole-file reads are bounded and never block. Paths are file-system bytes.
 #include <sys/types.h>
 
+#include <cerrno>
+
 #include <string>
 #include <string_view>
 
@@ -28,6 +30,14 @@ struct file_contents {
   // Something stands at the path but could not be read whole: callers treat
   // it as damaged and leave it on disk until there is something new to save.
   bool unreadable() const { return status != file_read_status::ok && status != file_read_status::missing; }
+  // A regular file that will not read, and not for a passing reason (out of
+  // descriptors or memory): over the bound, or its mode shuts its owner out.
+  // A save may put a new file in its place once the old one is kept
+  // (replace_damaged_file); any other unreadable file is left alone.
+  bool damaged() const {
+    return status == file_read_status::too_large ||
+           (status == file_read_status::failed && (error == EACCES || error == EPERM));
+  }
 };
 
 // The whole file, when it is a regular file of at most `max_bytes`.
@@ -40,6 +50,19 @@ file_contents read_regular_file(const std::string& path, size_t max_bytes);
 // a new one is created with `new_file_mode` (less the umask). Returns 0, or an
 // errno (EPERM for a target that is not a regular file); failures are logged.
 int write_regular_file(const std::string& path, std::string_view bytes, mode_t new_file_mode);
+
+// How many copies of damaged files replace_damaged_file keeps beside each file.
+constexpr int kDamagedCopiesKept = 3;
+
+// A save in place of a file that could not be read (not parsed, over its
+// bound, unreadable by its owner): the old file is first kept beside it as
+// "<name>.damaged-<YYYYMMDD-HHMMSS>" (0600; only the newest kDamagedCopiesKept
+// such copies stay), and the log says so; the new file then gets
+// `new_file_mode`, not the old one's. A link to a regular file stays a link:
+// its target is kept beside itself and written anew. Nothing there: a plain
+// write. Anything else at the path is refused as write_regular_file refuses
+// it. Returns 0 or an errno; on failure the old file is back in its place.
+int replace_damaged_file(const std::string& path, std::string_view bytes, mode_t new_file_mode);
 
 // open(2) for a file read or written as it goes (logs, dumps): `flags` is
 // O_RDONLY, O_WRONLY or O_RDWR with any of O_CREAT, O_APPEND, O_TRUNC. Only a regular file (or a

@@ -133,7 +133,7 @@ std::string encode_copy_data(uint32_t tag, const void* bytes, uint32_t size) {
 }
 
 copy_data_result send_copy_data(const std::string& window_socket, uint32_t tag, const void* bytes, uint32_t size,
-                                int timeout_ms) {
+                                int timeout_ms, uint8_t* answer) {
   const auto deadline = clock_type::now() + std::chrono::milliseconds(timeout_ms);
   // Only a socket of our own: a name replaced by a link would hand the
   // command line to whatever listens at the other end.
@@ -180,9 +180,12 @@ copy_data_result send_copy_data(const std::string& window_socket, uint32_t tag, 
   }
   for (;;) {
     if (!wait_for(s.fd, POLLIN, deadline)) return copy_data_result::no_answer;
-    char answer;
-    const ssize_t n = ::recv(s.fd, &answer, 1, 0);
-    if (n == 1) return copy_data_result::delivered;
+    char byte;
+    const ssize_t n = ::recv(s.fd, &byte, 1, 0);
+    if (n == 1) {
+      if (answer) *answer = static_cast<uint8_t>(byte);
+      return copy_data_result::delivered;
+    }
     if (n == 0 || (errno != EINTR && errno != EAGAIN)) return copy_data_result::no_answer;
   }
 }
@@ -261,9 +264,14 @@ int copy_data_endpoint::accept_connection() {
   }
 }
 
-bool copy_data_endpoint::acknowledge(int connection) {
-  const char ok = 1;
-  return ::send(connection, &ok, 1, MSG_NOSIGNAL) == 1;
+bool copy_data_endpoint::acknowledge(int connection, uint8_t answer) {
+  const char byte = static_cast<char>(answer);
+  return ::send(connection, &byte, 1, MSG_NOSIGNAL) == 1;
+}
+
+bool copy_data_endpoint::sender_gone(int connection) {
+  pollfd p {connection, POLLRDHUP, 0};
+  return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
 }
 
 }  // namespace platform

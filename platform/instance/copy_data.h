@@ -9,7 +9,9 @@
 //
 // On the wire: the tag (dwData) and the byte count (cbData) as 32-bit
 // little-endian numbers, then the bytes; the receiver answers one byte once
-// it holds the whole record. A sender talks only to a socket of its own user.
+// it has handled the whole record: what its handler returned (the message's
+// result, as SendMessage returns it). A sender talks only to a socket of its
+// own user.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -47,9 +49,9 @@ enum class copy_data_result {
 };
 
 // Sends the record to one window's socket and waits for its answer, all
-// within `timeout_ms`.
+// within `timeout_ms`; `answer` (optional) gets the answer when delivered.
 copy_data_result send_copy_data(const std::string& window_socket, uint32_t tag, const void* bytes, uint32_t size,
-                                int timeout_ms);
+                                int timeout_ms, uint8_t* answer = nullptr);
 
 // The record as it travels.
 std::string encode_copy_data(uint32_t tag, const void* bytes, uint32_t size);
@@ -99,8 +101,11 @@ class copy_data_endpoint {
   // A new connection, non-blocking and close-on-exec; -1 with errno when
   // none waits (EAGAIN) or accepting failed (EMFILE when out of descriptors).
   int accept_connection();
-  // Tells the sender its record arrived; false when the sender has gone.
-  static bool acknowledge(int connection);
+  // Tells the sender its record was handled, with the handler's result;
+  // false when the sender has gone.
+  static bool acknowledge(int connection, uint8_t answer = 1);
+  // Whether the sender has gone (given up waiting) by now.
+  static bool sender_gone(int connection);
 
  private:
   int fd_ = -1;

@@ -5,8 +5,16 @@
 // ends, so a crashed instance never blocks the next start: no program it
 // starts and no copy of it that fork() makes keeps the lock.
 #include <string>
+#include <sys/types.h>
 
 namespace platform {
+
+// The process holding a lock, as the kernel's list of locks tells it.
+struct lock_holder {
+  pid_t pid = 0;        // 0: none found
+  uid_t uid = 0;        // the process's effective user
+  std::string program;  // its executable, or its name when that cannot be read
+};
 
 class named_mutex {
  public:
@@ -22,9 +30,14 @@ class named_mutex {
   bool already_exists() const { return taken_elsewhere_; }
   // Tries once more to take a lock held elsewhere; true once it is ours.
   bool try_take();
+  // The lock's file; empty when it could not be made.
+  const std::string& path() const { return path_; }
+  // Who holds the lock while already_exists(): a pid of 0 when it cannot be told.
+  lock_holder holder() const;
 
  private:
   int fd_ = -1;
+  std::string path_;
   bool taken_elsewhere_ = false;
 };
 

@@ -5,7 +5,9 @@
 // (~/.config/velor/registry/). Every write re-reads the file under an flock and
 // replaces it atomically, so concurrent processes never lose each other's
 // changes and a crash mid-write keeps the previous file. A file that cannot be
-// parsed reads as empty and is left alone until the next write.
+// read (not parsed, too large, shut to its owner) reads as empty and is left
+// alone until the next write, which keeps it beside the new file
+// (platform/files/regular_file.h, replace_damaged_file).
 //
 // Key and value names are UTF-8 and compared without regard to ASCII letter
 // case; key paths use '\' between their parts. Value data are bytes as given:
@@ -87,14 +89,20 @@ std::string registry_folder();
 // root file is written once,
 // when the last one ends, merged with what other processes changed in the
 // meantime. Many small writes (a file association is some twenty values)
-// then cost one file replacement instead of one each. A write failure at
-// that point is not reported.
+// then cost one file replacement instead of one each.
 class reg_batch {
  public:
   reg_batch();
+  // Ends the batch unless finish() did.
   ~reg_batch();
   reg_batch(const reg_batch&) = delete;
   reg_batch& operator=(const reg_batch&) = delete;
+  // Ends the batch now: the outermost one writes the changed roots. The
+  // first failure of that (5 denied, 112 full), else 0.
+  long finish();
+
+ private:
+  bool finished_ = false;
 };
 
 }  // namespace platform

@@ -79,25 +79,38 @@ class file_lock {
   int fd_ = -1;
 };
 
+// What parse_file found.
+enum class store_state {
+  read,     // the tree is the file's, or the file is missing
+  damaged,  // the file is there but does not read (not JSON, too deep, too large, shut to its owner):
+            // a write keeps it beside the new one
+  refused,  // it could not be read for a passing reason: it must not be replaced now
+};
+
 // The stored tree: an empty object when the file is missing or damaged (not
-// JSON, not an object, nested too deep, too large, not a regular file). False
-// when the file is there but could not be read, so that it is not replaced.
-bool parse_file(const std::string& path, Json::Value& tree) {
+// JSON, not an object, nested too deep, too large, unreadable to its owner,
+// not a regular file).
+store_state parse_file(const std::string& path, Json::Value& tree) {
   tree = Json::Value(Json::objectValue);
   const file_contents file = read_regular_file(path, max_store_bytes);
-  if (file.status == file_read_status::failed) return false;
+  if (file.damaged()) return store_state::damaged;
+  if (file.status == file_read_status::failed) return store_state::refused;
+  if (!file.ok()) return store_state::read;  // missing, or no regular file, which no write replaces
   Json::CharReaderBuilder builder;
   builder["collectComments"] = false;
   Json::Value parsed;
-  if (file.ok() && parse_json(file.bytes, parsed, builder) && parsed.isObject()) tree = std::move(parsed);
-  return true;
+  if (!parse_json(file.bytes, parsed, builder) || !parsed.isObject()) return store_state::damaged;
+  tree = std::move(parsed);
+  return store_state::read;
 }
 
-long write_tree(const std::string& path, const Json::Value& tree) {
+long write_tree(const std::string& path, const Json::Value& tree, store_state was) {
   Json::StreamWriterBuilder builder;
   builder["indentation"] = " ";
   builder["emitUTF8"] = true;
-  const int error = write_regular_file(path, Json::writeString(builder, tree) + "\n", 0600);
+  const std::string text = Json::writeString(builder, tree) + "\n";
+  const int error = was == store_state::damaged ? replace_damaged_file(path, text, 0600)
+                                                : write_regular_file(path, text, 0600);
   return error ? error_from_errno(error) : reg_success;
 }
 
@@ -173,34 +186,44 @@ long update(uint64_t root, const std::function<long(Json::Value&, bool&)>& chang
   file_lock lock(path, LOCK_EX, true);
   if (!lock.held()) return error_from_errno(errno);
   Json::Value tree;
-  if (!parse_file(path, tree)) return reg_access_denied;
+  const store_state state = parse_file(path, tree);
+  if (state == store_state::refused) return reg_access_denied;
   bool modified = false;
   const long result = change(tree, modified);
   if (!modified) return result;
-  const long written = write_tree(path, tree);
+  const long written = write_tree(path, tree, state);
   return written != reg_success ? written : result;
 }
 
 void begin_batch() { ++batch_depth; }
 
-void end_batch() {
-  if (--batch_depth > 0) return;
+long end_batch() {
+  if (--batch_depth > 0) return reg_success;
   const std::map<uint64_t, batched_root> roots = std::exchange(batched, {});
+  long failure = reg_success;
   for (const auto& entry : roots) {
     const batched_root& changed = entry.second;
     if (changed.tree == changed.base) continue;
-    update(entry.first, [&](Json::Value& tree, bool& modified) {
+    const long written = update(entry.first, [&](Json::Value& tree, bool& modified) {
       merge_changes(tree, changed.base, changed.tree);
       modified = true;
       return reg_success;
     });
+    if (failure == reg_success) failure = written;
   }
+  return failure;
 }
 
 }  // namespace registry_file
 
 reg_batch::reg_batch() { registry_file::begin_batch(); }
 
-reg_batch::~reg_batch() { registry_file::end_batch(); }
+reg_batch::~reg_batch() { finish(); }
+
+long reg_batch::finish() {
+  if (finished_) return reg_success;
+  finished_ = true;
+  return registry_file::end_batch();
+}
 
 }  // namespace platform

@@ -24,7 +24,8 @@ long update(uint64_t root, const std::function<long(Json::Value& tree, bool& mod
 // a copy kept per root and read returns it; the end of the outermost batch
 // writes each changed copy's differences into the current file.
 void begin_batch();
-void end_batch();
+// The first failure of writing the changed roots, else 0.
+long end_batch();
 
 }  // namespace registry_file
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include "platform/shell/mimeapps_list.h"
 
 #include <dirent.h>
+#include <cstring>
 #include <unistd.h>
 
 #include <map>
@@ -140,12 +141,17 @@ void refresh_cache(const char* tool, const std::string& folder) {
 
 }  // namespace
 
-bool sync_associations() {
+std::string sync_associations() {
   const std::string data = special_folder(special_folder_kind::user_data);
   const std::string config = special_folder(special_folder_kind::user_config);
-  if (data.empty() || config.empty()) return false;
+  if (data.empty() || config.empty()) return "the desktop's data and configuration folders are unknown";
   const std::string applications = data + "/applications";
-  bool ok = true, entries_changed = false;
+  bool entries_changed = false;
+  std::string failure;  // the first
+  const auto replace = [&failure](const std::string& path, const std::string& text) {
+    const int error = replace_text_file(path, text);
+    if (error && failure.empty()) failure = path + " could not be written: " + std::strerror(error);
+  };
 
   platform::reg_batch one_read;  // the registry is read once for all the keys below
   const std::map<std::string, prog_id_entry> prog_ids = read_prog_ids();
@@ -154,7 +160,7 @@ bool sync_associations() {
     const std::string id = desktop_id_of(prog_id), path = applications + "/" + id, text = desktop_entry_text(prog_id, entry);
     const file_contents old = read_text_file(path);
     if (!old.ok() || old.bytes != text) {
-      ok = replace_text_file(path, text) == 0 && ok;
+      replace(path, text);
       entries_changed = true;
     }
     current.insert(id);
@@ -179,24 +185,28 @@ bool sync_associations() {
   // alone rather than written anew with ours alone.
   const file_contents list = read_text_file(config + "/mimeapps.list");
   if (list.unreadable()) {
-    ok = false;
+    if (failure.empty())
+      failure = config + "/mimeapps.list could not be read: " +
+                (list.status == file_read_status::not_regular ? "it is not a regular file"
+                 : list.status == file_read_status::too_large ? "it is too large"
+                                                              : std::strerror(list.error));
   } else {
     const std::string edited = edit_default_applications(list.bytes, ours, wanted);
-    if (edited != list.bytes) ok = replace_text_file(config + "/mimeapps.list", edited) == 0 && ok;
+    if (edited != list.bytes) replace(config + "/mimeapps.list", edited);
   }
 
   const std::string package = data + "/mime/packages/" + kMimePackage;
   const file_contents old_package = read_text_file(package);
   const bool had_package = old_package.ok();
   if (!own_types.empty() && old_package.bytes != mime_package_text(own_types)) {
-    ok = replace_text_file(package, mime_package_text(own_types)) == 0 && ok;
+    replace(package, mime_package_text(own_types));
     refresh_cache("update-mime-database", data + "/mime");
   } else if (own_types.empty() && had_package) {
     unlink(package.c_str());
     refresh_cache("update-mime-database", data + "/mime");
   }
   if (entries_changed) refresh_cache("update-desktop-database", applications);
-  return ok;
+  return failure;
 }
 
 }  // namespace platform

@@ -12,9 +12,13 @@
 // user's other choices stay as they are. <data> is $XDG_DATA_HOME, <config>
 // $XDG_CONFIG_HOME. update-desktop-database and update-mime-database run when
 // installed and something they read changed.
+#include <string>
+
 namespace platform {
 
-// False when a file could not be written (the rest is still done).
-bool sync_associations();
+// What could not be done, in words ("<path> could not be written: <why>"),
+// when a file could not be read or written (the rest is still done); empty
+// when everything was.
+std::string sync_associations();
 
 }  // namespace platform

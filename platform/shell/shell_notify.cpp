@@ -21,11 +21,14 @@ void shell_change_notify(long event, unsigned /*flags*/, const void* /*item1*/, 
 
 shell_notify_batch::shell_notify_batch() { ++batch_depth; }
 
-shell_notify_batch::~shell_notify_batch() {
-  if (--batch_depth == 0 && sync_pending) {
-    sync_pending = false;
-    sync_associations();
-  }
+shell_notify_batch::~shell_notify_batch() { finish(); }
+
+std::string shell_notify_batch::finish() {
+  if (finished_) return std::string();
+  finished_ = true;
+  if (--batch_depth > 0 || !sync_pending) return std::string();
+  sync_pending = false;
+  return sync_associations();
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 // Text commands typed on the front end's standard input while a generated clip
 // plays: pause and resume, seek, volume and mute, quit, the engine window's
-// pause_hide, and hostile lines that must neither crash nor stop the play.
+// pause_hide, loadfile after a start at --ss, and hostile lines that must
+// neither crash nor stop the play.
 #include "tests/support/eventually.h"
 #include "support/zorvi_fixture.h"
 #include "tests/platform/support/monitor_recorder.h"
@@ -243,6 +244,34 @@ TEST_F(ZorviCommands, TheDumpAndTheStatusLineReportLiveValues) {
   const std::string& status = lines[lines.size() - 2];
   const size_t at = status.find(" f=2/2");
   EXPECT_TRUE(at != std::string::npos && (at + 6 == status.size() || status[at + 6] == ' ')) << status;
+}
+
+// "loadfile" during a play started at the command line's --ss: the file it
+// loads starts there too (its first seconds never play) and plays to its end.
+TEST_F(ZorviCommands, ALoadedFileStartsWhereTheCommandLineSays) {
+  const std::string first = av_clip(30), loaded = av_clip(6);
+  zorvi_run run({"--ss", "3", first}, env("null"));
+  const auto at_the_start = [&] {
+    for (const std::string& l : run.lines())
+      if (status_position(l) >= 3) return true;
+    return false;
+  };
+  ASSERT_TRUE(eventually(at_the_start, 30s));
+  const size_t before = run.lines().size();
+  ASSERT_TRUE(run.send("loadfile " + loaded + " 0\n"));
+  EXPECT_EQ(run.wait_exit(60s), 0);
+  const std::vector<std::string> lines = run.lines();
+  EXPECT_EQ(lines.back(), "FINISHED 0");
+  double lowest = 1e9, last = -1;
+  for (size_t i = before; i < lines.size(); ++i) {
+    const double p = status_position(lines[i]);
+    if (p < 0) continue;
+    lowest = std::min(lowest, p);
+    last = p;
+  }
+  EXPECT_GE(lowest, 2.0) << "the loaded file started at its start";
+  EXPECT_GE(last, 5.0) << "the loaded file did not play to its end";
+  EXPECT_LT(last, 7.0) << "the first file played on";
 }
 
 TEST_F(ZorviCommands, ThePlayEndsByItselfWithTheConsoleOpenOrAtItsEnd) {

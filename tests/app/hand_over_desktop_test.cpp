@@ -1,9 +1,10 @@
 // A later start hands its command line to the running VelorPlayer, both real
-// processes: the path arrives whole and exactly whatever the name (quotes,
-// far over a Windows path's length, bytes that are not UTF-8, which the first
-// start's own command line keeps too) and plays; the
-// later start ends with 0 only when a window took it, else says why and ends
-// with 1 (no window, a window that does not answer, a name in the windows'
+// processes, which reads it by a first start's rules: the path arrives whole
+// and exactly whatever the name (quotes, far over a Windows path's length,
+// bytes that are not UTF-8, which the first start's own command line keeps
+// too) and plays; the later start ends with 0 only when a window took it to
+// play, else says why and ends with 1 (nothing to open, no window, a window
+// that does not answer, a lock another process holds, a name in the windows'
 // folder that is not a socket of ours); a window out of descriptors waits
 // instead of spinning; a play stuck on a FIFO does not hold the window.
 #include "app/media/file_names.h"
@@ -12,6 +13,7 @@
 #include "tests/app/support/player_home.h"
 #include "tests/support/eventually.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/scoped_runtime_folder.h"
 #include "tests/support/stuck_open.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unix_listener.h"
@@ -57,9 +59,10 @@ class HandOver : public ::testing::Test {
     EXPECT_TRUE(velor_test::eventually([&] { return home_.main_windows() == 1; }, 30s)) << "never listened";
     return first;
   }
-  // A later start with these arguments: its exit code and what it said.
-  std::pair<int, std::string> HandOverArgs(const std::vector<std::string>& args) {
-    zorvi_test::zorvi_run later(args, home_.env(), "", "VelorPlayer");
+  // A later start with these arguments, in `cwd` when given: its exit code
+  // and what it said.
+  std::pair<int, std::string> HandOverArgs(const std::vector<std::string>& args, const std::string& cwd = "") {
+    zorvi_test::zorvi_run later(args, home_.env(), cwd, "VelorPlayer");
     const int code = later.wait_exit(30s);
     return {code, later.errors()};
   }
@@ -129,13 +132,15 @@ TEST_F(HandOver, AnyNameArrivesWholeAndPlays) {
 TEST_F(HandOver, ALaterStartNoWindowTookEndsWithItsReason) {
   const std::string clip = Copy("a.mp4");
   {
-    // The instance lock is held, but no window ever listens.
-    velor_test::Scoped_Env runtime("XDG_RUNTIME_DIR", home_.path("runtime"));
+    // The instance lock is held, by a process that is no player (this test),
+    // and no window ever listens: the later start says who holds it.
+    velor_test::Scoped_Runtime_Folder runtime(home_.path("runtime"));
     platform::named_mutex lock("Cnvjuaue_Alddb_Bejias_0897-27-36");
     ASSERT_FALSE(lock.already_exists());
     const auto [code, said] = HandOverArgs({clip});
     EXPECT_EQ(code, 1);
-    EXPECT_NE(said.find("no window of the running player was found"), std::string::npos) << said;
+    EXPECT_NE(said.find("is held by process " + std::to_string(getpid())), std::string::npos) << said;
+    EXPECT_NE(said.find("which is not a player of this user"), std::string::npos) << said;
   }
 
   const auto first = StartFirst();
@@ -231,6 +236,60 @@ TEST_F(HandOver, AStuckPlayDoesNotHoldTheWindow) {
   EXPECT_TRUE(velor_test::eventually([&] { return Playing(*first, 2); }, 30s));
   first->signal(SIGTERM);
   EXPECT_EQ(first->wait_exit(30s), 0);
+}
+
+// A later start's command line is read by the rules of a first start's: the
+// last existing path is opened, options and names of nothing are passed
+// over, "-min" opens nothing, a relative path is cleaned as a first start
+// cleans it, and a folder's media files (upper-case extensions too) join the
+// list and the first plays, at a first start as at a hand-over. The later
+// start ends with 0 only when the window took something to play (or was
+// asked for nothing), else with 1 and the reason.
+TEST_F(HandOver, ALaterStartIsReadAsAFirstStartAndEndsByWhatTheWindowDid) {
+  std::filesystem::create_directories(home_.path("camera"));
+  std::filesystem::create_directories(home_.path("m/sub"));
+  std::filesystem::create_directories(home_.path("other"));
+  std::filesystem::create_directories(home_.path("empty"));
+  const std::string camera_b = Copy("camera/b.mp4"), camera_upper = Copy("camera/CAMERA_0001.MP4");
+  std::ofstream(home_.path("camera/notes.txt")) << "not media";
+  const std::string a = Copy("a.mp4"), b = Copy("b.mp4"), c = Copy("c.mp4"), one = Copy("one.mp4"),
+                    two = Copy("two.mp4"), x = Copy("m/sub/x.mp4");
+  const std::string missing = home_.path("missing.mp4");
+
+  // A first start with a folder.
+  const auto first = StartFirst({home_.path("camera")});
+  EXPECT_TRUE(velor_test::eventually([&] { return Playing(*first); }, 30s)) << "the folder's first file never played";
+  EXPECT_TRUE(velor_test::eventually([&] { return Playing(*first, 0); }, 30s));
+
+  const struct {
+    std::vector<std::string> args;
+    std::string cwd;
+    int code;
+    std::string said;  // a part of what it says
+  } cases[] = {
+      {{"-min", a}, "", 1, "nothing to open: with -min"},
+      {{"FileRelation=.qqq;", b}, "", 0, ""},
+      {{missing, c}, "", 0, ""},
+      {{one, two}, "", 0, ""},
+      {{missing}, "", 1, "nothing to open: " + missing + ": no such file or folder"},
+      {{"../m/sub/x.mp4"}, home_.path("other"), 0, ""},
+      {{x}, "", 0, ""},  // the same file: no second row
+      {{home_.path("empty")}, "", 1, "holds no media files"},
+      {{}, "", 0, ""},
+  };
+  for (const auto& c : cases) {
+    const auto [code, said] = HandOverArgs(c.args, c.cwd);
+    const std::string what = c.args.empty() ? "no arguments" : c.args.back();
+    EXPECT_EQ(code, c.code) << what << ": " << said;
+    EXPECT_NE(said.find(c.said), std::string::npos) << what << ": " << said;
+    if (c.code != 0 || c.args.empty()) continue;
+    EXPECT_TRUE(velor_test::eventually([&] { return Playing(*first); }, 30s)) << what << " never played";
+    EXPECT_TRUE(velor_test::eventually([&] { return Playing(*first, 0); }, 30s)) << what << " never ended";
+  }
+  first->signal(SIGTERM);
+  EXPECT_EQ(first->wait_exit(30s), 0);
+  EXPECT_EQ(SavedRows(), (std::vector<row>{{camera_b, false}, {camera_upper, false}, {b, false}, {c, false},
+                                           {two, false}, {x, false}}));
 }
 
 }  // namespace

@@ -525,6 +525,45 @@ TEST_F(VelorPlayer, InstallerOptionsEndAtOnceWithoutTheDisplay) {
   EXPECT_EQ(home_.main_windows(), 0u);
 }
 
+// An association that cannot be made (the registry store cannot be written:
+// a configuration folder that is full or cannot be written to; the desktop's
+// mimeapps.list cannot be read) ends the installer's start with 1 and the
+// reason, where it ended with 0 and the reason in the log alone.
+TEST_F(VelorPlayer, AnAssociationThatCannotBeMadeEndsWithItsReason) {
+  std::ofstream(home_.path("blocked")) << "a file where a folder belongs";
+  const struct {
+    const char* what;
+    std::pair<std::string, std::string> setting;  // added to the session
+    std::function<bool()> make;
+    rlim_t file_size;  // the largest file the start may write; 0: no limit
+    std::string said;
+  } rows[] = {
+      {"the registry folder cannot be made", {"VELOR_REGISTRY_DIR", home_.path("blocked/registry")},
+       [] { return true; }, 0, "could not be written: access denied"},
+      {"the disk is full", {}, [] { return true; }, 1, "could not be written: the disk is full"},
+      {"mimeapps.list cannot be read", {},
+       [&] { return mkdir(home_.path("config/mimeapps.list").c_str(), 0700) == 0; }, 0,
+       "mimeapps.list could not be read: it is not a regular file"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    ASSERT_TRUE(r.make());
+    auto session = env();
+    session.emplace_back("DISPLAY", "");
+    if (!r.setting.first.empty()) session.push_back(r.setting);
+    const auto run = [&] {
+      zorvi_test::zorvi_run install({"FileRelation=.mkv;", "-install"}, session, "", "VelorPlayer");
+      const int code = install.wait_exit(30s);
+      return std::make_pair(code, install.errors());
+    };
+    const auto [code, said] = r.file_size ? velor_test::with_file_size_limit(r.file_size, run) : run();
+    EXPECT_EQ(code, 1) << said;
+    EXPECT_NE(said.find("FileRelation=.mkv: not associated: "), std::string::npos) << said;
+    EXPECT_NE(said.find(r.said), std::string::npos) << said;
+    std::system(("rm -rf '" + home_.path("config/mimeapps.list") + "'").c_str());
+  }
+}
+
 TEST_F(VelorPlayer, TheExitOffersTheUpgradeOnceADay) {
   velor_test::fake_service services;
   // For 0.9.0.999 up to this version: by number this version is in range,

@@ -1,10 +1,12 @@
 #include "platform/registry/registry.h"
 #include "tests/platform/support/temp_folder.h"
+#include "tests/support/bound_by_modes.h"
 
 #include <gtest/gtest.h>
 #include <json/reader.h>
 
 #include <csignal>
+#include <dirent.h>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -314,6 +316,54 @@ TEST_F(RegistryStore, KilledWriterLosesNothingCommitted) {
   uint32_t values = 0;
   ASSERT_EQ(platform::reg_query_info_key(key, nullptr, &values), 0);
   EXPECT_GE(values, static_cast<uint32_t>(last + 1));
+}
+
+// A store that does not read (cut short, over its bound, shut to its owner)
+// is not lost to the next write: the write keeps it beside the new store,
+// which holds the new key and is private (not the old file's mode).
+TEST_F(RegistryStore, AStoreThatDoesNotReadIsKeptBesideTheNextWrite) {
+  const std::string cut = "{ \"keys\": { \"Other\": { \"values\": ";
+  const struct {
+    const char* what;
+    std::string text;  // empty: a sparse file past the bound
+    mode_t mode;
+  } rows[] = {
+      {"cut short", cut, 0600},
+      {"over the bound", "", 0600},
+      {"shut to its owner", "{\"keys\": {\"Other\": {}}}", 0200},
+  };
+  ASSERT_EQ(chmod(folder_.c_str(), 0777), 0);  // the rows run as nobody when the test is root
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::system(("rm -rf '" + folder_ + "/reg'").c_str());
+    const std::string trouble = velor_test::run_bound_by_modes([&]() -> std::string {
+      if (mkdir((folder_ + "/reg").c_str(), 0700) != 0) return "no folder";
+      {
+        std::ofstream out(user_file(), std::ios::binary);
+        out << r.text;
+      }
+      if (r.text.empty() && truncate(user_file().c_str(), (16 << 20) + 1) != 0) return "no big file";
+      chmod(user_file().c_str(), r.mode);
+      platform::reg_key key = 0;
+      if (platform::reg_create_key(platform::reg_current_user, "New", platform::reg_key_all_access, &key) != 0)
+        return "the write failed";
+      std::string copy;
+      if (DIR* dir = opendir((folder_ + "/reg").c_str())) {
+        while (const dirent* e = readdir(dir))
+          if (std::string(e->d_name).rfind("HKEY_CURRENT_USER.json.damaged-", 0) == 0) copy = folder_ + "/reg/" + e->d_name;
+        closedir(dir);
+      }
+      struct stat kept {}, store {};
+      if (copy.empty() || stat(copy.c_str(), &kept) != 0) return "no copy kept";
+      if ((kept.st_mode & 07777) != 0600) return "the copy is not private";
+      if (r.text.empty() ? kept.st_size != (16 << 20) + 1 : read_file(copy) != r.text) return "the copy differs";
+      if (stat(user_file().c_str(), &store) != 0 || (store.st_mode & 07777) != 0600) return "the new store is not 0600";
+      if (platform::reg_open_key(platform::reg_current_user, "New", platform::reg_key_read, &key) != 0)
+        return "the new key does not read back";
+      return "";
+    });
+    EXPECT_EQ(trouble, "");
+  }
 }
 
 }  // namespace

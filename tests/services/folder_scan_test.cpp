@@ -51,7 +51,8 @@ TEST(ExtensionInFilterTest, MatchesWholeEntriesOnly) {
       {L".rm", true},    // the occurrence inside "*.rmvb" is passed over
       {L".rmvb", true},  {L".mkv", true},  // the last entry has no ';'
       {L".rmv", false},  {L".r", false},   {L".m", false},
-      {L".MKV", false},  // letter case counts
+      {L".MKV", true},   {L".Rm", true},  // letter case does not count
+      {L".RMV", false},
       {L"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(extension_in_filter(c.extension, filter), c.found) << wstring_to_utf8(c.extension);
@@ -60,9 +61,10 @@ TEST(ExtensionInFilterTest, MatchesWholeEntriesOnly) {
   EXPECT_FALSE(extension_in_filter(L".txt", media_file_patterns));
 }
 
-TEST_F(FolderScanTest, FindsMediaDepthFirstInNameOrderSkippingHiddenAndOtherCase) {
+TEST_F(FolderScanTest, FindsMediaDepthFirstInNameOrderSkippingHidden) {
   make_file("b.avi");
   make_file("a.AVI");
+  make_file("CAMERA_0001.MP4");
   make_file(".hidden.avi");
   make_folder(".hid");
   make_file(".hid/d.avi");
@@ -71,7 +73,8 @@ TEST_F(FolderScanTest, FindsMediaDepthFirstInNameOrderSkippingHiddenAndOtherCase
   make_file("x/notes.txt");
   make_file("x/noext");
   make_file("Y.mkv");
-  EXPECT_EQ(scan(L"*.avi;*.mkv;", true), (std::vector<std::string>{"b.avi", "x/c.mkv", "Y.mkv"}));
+  EXPECT_EQ(scan(L"*.avi;*.mkv;", true), (std::vector<std::string>{"a.AVI", "b.avi", "x/c.mkv", "Y.mkv"}));
+  EXPECT_EQ(scan(media_file_patterns, false), (std::vector<std::string>{"a.AVI", "b.avi", "CAMERA_0001.MP4", "Y.mkv"}));
 }
 
 TEST_F(FolderScanTest, WithoutRecursionFoldersAreMatchedByName) {

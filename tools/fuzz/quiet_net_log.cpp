@@ -3,6 +3,6 @@
 
 namespace zorvi {
 
-void net_log(unsigned, const char*, ...) {}
+void net_log(const platform::debug_origin&, unsigned, const char*, ...) {}
 
 }  // namespace zorvi

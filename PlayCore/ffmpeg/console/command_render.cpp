@@ -12,7 +12,6 @@ namespace zorvi {
 
 namespace {
 
-
 std::vector<std::string> split_tokens(const std::string& line) {
   std::vector<std::string> tokens;
   size_t pos = 0;
@@ -35,9 +34,9 @@ int command_render::init(std::vector<std::string>&) {
 }
 
 int command_render::start() {
-  auto help_handler = [this](std::vector<std::string>& t, std::ostringstream& o) { return help(t, o); };
-  register_command("help", help_handler);
-  register_command("module", help_handler);
+  register_command("help", [this](std::vector<std::string>& t, std::ostringstream& o) { return help(t, o); });
+  register_command("module",
+                   [this](std::vector<std::string>& t, std::ostringstream& o) { return module_status(t, o); });
   for (const std::string& name : engine_command_names())
     register_command(name, [this](std::vector<std::string>& t, std::ostringstream& o) { return engine_command(t, o); });
   return 0;
@@ -80,24 +79,21 @@ void command_render::print(std::ostringstream& out) {
 }
 
 int command_render::help(std::vector<std::string>& tokens, std::ostringstream& out) {
-  if (tokens.empty()) return err_refused;
-  if (tokens[0] == "help") {
-    if (tokens.size() > 1) return err_refused;
-    out << "allowed commands:\n\n";
-    std::lock_guard<std::mutex> guard(table_lock);
-    for (const auto& entry : commands) out << entry.first << "\n";
-    out << "\n";
-    return answered_here;
-  }
-  if (tokens[0] == "module") {
-    const char* name = tokens.size() > 1 && !tokens[1].empty() ? tokens[1].c_str() : nullptr;
-    const int detail = tokens.size() > 2 ? command_int(tokens[2]) : 0;
-    qel::common::Module_Manager* manager = qel::common::Module::manager();
-    if (!manager) manager = qel::common::Singleton<qel::common::Module_Manager>::instance();
-    manager->dump(out, name, detail);
-    return answered_here;
-  }
-  return err_refused;
+  if (tokens.size() > 1) return err_refused;
+  out << "allowed commands:\n\n";
+  std::lock_guard<std::mutex> guard(table_lock);
+  for (const auto& entry : commands) out << entry.first << "\n";
+  out << "\n";
+  return answered_here;
+}
+
+int command_render::module_status(std::vector<std::string>& tokens, std::ostringstream& out) {
+  const char* name = tokens.size() > 1 && !tokens[1].empty() ? tokens[1].c_str() : nullptr;
+  const int detail = tokens.size() > 2 ? command_int(tokens[2]) : 0;
+  qel::common::Module_Manager* manager = qel::common::Module::manager();
+  if (!manager) manager = qel::common::Singleton<qel::common::Module_Manager>::instance();
+  manager->dump(out, name, detail);
+  return answered_here;
 }
 
 int command_render::engine_command(std::vector<std::string>& tokens, std::ostringstream& out) {

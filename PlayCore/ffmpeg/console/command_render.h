@@ -1,7 +1,8 @@
 #pragma once
 // The engine's text-command interpreter: the table of command names and their
 // handlers, line splitting and dispatch. "help" and "module" are answered
-// here; every other command goes to the engine's global context.
+// here; every other command goes to the engine's global context, whose rows
+// are in engine_commands.h.
 #include "commons/module.h"
 #include "commons/singleton.h"
 
@@ -37,9 +38,11 @@ class command_render : public qel::common::Module, public qel::common::Singleton
   virtual int execute(const std::string& line, std::ostringstream& out);
   // Writes the reply text to standard error.
   virtual void print(std::ostringstream& out);
-  // "help" lists the commands, "module" writes the module status table;
-  // both answered_here.
+  // "help" lists the commands (further tokens: err_refused, nothing written);
+  // answered_here.
   virtual int help(std::vector<std::string>& tokens, std::ostringstream& out);
+  // "module [name [detail]]" writes the module status table; answered_here.
+  virtual int module_status(std::vector<std::string>& tokens, std::ostringstream& out);
 
   // A name already present keeps its first handler.
   void register_command(const std::string& name, handler h);

@@ -20,7 +20,7 @@ namespace zorvi {
 namespace {
 
 // Whether something other than a terminal feeds standard input: then that
-// input stays, as a console that already exists would on the original system.
+// input stays, as an existing console would, and no terminal is opened.
 bool input_is_fed(int fd) {
   struct stat info = {};
   if (fstat(fd, &info) != 0) return false;

@@ -1,6 +1,8 @@
 #pragma once
 // The engine's text commands carried out against a play context: quit, load,
-// seek, pause, picture, sound and dump commands with their usage replies.
+// seek, pause, picture, sound and dump commands. Each is one row of a table
+// with its handler, its variant (for names that share a handler) and the
+// usage text it replies with when its arguments do not fit.
 #include "PlayCore/ffmpeg/core/host_messages.h"
 
 #include <memory>

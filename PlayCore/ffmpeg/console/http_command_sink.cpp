@@ -96,13 +96,13 @@ int http_command_sink::listen() {
     retry_timer = std::make_unique<boost::asio::steady_timer>(service);
   } catch (const std::exception& e) {
     // The service's first I/O object makes its event queue: no descriptor for it.
-    net_log(qel::common::LM_ERROR, "http_command_sink::listen: %s\n", e.what());
+    NET_LOG(qel::common::LM_ERROR, "http_command_sink::listen: %s\n", e.what());
     acceptor.reset();
     return err_failed;
   }
   io = &service;
   if (!peer_owners.open())
-    net_log(qel::common::LM_WARNING, "http_command_sink::listen: no socket to check peers with yet: %s\n",
+    NET_LOG(qel::common::LM_WARNING, "http_command_sink::listen: no socket to check peers with yet: %s\n",
             std::strerror(errno));
   const uint16_t first = config::instance()->command_port;
   for (uint32_t port = first; first != 0 && port <= 65535; ++port) {
@@ -170,7 +170,7 @@ void http_command_sink::handle_accept(http_connection::pointer connection, const
     if (peer_belongs_to(peer_owners, connection->socket(), answered_user)) {
       connection->read();
     } else {
-      net_log(qel::common::LM_INFO, "http_command_sink: a peer of another user is not answered\n");
+      NET_LOG(qel::common::LM_INFO, "http_command_sink: a peer of another user is not answered\n");
       connection->close(true, false);
     }
     accept_next();
@@ -178,7 +178,7 @@ void http_command_sink::handle_accept(http_connection::pointer connection, const
   }
   // Accepting goes on after a failure, but not at once: a failure such as
   // running out of descriptors would repeat at once, and spin.
-  net_log(qel::common::LM_INFO, "http_command_sink::handle_accept: %s\n", error.message().c_str());
+  NET_LOG(qel::common::LM_INFO, "http_command_sink::handle_accept: %s\n", error.message().c_str());
   retry_timer->expires_after(accept_retry_delay);
   retry_timer->async_wait([this](const boost::system::error_code& e) {
     if (!e) accept_next();
@@ -189,7 +189,7 @@ void http_command_sink::handle_request(const boost::system::error_code& error, h
   if (error) return;  // the connection closes itself
   http_request_parser* request = connection->parser() ? connection->parser()->as_request_parser() : nullptr;
   if (!request || request->method() != "GET" || !from_local_program(request->headers(), listening_port)) {
-    net_log(qel::common::LM_INFO, "http_command_sink: request not answered\n");
+    NET_LOG(qel::common::LM_INFO, "http_command_sink: request not answered\n");
     connection->close(true, false);
     return;
   }

@@ -91,13 +91,13 @@ int udp_command_sink::open() {
     timer = std::make_unique<boost::asio::steady_timer>(service, std::chrono::milliseconds(keepalive_ms));
   } catch (const std::exception& e) {
     // The service's first I/O object makes its event queue: no descriptor for it.
-    net_log(qel::common::LM_ERROR, "udp_command_sink::open: %s\n", e.what());
+    NET_LOG(qel::common::LM_ERROR, "udp_command_sink::open: %s\n", e.what());
     socket.reset();
     return err_failed;
   }
   io = &service;
   if (!sender_owners.open())
-    net_log(qel::common::LM_WARNING, "udp_command_sink::open: no socket to check senders with yet: %s\n",
+    NET_LOG(qel::common::LM_WARNING, "udp_command_sink::open: no socket to check senders with yet: %s\n",
             std::strerror(errno));
   timer->async_wait([this](const boost::system::error_code& e) { on_keepalive_timer(e, keepalive_ms); });
 
@@ -108,7 +108,7 @@ int udp_command_sink::open() {
     // Without a socket (no descriptor left) no other port does better.
     socket->open(ip::udp::v4(), ec);
     if (ec) {
-      net_log(qel::common::LM_ERROR, "udp_command_sink::open: %s\n", ec.message().c_str());
+      NET_LOG(qel::common::LM_ERROR, "udp_command_sink::open: %s\n", ec.message().c_str());
       break;
     }
     try {
@@ -122,7 +122,7 @@ int udp_command_sink::open() {
       socket->set_option(boost::asio::socket_base::send_buffer_size(socket_buffer_bytes));
       socket->non_blocking(true);
     } catch (const boost::system::system_error& e) {
-      net_log(qel::common::LM_ERROR, "udp_command_sink::open port %u: %s\n", port, e.what());
+      NET_LOG(qel::common::LM_ERROR, "udp_command_sink::open port %u: %s\n", port, e.what());
       socket->close(ec);
       continue;
     }
@@ -167,7 +167,7 @@ void udp_command_sink::handle_receive(const boost::system::error_code& error, si
     receive_buffer.consume(receive_buffer.size());
   } else if (!sender_belongs_to(sender_owners, sender, local_endpoint, answered_user)) {
     // Another user's program gets no answer, and its bytes are not kept.
-    net_log(qel::common::LM_INFO, "udp_command_sink: a sender of another user is not answered\n");
+    NET_LOG(qel::common::LM_INFO, "udp_command_sink: a sender of another user is not answered\n");
     receive_buffer.commit(bytes);
     receive_buffer.consume(receive_buffer.size());
   } else {

@@ -90,7 +90,7 @@ int audio_decoder_ffmpeg::decode(payload* p) {
     ctx->audio_frames.push(std::move(out), 0);
   });
   if (drain) ctx->audio_finished_serial = p->serial;
-  if (ret < 0) ENGINE_LOG(log_debug, "audio decoder: packet dropped ret %d", ret);
+  if (ret < 0) ENGINE_LOG(log_debug, "audio decoder: packet dropped ret %d (%s)", ret, engine_error_text(ret).c_str());
   return 0;
 }
 

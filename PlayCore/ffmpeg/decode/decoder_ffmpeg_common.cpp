@@ -50,7 +50,8 @@ int ffmpeg_codec::open(play_context* ctx, int stream, const std::string& forced_
   ret = avcodec_open2(codec_, codec, &opts);
   av_dict_free(&opts);
   if (ret < 0) {
-    ENGINE_LOG(log_info, "decoder: avcodec_open2 failed for stream %d ret %d", stream, ret);
+    ENGINE_LOG(log_info, "decoder: avcodec_open2 failed for stream %d ret %d (%s)", stream, ret,
+               engine_error_text(ret).c_str());
     free_context();
     return ret;
   }

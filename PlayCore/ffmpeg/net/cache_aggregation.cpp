@@ -47,9 +47,9 @@ int cache_aggregation::insert_cache_block_i(int64_t start, int64_t end, const ch
   }
   if (out) *out = b;
   insert_block_locked(b);
-  net_log(qel::common::LM_DEBUG,
-      "cache_aggregation::insert_cache_block_i #%d bst %u size %d [%" PRId64 ", %" PRId64 "]\n", id.load(),
-      kind, length, start, end);
+  NET_LOG(qel::common::LM_DEBUG,
+          "cache_aggregation::insert_cache_block_i #%d bst %u size %d [%" PRId64 ", %" PRId64 "]\n", id.load(), kind,
+          length, start, end);
   return 0;
 }
 
@@ -59,8 +59,8 @@ int cache_aggregation::put_cache_block(const block_list& list) {
   for (const block& b : list) {
     if (!is_data(b) || b->get_start() > b->get_end()) continue;
     if (merge_block(b) != 0) continue;
-    net_log(qel::common::LM_DEBUG, "buffer::put_cache_block #%d start %" PRId64 " end %" PRId64 " size %u\n", id.load(),
-        b->get_start(), b->get_end(), static_cast<unsigned>(b->size()));
+    NET_LOG(qel::common::LM_DEBUG, "buffer::put_cache_block #%d start %" PRId64 " end %" PRId64 " size %u\n", id.load(),
+            b->get_start(), b->get_end(), static_cast<unsigned>(b->size()));
   }
   return 0;
 }
@@ -153,17 +153,17 @@ int cache_aggregation::get_cache_block(int64_t offset, unsigned char* destinatio
       break;
     }
     *got = copy_cached_locked(offset, destination, size);
-    net_log(qel::common::LM_DEBUG,
-        "cache_aggregation::get_cache_block #%d off %" PRId64 " size %d bytes_got %d range [%" PRId64 ", %" PRId64
-        "]\n",
-        id.load(), offset, size, *got, offset, offset + *got - 1);
+    NET_LOG(qel::common::LM_DEBUG,
+            "cache_aggregation::get_cache_block #%d off %" PRId64 " size %d bytes_got %d range [%" PRId64 ", %" PRId64
+            "]\n",
+            id.load(), offset, size, *got, offset, offset + *got - 1);
     if (*got > 0) {
       result = 1;
       break;
     }
     if (waiting == pending.end()) waiting = pending_at_locked(offset);
     const uint64_t seen = waiting->wakes;
-    net_log(qel::common::LM_INFO, "get_cache_block blocked #%d %" PRId64 "!!!\n", id.load(), offset);
+    NET_LOG(qel::common::LM_INFO, "get_cache_block blocked #%d %" PRId64 "!!!\n", id.load(), offset);
     while (waiting->wakes == seen && abort.load() == 0) woken.wait_for(guard, abort_poll);
     const int wake_result = waiting->wakes != seen ? waiting->result : 0;
     if (wake_result < 0 || abort.load() != 0) {
@@ -221,19 +221,19 @@ int cache_aggregation::check_cache_block(int64_t offset, std::vector<block_list>
       run_end = b.get_end();
     }
     total = std::min<int64_t>(total + span_bytes(position, b.get_end()), open_range_end);
-    net_log(qel::common::LM_DEBUG,
-        "cache_aggregation::check_cache_block #%d off %" PRId64 " got %d bst %u range [%" PRId64 ", %" PRId64 "]\n",
-        id.load(), offset, log_int(total), b.get_id(), position, b.get_end());
+    NET_LOG(qel::common::LM_DEBUG,
+            "cache_aggregation::check_cache_block #%d off %" PRId64 " got %d bst %u range [%" PRId64 ", %" PRId64 "]\n",
+            id.load(), offset, log_int(total), b.get_id(), position, b.get_end());
     position = offset_after(b.get_end());
   }
   if (missing) {
     if (st.load() == 0) {
       const int64_t request_end = it == blocks.end() ? -1 : run_end;
       requests[0].push_back(std::make_shared<buffer>(run_start, request_end, hole_kind));
-      net_log(qel::common::LM_DEBUG,
-          "cache_aggregation::check_cache_block #%d off %" PRId64 " bytes %d schedule range st %d [%" PRId64
-          ", %" PRId64 "]\n",
-          id.load(), offset, log_int(span_bytes(position, range_end)), st.load(), run_start, range_end);
+      NET_LOG(qel::common::LM_DEBUG,
+              "cache_aggregation::check_cache_block #%d off %" PRId64 " bytes %d schedule range st %d [%" PRId64
+              ", %" PRId64 "]\n",
+              id.load(), offset, log_int(span_bytes(position, range_end)), st.load(), run_start, range_end);
     }
   } else {
     complete_end = offset_after(range_end);
@@ -246,8 +246,8 @@ void cache_aggregation::max_offset(int64_t new_end) {
   std::lock_guard<std::mutex> guard(lock);
   if (new_end == range_end && new_end != open_range_end) return;
   if (new_end < range_start) return;
-  net_log(qel::common::LM_INFO, "cache_aggregation::max_offset #%d %" PRId64 " -> %" PRId64 "\n", id.load(), range_end,
-      new_end);
+  NET_LOG(qel::common::LM_INFO, "cache_aggregation::max_offset #%d %" PRId64 " -> %" PRId64 "\n", id.load(), range_end,
+          new_end);
   range_end = new_end;
   if (blocks.empty()) {
     insert_cache_block_i(range_start, new_end, nullptr, 0, hole_kind, nullptr);

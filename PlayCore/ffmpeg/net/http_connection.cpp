@@ -120,7 +120,7 @@ void http_connection::guarded(const char* where, Body&& body) {
 }
 
 void http_connection::fail_on_exception(const char* where, const error_code& ec, const char* what) {
-  net_log(LM_ERROR, "http_connection::%s: exception: %s\n", where, what);
+  NET_LOG(LM_ERROR, "http_connection::%s: exception: %s\n", where, what);
   if (closed_) return;
   flags_.closing = true;
   // An owner callback that threw is not called again.
@@ -128,7 +128,7 @@ void http_connection::fail_on_exception(const char* where, const error_code& ec,
     try {
       callback(ec);
     } catch (...) {
-      net_log(LM_ERROR, "http_connection::%s: the owner's callback threw\n", where);
+      NET_LOG(LM_ERROR, "http_connection::%s: the owner's callback threw\n", where);
     }
   }
   in_callback_ = false;
@@ -183,7 +183,7 @@ void http_connection::resolve(const error_code& ec, tcp::resolver::results_type 
   std::string line = "'" + host_ + "' resolved as:";
   for (const auto& endpoint : endpoints_)
     line += " " + endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
-  net_log(LM_INFO, "%s\n", line.c_str());
+  NET_LOG(LM_INFO, "%s\n", line.c_str());
   connect_or_fail();
 }
 
@@ -223,7 +223,7 @@ int http_connection::connect(const tcp::endpoint& endpoint) {
     attempt->async_connect(endpoint, done);
   connect_started_ = now();
   last_activity_ = pt::pos_infin;
-  net_log(LM_INFO, "[0x%08lx]Connect to %s:%u nth %d\n", socket_tag(attempt.get()),
+  NET_LOG(LM_INFO, "[0x%08lx]Connect to %s:%u nth %d\n", socket_tag(attempt.get()),
           endpoint.address().to_string().c_str(), endpoint.port(), connect_attempts_);
   // One connect time-out covers every address tried: the first attempt sets
   // the deadline, the others get what is left of it.
@@ -239,7 +239,7 @@ void http_connection::handle_connect(const error_code& ec, std::shared_ptr<tcp::
   if (closed_) return;
   if (socket && socket != socket_) return;  // an attempt that was given up
   ENGINE_LOG(log_debug | log_debug_channel, "ec=%s", ec.message().c_str());
-  net_log(LM_INFO, "http_connection::handle_connect [0x%08lx] ec %d %s\n", socket_tag(socket_.get()), ec.value(),
+  NET_LOG(LM_INFO, "http_connection::handle_connect [0x%08lx] ec %d %s\n", socket_tag(socket_.get()), ec.value(),
           ec.message().c_str());
   if (ec) {
     // The next resolved address gets its attempt while the connect time-out
@@ -283,11 +283,11 @@ void http_connection::write_all(bool server_reply) {
 }
 
 void http_connection::handle_write(const error_code& ec, size_t bytes) {
-  net_log(LM_DEBUG, "http_connection::handle_write err %d msg %s bytes_transferred %zu bytes\n", ec.value(),
+  NET_LOG(LM_DEBUG, "http_connection::handle_write err %d msg %s bytes_transferred %zu bytes\n", ec.value(),
           ec.message().c_str(), bytes);
   if (ec == boost::asio::error::operation_aborted || closed_) return;
   if (ec) {
-    net_log(LM_INFO, "http_connection::handle_write: error=%s\n", ec.message().c_str());
+    NET_LOG(LM_INFO, "http_connection::handle_write: error=%s\n", ec.message().c_str());
     flags_.closing = true;
     callback(ec);
     return;
@@ -295,7 +295,7 @@ void http_connection::handle_write(const error_code& ec, size_t bytes) {
   last_activity_ = now();
   for (const auto& piece : pending_) {
     const auto text = piece->data();
-    net_log(LM_INFO, "handle_write: %.*s", static_cast<int>(std::min<size_t>(text.size(), 1024)),
+    NET_LOG(LM_INFO, "handle_write: %.*s", static_cast<int>(std::min<size_t>(text.size(), 1024)),
             static_cast<const char*>(text.data()));
   }
   if (!make_receive_buffer()) return;
@@ -334,7 +334,7 @@ int http_connection::read() {
     start_read();
     if (expires(idle_timeout_)) arm_timer(idle_timeout_, 1000);
   } catch (const std::exception& e) {
-    net_log(LM_ERROR, "http_connection::read: exception: %s\n", e.what());
+    NET_LOG(LM_ERROR, "http_connection::read: exception: %s\n", e.what());
     return err_failed;
   }
   return 0;
@@ -342,7 +342,7 @@ int http_connection::read() {
 
 void http_connection::handle_read(const error_code& ec, size_t bytes) {
   reading_ = false;
-  net_log(LM_DEBUG, "http_connection::handle_read err %d msg %s bytes_transferred %zu bytes\n", ec.value(),
+  NET_LOG(LM_DEBUG, "http_connection::handle_read err %d msg %s bytes_transferred %zu bytes\n", ec.value(),
           ec.message().c_str(), bytes);
   if (!ec && !closed_) receive_->commit(bytes);
   if (bytes_received_ == 0 && bytes > 0 && !ec && !closed_) {
@@ -350,18 +350,18 @@ void http_connection::handle_read(const error_code& ec, size_t bytes) {
     const std::string text(static_cast<const char*>(unread.data()) + unread.size() - bytes, bytes);
     size_t end = text.find("\n\n");
     if (end == std::string::npos) end = text.find("\r\n\r\n");
-    net_log(LM_INFO, "http_connection: response(%s header) %s\n", end != std::string::npos ? "full" : "partial",
+    NET_LOG(LM_INFO, "http_connection: response(%s header) %s\n", end != std::string::npos ? "full" : "partial",
             text.substr(0, end).c_str());
   }
   bytes_received_ += static_cast<int64_t>(bytes);
   if (bytes_received_ <= 262144)
-    net_log(LM_INFO, "http_connection: recv bytes %zu, total bytes %lld\n", bytes,
+    NET_LOG(LM_INFO, "http_connection: recv bytes %zu, total bytes %lld\n", bytes,
             static_cast<long long>(bytes_received_));
   retry_allowed_ = false;
   if (ec == boost::asio::error::operation_aborted || closed_) return;
   if (ec) {
     if (ec != boost::asio::error::eof && ec != boost::asio::error::shut_down)
-      net_log(LM_INFO, "http_connection::handle_read: err=%s\n", ec.message().c_str());
+      NET_LOG(LM_INFO, "http_connection::handle_read: err=%s\n", ec.message().c_str());
     flags_.closing = true;
     // A reply body without a length ends where the peer closes: that end
     // is its success.
@@ -425,7 +425,7 @@ void http_connection::handle_write_completed(const error_code& ec, size_t bytes)
   writing_ = false;
   if (ec == boost::asio::error::operation_aborted || closed_) return;
   if (ec) {
-    net_log(LM_INFO, "http_connection::handle_write_completed: error=%s\n", ec.message().c_str());
+    NET_LOG(LM_INFO, "http_connection::handle_write_completed: error=%s\n", ec.message().c_str());
     flags_.closing = true;
     callback(ec);
     return;
@@ -439,12 +439,12 @@ void http_connection::handle_write_completed(const error_code& ec, size_t bytes)
     in_callback_ = false;
   }
   flags_.closing = true;
-  net_log(LM_INFO, "http_connection::handle_write_completed\n");
+  NET_LOG(LM_INFO, "http_connection::handle_write_completed\n");
   close(true, false);
 }
 
 void http_connection::callback(const error_code& ec) {
-  net_log(LM_DEBUG, "http_connection::callback err %d msg %s\n", ec.value(), ec.message().c_str());
+  NET_LOG(LM_DEBUG, "http_connection::callback err %d msg %s\n", ec.value(), ec.message().c_str());
   const bool connect_outcome = ec.category() == get_zorvi_error_category() && ec.value() >= 1 && ec.value() <= 3;
   callback_type owner = connect_outcome && !server_side_ ? on_connect_ : on_data_;
   if (owner) {
@@ -453,20 +453,20 @@ void http_connection::callback(const error_code& ec) {
     in_callback_ = false;
   }
   if (flags_.closing && !closed_) {
-    net_log(LM_INFO, "http_connection::callback close\n");
+    NET_LOG(LM_INFO, "http_connection::callback close\n");
     close(true, false);
   }
 }
 
 int http_connection::close(bool force, bool async) {
   if (closed_) return err_refused;
-  net_log(LM_DEBUG, "http_connection::close force %d async %d\n", force, async);
+  NET_LOG(LM_DEBUG, "http_connection::close force %d async %d\n", force, async);
   if (async) {
     auto self = shared_from_this();
     boost::asio::post(*io_, [self, force] { self->close(force, false); });
     return 0;
   }
-  net_log(LM_INFO, "http_connection::close force %d async %d\n", force, 0);
+  NET_LOG(LM_INFO, "http_connection::close force %d async %d\n", force, 0);
   closed_ = true;
   idle_timeout_ = pt::seconds(0);
   connect_timeout_ = pt::seconds(0);
@@ -523,7 +523,7 @@ bool http_connection::redirect() {
   http_headers headers;
   const std::string path = target.path.empty() ? "/" : target.path;
   if (http_write_request(request, "GET", path, target.host, target.port, headers, false, nullptr) != 0) return false;
-  net_log(LM_INFO, "http_connection::redirect to %s:%u%s\n", target.host.c_str(), target.port, path.c_str());
+  NET_LOG(LM_INFO, "http_connection::redirect to %s:%u%s\n", target.host.c_str(), target.port, path.c_str());
   reset();
   enqueue(request);
   return start(target.host, target.port, boost::asio::ip::address()) == 0;
@@ -551,11 +551,11 @@ void http_connection::handle_timer(const error_code& ec, int period_ms) {
 
 void http_connection::handle_connection_idle_timeout() {
   if (!server_side_ && retry_allowed_ && connect_attempts_ < connect_attempt_limit_) {
-    net_log(LM_INFO, "http_connection::handle_connection_idle_timeout invoke handle_connect\n");
+    NET_LOG(LM_INFO, "http_connection::handle_connection_idle_timeout invoke handle_connect\n");
     handle_connect(make_zorvi_error(zorvi_errc::conn_idle_timeout), nullptr);
     return;
   }
-  net_log(LM_INFO, "http_connection::handle_connection_idle_timeout invoke callback\n");
+  NET_LOG(LM_INFO, "http_connection::handle_connection_idle_timeout invoke callback\n");
   flags_.closing = true;
   callback(make_zorvi_error(zorvi_errc::conn_idle_timeout));
 }

@@ -103,7 +103,7 @@ boost::tribool http_request_parser::unsized_body(http_connection_flags&, std::sh
 
 void http_request_parser::leave(http_connection_flags& conn) {
   if (state_ != st::erroneous) return;
-  net_log(qel::common::LM_INFO, "http_request_parser::consume should_close_sock_ set\n");
+  NET_LOG(qel::common::LM_INFO, "http_request_parser::consume should_close_sock_ set\n");
   conn.closing = true;
 }
 

@@ -232,7 +232,7 @@ boost::tribool http_response_parser::chunk_data_step(http_connection_flags& conn
 
 void http_response_parser::leave(http_connection_flags& conn) {
   if (state_ != st::erroneous && !(state_ == st::finished && !conn.keep_alive)) return;
-  net_log(qel::common::LM_DEBUG, "http_response_parser::consume should_close_sock_ set\n");
+  NET_LOG(qel::common::LM_DEBUG, "http_response_parser::consume should_close_sock_ set\n");
   conn.closing = true;
 }
 

@@ -1,15 +1,13 @@
 #include "PlayCore/ffmpeg/net/net_log.h"
 
-#include "PlayCore/ffmpeg/core/engine_log.h"
-
 #include <cstdarg>
 
 namespace zorvi {
 
-void net_log(unsigned level, const char* format, ...) {
+void net_log(const platform::debug_origin& origin, unsigned level, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  engine_vlog(PLATFORM_DEBUG_ORIGIN, level, format, args);
+  engine_vlog(origin, level, format, args);
   va_end(args);
 }
 

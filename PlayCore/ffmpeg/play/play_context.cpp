@@ -277,7 +277,8 @@ void play_context::set_error_code_once(int code) {
 
 void play_context::notify_exit(const char* reason, int code) {
   const int err = error_code;
-  ENGINE_LOG(log_info, "play_context::notify_exit %s", reason ? reason : "");
+  ENGINE_LOG(log_info, "play_context::notify_exit %s (%d: %s)", reason ? reason : "", err,
+             engine_error_text(err).c_str());
   if (!(ad_mode && err == 0)) post_message(video_window, WM_PLAY_VIDEO_CLOSE, 0, code);
   ENGINE_LOG(log_status, "ID_IQ: lo %hd hi %hd\n", static_cast<short>(err & 0xFFFF),
            static_cast<short>((static_cast<unsigned>(err) >> 16) & 0xFFFF));

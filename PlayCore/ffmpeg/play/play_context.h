@@ -1,6 +1,7 @@
 #pragma once
 // One play of one media location: the byte sources, the demuxer, the three
 // decoders, the outputs, six payload queues, three clocks and six threads.
+#include "PlayCore/ffmpeg/core/engine_errors.h"
 #include "PlayCore/ffmpeg/core/host_messages.h"
 #include "PlayCore/ffmpeg/core/option_backup.h"
 #include "PlayCore/ffmpeg/output/audio_params.h"
@@ -40,20 +41,6 @@ class audio_out;
 // Window messages the engine posts to its own video window.
 constexpr uint32_t WM_PLAY_VIDEO_LAYOUT = 1124;
 constexpr uint32_t WM_PLAY_VIDEO_CLOSE = 1125;
-
-// Error codes a play ends with.
-constexpr int play_error_window_destroyed = -45535;
-constexpr int play_error_host_gone = -45534;
-constexpr int play_error_timeout = -45533;
-// The media ended (or has nothing to play) and nothing was shown or heard:
-// no video or audio stream, every decoder failed, or no frame decoded.
-constexpr int play_error_nothing_played = -45532;
-// Open failures: 0xFFFF0000 with the 16-bit cause.
-constexpr int compose_open_error(int code) { return static_cast<int>(0xFFFF0000u | (code & 0xFFFF)); }
-// Audio-output failures: 0xFF004E27 with the low byte of the negated result in the third byte.
-constexpr int compose_audio_error(int result) {
-  return static_cast<int>(0xFF004E27u | ((static_cast<unsigned>(-result) & 0xFFu) << 16));
-}
 
 // Media types of the stream tables.
 enum stream_type : int { stream_video = 0, stream_audio = 1, stream_subtitle = 2 };

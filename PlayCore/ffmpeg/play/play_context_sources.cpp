@@ -50,9 +50,10 @@ int play_context::open(const std::vector<std::string>& urls, int keep) {
       sources_.push_back(entry.second);
     }
     if (!keep) {
-      // A location that replaces another starts where it says, not where
-      // the last one was (the first keeps the play's own start).
-      if (!replaced.empty()) start_position = -1.0;
+      // A location starts where the command line's -ss says, unless it
+      // says otherwise itself when its source opens; never where the last
+      // one was, nor where the last one's own start was.
+      start_position = settings_.ss;
       ad_mode = !urls_.empty() && urls_.front().compare(0, zq_ad_scheme.size(), zq_ad_scheme) == 0;
       // Nor does it inherit the last one's buffering.
       buffering = 0;

@@ -1,7 +1,8 @@
 // The time and volume sliders under the real mouse: a click on the groove
-// seeks (or sets the volume) at once, a drag reports as the Parts say, the
-// engine cannot move a held slider, and the play-point tip follows the mouse
-// with the time under it and stays inside the slider.
+// seeks (or sets the volume) at once, a drag of the time slider seeks once on
+// release while the volume reports each new value, the engine cannot move a
+// held slider, and the play-point tip follows the mouse with the time under
+// it and stays inside the slider.
 #include "app/controls/play_point_tip_panel.h"
 #include "app/controls/play_time_slider.h"
 #include "app/controls/slider_geometry.h"

@@ -1,4 +1,4 @@
-// The main window's reading of status texts and handed-over command lines.
+// The main window's reading of status texts.
 #include "app/frame/play_road_policy.h"
 
 #include <gtest/gtest.h>
@@ -47,29 +47,6 @@ TEST(PlayRoadPolicy, NumbersAreReadInTheCLocaleWhateverTheProcessLocale) {
   EXPECT_DOUBLE_EQ(c_atof("N/A"), 0);
   EXPECT_DOUBLE_EQ(c_atof(""), 0);
   std::setlocale(LC_NUMERIC, saved.c_str());
-}
-
-QString handed(const std::u16string& line) { return handed_over_path(line.data(), line.size() * 2); }
-
-TEST(PlayRoadPolicy, TheHandedOverPathIsTheFirstArgumentWhole) {
-  EXPECT_EQ(handed(u"\"/opt/VelorPlayer\" \"/媒体/a b.mp4\""), QString::fromUtf8("/媒体/a b.mp4"));
-  EXPECT_EQ(handed(u"\"/opt/VelorPlayer\" \"/a.mp4\" \"/b.mp4\""), "/a.mp4");
-  EXPECT_EQ(handed(u"\"/opt/VelorPlayer\" /a.mp4"), "/a.mp4");
-  EXPECT_EQ(handed(u"\"/opt/Velor\\\"Player\" \"/clip\\\".mp4\""), "/clip\".mp4") << "quotes in names";
-  EXPECT_EQ(handed(u"\"/opt/VelorPlayer\""), "");
-  EXPECT_EQ(handed(u""), "");
-  EXPECT_EQ(handed_over_path(nullptr, 0), "");
-
-  // Longer than the 1023 characters a Windows buffer would hold.
-  const std::u16string name(4000, u'n');
-  EXPECT_EQ(handed(u"\"/p\" \"/" + name + u".mp4\""), "/" + QString::fromStdU16String(name) + ".mp4");
-  // The bytes of a name that are not UTF-8 stay the lone surrogates they came as.
-  const std::u16string gbk = {u'/', 0xDCB2, 0xDCE2, u'.', u'm', u'p', u'4'};
-  const QString got = handed(u"\"/p\" \"" + gbk + u"\"");
-  ASSERT_EQ(got.size(), 7);
-  EXPECT_EQ(got[1].unicode(), 0xDCB2);
-  EXPECT_EQ(got[2].unicode(), 0xDCE2);
-  EXPECT_EQ(handed_over_path(u"\"/p\" \"/a\"", 7), "") << "an odd byte count reads whole characters";
 }
 
 }  // namespace

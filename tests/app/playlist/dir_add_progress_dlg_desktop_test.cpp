@@ -69,7 +69,9 @@ TEST_F(DirAddTest, TheSearchEndsTheDialogWithTheMediaFilesFound) {
     std::vector<QString> files;
   } cases[] = {
       {"no media", {folder("empty")}, {}},
-      {"media in a tree", {folder("media")}, {path("media/a.mkv"), path("media/movie.rm"), path("media/sub/c.flv")}},
+      {"media in a tree, extensions in any case",
+       {folder("media")},
+       {path("media/a.mkv"), path("media/b.MKV"), path("media/movie.rm"), path("media/sub/c.flv")}},
       {"empty and missing folders are passed over",
        {"", path("missing"), folder("media/sub")},
        {path("media/sub/c.flv")}},

@@ -1,8 +1,10 @@
 #include "app/playlist/play_list_file.h"
 
 #include "app/media/file_names.h"
+#include "tests/app/support/full_play_list.h"
 #include "tests/app/support/player_home.h"
 #include "tests/app/support/qt_app.h"
+#include "tests/support/bound_by_modes.h"
 #include "tests/support/odd_files.h"
 #include "tests/support/temp_folder.h"
 
@@ -28,6 +30,14 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 void put(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The contents of the copies kept beside "playlist" in the folder.
+std::vector<std::string> kept_copies(const Temp_Folder& dir) {
+  std::vector<std::string> copies;
+  for (const QString& name : QDir(qs(dir.path())).entryList({"playlist.damaged-*"}, QDir::Files, QDir::Name))
+    copies.push_back(velor_test::player_home::read(dir / name.toStdString()));
+  return copies;
 }
 
 std::vector<play_list_entry> read_ok(const std::string& path) {
@@ -192,9 +202,33 @@ TEST(PlayListFileTest, AListThatDoesNotReadIsKeptUntilTheListChanges) {
   // The exit saves the list unchanged: the file is left for a person to mend.
   EXPECT_TRUE(write_play_list_file(qs(path), rows));
   EXPECT_EQ(QFile(qs(path)).size(), qint64(damaged.size()));
-  // A change is saved in its place.
+  // A change is saved in its place, the damaged file kept beside it.
   EXPECT_TRUE(write_play_list_file(qs(path), {{"/m/b.mp4", false}}));
   ASSERT_EQ(read_ok(path).size(), 1u);
+  EXPECT_EQ(kept_copies(dir), std::vector<std::string>{damaged});
+}
+
+// A list its owner cannot read (mode 0200): the first change is saved in a
+// file of the normal mode, the old list kept beside it, and the next start
+// reads the change.
+TEST(PlayListFileTest, AListItsOwnerCannotReadIsKeptBesideTheChangedOne) {
+  Temp_Folder dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);  // the test runs as nobody when it is root
+  const std::string path = dir / "playlist";
+  const std::string three = R"({"list": [{"name": "/m/a.mp4"}, {"name": "/m/b.mp4"}, {"name": "/m/c.mp4"}]})";
+  EXPECT_EQ(velor_test::run_bound_by_modes([&]() -> std::string {
+              put(path, three);
+              chmod(path.c_str(), 0200);
+              std::vector<play_list_entry> rows;
+              if (read_play_list_file(qs(path), rows)) return "read a file it cannot read";
+              if (!write_play_list_file(qs(path), {{"/m/new.mp4", false}})) return "the change was not saved";
+              struct stat st {};
+              if (stat(path.c_str(), &st) != 0 || (st.st_mode & 07777) != 0600) return "the new list is not 0600";
+              if (!read_play_list_file(qs(path), rows) || rows.size() != 1) return "the change does not read back";
+              if (kept_copies(dir) != std::vector<std::string>{three}) return "the old list was not kept";
+              return "";
+            }),
+            "");
 }
 
 TEST(PlayListFileTest, AListThatIsNoRegularFileIsLeftAsItIs) {
@@ -227,6 +261,8 @@ TEST(PlayListFileTest, AListThatIsNoRegularFileIsLeftAsItIs) {
     struct stat after {};
     ASSERT_EQ(stat(path.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino == before.st_ino && after.st_size == before.st_size, !r.replaced);
+    EXPECT_EQ(kept_copies(dir).size(), r.replaced ? 1u : 0u) << "a regular file replaced is kept beside";
+    std::system(("rm -f '" + path + "'.damaged-*").c_str());
   }
 }
 
@@ -248,6 +284,70 @@ TEST(PlayListFileTest, ASaveCutShortKeepsTheOldListWhole) {
   EXPECT_EQ(kept[0].name, "/m/old.mp4");
   EXPECT_TRUE(write_play_list_file(qs(path), longer)) << "and once there is room it is saved";
   EXPECT_EQ(read_ok(path).size(), longer.size());
+}
+
+// What the player's own text of a row takes, for names of every kind of
+// character: the panel's bound rests on it.
+TEST(PlayListFileTest, ARowTakesTheBytesItsTextHas) {
+  velor_test::qt_core_app();
+  QString every_ascii;
+  for (char16_t c = 0; c < 0x80; ++c) every_ascii += QChar(c);
+  const QString names[] = {
+      "",
+      "/m/a.mp4",
+      every_ascii,
+      "/媒体/é\u2028\ufffe",
+      velor::PathFromBytes("/m/\xB2\xE2.mp4"),  // lone surrogates
+      QString::fromUtf16(u"/m/\U0001F600 \xD83D \xDE00"),  // a pair, and each half alone
+  };
+  for (const QString& name : names) {
+    const size_t text = size_t(play_list_to_json({{name, false}}).size());
+    EXPECT_EQ(text, play_list_base_bytes() + play_list_row_bytes(name) - 1) << name.toStdString();
+    EXPECT_EQ(size_t(play_list_to_json({{name, true}}).size()), text - 1) << "a mark takes one byte less";
+  }
+  const std::vector<play_list_entry> two = {{names[1], false}, {names[3], false}};
+  EXPECT_EQ(size_t(play_list_to_json(two).size()),
+            play_list_base_bytes() + play_list_row_bytes(names[1]) + play_list_row_bytes(names[3]) - 1);
+}
+
+// One bound for the writer and the reader: a list whose text ends at the
+// bound is saved and read back whole; one row more is not saved, and the
+// list saved before stays. A file of another program's making that is within
+// the bound, but whose rows the player's own text would carry past it, is
+// refused as over the bound too (and kept for a person to mend).
+TEST(PlayListFileTest, AListAtTheBoundReadsBackAndOnePastItIsNotWritten) {
+  velor_test::qt_core_app();
+  Temp_Folder dir;
+  const std::string path = dir / "playlist";
+  std::vector<play_list_entry> rows;
+  size_t bytes = play_list_base_bytes();
+  for (const QString& name : velor_test::names_filling_the_play_list()) {
+    rows.push_back({name, false});
+    bytes += play_list_row_bytes(name);
+  }
+  ASSERT_EQ(bytes, kMaxPlayListBytes);
+
+  ASSERT_TRUE(write_play_list_file(qs(path), rows));
+  EXPECT_EQ(size_t(QFile(qs(path)).size()), kMaxPlayListBytes - 1) << "the last row has no comma";
+  std::vector<play_list_entry> back;
+  ASSERT_TRUE(read_play_list_file(qs(path), back));
+  ASSERT_EQ(back.size(), rows.size());
+  EXPECT_EQ(back.back().name, rows.back().name);
+
+  auto more = rows;
+  more.back().name += "xx";  // its text a byte past the bound
+  EXPECT_FALSE(write_play_list_file(qs(path), more));
+  back.clear();
+  ASSERT_TRUE(read_play_list_file(qs(path), back)) << "the list saved before stays";
+  EXPECT_EQ(back.size(), rows.size());
+
+  // Without indents the text of the same rows is well within the bound.
+  QByteArray compact = QJsonDocument::fromJson(play_list_to_json(more)).toJson(QJsonDocument::Compact);
+  ASSERT_LT(size_t(compact.size()), kMaxPlayListBytes);
+  put(path, compact.toStdString());
+  EXPECT_FALSE(read_play_list_file(qs(path), back = {}));
+  EXPECT_TRUE(write_play_list_file(qs(path), {}) ) << "an empty list does not replace it";
+  EXPECT_EQ(size_t(QFile(qs(path)).size()), size_t(compact.size()));
 }
 
 }  // namespace

@@ -3,12 +3,15 @@
 // reordering rows with the mouse, and the play-list file.
 #include "app/media/file_names.h"
 #include "app/media/media_info_data.h"
+#include "app/dialogs/msg_box.h"
 #include "app/playlist/list_ctrl_widget.h"
 #include "app/playlist/play_list_file.h"
 #include "app/playlist/play_list_item.h"
+#include "app/playlist/play_list_json.h"
 #include "app/playlist/play_list_panel.h"
 #include "app/settings/setting_cfg.h"
 #include "tests/app/support/file_dialog_input.h"
+#include "tests/app/support/full_play_list.h"
 #include "tests/app/support/qt_app.h"
 #include "tests/app/support/qt_input.h"
 #include "tests/support/temp_folder.h"
@@ -446,6 +449,48 @@ TEST_F(PlayListPanelTest, TheFileIsLoadedAtStartAndSavedWithMarksEvenWhenHidden)
   panel().SavePlayList();
   ASSERT_TRUE(read_play_list_file(play_list_file_path(), saved = {}));
   EXPECT_TRUE(saved.empty());
+}
+
+// The list takes rows while its saved text stays within the bound the file
+// is read back with: the row that reaches the bound is taken, the rows past
+// it are not, with one message for all refused at once; a row removed makes
+// room again, and the list saved at the exit reads back whole.
+TEST_F(PlayListPanelTest, AListAtItsBoundTakesNoMoreRowsAndSaysSo) {
+  const std::vector<QString> names = velor_test::names_filling_the_play_list();
+  for (const QString& n : names) ASSERT_TRUE(panel().AddItem(n, false));
+  EXPECT_EQ(panel().GetCount(), int(names.size()));
+
+  QStringList messages;
+  QTimer watcher;
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<CVLMsgBox*>(w);
+      if (!box || !box->isVisible()) continue;
+      messages << box->findChild<QLabel*>("Label_MsgContent")->text();
+      box->done(CVLMsgBox::ResultYes);
+    }
+  });
+  watcher.start(20);
+  EXPECT_FALSE(panel().AddItem("/m/a.mp4", false));
+  EXPECT_FALSE(panel().AddItem("/m/b.mp4", false));
+  EXPECT_TRUE(panel().AddItem(names.front(), false)) << "a row already listed is no new row";
+  EXPECT_EQ(panel().GetCount(), int(names.size()));
+  ASSERT_TRUE(qt_eventually([&] { return !messages.isEmpty(); }));
+  // A second message would have been asked for before this.
+  bool turned = false;
+  QTimer::singleShot(0, [&] { turned = true; });
+  ASSERT_TRUE(qt_eventually([&] { return turned; }));
+  EXPECT_EQ(messages, QStringList{"播放列表已满，其余文件没有加入播放列表。"});
+
+  ASSERT_TRUE(QMetaObject::invokeMethod(&panel(), "OnBnClickedBtnDelItem", Q_ARG(QString, names[1])));
+  EXPECT_TRUE(panel().AddItem("/m/a.mp4", false)) << "room again";
+  panel().SavePlayList();
+  std::vector<play_list_entry> saved;
+  ASSERT_TRUE(read_play_list_file(play_list_file_path(), saved));
+  EXPECT_EQ(saved.size(), names.size());
+  EXPECT_EQ(saved.back().name, "/m/a.mp4");
+  watcher.stop();
+  EXPECT_EQ(messages.size(), 1);
 }
 
 TEST_F(PlayListPanelTest, ADamagedFileGivesAnEmptyList) {

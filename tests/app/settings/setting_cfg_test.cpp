@@ -2,7 +2,9 @@
 // values the registry overrides, the saved file's shape, and hostile files
 // that load the defaults and are replaced only by the next save of a change.
 #include "app/settings/setting_cfg.h"
+#include "app/media/file_names.h"
 #include "services/reg_edit.h"
+#include "tests/support/bound_by_modes.h"
 #include "tests/support/odd_files.h"
 #include "tests/support/temp_folder.h"
 
@@ -40,6 +42,18 @@ class SettingCfg : public ::testing::Test {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+  }
+  // The contents of the copies kept beside "Config".
+  std::vector<std::string> kept_copies() const {
+    std::vector<std::string> copies;
+    const QDir folder(QString::fromStdString(dir_ / "home/data/vudeduvizi"));
+    for (const QString& name : folder.entryList({"Config.damaged-*"}, QDir::Files, QDir::Name)) {
+      std::ifstream in(folder.filePath(name).toStdString(), std::ios::binary);
+      std::stringstream s;
+      s << in.rdbuf();
+      copies.push_back(s.str());
+    }
+    return copies;
   }
   static void set_registry_text(platform::reg_key root, const std::wstring& key, const std::wstring& name,
                                 const std::wstring& value) {
@@ -199,6 +213,9 @@ TEST_F(SettingCfg, AHostileFileLoadsTheDefaultsAndIsReplacedOnlyByAChange) {
       CVLSettingCfg changed;
       changed.VolumeValue = 60;
     }
+    EXPECT_EQ(kept_copies(), r.loads ? std::vector<std::string>{} : std::vector<std::string>{r.bytes})
+        << "the file it could not read is kept beside the new one";
+    std::system(("rm -f '" + file_ + "'.damaged-*").c_str());
     // The store's end wrote a good file in its place.
     CVLSettingCfg saved;
     EXPECT_TRUE(saved.Load());
@@ -255,6 +272,49 @@ TEST_F(SettingCfg, AConfigThatIsNoRegularFileIsLeftAsItIs) {
     EXPECT_EQ(readlink(file_.c_str(), link, sizeof link - 1), ssize_t(target.size())) << "Config stays a link";
     EXPECT_EQ(CVLSettingCfg().VolumeValue, r.saves ? 70 : 50);
   }
+}
+
+// One byte that is not UTF-8 (a folder name from a GBK archive) costs no
+// setting: it is read as the play list reads such bytes, kept through a save
+// (as its escape) and read back the same.
+TEST_F(SettingCfg, AByteThatIsNotUtf8CostsNoSetting) {
+  write_file("{\"Config\": [{\"HideOnClose\": true}, {\"LastOpenDir\": \"/m/\xB2\xE2 clips\"},"
+             " {\"VolumeValue\": 80}, {\"HotKeyBoss\": \"17+66\"}]}");
+  {
+    CVLSettingCfg cfg;
+    EXPECT_TRUE(cfg.HideOnClose);
+    EXPECT_EQ(cfg.VolumeValue, 80);
+    EXPECT_EQ(cfg.HotKeyBoss, "17+66");
+    EXPECT_EQ(velor::PathToBytes(cfg.LastOpenDir), "/m/\xB2\xE2 clips");
+    cfg.VolumeValue = 81;
+  }
+  EXPECT_NE(read_file().find(R"("LastOpenDir": "/m/\udcb2\udce2 clips")"), std::string::npos) << read_file();
+  CVLSettingCfg again;
+  EXPECT_EQ(again.VolumeValue, 81);
+  EXPECT_EQ(velor::PathToBytes(again.LastOpenDir), "/m/\xB2\xE2 clips");
+  EXPECT_TRUE(kept_copies().empty()) << "nothing was damaged";
+}
+
+// A file its owner cannot read (mode 0200) loads the defaults; a change is
+// saved in a new file of the normal mode, the old one kept beside it.
+TEST_F(SettingCfg, AFileItsOwnerCannotReadIsKeptBesideTheChangedOne) {
+  ASSERT_EQ(chmod(dir_.path().c_str(), 0777), 0);  // the test runs as nobody when it is root
+  const std::string old_file = R"({"Config": [{"VolumeValue": 80}]})";
+  EXPECT_EQ(velor_test::run_bound_by_modes([&]() -> std::string {
+              write_file(old_file);
+              chmod(file_.c_str(), 0200);
+              {
+                CVLSettingCfg cfg;
+                if (cfg.VolumeValue != 50) return "read a file it cannot read";
+                cfg.VolumeValue = 60;
+              }
+              struct stat st {};
+              if (stat(file_.c_str(), &st) != 0 || (st.st_mode & 07777) != 0600) return "the new file is not 0600";
+              if (CVLSettingCfg().VolumeValue != 60) return "the change was not saved";
+              if (kept_copies() != std::vector<std::string>{old_file}) return "the old file was not kept";
+              return "";
+            }),
+            "");
 }
 
 TEST_F(SettingCfg, ANewFileIsPrivateAndAnOldOneKeepsItsMode) {

@@ -231,4 +231,65 @@ TEST(RegularFile, NewFoldersAreTheCallersOldOnesKeepTheirMode) {
   EXPECT_EQ(platform::make_folders(dir.file("file/a"), 0700), ENOTDIR);
 }
 
+// A file that could not be read is kept beside the new one, private and
+// readable again, the newest three copies of it at most; the new file gets
+// the mode of a new file. A link stays a link; what is not a regular file is
+// refused; a failed write puts the old file back as it was.
+TEST(RegularFile, ADamagedFileIsKeptBesideTheOneThatReplacesIt) {
+  wav_test::temp_folder dir;
+  const std::string path = dir.file("store");
+  const auto copies = [&] {
+    std::vector<std::string> found;
+    for (const std::string& name : names_in(dir.path()))
+      if (name.rfind("store.damaged-", 0) == 0) found.push_back(contents(dir.file(name)));
+    return found;
+  };
+  put(path, "damaged 1", 0200);
+  {
+    log_lines log;
+    ASSERT_EQ(platform::replace_damaged_file(path, "new 1", 0600), 0);
+    EXPECT_NE(log.all().find("it is kept as " + path + ".damaged-"), std::string::npos) << log.all();
+  }
+  EXPECT_EQ(contents(path), "new 1");
+  EXPECT_EQ(lstat_of(path).st.st_mode & 07777, 0600u) << "not the unreadable file's mode";
+  ASSERT_EQ(copies(), std::vector<std::string>{"damaged 1"});
+  for (const std::string& name : names_in(dir.path())) {
+    if (name == "store") continue;
+    EXPECT_EQ(lstat_of(dir.file(name)).st.st_mode & 07777, 0600u) << name;
+  }
+
+  // Within one second too: each copy gets a name of its own, the oldest go.
+  for (int i = 2; i <= 5; ++i) {
+    put(path, "damaged " + std::to_string(i), 0600);
+    ASSERT_EQ(platform::replace_damaged_file(path, "new " + std::to_string(i), 0600), 0);
+  }
+  EXPECT_EQ(copies(), (std::vector<std::string>{"damaged 3", "damaged 4", "damaged 5"}));
+
+  // Through a link: the target is kept beside itself, the link stays.
+  ASSERT_EQ(mkdir(dir.file("real").c_str(), 0700), 0);
+  put(dir.file("real/target"), "damaged target", 0600);
+  ASSERT_EQ(symlink("real/target", dir.file("link").c_str()), 0);
+  ASSERT_EQ(platform::replace_damaged_file(dir.file("link"), "new target", 0600), 0);
+  EXPECT_EQ(link_text(dir.file("link")), "real/target");
+  EXPECT_EQ(contents(dir.file("real/target")), "new target");
+  EXPECT_EQ(names_in(dir.file("real")).size(), 2u) << "the target and its copy";
+
+  // Nothing there: a plain write, no copy.
+  ASSERT_EQ(platform::replace_damaged_file(dir.file("fresh"), "x", 0600), 0);
+  EXPECT_EQ(contents(dir.file("fresh")), "x");
+
+  ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  EXPECT_EQ(platform::replace_damaged_file(dir.file("fifo"), "x", 0600), EPERM);
+  EXPECT_TRUE(S_ISFIFO(lstat_of(dir.file("fifo")).st.st_mode));
+
+  // A write that fails (a full disk) puts the old file back, mode and all.
+  put(path, "damaged 6", 0640);
+  const size_t before = names_in(dir.path()).size();
+  EXPECT_EQ(velor_test::with_file_size_limit(4, [&] { return platform::replace_damaged_file(path, "too long", 0600); }),
+            EFBIG);
+  EXPECT_EQ(contents(path), "damaged 6");
+  EXPECT_EQ(lstat_of(path).st.st_mode & 07777, 0640u);
+  EXPECT_EQ(names_in(dir.path()).size(), before);
+}
+
 }  // namespace

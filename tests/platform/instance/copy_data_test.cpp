@@ -5,6 +5,7 @@
 #include "platform/instance/copy_data.h"
 #include "platform/instance/named_mutex.h"
 
+#include "tests/support/scoped_runtime_folder.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unix_listener.h"
 
@@ -27,12 +28,12 @@ using namespace std::chrono;
 class CopyData : public ::testing::Test {
  protected:
   velor_test::Temp_Folder dir_;
-  velor_test::Scoped_Env runtime_{"XDG_RUNTIME_DIR", dir_.path()};
+  velor_test::Scoped_Runtime_Folder runtime_{dir_.path()};
 };
 
 // Takes one connection of the endpoint and reads one record from it.
 std::string receive_one(platform::copy_data_endpoint& endpoint, uint32_t max_size, uint32_t* tag = nullptr,
-                        bool answer = true) {
+                        bool answer = true, uint8_t result = 1, bool* sender_gone = nullptr) {
   pollfd p {endpoint.fd(), POLLIN, 0};
   if (poll(&p, 1, 5000) != 1) return "no connection";
   const int c = endpoint.accept_connection();
@@ -46,7 +47,8 @@ std::string receive_one(platform::copy_data_endpoint& endpoint, uint32_t max_siz
     if (n <= 0) break;
     reader.feed(buffer, static_cast<size_t>(n));
   }
-  if (answer && reader.complete()) platform::copy_data_endpoint::acknowledge(c);
+  if (sender_gone) *sender_gone = platform::copy_data_endpoint::sender_gone(c);
+  if (answer && reader.complete()) platform::copy_data_endpoint::acknowledge(c, result);
   close(c);
   if (!reader.complete()) return "incomplete";
   const platform::copy_data_struct r = reader.record();
@@ -109,8 +111,8 @@ TEST_F(CopyData, AHolderThatDiesLeavesNeitherLockNorSocketToACopyOfIt) {
 }
 
 TEST_F(CopyData, ALockThatCannotBeMadeCountsAsTaken) {
-  velor_test::Scoped_Env nowhere("XDG_RUNTIME_DIR", dir_ / "missing/folder");
   velor_test::Scoped_Env tmp("TMPDIR", dir_ / "missing/tmp");
+  velor_test::Scoped_Runtime_Folder nowhere(dir_ / "missing/folder");
   platform::named_mutex a("test-lock"), b("test-lock");
   EXPECT_FALSE(a.already_exists());
   EXPECT_FALSE(b.already_exists());
@@ -191,11 +193,35 @@ TEST_F(CopyData, AWindowThatDoesNotAnswerCostsTheTimeOutOnly) {
   EXPECT_EQ(got, "abc");
 }
 
+// The answer is what the window made of the record (the message's result),
+// so it can only come once the record was handled; a sender that gave up
+// before that is seen to have gone, and its record is not to be handled.
+TEST_F(CopyData, TheAnswerIsTheWindowsResultAndASenderThatGaveUpIsSeenGone) {
+  platform::copy_data_endpoint window;
+  ASSERT_TRUE(window.open("title"));
+  for (const uint8_t result : {uint8_t{1}, uint8_t{3}, uint8_t{0}}) {
+    bool gone = true;
+    std::thread receiver([&] { receive_one(window, 2046, nullptr, true, result, &gone); });
+    uint8_t answer = 99;
+    EXPECT_EQ(platform::send_copy_data(window.path(), 1052, "x", 1, 1500, &answer),
+              platform::copy_data_result::delivered);
+    receiver.join();
+    EXPECT_EQ(answer, result);
+    EXPECT_FALSE(gone) << "the sender waits for its answer";
+  }
+  // The sender gives up before the window reads its record.
+  EXPECT_EQ(platform::send_copy_data(window.path(), 1052, "late", 4, 100), platform::copy_data_result::no_answer);
+  bool gone = false;
+  EXPECT_EQ(receive_one(window, 2046, nullptr, true, 1, &gone), "late");
+  EXPECT_TRUE(gone);
+}
+
 TEST_F(CopyData, ALongRuntimeFolderStillWorks) {
   // Socket addresses hold about 100 bytes of path.
   const std::string deep = dir_ / std::string(90, 'd') + "/" + std::string(60, 'e');
   ASSERT_EQ(system(("mkdir -p '" + deep + "'").c_str()), 0);
-  velor_test::Scoped_Env runtime("XDG_RUNTIME_DIR", deep);
+  ASSERT_EQ(chmod(deep.c_str(), 0700), 0);
+  velor_test::Scoped_Runtime_Folder runtime(deep);
   platform::copy_data_endpoint endpoint;
   ASSERT_TRUE(endpoint.open("title"));
   ASSERT_GT(endpoint.path().size(), 108u);

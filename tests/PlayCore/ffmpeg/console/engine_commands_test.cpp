@@ -48,8 +48,10 @@ TEST_F(EngineCommands, NoTokensNoContextAndLonePrefix) {
   const reply unknown = run({"bogus", "1"});
   EXPECT_EQ(-1, unknown.code);
   EXPECT_EQ("Unknown command or invalid syntax.\n", unknown.text);
-  // "help" is not an engine command.
+  // "help" is not an engine command, nor is a second prefix.
   EXPECT_EQ(-1, run({"pausing_keep", "help"}).code);
+  EXPECT_EQ(-1, run({"pausing_keep", "pausing_keep_force", "mute", "1"}).code);
+  EXPECT_EQ(0, ctx->mute);
 }
 
 TEST_F(EngineCommands, UsageRepliesForMissingArguments) {

@@ -10,6 +10,7 @@
 
 #include "tests/support/bin_dir.h"
 #include "tests/support/eventually.h"
+#include "tests/support/scoped_runtime_folder.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -339,7 +340,7 @@ TEST_F(AcceleratorBlock, ASecondProcessActsAsTheAccelerator) {
 // while it runs; the probe takes nothing and makes no file.
 TEST(AcceleratorLink, TheDesktopAcceleratorRunsWhileItHoldsItsLock) {
   velor_test::Temp_Folder runtime;
-  velor_test::Scoped_Env folder("XDG_RUNTIME_DIR", runtime.path());
+  velor_test::Scoped_Runtime_Folder folder(runtime.path());
   EXPECT_FALSE(is_desktop_accelerator_running());
   EXPECT_NE(access((runtime / "ezoacc.lock").c_str(), F_OK), 0);
   {

@@ -218,6 +218,9 @@ TEST_F(OnlineSourceBase, SchedulerAsksOnceForTheMissingRunUntilItIsTaken) {
   put(*src, 0, 0, 99);
   EXPECT_EQ(src->timer(500), 0);  // complete: the writer moves on
   EXPECT_EQ(src->writer_segment(), 1);
+  // The step it posted for the next segment has run (else it could take the
+  // end of the input from the tick below).
+  zorvi::call_on_io_thread(src->io_service(), [] {});
   put(*src, 1, 0, 99);
   EXPECT_EQ(src->timer(500), AVERROR_EOF);
   EXPECT_EQ(src->writer_segment(), 2);

@@ -38,6 +38,23 @@ bool play_to_end(recording_context& ctx, const std::string& path) {
   return ended;
 }
 
+// Where the demux thread starts reading after it (re)opened the location:
+// the time of the first sound packet (of a clip without picture, whose key
+// frames would move the start).
+double first_sound_seconds(recording_context& ctx) {
+  ctx.audio_packets.flush();
+  for (int pass = 0; pass < 20; ++pass) {
+    play_threads::demux_pass(ctx);
+    payload_ptr p;
+    while (ctx.audio_packets.pop(p, 0) == 1) {
+      if (p->kind != kind_data || p->type != type_packet) continue;
+      const AVPacket* pkt = static_cast<av_packet*>(p.get())->pkt;
+      return pkt->pts * av_q2d(ctx.format_context(slot_demuxer)->streams[pkt->stream_index]->time_base);
+    }
+  }
+  return NAN;
+}
+
 }  // namespace
 
 TEST(PlayContext, StopAndStartFollowTheState) {
@@ -379,14 +396,23 @@ TEST(PlayContext, ExitNotificationWritesTheStatusLines) {
   auto& log = *qel::common::Singleton<qel::common::Log_Manager>::instance();
   const uint32_t targets = log.targets, mask = log.level_mask, prefix = log.prefix_flags;
   log.targets = qel::common::LOG_MEMORY;
-  log.level_mask = qel::common::LM_STATUS;
+  log.level_mask = qel::common::LM_STATUS | qel::common::LM_INFO;
   log.prefix_flags = 0;
+  // The log line names the play's code with its meaning.
   struct row {
     int error;
     const char* expected;
-  } rows[] = {{0, "ID_IQ: lo 0 hi 0\nID_EXIT=EOF\n"},
-              {play_error_timeout, "ID_IQ: lo 20003 hi -1\n"},
-              {compose_audio_error(-3), "ID_IQ: lo 20007 hi -253\n"}};
+  } rows[] = {
+      {0, "play_context::notify_exit test (0: done)\nID_IQ: lo 0 hi 0\nID_EXIT=EOF\n"},
+      {play_error_timeout,
+       "play_context::notify_exit test (-45533: opening or buffering took too long)\nID_IQ: lo 20003 hi -1\n"},
+      {compose_audio_error(-3),
+       "play_context::notify_exit test (-16560601: the sound output could not be opened (its result -3))\n"
+       "ID_IQ: lo 20007 hi -253\n"},
+      {AVERROR_INVALIDDATA,
+       "play_context::notify_exit test (-1094995529: Invalid data found when processing input)\n"
+       "ID_IQ: lo -20041 hi -16709\n"},
+  };
   for (const auto& r : rows) {
     recording_context ctx(quiet());
     ctx.set_error_code_once(r.error);
@@ -445,6 +471,37 @@ TEST(PlayContext, ResolutionSwitchRestartsTheSourceWhereThePlayIs) {
   EXPECT_EQ(reader->requested_stream_type(), "hd2");
   EXPECT_DOUBLE_EQ(ctx.start_position, 0.75);
   EXPECT_DOUBLE_EQ(cfg.ss, saved_ss);  // this play's position, no later play's
+}
+
+// "loadfile" after a play that started at the command line's -ss, or at its
+// location's own "ss": the new location starts at -ss again (the start when
+// there is none), whatever the one before it did.
+TEST(PlayContext, ALoadedLocationStartsWhereTheCommandLineSays) {
+  const std::string clip = test_media::audio_51();  // 1 s of sound
+  const struct {
+    const char* name;
+    double command_line_ss;  // -1: none
+    double locations_own;    // what the first location's "ss" made its start; -1: none
+    double first_starts, loaded_starts;
+  } rows[] = {
+      {"-ss", 0.5, -1, 0.5, 0.5},
+      {"no -ss", -1, -1, 0, 0},
+      {"-ss, and the first location's own", 0.5, 0.25, 0.25, 0.5},
+      {"the first location's own only", -1, 0.25, 0.25, 0},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    play_settings settings = quiet();
+    settings.ss = r.command_line_ss;
+    recording_context ctx(settings);
+    ASSERT_EQ(ctx.open(clip, 0), 0);
+    if (r.locations_own >= 0) ctx.start_at(r.locations_own);  // what its source does as it opens
+    EXPECT_NEAR(first_sound_seconds(ctx), r.first_starts, 0.03);
+
+    ASSERT_EQ(ctx.open(clip, 0), 0);  // "loadfile <clip> 0"
+    EXPECT_DOUBLE_EQ(ctx.start_position, r.command_line_ss);
+    EXPECT_NEAR(first_sound_seconds(ctx), r.loaded_starts, 0.03);
+  }
 }
 
 TEST(PlayContext, DemuxPassOpensSeeksAndFlushesTheQueues) {
