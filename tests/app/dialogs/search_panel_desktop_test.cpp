@@ -55,6 +55,11 @@ class SearchPanel : public ::testing::Test {
   QPushButton* button() { return panel_->findChild<QPushButton*>("BTN_ContentSearch"); }
   bool click_search() { return velor_test::click_at(button()->mapToGlobal(button()->rect().center())); }
   void show_panel() {
+    // A panel that a search just hid is shown again only once it lost the
+    // focus: Qt takes that late focus-out for one of the new showing, and a
+    // click in the meantime neither activates the panel nor keeps the
+    // button's press (a person cannot click again that fast).
+    ASSERT_TRUE(qt_eventually([&] { return panel_->isVisible() || !panel_->isActiveWindow(); }));
     panel_->ShowPanel(true);
     ASSERT_TRUE(qt_eventually([&] { return panel_->windowHandle()->isExposed(); }));
   }
