@@ -317,13 +317,35 @@ void http_connection::start_read() {
   }
   read_wanted_ = false;
   // An owner may ask for more (read) while the connection reads on by itself.
-  if (reading_) return;
+  if (reading_ || held_) return;
   reading_ = true;
   auto self = shared_from_this();
   socket_->async_read_some(receive_->prepare(static_cast<size_t>(flags_.read_size)),
                            [self](const error_code& ec, size_t bytes) {
                              self->guarded("handle_read", [&] { self->handle_read(ec, bytes); });
                            });
+}
+
+void http_connection::hold_reading() {
+  if (closed_ || held_) return;
+  held_ = true;
+  net_log(LM_DEBUG, "http_connection::hold_reading [0x%08lx]\n", socket_tag(socket_.get()));
+}
+
+void http_connection::resume_reading() {
+  if (closed_) return;
+  auto self = shared_from_this();
+  boost::asio::post(*io_, [self] {
+    if (self->closed_ || !self->held_) return;
+    self->guarded("resume_reading", [&] {
+      self->held_ = false;
+      self->last_activity_ = now();
+      net_log(LM_DEBUG, "http_connection::resume_reading [0x%08lx]\n", socket_tag(self->socket_.get()));
+      if (!self->parser_->body().empty()) self->callback(error_code());
+      const bool message_over = self->parser_->is_finished() || self->parser_->is_erroneous();
+      if (!self->closed_ && !self->held_ && !self->flags_.closing && !message_over) self->read();
+    });
+  });
 }
 
 int http_connection::read() {
@@ -497,6 +519,7 @@ void http_connection::reset() {
   flags_.keep_alive = false;
   retry_allowed_ = true;
   read_wanted_ = false;  // asked for on the socket just closed
+  held_ = false;
   if (parser_) parser_->reset();
   pending_.clear();
   receive_.reset(new buffer());
@@ -545,7 +568,8 @@ void http_connection::handle_timer(const error_code& ec, int period_ms) {
   if (!connect_started_.is_special() && at >= connect_deadline_)
     handle_connect(make_zorvi_error(zorvi_errc::conn_timeout), nullptr);
   if (closed_ || flags_.closing) return;
-  if (passed(last_activity_, idle_timeout_, at)) handle_connection_idle_timeout();
+  // A held connection is quiet because its owner wants it so.
+  if (!held_ && passed(last_activity_, idle_timeout_, at)) handle_connection_idle_timeout();
   if (period_ms > 0 && !flags_.closing && !closed_) arm_timer(pt::milliseconds(period_ms), period_ms);
 }
 

@@ -18,7 +18,9 @@
 //     included, when it cuts a message short).
 // After a callback that leaves the connection closing, it closes at once and
 // calls nothing more. After a complete message or chunk it reads no further
-// by itself; an owner that expects more calls read().
+// by itself; an owner that expects more calls read(). An owner that cannot
+// take more for now holds the connection (hold_reading): it reads nothing
+// until resumed, and the peer's sending waits on the socket's flow control.
 #include "PlayCore/ffmpeg/net/buffer.h"
 #include "PlayCore/ffmpeg/net/http_parser.h"
 #include "PlayCore/ffmpeg/net/http_writer.h"
@@ -79,6 +81,13 @@ class http_connection : boost::noncopyable, public std::enable_shared_from_this<
   virtual int close(bool force, bool async);
   // Back to the state before start, for the next request.
   virtual void reset();
+  // The owner takes no more bytes for now: no read starts (the bytes read
+  // already stay with the parser) and the idle time-out does not run.
+  void hold_reading();
+  // Reads on, on the I/O service: the owner first hears of the body the
+  // parser still holds, as of a new piece.
+  void resume_reading();
+  bool is_held() const { return held_; }
   // Follows a 301 or 302 reply when allowed; true when a new request started.
   virtual bool redirect();
 
@@ -169,6 +178,7 @@ class http_connection : boost::noncopyable, public std::enable_shared_from_this<
   bool read_wanted_ = false;  // a read was asked for while parsing
   bool writing_ = false;      // a server reply is being written
   bool in_callback_ = false;  // an owner callback is running
+  std::atomic<bool> held_{false};  // hold_reading: no read starts (read by the owner anywhere)
 };
 
 }  // namespace zorvi

@@ -5,7 +5,10 @@
 #include "PlayCore/ffmpeg/online/source_vl_resource.h"
 
 #include "PlayCore/ffmpeg/core/config.h"
+#include "PlayCore/ffmpeg/net/http_connection.h"
+#include "PlayCore/ffmpeg/net/io_thread_call.h"
 #include "PlayCore/ffmpeg/net/service_constants.h"
+#include "PlayCore/ffmpeg/online/download_policy.h"
 #include "PlayCore/ffmpeg/play/play_context.h"
 #include "PlayCore/ffmpeg/play/source_factory.h"
 #include "PlayCore/ffmpeg/source/source_file.h"
@@ -146,7 +149,7 @@ TEST_F(VlSource, PlaysEverySegmentFromThePlayListThroughItsDeliveryAddress) {
         << resolved[0].query;
     const auto fetched = requests_to("/cdn/" + std::to_string(n));
     ASSERT_EQ(fetched.size(), 1u) << n;
-    EXPECT_EQ(fetched[0].header("Range"), "bytes=0-");
+    EXPECT_EQ(fetched[0].header("Range"), "bytes=0-" + std::to_string(bodies[n].size() - 1));
   }
   std::ostringstream info;
   src->print_info(info);
@@ -294,6 +297,47 @@ TEST_F(VlSource, DownloadsStayWithinAWindowAheadOfTheReader) {
   EXPECT_EQ(next, 24 * MiB);
   // Behind the reader only what a short seek back needs is kept.
   EXPECT_TRUE(velor_test::eventually([&] { return cache->cached_bytes() <= 9 * MiB; })) << cache->cached_bytes();
+}
+
+// The play list lists a segment at its size; its delivery address answers
+// every request with a range of 100 GB from byte 0 and sends on and on. No
+// request asks past the listed end or the window, the bytes of a reply
+// before the request's are not kept, and what the source holds stays within
+// the window ahead of the reader and what it keeps behind it.
+TEST_F(VlSource, AReplyThatAnnouncesMoreThanThePlayListStaysWithinTheWindow) {
+  constexpr int64_t MiB = 1 << 20;
+  scripted_cdn = true;
+  fake_reply endless;
+  endless.head = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-99999999999/100000000000\r\n"
+                 "Content-Length: 100000000000\r\n\r\n";
+  endless.body = bodies[0];
+  endless.filler = velor_test::fake_endless;
+  fake.on("GET", "/cdn/0", {endless});
+  fake.on("GET", "/play/get.json", {fake_reply(200, reply.text())});
+  serve_segments();
+  make_source("vlseg://XMTIz?st=mp4");
+  open();
+  EXPECT_EQ(read_segment(0), bodies[0]);
+  ASSERT_GE(requests_to("/cdn/0").size(), 1u);
+  EXPECT_EQ(requests_to("/cdn/0")[0].header("Range"), "bytes=0-69999");
+
+  const int64_t window = src->window_end(0) + 1 - src->read_offset();
+  const int64_t held_at_most = window + zorvi::kept_behind_reader + 64 * 1024;
+  // The reply goes on as the segment's stream up to the window's end, and
+  // waits there for the reader.
+  std::shared_ptr<zorvi::http_connection> stream;
+  ASSERT_TRUE(velor_test::eventually([&] {
+    src->get_connection(0, stream);
+    return stream && stream->is_held();
+  }));
+  EXPECT_LE(src->cached_bytes(), window + static_cast<int64_t>(bodies[0].size()));
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(velor_test::read_source_bytes(*src, 8 * MiB).size(), static_cast<size_t>(8 * MiB));
+    zorvi::call_on_io_thread(src->io_service(), [&] { src->timer(0); });  // frees what the reader left behind
+    EXPECT_LE(src->cached_bytes(), held_at_most);
+  }
+  // One more request, whose reply was read on as the stream.
+  EXPECT_EQ(requests_to("/cdn/0").size(), 2u);
 }
 
 TEST_F(VlSource, AFailedDeliveryIsResolvedAgainAndResumed) {
