@@ -45,6 +45,8 @@ bool http_command_sink::from_local_program(const http_parser::header_map& header
   auto names_this_server = [&](const std::string& authority) {
     return authority == "127.0.0.1" + suffix || authority == "localhost" + suffix;
   };
+  bool browser = false;
+  bool typed_in = false;
   for (const auto& header : headers) {
     // Header names are kept as sent: a page must not slip past in another case.
     if (same_name(header.first, "Origin")) return false;
@@ -53,8 +55,13 @@ bool http_command_sink::from_local_program(const http_parser::header_map& header
     // An older browser sends neither of the first two for an image or a
     // link of a foreign page, but names that page here.
     if (same_name(header.first, "Referer") && !names_this_server(url_authority(header.second))) return false;
+    if (same_name(header.first, "User-Agent") && strncasecmp(header.second.c_str(), "Mozilla/", 8) == 0) browser = true;
+    if (same_name(header.first, "Sec-Fetch-Site")) typed_in = true;  // "none": checked above
   }
-  return true;
+  // A browser that names no page at all (a page without referrers, an
+  // image on an https page, no fetch metadata) may still be running one:
+  // only an address the user typed in it is answered.
+  return !browser || typed_in;
 }
 
 int http_command_sink::init() {
