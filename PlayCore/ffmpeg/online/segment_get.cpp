@@ -147,7 +147,9 @@ int store_segment_reply(source_zq_resource_base& source, source_async_read_ctx& 
     if (size > segment_size_limit) return err_refused;
     request.first_data = 1;
     request.reply_at = at;
-    if (size > 0) {
+    // A reply gives a segment its size when none is known yet, or a smaller
+    // one; a size the play list gave never grows by what a reply announces.
+    if (size > 0 && (cache->get_range_end() == open_range_end || size - 1 < cache->get_range_end())) {
       cache->max_offset(size - 1);
       source.update_segment_size(request.segment, size);
     }

@@ -103,8 +103,8 @@ std::string buffer_text(const std::shared_ptr<buffer>& b);
 
 // Puts the body pieces of a data reply into the cache of the request's
 // segment from request.current on and advances it, never past request.last.
-// The first data set the segment's size: the Content-Range total, else the
-// Content-Length. A reply that ignored the range (no Content-Range, or one
+// The first data give the segment its size (the Content-Range total, else
+// the Content-Length) when it has none yet or a larger one. A reply that ignored the range (no Content-Range, or one
 // that starts before the request's position) turns the request into the
 // segment's stream: its bytes before request.current are counted and
 // dropped, and it runs to the segment's end, storing no further than the

@@ -33,6 +33,7 @@ TEST(SegmentGet, StoresARangedReplyFromTheRequestToItsEnd) {
     int64_t current, last;
     int result;
     int64_t cached, next, size, dropped;  // cached bytes, where the request stands, the segment's size after
+    bool unsized = false;                 // the segment's size is not known yet (listed: 1000)
   } cases[] = {
       {"within the range", of_100, 0, 99, 1, 100, 100, 100, 0},
       {"more than was asked", of_100, 0, 39, 1, 40, 40, 100, 0},
@@ -44,9 +45,12 @@ TEST(SegmentGet, StoresARangedReplyFromTheRequestToItsEnd) {
        "Content-Length: 100\r\n\r\n", 40, 79, 0, 60, 100, 1000, 40},
       {"a range that starts later", "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 10-109/500\r\n"
        "Content-Length: 100\r\n\r\n", 0, 999, -1, 0, 0, 1000, 0},
-      // What a reply announces never widens the request's range.
+      // What a reply announces widens neither the request's range nor the
+      // listed segment.
       {"a hundred gigabytes", "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-107374182399/107374182400\r\n"
-       "Content-Length: 107374182400\r\n\r\n", 0, 49, 1, 50, 50, 107374182400, 0},
+       "Content-Length: 107374182400\r\n\r\n", 0, 49, 1, 50, 50, 1000, 0},
+      {"the size of a segment not known yet", "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-99/5000\r\n"
+       "Content-Length: 100\r\n\r\n", 0, 49, 1, 50, 50, 5000, 0, true},
       {"beyond any segment", "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-2199023255551/2199023255552\r\n"
        "Content-Length: 2199023255552\r\n\r\n", 0, 49, -1, 0, 0, 1000, 0},
   };
@@ -54,6 +58,7 @@ TEST(SegmentGet, StoresARangedReplyFromTheRequestToItsEnd) {
     SCOPED_TRACE(c.what);
     auto src = std::make_shared<velor_test::fake_online_source>(std::vector<int64_t>{1000});
     src->lay_out_segments();
+    if (c.unsized) src->request_range(0, 0, zorvi::open_range_end);
     zorvi::http_response_parser reply;
     feed(reply, c.head, body);
     ASSERT_FALSE(reply.body().empty());

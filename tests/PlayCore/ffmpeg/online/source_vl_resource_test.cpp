@@ -5,10 +5,8 @@
 #include "PlayCore/ffmpeg/online/source_vl_resource.h"
 
 #include "PlayCore/ffmpeg/core/config.h"
-#include "PlayCore/ffmpeg/net/http_connection.h"
-#include "PlayCore/ffmpeg/net/io_thread_call.h"
+#include "PlayCore/ffmpeg/net/cache_aggregation.h"
 #include "PlayCore/ffmpeg/net/service_constants.h"
-#include "PlayCore/ffmpeg/online/download_policy.h"
 #include "PlayCore/ffmpeg/play/play_context.h"
 #include "PlayCore/ffmpeg/play/source_factory.h"
 #include "PlayCore/ffmpeg/source/source_file.h"
@@ -300,12 +298,10 @@ TEST_F(VlSource, DownloadsStayWithinAWindowAheadOfTheReader) {
 }
 
 // The play list lists a segment at its size; its delivery address answers
-// every request with a range of 100 GB from byte 0 and sends on and on. No
-// request asks past the listed end or the window, the bytes of a reply
-// before the request's are not kept, and what the source holds stays within
-// the window ahead of the reader and what it keeps behind it.
-TEST_F(VlSource, AReplyThatAnnouncesMoreThanThePlayListStaysWithinTheWindow) {
-  constexpr int64_t MiB = 1 << 20;
+// with a range of 100 GB from byte 0 and sends on and on. The request asks
+// for no more than the listed size, the segment stays at that size, nothing
+// past it is kept, and the play goes on to the next segments.
+TEST_F(VlSource, AReplyThatAnnouncesMoreThanThePlayListKeepsToTheList) {
   scripted_cdn = true;
   fake_reply endless;
   endless.head = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-99999999999/100000000000\r\n"
@@ -313,31 +309,23 @@ TEST_F(VlSource, AReplyThatAnnouncesMoreThanThePlayListStaysWithinTheWindow) {
   endless.body = bodies[0];
   endless.filler = velor_test::fake_endless;
   fake.on("GET", "/cdn/0", {endless});
+  fake.on("GET", "/cdn/1", {ranged(bodies[1])});
+  fake.on("GET", "/cdn/2", {ranged(bodies[2])});
   fake.on("GET", "/play/get.json", {fake_reply(200, reply.text())});
   serve_segments();
   make_source("vlseg://XMTIz?st=mp4");
   open();
-  EXPECT_EQ(read_segment(0), bodies[0]);
-  ASSERT_GE(requests_to("/cdn/0").size(), 1u);
-  EXPECT_EQ(requests_to("/cdn/0")[0].header("Range"), "bytes=0-69999");
-
-  const int64_t window = src->window_end(0) + 1 - src->read_offset();
-  const int64_t held_at_most = window + zorvi::kept_behind_reader + 64 * 1024;
-  // The reply goes on as the segment's stream up to the window's end, and
-  // waits there for the reader.
-  std::shared_ptr<zorvi::http_connection> stream;
-  ASSERT_TRUE(velor_test::eventually([&] {
-    src->get_connection(0, stream);
-    return stream && stream->is_held();
-  }));
-  EXPECT_LE(src->cached_bytes(), window + static_cast<int64_t>(bodies[0].size()));
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(velor_test::read_source_bytes(*src, 8 * MiB).size(), static_cast<size_t>(8 * MiB));
-    zorvi::call_on_io_thread(src->io_service(), [&] { src->timer(0); });  // frees what the reader left behind
-    EXPECT_LE(src->cached_bytes(), held_at_most);
-  }
-  // One more request, whose reply was read on as the stream.
-  EXPECT_EQ(requests_to("/cdn/0").size(), 2u);
+  for (int n = 0; n < 3; ++n) EXPECT_EQ(read_segment(n), bodies[n]) << "segment " << n;
+  const auto fetched = requests_to("/cdn/0");
+  ASSERT_EQ(fetched.size(), 1u);
+  EXPECT_EQ(fetched[0].header("Range"), "bytes=0-69999");
+  zorvi::segment_info record;
+  ASSERT_EQ(src->get_segment(0, record), 0);
+  EXPECT_EQ(record.size, 70000);
+  EXPECT_EQ(src->get_segment_cache(0)->get_range_end(), 69999);
+  // The endless reply was left where its request ended.
+  EXPECT_TRUE(velor_test::eventually([&] { return fake.connections_open() == 0; }));
+  EXPECT_LE(src->cached_bytes(), 150001);
 }
 
 TEST_F(VlSource, AFailedDeliveryIsResolvedAgainAndResumed) {
