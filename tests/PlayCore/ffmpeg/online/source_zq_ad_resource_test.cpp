@@ -117,7 +117,9 @@ TEST_F(AdSource, AServerThatIgnoresRangesIsReadAsOneStreamWithinTheWindow) {
       held = std::max(held, src->cached_bytes());
     }
     EXPECT_LE(held, window + zorvi::kept_behind_reader + 64 * 1024);
-    RecordProperty(std::string("held_kib_") + c.first, static_cast<int>(held / 1024));
+    std::string key = std::string("held_kib_") + c.first;
+    std::replace(key.begin(), key.end(), ' ', '_');
+    RecordProperty(key, static_cast<int>(held / 1024));
     EXPECT_EQ(requests_to("/cdn/big") - asked_before, 1u);
     EXPECT_TRUE(eventually([&] { return fake.body_bytes_sent() - sent_before == big.size(); }))
         << fake.body_bytes_sent() - sent_before;
