@@ -142,7 +142,7 @@ void http_command_sink::close_acceptor() {
   boost::asio::io_context* service = io;
   if (!service) return;
   // A handler still queued sees operation_aborted or no acceptor.
-  call_on_io_thread(*service, [this] {
+  const bool closed = call_on_io_thread(*service, [this] {
     boost::system::error_code ignored;
     if (acceptor) acceptor->close(ignored);
     if (retry_timer) retry_timer->cancel();
@@ -150,6 +150,7 @@ void http_command_sink::close_acceptor() {
     retry_timer.reset();
     peer_owners.close();
   });
+  if (!closed) net_log(qel::common::LM_ERROR, "http_command_sink: its I/O thread is stuck; the acceptor stays\n");
   io = nullptr;
   listening_port = 0;
 }
