@@ -103,6 +103,17 @@ class VlSource : public ::testing::Test {
     ASSERT_EQ(src->open(request, 10000), 0);
     ASSERT_EQ(src->state(), zorvi::source_open);
   }
+  // Segment 0's delivery address answers with `replies`, the others' by
+  // range; the source of "vlseg://XMTIz?st=mp4" is open.
+  void open_with_first_delivery(std::vector<fake_reply> replies) {
+    scripted_cdn = true;
+    fake.on("GET", "/cdn/0", std::move(replies));
+    for (size_t n = 1; n < bodies.size(); ++n) fake.on("GET", "/cdn/" + std::to_string(n), {ranged(bodies[n])});
+    fake.on("GET", "/play/get.json", {fake_reply(200, reply.text())});
+    serve_segments();
+    make_source("vlseg://XMTIz?st=mp4");
+    open();
+  }
   std::string read_segment(int n) { return velor_test::read_source_segment(*src, n, bodies[n].size()); }
   std::vector<velor_test::fake_request> requests_to(const std::string& prefix) const {
     std::vector<velor_test::fake_request> out;
@@ -302,19 +313,12 @@ TEST_F(VlSource, DownloadsStayWithinAWindowAheadOfTheReader) {
 // for no more than the listed size, the segment stays at that size, nothing
 // past it is kept, and the play goes on to the next segments.
 TEST_F(VlSource, AReplyThatAnnouncesMoreThanThePlayListKeepsToTheList) {
-  scripted_cdn = true;
   fake_reply endless;
   endless.head = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-99999999999/100000000000\r\n"
                  "Content-Length: 100000000000\r\n\r\n";
   endless.body = bodies[0];
   endless.filler = velor_test::fake_endless;
-  fake.on("GET", "/cdn/0", {endless});
-  fake.on("GET", "/cdn/1", {ranged(bodies[1])});
-  fake.on("GET", "/cdn/2", {ranged(bodies[2])});
-  fake.on("GET", "/play/get.json", {fake_reply(200, reply.text())});
-  serve_segments();
-  make_source("vlseg://XMTIz?st=mp4");
-  open();
+  open_with_first_delivery({endless});
   for (int n = 0; n < 3; ++n) EXPECT_EQ(read_segment(n), bodies[n]) << "segment " << n;
   const auto fetched = requests_to("/cdn/0");
   ASSERT_EQ(fetched.size(), 1u);
@@ -329,16 +333,9 @@ TEST_F(VlSource, AReplyThatAnnouncesMoreThanThePlayListKeepsToTheList) {
 }
 
 TEST_F(VlSource, AFailedDeliveryIsResolvedAgainAndResumed) {
-  scripted_cdn = true;
   fake_reply cut = ranged(bodies[0]);
   cut.cut_after = 40000;
-  fake.on("GET", "/cdn/0", {fake_reply(500, "busy"), cut, ranged(bodies[0])});
-  fake.on("GET", "/cdn/1", {ranged(bodies[1])});
-  fake.on("GET", "/cdn/2", {ranged(bodies[2])});
-  fake.on("GET", "/play/get.json", {fake_reply(200, reply.text())});
-  serve_segments();
-  make_source("vlseg://XMTIz?st=mp4");
-  open();
+  open_with_first_delivery({fake_reply(500, "busy"), cut, ranged(bodies[0])});
   EXPECT_EQ(read_segment(0), bodies[0]);
 
   // The 500 cleared the delivery address: the segment address was asked again.
