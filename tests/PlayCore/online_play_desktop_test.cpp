@@ -133,7 +133,7 @@ TEST_F(OnlinePlay, PlaysTheWholeClipAcrossItsSegmentsWithPictureAndSound) {
     EXPECT_EQ(requests_to(flashpath(n)).size(), 1u) << n;
     const auto fetched = requests_to(cdn(n));
     ASSERT_EQ(fetched.size(), 1u) << n;
-    EXPECT_EQ(fetched[0].header("Range"), "bytes=0-");
+    EXPECT_EQ(fetched[0].header("Range"), "bytes=0-" + std::to_string(bodies[n].size() - 1));
   }
   const std::string log = run.errors();
   EXPECT_NE(log.find("ID_VINFO: evid XMTIz"), std::string::npos);
