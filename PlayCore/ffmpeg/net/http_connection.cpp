@@ -564,9 +564,10 @@ void http_connection::reset() {
   endpoints_.clear();
   next_endpoint_ = 0;
   tried_ = 0;
-  for (const connect_attempt& a : attempts_) a.socket->close();
+  boost::system::error_code ignored;
+  for (const connect_attempt& a : attempts_) a.socket->close(ignored);
   attempts_.clear();
-  stagger_.cancel();
+  stagger_.cancel(ignored);
   closed_ = false;
   connect_attempts_ = 0;
   connect_deadline_ = pt::pos_infin;
