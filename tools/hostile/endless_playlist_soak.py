@@ -24,6 +24,7 @@ import multiprocessing
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -117,16 +118,23 @@ def main():
                    VELOR_ACCELERATOR_SHM=f"/velor-soak-{os.getpid()}")
         counts = {"ok": 0, "hang": 0, "crash": 0, "other": 0}
         slowest = 0.0
-        with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-            futures = [pool.submit(run_once, zorvi, env, tmp, i, args.deadline, args.dumps)
-                       for i in range(args.runs)]
+        # SIGTERM ends the soak early with the count of the runs that ended.
+        signal.signal(signal.SIGTERM, lambda *_: (_ for _ in ()).throw(KeyboardInterrupt()))
+        pool = concurrent.futures.ThreadPoolExecutor(args.jobs)
+        futures = [pool.submit(run_once, zorvi, env, tmp, i, args.deadline, args.dumps) for i in range(args.runs)]
+        done = 0
+        try:
             for i, f in enumerate(futures):
                 verdict, seconds, detail = f.result()
+                done += 1
                 counts[verdict] += 1
                 slowest = max(slowest, seconds)
                 if verdict != "ok":
                     print(f"run {i}: {verdict} after {seconds:.1f} s: {detail}", flush=True)
-        print(f"{args.runs} runs: {counts['hang']} hangs, {counts['crash']} crashes, {counts['other']} other ends; "
+        except KeyboardInterrupt:
+            print("stopped early", flush=True)
+        pool.shutdown(wait=done == args.runs, cancel_futures=True)
+        print(f"{done} runs: {counts['hang']} hangs, {counts['crash']} crashes, {counts['other']} other ends; "
               f"slowest {slowest:.1f} s")
         return 1 if counts["hang"] or counts["crash"] else 0
     finally:
