@@ -310,7 +310,7 @@ TEST_F(HttpConnection, OneConnectTimeOutCoversEveryAddress) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string name = "row" + std::to_string(++row) + ".test";
-    auto attempt = [&](int expected_attempts, const std::string& expected_event) {
+    auto attempt = [&](const std::string& which, int expected_attempts, const std::string& expected_event) {
       owner who;
       auto conn = std::make_shared<resolved_connection>(io, true, who.connect_callback(), who.data_callback(),
                                                         std::make_shared<zorvi::http_response_parser>());
@@ -325,12 +325,14 @@ TEST_F(HttpConnection, OneConnectTimeOutCoversEveryAddress) {
       EXPECT_EQ(who.events.back(), expected_event);
       if (expected_attempts >= 0) EXPECT_EQ(conn->connect_attempts(), expected_attempts);
       // Not one per address.
-      EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(c.timeout_s + 2));
+      const auto took = std::chrono::steady_clock::now() - began;
+      EXPECT_LT(took, std::chrono::seconds(c.timeout_s + 2));
+      RecordProperty(which + "_ms_" + name, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
     };
-    attempt(c.attempts, c.last_event);
+    attempt("first", c.attempts, c.last_event);
     if (c.retry_attempts > 0) {
       SCOPED_TRACE("the retry");
-      attempt(c.retry_attempts, c.retry_event);
+      attempt("retry", c.retry_attempts, c.retry_event);
     }
   }
   for (int fd : fillers) ::close(fd);
