@@ -16,6 +16,9 @@ namespace platform {
 
 namespace {
 
+// TCP_TIME_WAIT of the kernel's TCP states (netinet/tcp.h names it too).
+constexpr uint8_t time_wait_state = 6;
+
 void put_address(__be32 out[4], const socket_address& a) {
   std::memcpy(out, a.address.s6_addr, a.family == AF_INET ? 4 : 16);
 }
@@ -93,9 +96,14 @@ long socket_owner_lookup::query_owner(int protocol, const socket_address& src, c
     auto* h = reinterpret_cast<nlmsghdr*>(reply);
     if (!NLMSG_OK(h, static_cast<unsigned>(n))) break;
     if (h->nlmsg_seq != message.header.nlmsg_seq) continue;  // an answer to an earlier query
-    if (h->nlmsg_type == SOCK_DIAG_BY_FAMILY && h->nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg)))
-      return static_cast<const inet_diag_msg*>(NLMSG_DATA(h))->idiag_uid;
-    return -1;  // an error or the end: nobody
+    if (h->nlmsg_type != SOCK_DIAG_BY_FAMILY || h->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
+      return -1;  // an error or the end: nobody
+    const auto* found = static_cast<const inet_diag_msg*>(NLMSG_DATA(h));
+    // A socket its program has closed is no one's any more: a time-wait
+    // entry reports uid 0 (root's) for whoever closed it, and a closed
+    // socket still on its way out has no inode.
+    if (found->idiag_inode == 0 || found->idiag_state == time_wait_state) return -1;
+    return found->idiag_uid;
   }
   // No answer in time: a fresh socket next time, so that a late one is not taken.
   close();

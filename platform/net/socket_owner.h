@@ -35,7 +35,8 @@ class socket_owner_lookup {
   void close();
 
   // The uid of the TCP socket whose own address is `local` and whose peer is
-  // `remote`, or -1 when there is none (or the kernel does not tell).
+  // `remote`, or -1 when there is none, the kernel does not tell, or its
+  // program has closed it already (its owner can no longer be known).
   long tcp_socket_owner(const socket_address& local, const socket_address& remote);
   // The uid of the UDP socket that receives what `remote` sends to `local`
   // (the sender's socket for a datagram that came from local), or -1.

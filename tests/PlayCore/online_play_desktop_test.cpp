@@ -133,7 +133,7 @@ TEST_F(OnlinePlay, PlaysTheWholeClipAcrossItsSegmentsWithPictureAndSound) {
     EXPECT_EQ(requests_to(flashpath(n)).size(), 1u) << n;
     const auto fetched = requests_to(cdn(n));
     ASSERT_EQ(fetched.size(), 1u) << n;
-    EXPECT_EQ(fetched[0].header("Range"), "bytes=0-");
+    EXPECT_EQ(fetched[0].header("Range"), "bytes=0-" + std::to_string(bodies[n].size() - 1));
   }
   const std::string log = run.errors();
   EXPECT_NE(log.find("ID_VINFO: evid XMTIz"), std::string::npos);
@@ -354,24 +354,23 @@ TEST_F(OnlinePlay, ALocationsStartHoldsForItsOwnPlayOnly) {
 }
 
 // A delivery network that announces a segment of 100 GB and sends whatever
-// is asked of it as fast as it can: the engine asks for a window ahead of the
-// play, not for the segment. Its peak memory stays within that window of what
-// a plain play of the same clip takes.
+// is asked of it as fast as it can, whether the play list lists 100 GB too
+// or the clip's real size (then its answer to every request is the whole
+// 100 GB from byte 0, sent on and on): the engine asks for a window ahead
+// of the play, not for the segment, and keeps no more. Its peak memory stays
+// within that window of what a plain play of the same clip takes.
 TEST_F(OnlinePlay, AHundredGigabyteSegmentPlaysWithinTheDownloadWindow) {
   const std::string body = clip_bytes("ten.mp4",
                                       "-f lavfi -i testsrc2=size=320x240:rate=30 -f lavfi -i "
                                       "sine=frequency=1000:sample_rate=48000 -t 10 -c:v libx264 -g 30 -pix_fmt yuv420p "
                                       "-c:a aac -movflags +faststart");
   constexpr int64_t announced = int64_t{100} << 30;
-  auto play_peak_kib = [&](int64_t size) {
+  const int64_t real = static_cast<int64_t>(body.size());
+  auto play_peak_kib = [&](int64_t listed, fake_reply delivery) {
     reply.seconds = 10;
     reply.streams.assign(1, velor_test::vl_stream());
-    reply.streams[0].segs = {{10000, size, "k0"}};
+    reply.streams[0].segs = {{10000, listed, "k0"}};
     fake.on("GET", "/play/get.json", {fake_reply(200, reply.text())});
-    // The clip, then bytes that are no media, each range as fast as it goes.
-    fake_reply delivery(200, body, {{"Content-Type", "video/mp4"}});
-    delivery.ranges = true;
-    delivery.filler = static_cast<uint64_t>(size) - body.size();
     fake.on("GET", cdn(0), {delivery});
     zorvi_run run(location(), online_env("null"));
     long peak = 0;
@@ -384,13 +383,28 @@ TEST_F(OnlinePlay, AHundredGigabyteSegmentPlaysWithinTheDownloadWindow) {
     EXPECT_GE(last_position(run.lines()), 9.0);
     return peak;
   };
-  const long plain = play_peak_kib(static_cast<int64_t>(body.size()));
-  const long huge = play_peak_kib(announced);
+  // The clip, then bytes that are no media, each range as fast as it goes.
+  auto by_ranges = [&](int64_t size) {
+    fake_reply delivery(200, body, {{"Content-Type", "video/mp4"}});
+    delivery.ranges = true;
+    delivery.filler = static_cast<uint64_t>(size) - body.size();
+    return delivery;
+  };
+  fake_reply whole_announced;
+  whole_announced.head = "HTTP/1.1 206 Partial Content\r\nContent-Type: video/mp4\r\n"
+                         "Content-Range: bytes 0-99999999999/100000000000\r\nContent-Length: 100000000000\r\n\r\n";
+  whole_announced.body = body;
+  whole_announced.filler = velor_test::fake_endless;
+  const long plain = play_peak_kib(real, by_ranges(real));
+  const long huge = play_peak_kib(announced, by_ranges(announced));
+  const long answered_huge = play_peak_kib(real, whole_announced);
   RecordProperty("peak_kib_plain", static_cast<int>(plain));
   RecordProperty("peak_kib_100_gb", static_cast<int>(huge));
+  RecordProperty("peak_kib_100_gb_answered", static_cast<int>(answered_huge));
 #ifndef __SANITIZE_ADDRESS__  // its quarantine keeps the freed blocks behind the reader
   // The largest window ahead and what is kept behind the reader, with room.
   EXPECT_LT(huge - plain, 96 * 1024) << "peak " << huge << " KiB against " << plain << " KiB";
+  EXPECT_LT(answered_huge - plain, 96 * 1024) << "peak " << answered_huge << " KiB against " << plain << " KiB";
 #endif
 }
 

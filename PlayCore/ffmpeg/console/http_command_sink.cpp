@@ -45,6 +45,8 @@ bool http_command_sink::from_local_program(const http_parser::header_map& header
   auto names_this_server = [&](const std::string& authority) {
     return authority == "127.0.0.1" + suffix || authority == "localhost" + suffix;
   };
+  bool browser = false;
+  bool typed_in = false;
   for (const auto& header : headers) {
     // Header names are kept as sent: a page must not slip past in another case.
     if (same_name(header.first, "Origin")) return false;
@@ -53,8 +55,13 @@ bool http_command_sink::from_local_program(const http_parser::header_map& header
     // An older browser sends neither of the first two for an image or a
     // link of a foreign page, but names that page here.
     if (same_name(header.first, "Referer") && !names_this_server(url_authority(header.second))) return false;
+    if (same_name(header.first, "User-Agent") && strncasecmp(header.second.c_str(), "Mozilla/", 8) == 0) browser = true;
+    if (same_name(header.first, "Sec-Fetch-Site")) typed_in = true;  // "none": checked above
   }
-  return true;
+  // A browser that names no page at all (a page without referrers, an
+  // image on an https page, no fetch metadata) may still be running one:
+  // only an address the user typed in it is answered.
+  return !browser || typed_in;
 }
 
 int http_command_sink::init() {
@@ -135,7 +142,7 @@ void http_command_sink::close_acceptor() {
   boost::asio::io_context* service = io;
   if (!service) return;
   // A handler still queued sees operation_aborted or no acceptor.
-  call_on_io_thread(*service, [this] {
+  const bool closed = call_on_io_thread(*service, [this] {
     boost::system::error_code ignored;
     if (acceptor) acceptor->close(ignored);
     if (retry_timer) retry_timer->cancel();
@@ -143,6 +150,7 @@ void http_command_sink::close_acceptor() {
     retry_timer.reset();
     peer_owners.close();
   });
+  if (!closed) NET_LOG(qel::common::LM_ERROR, "http_command_sink: its I/O thread is stuck; the acceptor stays\n");
   io = nullptr;
   listening_port = 0;
 }

@@ -4,8 +4,9 @@
 // upward, skipping busy ports). The request path, without its "/" and
 // percent-decoded, is the command line; the interpreter's output is the
 // plain-text reply. A request that a web page could have made (a Host other
-// than this server's, an Origin, a cross-site fetch) gets no answer, so that
-// no page in a browser can drive the player.
+// than this server's, an Origin, a cross-site fetch, a browser's request not
+// typed in by its user) gets no answer, so that no page in a browser can
+// drive the player.
 //
 // Threads: accepts, requests and replies run on the pool's service number 0;
 // start and stop may be called from any thread.
@@ -45,8 +46,9 @@ class http_command_sink : public qel::common::Module, public qel::common::Single
   int listen();
 
   // Whether a request may be answered: no Origin header, no Sec-Fetch-Site
-  // other than "none", and a Host and a Referer (when there are) that name
-  // this server: "127.0.0.1:<port>" or "localhost:<port>".
+  // other than "none", a Host and a Referer (when there are) that name this
+  // server: "127.0.0.1:<port>" or "localhost:<port>", and, from a browser
+  // (a User-Agent starting with "Mozilla/"), "Sec-Fetch-Site: none".
   static bool from_local_program(const http_parser::header_map& headers, uint16_t port);
 
   // Set by the owner before start.

@@ -143,7 +143,7 @@ void udp_command_sink::close_socket() {
   boost::asio::io_context* service = io;
   if (!service) return;
   // Handlers still queued see operation_aborted or no socket.
-  call_on_io_thread(*service, [this] {
+  const bool closed = call_on_io_thread(*service, [this] {
     boost::system::error_code ignored;
     if (timer) timer->cancel();
     if (socket) socket->close(ignored);
@@ -151,6 +151,7 @@ void udp_command_sink::close_socket() {
     socket.reset();
     sender_owners.close();
   });
+  if (!closed) NET_LOG(qel::common::LM_ERROR, "udp_command_sink: its I/O thread is stuck; the socket stays\n");
   io = nullptr;  // the pool may go once the sink stopped
   bound_port = 0;
 }

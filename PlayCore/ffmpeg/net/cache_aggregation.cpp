@@ -220,7 +220,8 @@ int cache_aggregation::check_cache_block(int64_t offset, std::vector<block_list>
       missing = true;
       run_end = b.get_end();
     }
-    total = std::min<int64_t>(total + span_bytes(position, b.get_end()), open_range_end);
+    const int64_t span = span_bytes(position, b.get_end());
+    total = span > open_range_end - total ? open_range_end : total + span;  // a hole to the open end saturates
     NET_LOG(qel::common::LM_DEBUG,
             "cache_aggregation::check_cache_block #%d off %" PRId64 " got %d bst %u range [%" PRId64 ", %" PRId64 "]\n",
             id.load(), offset, log_int(total), b.get_id(), position, b.get_end());

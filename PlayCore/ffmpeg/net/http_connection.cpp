@@ -3,6 +3,7 @@
 #include "PlayCore/ffmpeg/core/engine_log.h"
 
 #include "PlayCore/ffmpeg/net/url_parts.h"
+#include "PlayCore/ffmpeg/net/address_memory.h"
 #include "PlayCore/ffmpeg/net/dns_resolver.h"
 #include "PlayCore/ffmpeg/net/net_log.h"
 #include "PlayCore/ffmpeg/net/zorvi_error.h"
@@ -67,6 +68,7 @@ http_connection::http_connection(boost::asio::io_context& io, bool whole_body, c
       on_data_(std::move(on_data)),
       on_connect_(std::move(on_connect)),
       timer_(io),
+      stagger_(io),
       resolver_(io),
       connect_started_(pt::pos_infin),
       last_activity_(pt::pos_infin),
@@ -153,6 +155,8 @@ int http_connection::start(const std::string& host, uint16_t port, const boost::
     }
   }
   endpoints_.clear();
+  tried_ = 0;
+  resolved_name_.clear();
   error_code literal_error;
   const boost::asio::ip::address literal = boost::asio::ip::make_address(host, literal_error);
   if (!literal_error) {
@@ -179,7 +183,9 @@ void http_connection::resolve(const error_code& ec, tcp::resolver::results_type 
     callback(make_zorvi_error(zorvi_errc::could_not_resolve));
     return;
   }
-  next_endpoint_ = 0;
+  // The name as it was looked up, for where its next connection starts.
+  resolved_name_ = results.begin()->host_name();
+  next_endpoint_ = connect_start(resolved_name_, endpoints_.front().port(), endpoints_);
   std::string line = "'" + host_ + "' resolved as:";
   for (const auto& endpoint : endpoints_)
     line += " " + endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
@@ -188,31 +194,44 @@ void http_connection::resolve(const error_code& ec, tcp::resolver::results_type 
 }
 
 int http_connection::connect_next() {
-  if (endpoints_.empty()) return err_refused;
-  const tcp::endpoint endpoint = endpoints_[next_endpoint_];
+  if (endpoints_.empty() || tried_ >= endpoints_.size()) return err_refused;
+  const size_t index = next_endpoint_;
   next_endpoint_ = (next_endpoint_ + 1) % endpoints_.size();
-  return connect(endpoint);
+  ++tried_;
+  return connect(endpoints_[index], index);
 }
 
 void http_connection::connect_or_fail() {
-  if (connect_next() == 0) return;
+  while (tried_ < endpoints_.size()) {
+    if (connect_next() == 0) return;
+  }
+  // An attempt under way may still answer.
+  if (!attempts_.empty()) return;
+  give_up_connecting();
+}
+
+void http_connection::give_up_connecting() {
+  error_code ignored;
+  for (const connect_attempt& a : attempts_) a.socket->close(ignored);
+  attempts_.clear();
+  stagger_.cancel(ignored);
+  // A later connection to the name goes on from here.
+  if (!resolved_name_.empty()) {
+    remember_connect_start(resolved_name_, endpoints_.front().port(), next_endpoint_, endpoints_[next_endpoint_]);
+  }
   flags_.closing = true;
   callback(make_zorvi_error(zorvi_errc::could_not_connect));
 }
 
-int http_connection::connect(const tcp::endpoint& endpoint) {
+int http_connection::connect(const tcp::endpoint& endpoint, size_t index) {
   if (endpoint.port() == 0 || endpoint.address().is_unspecified()) return err_refused;
-  error_code ignored;
-  if (socket_ && socket_->is_open()) {
-    socket_->shutdown(tcp::socket::shutdown_both, ignored);
-    socket_->close(ignored);
-  }
-  // Each attempt gets a new socket of the endpoint's own family.
+  // Each attempt gets a new socket of the endpoint's own family; the
+  // attempts already under way go on.
   std::shared_ptr<tcp::socket> attempt(new tcp::socket(*io_));
-  socket_ = attempt;
   error_code ec;
   attempt->open(endpoint.protocol(), ec);
   if (!ec && !local_.is_unspecified()) attempt->bind(tcp::endpoint(local_, 0), ec);
+  attempts_.push_back({attempt, index});
   auto self = shared_from_this();
   auto done = [self, attempt](const error_code& result) {
     self->guarded("handle_connect", [&] { self->handle_connect(result, attempt); });
@@ -221,15 +240,27 @@ int http_connection::connect(const tcp::endpoint& endpoint) {
     boost::asio::post(*io_, [done, ec] { done(ec); });
   else
     attempt->async_connect(endpoint, done);
-  connect_started_ = now();
+  const pt::ptime started = now();
+  if (connect_started_.is_special()) connect_started_ = started;
   last_activity_ = pt::pos_infin;
   NET_LOG(LM_INFO, "[0x%08lx]Connect to %s:%u nth %d\n", socket_tag(attempt.get()),
           endpoint.address().to_string().c_str(), endpoint.port(), connect_attempts_);
   // One connect time-out covers every address tried: the first attempt sets
-  // the deadline, the others get what is left of it.
-  if (expires(connect_timeout_)) {
-    if (connect_deadline_.is_special()) connect_deadline_ = connect_started_ + connect_timeout_;
-    arm_timer(std::max(connect_deadline_ - connect_started_, pt::time_duration(pt::milliseconds(1))), 1000);
+  // the deadline.
+  if (expires(connect_timeout_) && connect_deadline_.is_special()) {
+    connect_deadline_ = started + connect_timeout_;
+    arm_timer(connect_timeout_, 1000);
+  }
+  // An address that stays silent does not hold up the next one: it gets its
+  // attempt after a short while, beside this one.
+  if (tried_ < endpoints_.size()) {
+    stagger_.expires_from_now(pt::milliseconds(connect_stagger_ms));
+    stagger_.async_wait([self](const error_code& e) {
+      if (e == boost::asio::error::operation_aborted) return;
+      self->guarded("connect_next", [&] {
+        if (!self->closed_ && !self->flags_.closing && !self->attempts_.empty()) self->connect_or_fail();
+      });
+    });
   }
   ++connect_attempts_;
   return 0;
@@ -237,22 +268,40 @@ int http_connection::connect(const tcp::endpoint& endpoint) {
 
 void http_connection::handle_connect(const error_code& ec, std::shared_ptr<tcp::socket> socket) {
   if (closed_) return;
-  if (socket && socket != socket_) return;  // an attempt that was given up
+  auto attempt = std::find_if(attempts_.begin(), attempts_.end(),
+                              [&](const connect_attempt& a) { return a.socket == socket; });
+  if (socket && attempt == attempts_.end()) return;  // an attempt that was given up
   ENGINE_LOG(log_debug | log_debug_channel, "ec=%s", ec.message().c_str());
-  NET_LOG(LM_INFO, "http_connection::handle_connect [0x%08lx] ec %d %s\n", socket_tag(socket_.get()), ec.value(),
+  NET_LOG(LM_INFO, "http_connection::handle_connect [0x%08lx] ec %d %s\n", socket_tag(socket.get()), ec.value(),
           ec.message().c_str());
+  if (!socket) {
+    // The connect time-out: every attempt under way is given up.
+    give_up_connecting();
+    return;
+  }
   if (ec) {
-    // The next resolved address gets its attempt while the connect time-out
-    // lasts; then the failure is reported.
-    const size_t attempts_allowed = std::max<size_t>(connect_attempt_limit_, endpoints_.size());
-    if (static_cast<size_t>(connect_attempts_) < attempts_allowed && now() < connect_deadline_) {
+    error_code ignored;
+    attempt->socket->close(ignored);
+    attempts_.erase(attempt);
+    // The next resolved address gets its attempt at once while the connect
+    // time-out lasts; then the failure is reported.
+    if (tried_ < endpoints_.size() && now() < connect_deadline_) {
+      stagger_.cancel(ignored);
       connect_or_fail();
       return;
     }
-    flags_.closing = true;
-    callback(make_zorvi_error(zorvi_errc::could_not_connect));
+    if (attempts_.empty()) give_up_connecting();
     return;
   }
+  // The first address that answers wins; the others are dropped.
+  socket_ = socket;
+  if (!resolved_name_.empty())
+    remember_connect_start(resolved_name_, endpoints_.front().port(), attempt->index, endpoints_[attempt->index]);
+  error_code ignored;
+  stagger_.cancel(ignored);
+  for (const connect_attempt& a : attempts_)
+    if (a.socket != socket) a.socket->close(ignored);
+  attempts_.clear();
   connect_started_ = pt::pos_infin;
   error_code option_error;
   socket_->non_blocking(false, option_error);
@@ -317,13 +366,35 @@ void http_connection::start_read() {
   }
   read_wanted_ = false;
   // An owner may ask for more (read) while the connection reads on by itself.
-  if (reading_) return;
+  if (reading_ || held_) return;
   reading_ = true;
   auto self = shared_from_this();
   socket_->async_read_some(receive_->prepare(static_cast<size_t>(flags_.read_size)),
                            [self](const error_code& ec, size_t bytes) {
                              self->guarded("handle_read", [&] { self->handle_read(ec, bytes); });
                            });
+}
+
+void http_connection::hold_reading() {
+  if (closed_ || held_) return;
+  held_ = true;
+  NET_LOG(LM_DEBUG, "http_connection::hold_reading [0x%08lx]\n", socket_tag(socket_.get()));
+}
+
+void http_connection::resume_reading() {
+  if (closed_) return;
+  auto self = shared_from_this();
+  boost::asio::post(*io_, [self] {
+    if (self->closed_ || !self->held_) return;
+    self->guarded("resume_reading", [&] {
+      self->held_ = false;
+      self->last_activity_ = now();
+      NET_LOG(LM_DEBUG, "http_connection::resume_reading [0x%08lx]\n", socket_tag(self->socket_.get()));
+      if (!self->parser_->body().empty()) self->callback(error_code());
+      const bool message_over = self->parser_->is_finished() || self->parser_->is_erroneous();
+      if (!self->closed_ && !self->held_ && !self->flags_.closing && !message_over) self->read();
+    });
+  });
 }
 
 int http_connection::read() {
@@ -475,6 +546,9 @@ int http_connection::close(bool force, bool async) {
   connect_deadline_ = pt::pos_infin;
   error_code ignored;
   timer_.cancel(ignored);
+  stagger_.cancel(ignored);
+  for (const connect_attempt& a : attempts_) a.socket->close(ignored);
+  attempts_.clear();
   resolver_.cancel();
   on_data_ = nullptr;
   on_connect_ = nullptr;
@@ -489,6 +563,11 @@ void http_connection::reset() {
   port_ = 0;
   endpoints_.clear();
   next_endpoint_ = 0;
+  tried_ = 0;
+  boost::system::error_code ignored;
+  for (const connect_attempt& a : attempts_) a.socket->close(ignored);
+  attempts_.clear();
+  stagger_.cancel(ignored);
   closed_ = false;
   connect_attempts_ = 0;
   connect_deadline_ = pt::pos_infin;
@@ -497,6 +576,7 @@ void http_connection::reset() {
   flags_.keep_alive = false;
   retry_allowed_ = true;
   read_wanted_ = false;  // asked for on the socket just closed
+  held_ = false;
   if (parser_) parser_->reset();
   pending_.clear();
   receive_.reset(new buffer());
@@ -545,7 +625,8 @@ void http_connection::handle_timer(const error_code& ec, int period_ms) {
   if (!connect_started_.is_special() && at >= connect_deadline_)
     handle_connect(make_zorvi_error(zorvi_errc::conn_timeout), nullptr);
   if (closed_ || flags_.closing) return;
-  if (passed(last_activity_, idle_timeout_, at)) handle_connection_idle_timeout();
+  // A held connection is quiet because its owner wants it so.
+  if (!held_ && passed(last_activity_, idle_timeout_, at)) handle_connection_idle_timeout();
   if (period_ms > 0 && !flags_.closing && !closed_) arm_timer(pt::milliseconds(period_ms), period_ms);
 }
 

@@ -18,7 +18,9 @@
 //     included, when it cuts a message short).
 // After a callback that leaves the connection closing, it closes at once and
 // calls nothing more. After a complete message or chunk it reads no further
-// by itself; an owner that expects more calls read().
+// by itself; an owner that expects more calls read(). An owner that cannot
+// take more for now holds the connection (hold_reading): it reads nothing
+// until resumed, and the peer's sending waits on the socket's flow control.
 #include "PlayCore/ffmpeg/net/buffer.h"
 #include "PlayCore/ffmpeg/net/http_parser.h"
 #include "PlayCore/ffmpeg/net/http_writer.h"
@@ -36,6 +38,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace zorvi {
 
@@ -49,6 +52,9 @@ class http_connection : boost::noncopyable, public std::enable_shared_from_this<
   static constexpr int server_idle_timeout_seconds = 10;
   static constexpr int default_read_size = 32768;
   static constexpr int redirect_limit = 5;
+  // A name's next address is tried this long after the one before when
+  // that one has not answered yet (both go on).
+  static constexpr int connect_stagger_ms = 250;
 
   // Client side.
   http_connection(boost::asio::io_context& io, bool whole_body, callback_type on_connect, callback_type on_data,
@@ -79,6 +85,13 @@ class http_connection : boost::noncopyable, public std::enable_shared_from_this<
   virtual int close(bool force, bool async);
   // Back to the state before start, for the next request.
   virtual void reset();
+  // The owner takes no more bytes for now: no read starts (the bytes read
+  // already stay with the parser) and the idle time-out does not run.
+  void hold_reading();
+  // Reads on, on the I/O service: the owner first hears of the body the
+  // parser still holds, as of a new piece.
+  void resume_reading();
+  bool is_held() const { return held_; }
   // Follows a 301 or 302 reply when allowed; true when a new request started.
   virtual bool redirect();
 
@@ -114,9 +127,12 @@ class http_connection : boost::noncopyable, public std::enable_shared_from_this<
   // the limit reached).
   bool redirect_target(host_port& target) const;
   int connect_next();
-  // connect_next, reporting could_not_connect when no address can be tried.
+  // Starts the next address; reports could_not_connect when none is left
+  // to try and no attempt is under way.
   void connect_or_fail();
-  int connect(const boost::asio::ip::tcp::endpoint& endpoint);
+  int connect(const boost::asio::ip::tcp::endpoint& endpoint, size_t index);
+  // Ends every attempt under way and reports could_not_connect.
+  void give_up_connecting();
   void write_all(bool server_reply);
   void write_pending();
   void start_read();
@@ -140,6 +156,7 @@ class http_connection : boost::noncopyable, public std::enable_shared_from_this<
   callback_type on_connect_;
   sent_callback_type on_sent_;
   boost::asio::deadline_timer timer_;
+  boost::asio::deadline_timer stagger_;  // starts the next address's attempt
   boost::asio::ip::tcp::resolver resolver_;
   boost::posix_time::ptime connect_started_;
   // When the connect time-out ends for every address; infinite until the
@@ -157,6 +174,14 @@ class http_connection : boost::noncopyable, public std::enable_shared_from_this<
   uint16_t port_ = 0;
   std::deque<boost::asio::ip::tcp::endpoint> endpoints_;
   size_t next_endpoint_ = 0;
+  size_t tried_ = 0;  // addresses started since start
+  std::string resolved_name_;  // the name the addresses came from; empty for a literal address
+  // Connect attempts under way, each with its address's place in endpoints_.
+  struct connect_attempt {
+    std::shared_ptr<boost::asio::ip::tcp::socket> socket;
+    size_t index;
+  };
+  std::vector<connect_attempt> attempts_;
   int redirect_count_ = 0;
   boost::asio::ip::address local_;
   std::atomic<bool> closed_{false};
@@ -169,6 +194,7 @@ class http_connection : boost::noncopyable, public std::enable_shared_from_this<
   bool read_wanted_ = false;  // a read was asked for while parsing
   bool writing_ = false;      // a server reply is being written
   bool in_callback_ = false;  // an owner callback is running
+  std::atomic<bool> held_{false};  // hold_reading: no read starts (read by the owner anywhere)
 };
 
 }  // namespace zorvi

@@ -134,41 +134,77 @@ std::string buffer_text(const std::shared_ptr<buffer>& b) {
 }
 
 int store_segment_reply(source_zq_resource_base& source, source_async_read_ctx& request, http_parser& reply) {
-  if (reply.body().empty()) return 0;
+  // Nothing yet; or the end of a reply whose bytes came before.
+  if (reply.body().empty() && !(request.first_data && reply.is_finished())) return 0;
   const bool ranged = !reply.get_header("Content-Range").empty();
   std::shared_ptr<cache_aggregation> cache = source.get_segment_cache(request.segment);
   if (!request.first_data) {
-    // A range that starts elsewhere would put its bytes in the wrong place.
-    if (ranged && reply.range_start() != request.current) return err_refused;
+    // A reply without a range carries the segment from its first byte.
+    const int64_t at = ranged ? reply.range_start() : 0;
+    // One that starts after the request's position would leave a gap.
+    if (at > request.current) return err_refused;
     const int64_t size = ranged ? reply.total_length() : reply.content_length();
     if (size > segment_size_limit) return err_refused;
     request.first_data = 1;
-    if (size > 0) {
+    request.reply_at = at;
+    // A reply gives a segment its size when none is known yet, or a smaller
+    // one; a size the play list gave never grows by what a reply announces.
+    if (size > 0 && (cache->get_range_end() == open_range_end || size - 1 < cache->get_range_end())) {
       cache->max_offset(size - 1);
       source.update_segment_size(request.segment, size);
     }
-    // A reply without a range is the whole segment, from its first byte,
-    // whether or not it says how long it is.
-    if (!ranged) request.current = 0;
+    // The server did not keep to the range: asked again by windows, it
+    // would send all this again each time. This reply is read on instead.
+    if (!ranged || at < request.current) {
+      request.streamed = true;
+      request.last = cache->get_range_end();
+    }
   }
-  // Bytes past the asked range (a server that ignored it) are not kept: the
-  // window ahead of the reader holds.
-  const bool bounded = request.last >= 0;
+  // No further than the request's range, and a stream no further than the
+  // window ahead of the reader.
+  if (request.last < 0) request.last = cache->get_range_end();
+  int64_t bound = request.last;
+  if (request.streamed) bound = std::min(bound, source.window_end(request.segment));
   cache_aggregation::block_list blocks;
-  for (const auto& piece : reply.body()) {
-    const auto bytes = piece->data();
-    int64_t wanted = static_cast<int64_t>(bytes.size());
-    if (bounded) wanted = std::min<int64_t>(wanted, request.last - request.current + 1);
-    if (wanted <= 0) break;
-    const int64_t end = request.current + wanted - 1;
+  auto& pieces = reply.body();
+  while (!pieces.empty() && request.current <= request.last) {
+    buffer& piece = *pieces.front();
+    const int64_t size = static_cast<int64_t>(piece.size());
+    if (size == 0) {
+      pieces.pop_front();
+      continue;
+    }
+    if (request.reply_at < request.current) {
+      const int64_t skip = std::min(size, request.current - request.reply_at);
+      piece.consume(static_cast<int>(skip));
+      request.reply_at += skip;
+      request.dropped += skip;
+      continue;
+    }
+    const int64_t take = std::min(size, bound - request.current + 1);
+    if (take <= 0) break;  // the rest waits for room in the window
+    const int64_t end = request.current + take - 1;
     auto block = std::make_shared<buffer>(request.current, end, cache_aggregation::data_kind);
-    block->sputn(static_cast<const char*>(bytes.data()), static_cast<std::streamsize>(wanted));
+    block->sputn(boost::asio::buffer_cast<const char*>(piece.data()), static_cast<std::streamsize>(take));
+    piece.consume(static_cast<int>(take));
     blocks.push_back(block);
     request.current = end + 1;
+    request.reply_at = end + 1;
   }
-  reply.body().clear();
   if (!blocks.empty()) cache->put_cache_block(blocks);
-  return bounded && request.current > request.last ? 1 : 0;
+  if (request.current > request.last) {
+    pieces.clear();  // past the range: not kept
+    return 1;
+  }
+  // A whole-segment reply without a length that ended: the segment ends here.
+  if (!ranged && reply.is_finished() && pieces.empty() && cache->get_range_end() == open_range_end &&
+      request.current > 0) {
+    cache->max_offset(request.current - 1);
+    source.update_segment_size(request.segment, request.current);
+    request.last = request.current - 1;
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace zorvi
@@ -186,14 +222,20 @@ bool pass_reply_piece(source_zq_resource_base& source, std::shared_ptr<source_as
     request->set_result(0);
     return false;
   }
-  if (reply.is_finished() || reply.is_erroneous()) {
+  // Pieces the window has no room for yet.
+  const bool waiting = !reply.body().empty();
+  if (!waiting && (reply.is_finished() || reply.is_erroneous())) {
     // A reply cut short is asked again from where it stopped.
     request->set_result(request->first_data && reply.is_finished() ? 0 : -1);
     return false;
   }
   request->set_result(0);
   source.on_segment_data(boost::system::error_code(), request, connection);
-  if (response_of(connection) && response_of(connection)->chunked()) connection->read();
+  if (waiting) {
+    connection->hold_reading();
+  } else if (response_of(connection) && response_of(connection)->chunked()) {
+    connection->read();
+  }
   return true;
 }
 

@@ -102,19 +102,23 @@ std::shared_ptr<buffer> take_joined_body(http_parser& reply);
 std::string buffer_text(const std::shared_ptr<buffer>& b);
 
 // Puts the body pieces of a data reply into the cache of the request's
-// segment from request.current on and advances it, up to request.last (a
-// server that ignores the range may send more; that is not kept). The first
-// data sets the segment's size: the Content-Range total, else the
-// Content-Length (a reply without a range is the whole segment and restarts
-// at byte 0, with or without a length). -1 (nothing
-// stored) when that size exceeds segment_size_limit or the reply's range
-// does not start where the request stands; 1 when the request's range is
+// segment from request.current on and advances it, never past request.last.
+// The first data give the segment its size (the Content-Range total, else
+// the Content-Length) when it has none yet or a larger one. A reply that ignored the range (no Content-Range, or one
+// that starts before the request's position) turns the request into the
+// segment's stream: its bytes before request.current are counted and
+// dropped, and it runs to the segment's end, storing no further than the
+// download window allows now (what does not fit stays with the parser).
+// When such a reply without a length ends, the segment ends there. -1
+// (nothing stored) when the size exceeds segment_size_limit or the reply's
+// range starts after the request's position; 1 when the request's range is
 // complete; else 0.
 int store_segment_reply(source_zq_resource_base& source, source_async_read_ctx& request, http_parser& reply);
 
 // The data handler's step for an accepted ranged reply: stores its bytes.
 // While the reply goes on, the request's result is 0, the source hears of
-// the piece (on_segment_data), a chunked reply is read on, and true is
+// the piece (on_segment_data), the connection reads on (or is held while
+// the window has no room: the source's timer resumes it), and true is
 // returned. Once the reply is over or the range complete, or its bytes are
 // refused, the result says whether it brought data (0) or not (-1), and
 // false is returned.

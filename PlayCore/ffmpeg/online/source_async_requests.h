@@ -27,6 +27,12 @@ class source_async_read_ctx : public source_async_context {
   std::string url;       // where the request went; empty at first
   int skip_accelerator;  // 1: the accelerator failed for this segment
   uint8_t first_data = 0;  // set when the first reply bytes were stored
+  // A reply that ignored the asked range (the whole segment, or a range
+  // from an earlier byte) is read on as the segment's one stream, paced by
+  // the download window, to the segment's end.
+  bool streamed = false;
+  int64_t reply_at = 0;  // the segment offset of the reply's next byte
+  int64_t dropped = 0;   // reply bytes before `current`, not stored
 };
 
 }  // namespace zorvi

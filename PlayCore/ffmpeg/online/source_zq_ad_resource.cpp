@@ -125,6 +125,11 @@ void source_zq_ad_resource::cdn_download_on_data(const error_code& error, connec
       guard g(lock);
       video_info_.total_size = std::max<int64_t>(0, ranged ? reply->total_length() : reply->content_length());
     }
+    if (!more && request->result() == 0) {
+      // A clip sent without a length is known once it has ended.
+      guard g(lock);
+      if (video_info_.total_size == 0) video_info_.total_size = video_info_.segment(request->segment).size;
+    }
     if (more) return;
   } else {
     request->set_result(err_failed);

@@ -130,7 +130,7 @@ int source_zq_resource_base::check_cache(int segment, int64_t offset, int& out) 
   request->segment = segment;
   request->offset = offset;
   // The answer comes from the I/O thread, in step with the downloads.
-  call_on_io_thread(io_service(), [this, &request] { check_cache_i(request); });
+  if (!call_on_io_thread(io_service(), [this, &request] { check_cache_i(request); })) return err_failed;
   out = request->length;
   return request->result();
 }
@@ -163,7 +163,11 @@ int source_zq_resource_base::close(std::shared_ptr<source_async_close_ctx>& requ
   // Also while it opens: a play-list reply must find its request ended.
   if (!request || state_ == source_closed) return err_bad_argument;
   // Synchronous or not, the connections and the window are the I/O thread's.
-  call_on_io_thread(io_service(), [this, &request] { close_now(request); });
+  // A thread stuck in a handler leaves the source as it is: the close fails.
+  if (!call_on_io_thread(io_service(), [this, &request] { close_now(request); })) {
+    ENGINE_LOG(log_info, "source_zq_resource_base::close: the I/O thread is stuck\n");
+    return err_failed;
+  }
   return request->result();
 }
 

@@ -255,6 +255,13 @@ int source_zq_resource_base::print_buffer(std::ostream& out, const std::shared_p
 int source_zq_resource_base::print_info(std::ostream&) { return 0; }
 int source_zq_resource_base::reserved_slot() { return 0; }
 
+int64_t source_zq_resource_base::cached_bytes() {
+  guard g(lock);
+  int64_t total = 0;
+  for (const auto& entry : segment_caches) total += entry.second->cached_bytes();
+  return total;
+}
+
 std::deque<int> source_zq_resource_base::cached_segments_copy() {
   guard g(lock);
   return cached_segments;

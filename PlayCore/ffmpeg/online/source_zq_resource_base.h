@@ -165,6 +165,12 @@ class source_zq_resource_base : boost::noncopyable,
   // Whether segment n is being fetched ahead through the accelerator.
   void set_preloading(int n, bool preloading);
 
+  // The last byte of segment n that downloads may hold now: the download
+  // window ahead of the reader ends there.
+  int64_t window_end(int n);
+  // The bytes every segment's cache holds.
+  int64_t cached_bytes();
+
   // Read by the tests and the derived sources.
   int writer_segment() const { return writer_segment_; }
   int64_t writer_offset() const { return writer_offset_; }
@@ -248,6 +254,9 @@ class source_zq_resource_base : boost::noncopyable,
   // for now, keeping the download within its window ahead of the reader; -1:
   // none now.
   int64_t download_limit(int writer, int64_t first);
+  // A download of segment n held by a full window reads on once a download
+  // from `next` may ask for more.
+  void resume_held_download(int n, int64_t next);
 };
 
 }  // namespace zorvi

@@ -137,7 +137,10 @@ int source_zq_resource_base::timer(int) {
     post_timer_step();
     return 0;
   }
-  if (cache->st == 1) return no_download_now;
+  if (cache->st == 1) {
+    resume_held_download(writer, next);
+    return no_download_now;
+  }
 
   ENGINE_LOG(log_info, "source_zq_resource_base::timer #%d wpos %" PRId64 " c/p/i %d/%d/%d\n", writer, old_offset,
            static_cast<int>(requests[1].size()), static_cast<int>(requests[0].size()),
@@ -149,10 +152,10 @@ int source_zq_resource_base::timer(int) {
     if (limit < 0) continue;
     auto request = std::make_shared<source_async_read_ctx>(!skip);
     request->first = request->current = run->get_start();
-    // A run to the segment's end (-1) is asked for as such when the window
-    // holds the whole of it.
+    // Never open-ended: to the run's end (the segment's, as far as it is
+    // known) or the window's, whichever comes first.
     const int64_t run_end = run->get_end() < 0 ? cache->get_range_end() : run->get_end();
-    request->last = run_end > limit ? limit : run->get_end();
+    request->last = std::min(run_end, limit);
     request->segment = writer;
     ENGINE_LOG(log_debug | log_debug_channel, "download segment:%d \n", writer);
     if (download_i(request) >= 0) {
@@ -198,16 +201,28 @@ bool source_zq_resource_base::update_window(int mode, int writer) {
   return true;
 }
 
-int64_t source_zq_resource_base::download_limit(int writer, int64_t first) {
-  int64_t ahead = 0;
+int64_t source_zq_resource_base::window_end(int n) {
+  int64_t reader_at = 0;
   {
     guard g(lock);
     const std::vector<segment_info>& records = video_info_.segments;
-    auto start_of = [&](int n) { return n >= 0 && n < static_cast<int>(records.size()) ? records[n].offset : 0; };
-    ahead = start_of(writer) + first - (start_of(current_segment_) + read_offset_);
+    auto start_of = [&](int s) { return s >= 0 && s < static_cast<int>(records.size()) ? records[s].offset : 0; };
+    reader_at = start_of(current_segment_) + read_offset_ - start_of(n);
   }
-  const int64_t allowed = download_allowance(ahead, download_window(byte_rate_));
+  return reader_at + download_window(byte_rate_) - 1;
+}
+
+int64_t source_zq_resource_base::download_limit(int writer, int64_t first) {
+  const int64_t window = download_window(byte_rate_);
+  const int64_t ahead = first - (window_end(writer) + 1 - window);  // of the reader
+  const int64_t allowed = download_allowance(ahead, window);
   return allowed > 0 ? first + allowed - 1 : -1;
+}
+
+void source_zq_resource_base::resume_held_download(int n, int64_t next) {
+  std::shared_ptr<http_connection> running;
+  get_connection(n, running);
+  if (running && running->is_held() && download_limit(n, next) >= 0) running->resume_reading();
 }
 
 void source_zq_resource_base::release_behind_reader() {
@@ -240,9 +255,12 @@ int source_zq_resource_base::on_segment_data(const boost::system::error_code&,
   std::shared_ptr<cache_aggregation> cache = get_segment_cache(request->segment);
   cache->complete_range(request->first, request->current, result);
   // A connection closed by its owner (a reply cut where the range ends) says
-  // no more either.
-  const bool response_over = connection && (connection->is_closed() || (connection->parser() &&
-                                            (connection->parser()->is_finished() || connection->parser()->is_erroneous())));
+  // no more either; a finished reply whose last pieces wait for room in the
+  // window still has bytes to give.
+  http_parser* reply = connection ? connection->parser().get() : nullptr;
+  const bool response_over =
+      connection && (connection->is_closed() ||
+                     (reply && (reply->is_erroneous() || (reply->is_finished() && reply->body().empty()))));
   if (response_over || result < 0) {
     cache->st = 0;
     release_connection(request->segment, connection);

@@ -84,6 +84,16 @@ TEST_F(HttpCommandSink, AnswersNothingToWhatIsNotALocalGet) {
       {"a foreign page named like this server", "GET /probe HTTP/1.1\r\nHost: 127.0.0.1:" + port +
        "\r\nreferer: http://127.0.0.1:" + port + ".evil.test/\r\n\r\n", false},
       {"malformed", "GET /probe HTTP/x\r\n\r\n", false},
+      // A browser that tells nothing of the page it runs (no referrer, no
+      // fetch metadata): answered only for an address typed in it.
+      {"a browser's image naming no page", "GET /probe HTTP/1.1\r\nHost: 127.0.0.1:" + port +
+       "\r\nUser-Agent: Mozilla/5.0 (X11; Linux x86_64)\r\nAccept: image/*\r\n\r\n", false},
+      {"the same in other cases", "GET /probe HTTP/1.1\r\nHost: 127.0.0.1:" + port +
+       "\r\nuser-agent: mozilla/5.0\r\n\r\n", false},
+      {"a browser's typed address", "GET /probe HTTP/1.1\r\nHost: 127.0.0.1:" + port +
+       "\r\nUser-Agent: Mozilla/5.0 (X11; Linux x86_64)\r\nSec-Fetch-Site: none\r\n\r\n", true},
+      {"a script", "GET /probe HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\nUser-Agent: Python-urllib/3.11\r\n\r\n",
+       true},
   };
   for (const row& r : rows) {
     const int runs_before = probe_runs;
@@ -186,6 +196,35 @@ TEST_F(HttpCommandSink, AcceptFailuresNeitherSpinNorStopTheServer) {
   boost::system::error_code ec;
   boost::asio::read(client, boost::asio::dynamic_buffer(answer), ec);
   EXPECT_EQ(reply_for("[probe]"), answer);
+}
+
+// A program that sends a command and closes before the server accepts (a
+// server paused, or slow on a busy machine) can no longer be told apart from
+// another user's: the kernel lists its closed socket with uid 0. It gets no
+// answer, whatever user the engine runs as; a peer still there is served.
+TEST_F(HttpCommandSink, APeerGoneBeforeTheAcceptIsNotObeyed) {
+  failing_accepts server;  // not accepting yet
+  server.pool = &pool;
+  ASSERT_EQ(0, server.init());
+  ASSERT_EQ(0, server.start());
+  const uint16_t port = server.port();
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::socket gone(io), staying(io);
+  const boost::asio::ip::tcp::endpoint at(boost::asio::ip::address_v4::loopback(), port);
+  gone.connect(at);
+  boost::asio::write(gone, boost::asio::buffer("GET /probe%20gone HTTP/1.1\r\n" + host));
+  gone.close();
+  staying.connect(at);
+  boost::asio::write(staying, boost::asio::buffer("GET /probe%20staying HTTP/1.1\r\n" + host));
+  const int before = probe_runs;
+  server.failing = false;
+  // Accepted in turn: once the second is answered, the first was judged.
+  std::string answer;
+  boost::system::error_code ec;
+  boost::asio::read(staying, boost::asio::dynamic_buffer(answer), ec);
+  EXPECT_EQ(reply_for("[probe][staying]"), answer);
+  EXPECT_EQ(probe_runs - before, 1);
 }
 
 }  // namespace

@@ -357,6 +357,16 @@ TEST(CacheRange, OpenRangeEndKeepsItsArithmetic) {
   c.max_offset(last);
   EXPECT_EQ(0, c.release_from(last, 1));
   EXPECT_EQ(0, c.cached_bytes());
+
+  // Data, then a hole to the open end (a clip whose size is not known yet).
+  cache_aggregation open;
+  open.reset();
+  ASSERT_EQ(0, put(open, data(0, 9)));
+  std::vector<block_list> asked;
+  EXPECT_EQ(0, open.check_cache_block(0, asked, &next));
+  EXPECT_EQ(10, next);
+  ASSERT_EQ(1u, asked[0].size());
+  EXPECT_EQ(-1, asked[0].front()->get_end());
 }
 
 TEST(CacheDump, StatusTextAndFile) {

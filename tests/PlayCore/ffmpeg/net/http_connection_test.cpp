@@ -259,15 +259,18 @@ TEST_F(HttpConnection, APortThatAcceptsNothingTimesOut) {
 class resolved_connection : public http_connection {
  public:
   using http_connection::http_connection;
-  void resolved(const std::vector<tcp::endpoint>& addresses) {
+  void resolved(const std::vector<tcp::endpoint>& addresses, const std::string& name = "several.test") {
     resolve(boost::system::error_code(),
-            tcp::resolver::results_type::create(addresses.begin(), addresses.end(), "several.test", "80"));
+            tcp::resolver::results_type::create(addresses.begin(), addresses.end(), name, "80"));
   }
 };
 
 // The connect time-out is one for all the addresses of a name: an address
-// that refuses at once leaves the rest of it to the next one, one that
-// never answers uses it up (N addresses never cost N time-outs).
+// that refuses at once leaves the rest of it to the next one, and one that
+// never answers does not hold up the next: that one starts a moment later,
+// beside it (N addresses never cost N time-outs). A retry, a new connection
+// to the same name, starts where the last one stopped: at the address that
+// answered, or after the last one tried.
 TEST_F(HttpConnection, OneConnectTimeOutCoversEveryAddress) {
   uint16_t port = 0;
   const int listener = listen_loopback(0, port);
@@ -284,32 +287,53 @@ TEST_F(HttpConnection, OneConnectTimeOutCoversEveryAddress) {
   fake.on("GET", "/clip", {{200, "reached"}});
   const auto at = [](uint16_t p) { return tcp::endpoint(boost::asio::ip::address_v4::loopback(), p); };
   const tcp::endpoint silent = at(port), refusing = at(closed_port), serving = at(fake.port());
+  const std::vector<tcp::endpoint> silent_ones(9, silent);
+  std::vector<tcp::endpoint> many_silent_then_served = silent_ones;
+  many_silent_then_served.push_back(serving);
+  const std::string failed = "connect 'could_not_connect'", served = "data ok 200";
   const struct {
     const char* what;
     std::vector<tcp::endpoint> addresses;
-    int attempts;
+    int timeout_s;
+    int attempts;  // -1: as many as the time-out lets start
     std::string last_event;
+    int retry_attempts;  // 0: no retry
+    std::string retry_event;
   } cases[] = {
-      {"three silent", {silent, silent, silent}, 1, "connect 'could_not_connect'"},
-      {"refused, then silent", {refusing, silent, serving}, 2, "connect 'could_not_connect'"},
-      {"refused, then served", {refusing, serving}, 2, "data ok 200"},
+      {"three silent", {silent, silent, silent}, 1, 3, failed, 0, ""},
+      {"refused, then silent", {refusing, silent}, 1, 2, failed, 0, ""},
+      {"refused, then served", {refusing, serving}, 1, 2, served, 1, served},
+      {"silent, then served", {silent, serving}, 1, 2, served, 1, served},
+      {"more silent than the time-out reaches, then served", many_silent_then_served, 2, -1, failed, 2, served},
   };
+  int row = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    owner who;
-    auto conn = std::make_shared<resolved_connection>(io, true, who.connect_callback(), who.data_callback(),
-                                                      std::make_shared<zorvi::http_response_parser>());
-    zorvi::http_output request;
-    zorvi::http_headers headers;
-    ASSERT_EQ(zorvi::http_write_request(request, "GET", "/clip", "several.test", 80, headers, false, nullptr), 0);
-    conn->enqueue(request);
-    conn->set_connect_timeout(1);
-    const auto began = std::chrono::steady_clock::now();
-    boost::asio::post(io, [&] { conn->resolved(c.addresses); });
-    run();
-    EXPECT_EQ(who.events.back(), c.last_event);
-    EXPECT_EQ(conn->connect_attempts(), c.attempts);
-    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(3));  // not one per address
+    const std::string name = "row" + std::to_string(++row) + ".test";
+    auto attempt = [&](const std::string& which, int expected_attempts, const std::string& expected_event) {
+      owner who;
+      auto conn = std::make_shared<resolved_connection>(io, true, who.connect_callback(), who.data_callback(),
+                                                        std::make_shared<zorvi::http_response_parser>());
+      zorvi::http_output request;
+      zorvi::http_headers headers;
+      ASSERT_EQ(zorvi::http_write_request(request, "GET", "/clip", name, 80, headers, false, nullptr), 0);
+      conn->enqueue(request);
+      conn->set_connect_timeout(c.timeout_s);
+      const auto began = std::chrono::steady_clock::now();
+      boost::asio::post(io, [&] { conn->resolved(c.addresses, name); });
+      run();
+      EXPECT_EQ(who.events.back(), expected_event);
+      if (expected_attempts >= 0) EXPECT_EQ(conn->connect_attempts(), expected_attempts);
+      // Not one per address.
+      const auto took = std::chrono::steady_clock::now() - began;
+      EXPECT_LT(took, std::chrono::seconds(c.timeout_s + 2));
+      RecordProperty(which + "_ms_" + name, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+    };
+    attempt("first", c.attempts, c.last_event);
+    if (c.retry_attempts > 0) {
+      SCOPED_TRACE("the retry");
+      attempt("retry", c.retry_attempts, c.retry_event);
+    }
   }
   for (int fd : fillers) ::close(fd);
   ::close(listener);

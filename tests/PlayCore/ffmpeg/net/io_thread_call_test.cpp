@@ -1,6 +1,6 @@
 // Work for an I/O service's thread runs on that thread, after what runs
-// there now however long it takes; only a service that stopped has it run
-// in place (its handlers run no more).
+// there now, within a bound on the caller's wait; only a service that
+// stopped has it run in place (its handlers run no more).
 #include "PlayCore/ffmpeg/net/io_thread_call.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(IoThreadCall, RunsOnTheServicesThreadHoweverLongItIsBusy) {
+TEST(IoThreadCall, RunsOnTheServicesThreadAfterTheHandlerThatRunsThere) {
   boost::asio::io_context io;
   auto work = boost::asio::make_work_guard(io);
   std::thread service([&] { io.run(); });
@@ -29,10 +29,10 @@ TEST(IoThreadCall, RunsOnTheServicesThreadHoweverLongItIsBusy) {
   while (!started) std::this_thread::sleep_for(1ms);
   std::thread::id ran_on;
   bool after_the_handler = false;
-  zorvi::call_on_io_thread(io, [&] {
+  EXPECT_TRUE(zorvi::call_on_io_thread(io, [&] {
     ran_on = std::this_thread::get_id();
     after_the_handler = finished;
-  });
+  }));
   EXPECT_EQ(ran_on, service.get_id());
   EXPECT_TRUE(after_the_handler);
 
@@ -42,6 +42,31 @@ TEST(IoThreadCall, RunsOnTheServicesThreadHoweverLongItIsBusy) {
   zorvi::call_on_io_thread(io, [] {});
   EXPECT_TRUE(posted);
 
+  work.reset();
+  io.stop();
+  service.join();
+}
+
+// A handler that does not return holds the service's thread: the caller
+// goes on after its limit without the work, which never runs later.
+TEST(IoThreadCall, AThreadStuckInAHandlerIsWaitedForWithinTheLimitOnly) {
+  boost::asio::io_context io;
+  auto work = boost::asio::make_work_guard(io);
+  std::atomic<bool> started{false}, release{false};
+  boost::asio::post(io, [&] {
+    started = true;
+    while (!release) std::this_thread::sleep_for(1ms);
+  });
+  std::thread service([&] { io.run(); });
+  while (!started) std::this_thread::sleep_for(1ms);
+  std::atomic<int> ran{0};
+  const auto began = std::chrono::steady_clock::now();
+  EXPECT_FALSE(zorvi::call_on_io_thread(io, [&] { ++ran; }, 200ms));
+  EXPECT_GE(std::chrono::steady_clock::now() - began, 200ms);
+  release = true;
+  // Once the thread is free again, calls run as before; the dropped one never does.
+  EXPECT_TRUE(zorvi::call_on_io_thread(io, [&] { ran += 10; }));
+  EXPECT_EQ(ran, 10);
   work.reset();
   io.stop();
   service.join();

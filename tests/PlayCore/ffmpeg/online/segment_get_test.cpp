@@ -26,31 +26,39 @@ void feed(zorvi::http_response_parser& reply, const std::string& head, const std
 
 TEST(SegmentGet, StoresARangedReplyFromTheRequestToItsEnd) {
   const std::string body(100, 'x');
+  const char* const of_100 = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-99/100\r\nContent-Length: 100\r\n\r\n";
   const struct {
     const char* what;
     std::string head;
     int64_t current, last;
     int result;
-    int64_t cached, next, size;  // cached bytes, where the request stands, the segment's size after
+    int64_t cached, next, size, dropped;  // cached bytes, where the request stands, the segment's size after
+    bool unsized = false;                 // the segment's size is not known yet (listed: 1000)
   } cases[] = {
-      {"within the range", "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-99/100\r\nContent-Length: 100\r\n\r\n",
-       0, 99, 1, 100, 100, 100},
-      {"more than was asked", "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-99/100\r\nContent-Length: 100\r\n\r\n",
-       0, 39, 1, 40, 40, 100},
-      {"the whole segment for an open end", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n", 0, -1, 0, 100, 100, 100},
-      // The server ignored the range and sends everything, to its close.
-      {"the whole segment without a length", "HTTP/1.1 200 OK\r\n\r\n", 40, -1, 0, 100, 100, 1000},
-      {"a range that starts elsewhere", "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 10-109/500\r\n"
-       "Content-Length: 100\r\n\r\n", 0, -1, -1, 0, 0, 1000},
+      {"within the range", of_100, 0, 99, 1, 100, 100, 100, 0},
+      {"more than was asked", of_100, 0, 39, 1, 40, 40, 100, 0},
+      // Servers that ignore the range: the reply is read on as the segment's
+      // stream, to its end, and the bytes before the request's are dropped.
+      {"the whole segment", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n", 0, 999, 1, 100, 100, 100, 0},
+      {"the whole segment without a length", "HTTP/1.1 200 OK\r\n\r\n", 40, 79, 0, 60, 100, 1000, 40},
+      {"a range from an earlier byte", "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-99/1000\r\n"
+       "Content-Length: 100\r\n\r\n", 40, 79, 0, 60, 100, 1000, 40},
+      {"a range that starts later", "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 10-109/500\r\n"
+       "Content-Length: 100\r\n\r\n", 0, 999, -1, 0, 0, 1000, 0},
+      // What a reply announces widens neither the request's range nor the
+      // listed segment.
       {"a hundred gigabytes", "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-107374182399/107374182400\r\n"
-       "Content-Length: 107374182400\r\n\r\n", 0, 49, 1, 50, 50, 107374182400},
+       "Content-Length: 107374182400\r\n\r\n", 0, 49, 1, 50, 50, 1000, 0},
+      {"the size of a segment not known yet", "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-99/5000\r\n"
+       "Content-Length: 100\r\n\r\n", 0, 49, 1, 50, 50, 5000, 0, true},
       {"beyond any segment", "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-2199023255551/2199023255552\r\n"
-       "Content-Length: 2199023255552\r\n\r\n", 0, 49, -1, 0, 0, 1000},
+       "Content-Length: 2199023255552\r\n\r\n", 0, 49, -1, 0, 0, 1000, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     auto src = std::make_shared<velor_test::fake_online_source>(std::vector<int64_t>{1000});
     src->lay_out_segments();
+    if (c.unsized) src->request_range(0, 0, zorvi::open_range_end);
     zorvi::http_response_parser reply;
     feed(reply, c.head, body);
     ASSERT_FALSE(reply.body().empty());
@@ -61,6 +69,7 @@ TEST(SegmentGet, StoresARangedReplyFromTheRequestToItsEnd) {
     EXPECT_EQ(zorvi::store_segment_reply(*src, request, reply), c.result);
     EXPECT_EQ(src->get_segment_cache(0)->cached_bytes(), c.cached);
     EXPECT_EQ(request.current, c.next);
+    EXPECT_EQ(request.dropped, c.dropped);
     zorvi::segment_info record;
     ASSERT_EQ(src->get_segment(0, record), 0);
     EXPECT_EQ(record.size, c.size);

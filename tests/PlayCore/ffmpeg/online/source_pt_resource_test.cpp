@@ -172,7 +172,7 @@ TEST_F(PtSource, OpensTheNearestQualityAndPlaysEverySegmentFromItsRealAddress) {
   for (int n = 0; n < 3; ++n) {
     const auto fetched = requests_to("/cdn/" + std::to_string(n));
     ASSERT_EQ(fetched.size(), 1u) << n;
-    EXPECT_EQ(fetched[0].header("Range"), "bytes=0-") << n;
+    EXPECT_EQ(fetched[0].header("Range"), "bytes=0-" + std::to_string(bodies[n].size() - 1)) << n;
     EXPECT_EQ(requests_to(segment_path(n)).size(), 1u) << n;
   }
   {

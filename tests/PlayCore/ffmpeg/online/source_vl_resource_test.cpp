@@ -5,6 +5,7 @@
 #include "PlayCore/ffmpeg/online/source_vl_resource.h"
 
 #include "PlayCore/ffmpeg/core/config.h"
+#include "PlayCore/ffmpeg/net/cache_aggregation.h"
 #include "PlayCore/ffmpeg/net/service_constants.h"
 #include "PlayCore/ffmpeg/play/play_context.h"
 #include "PlayCore/ffmpeg/play/source_factory.h"
@@ -102,6 +103,17 @@ class VlSource : public ::testing::Test {
     ASSERT_EQ(src->open(request, 10000), 0);
     ASSERT_EQ(src->state(), zorvi::source_open);
   }
+  // Segment 0's delivery address answers with `replies`, the others' by
+  // range; the source of "vlseg://XMTIz?st=mp4" is open.
+  void open_with_first_delivery(std::vector<fake_reply> replies) {
+    scripted_cdn = true;
+    fake.on("GET", "/cdn/0", std::move(replies));
+    for (size_t n = 1; n < bodies.size(); ++n) fake.on("GET", "/cdn/" + std::to_string(n), {ranged(bodies[n])});
+    fake.on("GET", "/play/get.json", {fake_reply(200, reply.text())});
+    serve_segments();
+    make_source("vlseg://XMTIz?st=mp4");
+    open();
+  }
   std::string read_segment(int n) { return velor_test::read_source_segment(*src, n, bodies[n].size()); }
   std::vector<velor_test::fake_request> requests_to(const std::string& prefix) const {
     std::vector<velor_test::fake_request> out;
@@ -146,7 +158,7 @@ TEST_F(VlSource, PlaysEverySegmentFromThePlayListThroughItsDeliveryAddress) {
         << resolved[0].query;
     const auto fetched = requests_to("/cdn/" + std::to_string(n));
     ASSERT_EQ(fetched.size(), 1u) << n;
-    EXPECT_EQ(fetched[0].header("Range"), "bytes=0-");
+    EXPECT_EQ(fetched[0].header("Range"), "bytes=0-" + std::to_string(bodies[n].size() - 1));
   }
   std::ostringstream info;
   src->print_info(info);
@@ -296,17 +308,34 @@ TEST_F(VlSource, DownloadsStayWithinAWindowAheadOfTheReader) {
   EXPECT_TRUE(velor_test::eventually([&] { return cache->cached_bytes() <= 9 * MiB; })) << cache->cached_bytes();
 }
 
+// The play list lists a segment at its size; its delivery address answers
+// with a range of 100 GB from byte 0 and sends on and on. The request asks
+// for no more than the listed size, the segment stays at that size, nothing
+// past it is kept, and the play goes on to the next segments.
+TEST_F(VlSource, AReplyThatAnnouncesMoreThanThePlayListKeepsToTheList) {
+  fake_reply endless;
+  endless.head = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-99999999999/100000000000\r\n"
+                 "Content-Length: 100000000000\r\n\r\n";
+  endless.body = bodies[0];
+  endless.filler = velor_test::fake_endless;
+  open_with_first_delivery({endless});
+  for (int n = 0; n < 3; ++n) EXPECT_EQ(read_segment(n), bodies[n]) << "segment " << n;
+  const auto fetched = requests_to("/cdn/0");
+  ASSERT_EQ(fetched.size(), 1u);
+  EXPECT_EQ(fetched[0].header("Range"), "bytes=0-69999");
+  zorvi::segment_info record;
+  ASSERT_EQ(src->get_segment(0, record), 0);
+  EXPECT_EQ(record.size, 70000);
+  EXPECT_EQ(src->get_segment_cache(0)->get_range_end(), 69999);
+  // The endless reply was left where its request ended.
+  EXPECT_TRUE(velor_test::eventually([&] { return fake.connections_open() == 0; }));
+  EXPECT_LE(src->cached_bytes(), 150001);
+}
+
 TEST_F(VlSource, AFailedDeliveryIsResolvedAgainAndResumed) {
-  scripted_cdn = true;
   fake_reply cut = ranged(bodies[0]);
   cut.cut_after = 40000;
-  fake.on("GET", "/cdn/0", {fake_reply(500, "busy"), cut, ranged(bodies[0])});
-  fake.on("GET", "/cdn/1", {ranged(bodies[1])});
-  fake.on("GET", "/cdn/2", {ranged(bodies[2])});
-  fake.on("GET", "/play/get.json", {fake_reply(200, reply.text())});
-  serve_segments();
-  make_source("vlseg://XMTIz?st=mp4");
-  open();
+  open_with_first_delivery({fake_reply(500, "busy"), cut, ranged(bodies[0])});
   EXPECT_EQ(read_segment(0), bodies[0]);
 
   // The 500 cleared the delivery address: the segment address was asked again.

@@ -4,6 +4,9 @@
 // error word when no real address comes.
 #include "PlayCore/ffmpeg/online/source_zq_ad_resource.h"
 
+#include "PlayCore/ffmpeg/net/io_thread_call.h"
+#include "PlayCore/ffmpeg/online/download_policy.h"
+
 #include "PlayCore/ffmpeg/play/play_context.h"
 #include "PlayCore/ffmpeg/play/source_factory.h"
 #include "tests/PlayCore/ffmpeg/online/support/fake_online_source.h"
@@ -13,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -78,6 +83,49 @@ TEST_F(AdSource, PlaysTheClipFromTheAddressTheClipServerNames) {
     EXPECT_EQ(velor_test::read_source_bytes(*src, clip.size()), clip);
     EXPECT_EQ(requests_to("/clip") - asked, 1u);
     EXPECT_EQ(ctx.error(), 0);
+    TearDown();
+  }
+}
+
+// A clip server that ignores ranges sends the whole clip to every request,
+// with a length, without one, or chunked. The clip is read as one stream:
+// each of its bytes comes once, and what the source holds stays within the
+// download window ahead of the reader and what it keeps behind it.
+TEST_F(AdSource, AServerThatIgnoresRangesIsReadAsOneStreamWithinTheWindow) {
+  constexpr int64_t MiB = 1 << 20;
+  const std::string big = velor_test::pattern_bytes(40 * MiB, 3);
+  fake_reply sized(200, big, {{"Content-Type", "video/mp4"}});
+  fake_reply unsized = sized;
+  unsized.length = false;
+  fake_reply chunked = sized;
+  chunked.chunked = 16384;
+  const std::pair<const char*, fake_reply> cases[] = {
+      {"with a length", sized}, {"without a length", unsized}, {"chunked", chunked}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    const uint64_t sent_before = fake.body_bytes_sent();
+    const size_t asked_before = requests_to("/cdn/big");
+    fake.on("GET", "/clip", {fake_reply(302, "", {{"Location", fake.url("/cdn/big")}})});
+    fake.on("GET", "/cdn/big", {c.second});
+    make_source("duze://" + fake.url("/clip"));
+    ASSERT_EQ(open(), 0);
+    const int64_t window = src->window_end(0) + 1;
+    int64_t held = 0;
+    for (int64_t at = 0; at < static_cast<int64_t>(big.size()); at += MiB) {
+      ASSERT_TRUE(velor_test::read_source_bytes(*src, MiB) == big.substr(at, MiB)) << "at " << at;
+      zorvi::call_on_io_thread(src->io_service(), [&] { src->timer(0); });  // frees what the reader left behind
+      held = std::max(held, src->cached_bytes());
+    }
+    EXPECT_LE(held, window + zorvi::kept_behind_reader + 64 * 1024);
+    std::string key = std::string("held_kib_") + c.first;
+    std::replace(key.begin(), key.end(), ' ', '_');
+    RecordProperty(key, static_cast<int>(held / 1024));
+    EXPECT_EQ(requests_to("/cdn/big") - asked_before, 1u);
+    EXPECT_TRUE(eventually([&] { return fake.body_bytes_sent() - sent_before == big.size(); }))
+        << fake.body_bytes_sent() - sent_before;
+    // Without a length, the clip's size is known once its reply has ended.
+    EXPECT_TRUE(eventually([&] { return src->total_size() == static_cast<int64_t>(big.size()); }))
+        << src->total_size();
     TearDown();
   }
 }

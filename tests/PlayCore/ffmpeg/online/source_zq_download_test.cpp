@@ -116,8 +116,8 @@ TEST_F(OnlineDownload, ASegmentThatFailsIsFetchedAgainFromWhereItStopped) {
 
   const std::vector<std::string> asked = ranges_asked("/seg/1");
   ASSERT_GE(asked.size(), 3u);
-  EXPECT_EQ(asked[0], "bytes=0-");
-  EXPECT_EQ(asked[1], "bytes=0-");
+  EXPECT_EQ(asked[0], "bytes=0-119999");
+  EXPECT_EQ(asked[1], "bytes=0-119999");
   // The third request starts at the first byte the cut reply did not bring.
   const std::string& resumed = asked[2];
   ASSERT_EQ(resumed.rfind("bytes=", 0), 0u) << resumed;
@@ -142,8 +142,8 @@ TEST_F(OnlineDownload, ASegmentSentWithoutALengthEndsAtTheClose) {
   start_ticking();
   open();
   for (int n = 0; n < 2; ++n) EXPECT_EQ(read_segment(n), bodies[n]) << "segment " << n;
-  EXPECT_EQ(ranges_asked("/seg/0"), (std::vector<std::string>{"bytes=0-"}));
-  EXPECT_EQ(ranges_asked("/seg/1"), (std::vector<std::string>{"bytes=0-", "bytes=50000-"}));
+  EXPECT_EQ(ranges_asked("/seg/0"), (std::vector<std::string>{"bytes=0-69999"}));
+  EXPECT_EQ(ranges_asked("/seg/1"), (std::vector<std::string>{"bytes=0-119999", "bytes=50000-119999"}));
 }
 
 TEST_F(OnlineDownload, ASeekIntoBytesNotFetchedYetRestartsTheDownloadThere) {
@@ -163,8 +163,8 @@ TEST_F(OnlineDownload, ASeekIntoBytesNotFetchedYetRestartsTheDownloadThere) {
   EXPECT_EQ(read_bytes(50000), slow.substr(300000, 50000));
   const std::vector<std::string> asked = ranges_asked("/seg/0");
   ASSERT_GE(asked.size(), 2u);
-  EXPECT_EQ(asked[0], "bytes=0-");
-  EXPECT_EQ(asked[1], "bytes=300000-");
+  EXPECT_EQ(asked[0], "bytes=0-399999");
+  EXPECT_EQ(asked[1], "bytes=300000-399999");
   // The first download gave way to the second.
   EXPECT_TRUE(velor_test::eventually([&] { return fake.connections_open() <= 1; }));
 }
