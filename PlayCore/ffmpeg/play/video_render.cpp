@@ -40,6 +40,12 @@ constexpr double paused_wait = 0.1;
 constexpr double settle_seconds = 1.0;
 // The longest sleep before a picture that is not due yet.
 constexpr double max_sleep = 0.1;
+// Within the sync threshold the pictures close their distance to the master
+// clock over about this long: fast enough that the drift of a sound device's
+// clock (up to about a millisecond a second) never builds up, slow enough
+// that the clock's jitter between its updates (about a millisecond) moves a
+// picture by a tenth of that.
+constexpr double pull_time = 0.25;
 
 // VELOR_PICTURE_TRACE=<file>: one line per picture that was due, to find
 // where late pictures come from: when it was taken, how late against its due
@@ -145,7 +151,7 @@ double video_renderer::compute_target_delay(double delay, double now) const {
     limits.framedup_threshold = 0.0;
   }
   limits.max_frame_duration = ctx_.max_frame_duration;
-  return target_delay(delay, ctx_.video_clock_.get() - ctx_.get_master_clock(), limits);
+  return follow_master_delay(delay, ctx_.video_clock_.get() - ctx_.get_master_clock(), limits, pull_time);
 }
 
 void video_renderer::update_video_pts(double pts, int64_t pos, int serial) {
