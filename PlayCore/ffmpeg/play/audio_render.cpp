@@ -10,6 +10,7 @@
 #include "PlayCore/ffmpeg/core/engine_log.h"
 #include "PlayCore/ffmpeg/play/render_threads.h"
 #include "PlayCore/ffmpeg/play/sound_tail.h"
+#include "PlayCore/ffmpeg/play/stats_line.h"
 #include "PlayCore/ffmpeg/play/video_timing.h"
 
 #include <algorithm>
@@ -53,6 +54,7 @@ class audio_renderer {
   play_context& ctx_;
   std::shared_ptr<audio_out>& out_;
   const play_settings& cfg_ = ctx_.settings();
+  stats_line stats_{ctx_};  // posted here in a play without pictures
   audio_sync_state sync_;
   bool silence_ = false;  // the buffer holds silence for a frame that did not convert
   // Bytes written into the output since its last reset, to tell when the
@@ -90,6 +92,7 @@ void audio_renderer::run() {
       int mute = ctx_.mute;
       out_->control(ao_control_set_mute, &mute);
     }
+    if (play_without_pictures(ctx_)) stats_.post();
     const int run = ctx_.run_number();
     const bool held = ctx_.paused || held_for_step();
     if (!held && (!out_ || out_->get_space() > 0)) {
@@ -145,6 +148,7 @@ void audio_renderer::finish() {
     ctx_.audio_position = ctx_.audio_clock;
     ctx_.audio_clock_.set(ctx_.audio_clock, ctx_.audio_clock_serial);
   }
+  if (play_without_pictures(ctx_)) stats_.post(true);
   // All the sound is written: the end is reported now, and what was written
   // plays out before this thread ends (a stop joins it) while the next play
   // sets up, unless that play takes the output over to write on after it.

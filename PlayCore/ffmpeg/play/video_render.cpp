@@ -7,6 +7,7 @@
 #include "PlayCore/ffmpeg/play/play_context.h"
 #include "PlayCore/ffmpeg/core/engine_log.h"
 #include "PlayCore/ffmpeg/play/render_threads.h"
+#include "PlayCore/ffmpeg/play/stats_line.h"
 #include "PlayCore/ffmpeg/source/source.h"
 #include "PlayCore/ffmpeg/core/stat_vars.h"
 #include "PlayCore/ffmpeg/decode/decoder.h"
@@ -115,7 +116,6 @@ class video_renderer {
   void repaint();
   // The output's dump for "dump vo", after it changed.
   void publish_output_state(video_out& out);
-  void print_stats();
   void update_video_pts(double pts, int64_t pos, int serial);
   double compute_target_delay(double delay, double now) const;
   void check_external_clock_speed();
@@ -123,8 +123,7 @@ class video_renderer {
   play_context& ctx_;
   std::shared_ptr<video_out>& out_;
   const play_settings& cfg_ = ctx_.settings();
-  stats_gate stats_;
-  bool first_time_reported_ = false;
+  stats_line stats_{ctx_};
   int waiting_serial_ = -1;
   double waiting_since_ = 0.0;
   double settle_until_ = 0.0;  // end of the close following after a serial's first picture
@@ -179,6 +178,14 @@ void video_renderer::run() {
       if (ctx_.get_stream_index(slot_video_render, stream_audio) < 0) ctx_.end_of_media("vr play eof");
       break;
     }
+    if (play_without_pictures(ctx_) && ctx_.video_frames.size() == 0) {
+      // No picture work in a play without pictures (the audio render thread
+      // keeps the statistics line): the thread sleeps until a payload comes
+      // (a picture stream's marker, a seek's flush) or the stop.
+      payload_ptr next;
+      ctx_.video_frames.pop(next, -1, 1);
+      continue;
+    }
     if (out_ && (ctx_.window_flags.load() & window_resize)) {
       ctx_.window_flags &= ~window_resize;
       drawn_.reset();  // the back buffer may be new
@@ -187,7 +194,7 @@ void video_renderer::run() {
       redraw_last();
     }
     if (ctx_.window_flags.load() & window_repaint) repaint();
-    if (ctx_.paused) print_stats();
+    if (ctx_.paused) stats_.post();
     if (remaining_time > 0.0) wait(remaining_time, seen);
     const int run = ctx_.run_number();
     if (ctx_.paused && !ctx_.force_refresh) {
@@ -196,7 +203,7 @@ void video_renderer::run() {
       remaining_time = paused_wait;
       continue;
     }
-    // Without pictures the loop only keeps the statistics (one line per 30 ms at most).
+    // Without pictures yet the loop only keeps the statistics (one line per 30 ms at most).
     remaining_time = ctx_.get_stream_index(slot_video_render, stream_video) >= 0 || ctx_.video_frames.size() > 0
                          ? cfg_.refresh_rate
                          : 0.03;
@@ -204,7 +211,7 @@ void video_renderer::run() {
       refresh(remaining_time, run);
       // Every refresh may post the statistics line (the step itself keeps
       // to one line per 30 ms), not only when the pictures ran out.
-      print_stats();
+      stats_.post();
     }
   }
   if (out_) {
@@ -502,45 +509,6 @@ void video_renderer::repaint() {
     // when due, whole.
     out_->flip_page();
   }
-}
-
-void video_renderer::print_stats() {
-  const int64_t now = av_gettime();
-  // Nothing to tell before the media is open (its duration line comes first).
-  const int demux = ctx_.demux_state;
-  if (!ctx_.main_window || !stats_.due(now) || (demux != demux_opened && demux != demux_end_of_input)) return;
-  const bool has_audio = ctx_.get_stream_index(slot_video_render, stream_audio) >= 0;
-  const bool has_video = ctx_.get_stream_index(slot_video_render, stream_video) >= 0;
-  double av_diff = 0.0;
-  if (has_audio && has_video)
-    av_diff = ctx_.audio_clock_.get() - ctx_.video_clock_.get();
-  else if (has_video)
-    av_diff = ctx_.get_master_clock() - ctx_.video_clock_.get();
-  else if (has_audio)
-    av_diff = ctx_.get_master_clock() - ctx_.audio_clock_.get();
-  if (std::isnan(av_diff)) av_diff = 0.0;
-
-  const double position = ctx_.get_position();
-  static std::atomic<bool> first_time_written{false};
-  if (!first_time_reported_ && !std::isnan(ctx_.get_master_clock())) {
-    first_time_reported_ = true;
-    if (!first_time_written.exchange(true)) ENGINE_LOG(log_status, "ID_FIRSTTIME: %.2f seconds\n", position);
-  }
-  std::shared_ptr<source> src = ctx_.current_source();
-  const double ca = src ? src->download_position() / 1024.0 / 1024.0 : 0.0;
-  const double sz = src ? src->total_size() / 1024.0 / 1024.0 : 0.0;
-  int64_t faulty_dts = 0, faulty_pts = 0;
-  if (has_video)
-    if (const video_decoder* vd = ctx_.get_video_decoder()) vd->faulty_timestamps(faulty_dts, faulty_pts);
-
-  char line[1024];
-  std::snprintf(line, sizeof line,
-                "ID_ST %.0f %s:%7.3f fd=%4d aq=%d_%d vq=%d_%d ca=%6.1fMB sz=%.1fMB bf=%6.1fMB f=%" PRId64 "/%" PRId64
-                "   \r",
-                position, stats_label(has_audio, has_video), av_diff, ctx_.late_drops + ctx_.early_drops,
-                ctx_.audio_packets.size(), ctx_.audio_packets.pushed(), ctx_.video_packets.size(),
-                ctx_.video_packets.pushed(), ca, sz, 0.0, faulty_dts, faulty_pts);
-  if (stats_.changed(line, now)) ctx_.post_status_text(line);
 }
 
 }  // namespace
