@@ -4,6 +4,7 @@
 // rings played by a pump thread into a sound sink (see sound_sink.h). The play
 // cursor follows what the sink has actually played, in whole frames, and never
 // runs backwards while playing.
+#include "platform/sound/open_stopper.h"
 #include "platform/sync/event.h"
 
 #include <cstdint>
@@ -71,6 +72,9 @@ struct dsound_buffer_desc {
   uint32_t flags = 0;
   uint32_t buffer_bytes = 0;
   const wave_format* format = nullptr;
+  // Ours: making a buffer may wait for a sound server; stopping this (from
+  // another thread) ends the wait, and the creation fails. May be null.
+  std::shared_ptr<open_stopper> stopper;
 };
 
 struct dsound_caps {

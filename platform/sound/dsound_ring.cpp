@@ -46,7 +46,7 @@ bool format_is_playable(const wave_format& f) {
 ds_result dsound_ring::create(const dsound_buffer_desc& desc, std::shared_ptr<dsound_ring>& out) {
   if (!desc.format || desc.buffer_bytes < 4 || desc.buffer_bytes > kMaxBufferBytes) return dserr_invalidparam;
   if (!format_is_playable(*desc.format)) return dserr_badformat;
-  std::unique_ptr<sound_sink> sink = open_sound_sink(sink_format_of(*desc.format));
+  std::unique_ptr<sound_sink> sink = open_sound_sink(sink_format_of(*desc.format), desc.stopper);
   if (!sink) return dserr_nodriver;
   out = std::make_shared<dsound_ring>(desc, std::move(sink));
   return ds_ok;

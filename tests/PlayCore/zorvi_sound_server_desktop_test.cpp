@@ -1,6 +1,8 @@
 // The front end against a PulseAudio server of the test's own: the end of a
 // play follows its last sound, whole; a server that stops answering (SIGSTOP)
-// before or during a play holds nothing up for longer than the deadline.
+// before or during a play holds nothing up for longer than the deadline, a
+// quit not at all.
+#include "support/zorvi_control.h"
 #include "support/zorvi_fixture.h"
 #include "tests/platform/support/monitor_recorder.h"
 #include "tests/platform/support/private_sound_server.h"
@@ -164,6 +166,49 @@ TEST_F(ZorviSoundServer, AServerStoppedInThePlayCostsTheDeadlineAtMost) {
       ASSERT_TRUE(wav_test::read_wav(dir_ / "rec.wav", wav));
       EXPECT_GT(heard_seconds(wav), 3.6);
     }
+  }
+}
+
+// A quit never waits for the sound server, not while the output waits for a
+// server that does not answer at the play's start (by standard input or the
+// control server): the play ends at once, as a quit.
+TEST_F(ZorviSoundServer, AQuitNeverWaitsForASilentServer) {
+  const std::string path = clip("av.mp4",
+                                "-f lavfi -i testsrc2=size=160x120:rate=25 -f lavfi -i sine=frequency=1000:sample_rate=48000 "
+                                "-t 8 -c:v libx264 -pix_fmt yuv420p -c:a aac");
+  struct row {
+    const char* when;
+    bool by_control_server;
+  } rows[] = {{"at the start", false}, {"at the start", true}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.when) + (r.by_control_server ? ", by the control server" : ", by standard input"));
+    const bool at_start = std::string(r.when) == "at the start";
+    if (at_start) server_.pause();
+    zorvi_run run({path}, env_on_server("pulse"));
+    const unsigned port = ports_of(run).http;
+    ASSERT_NE(port, 0u);
+    if (at_start) {
+      // The output's wait for the server begins after its primary buffer.
+      ASSERT_TRUE(velor_test::eventually(
+          [&] { return run.errors().find("ao_dsound: primary buffer created") != std::string::npos; }));
+    } else {
+      ASSERT_TRUE(velor_test::eventually([&] { return last_position(run) >= 1.0; }));
+      server_.pause();
+      ASSERT_TRUE(velor_test::eventually(
+          [&] { return run.errors().find("device stopped answering") != std::string::npos; }, 15s));
+    }
+    const auto quit_at = std::chrono::steady_clock::now();
+    if (r.by_control_server)
+      curl(port, "/quit");
+    else
+      ASSERT_TRUE(run.send("quit\n"));
+    const int code = run.wait_exit(30s);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - quit_at).count();
+    server_.resume();
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(last_line(run), "FINISHED 0");
+    // The server's deadline is 3 s.
+    EXPECT_LT(took, 2.0) << "the quit waited for the server";
   }
 }
 

@@ -285,6 +285,8 @@ bool audio_renderer::take_next() {
       take_setup(static_cast<audio_open_marker&>(*p).setup);
       const int r = ctx_.audio_open();
       if (r < 0) {
+        // A stop that ended the output's open is no failure of the play.
+        if (ctx_.stop_request) return false;
         ctx_.set_error_code_once(compose_audio_error(r));
         ctx_.notify_exit("audio_open failed", 0);
         return false;
