@@ -44,6 +44,9 @@ constexpr uint32_t dsbcaps_ctrlpositionnotify = 0x100;
 constexpr uint32_t dsbcaps_getcurrentposition2 = 0x10000;
 constexpr uint32_t dsbcaps_globalfocus = 0x8000;
 constexpr uint32_t dsbstatus_playing = 0x1;
+// Ours: the device stopped answering; the buffer plays on in silence, at the
+// clock's pace, until it answers again.
+constexpr uint32_t dsbstatus_bufferlost = 0x2;
 constexpr uint32_t dsbstatus_looping = 0x4;
 constexpr uint32_t dsbplay_looping = 0x1;
 constexpr uint32_t dscaps_emuldriver = 0x20;

@@ -294,6 +294,12 @@ bool audio_out_dsound::buffer_playing() {
   return priv_->secondary->get_status(status) == platform::ds_ok && (status & platform::dsbstatus_playing);
 }
 
+bool audio_out_dsound::device_lost() {
+  uint32_t status = 0;
+  return priv_->secondary && priv_->secondary->get_status(status) == platform::ds_ok &&
+         (status & platform::dsbstatus_bufferlost);
+}
+
 int audio_out_dsound::get_space() {
   priv& p = *priv_;
   if (!p.secondary) return 0;

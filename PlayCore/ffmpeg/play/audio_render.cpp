@@ -72,6 +72,10 @@ class audio_renderer {
   // After a seek, leaves out the sound of the block in hand that comes
   // before the first picture; true when nothing of the block is left.
   bool skip_sound_before_picture();
+  // A device that stopped answering: the silent output goes on from the
+  // picture.
+  void follow_lost_device();
+  bool device_lost_ = false;
   int waiting_serial_ = -1;
   std::chrono::steady_clock::time_point waiting_since_;
   // When the sound of the serial first went to the output, and how long the
@@ -95,6 +99,7 @@ void audio_renderer::run() {
     if (play_without_pictures(ctx_)) stats_.post();
     const int run = ctx_.run_number();
     const bool held = ctx_.paused || held_for_step();
+    if (out_ && !held) follow_lost_device();
     if (!held && (!out_ || out_->get_space() > 0)) {
       if (ctx_.audio_buf_index < static_cast<int>(ctx_.audio_buf_size)) {
         if (!out_) ctx_.wait_change(seen, std::chrono::milliseconds(10));  // nothing to write into yet
@@ -189,6 +194,23 @@ bool audio_renderer::waits_for_picture() {
   s.paused_or_stepping = ctx_.paused != 0;
   s.waited = std::chrono::duration<double>(now - waiting_since_).count();
   return sound_waits_for_picture(s, cfg_.sound_start_wait, cfg_.sound_start_wait_coming);
+}
+
+void audio_renderer::follow_lost_device() {
+  const bool lost = out_->device_lost();
+  const bool was_lost = device_lost_;
+  device_lost_ = lost;
+  if (!lost || was_lost || written_ == 0 || ctx_.video_ready_serial != ctx_.audio_clock_serial ||
+      ctx_.get_master_sync_type() != sync_audio_master)
+    return;
+  // The sound's clock stood while the device did not answer, and the
+  // picture went on. The output now plays in silence: it goes on from the
+  // picture, as after a seek (what it holds and the sound before the
+  // picture are left out), so that the sound comes back in step with the
+  // picture once the device answers again. A play without pictures keeps
+  // all its sound.
+  out_->reset();
+  written_ = 0;
 }
 
 bool audio_renderer::held_for_step() const {

@@ -52,7 +52,8 @@ constexpr double pull_time = 0.25;
 // where late pictures come from: when it was taken, how late against its due
 // time, how many pictures were queued behind it, what showing it cost
 // (conversion and scaling into the image, then the put to the X server), and
-// the master clock then.
+// the master clock then. A comment line before the first gives the monotonic
+// clock's time the first was taken at.
 class picture_trace {
  public:
   picture_trace() {
@@ -68,7 +69,10 @@ class picture_trace {
   void add(double now, double pts, const char* event, double late, int queued, double render, double put,
            int early_drops, double clock) {
     if (!file_) return;
-    if (start_ == 0.0) start_ = now;
+    if (start_ == 0.0) {
+      start_ = now;
+      std::fprintf(file_, "# at_s counts from %.6f s of the monotonic clock\n", start_);
+    }
     std::fprintf(file_, "%.4f %.3f %s %.1f %d %.2f %.2f %d %.3f\n", now - start_, pts, event, late * 1000.0, queued,
                  render * 1000.0, put * 1000.0, early_drops, clock);
   }
