@@ -57,7 +57,7 @@ void stats_line::post(bool at_once) {
 }
 
 bool play_without_pictures(const play_context& ctx) {
-  return ctx.get_stream_index(slot_demuxer, stream_video) < 0 && ctx.get_stream_index(slot_video_render, stream_video) < 0;
+  return !ctx.has_working_stream(stream_video) && ctx.get_stream_index(slot_video_render, stream_video) < 0;
 }
 
 }  // namespace zorvi

@@ -22,8 +22,8 @@ class stats_line {
   bool first_time_reported_ = false;
 };
 
-// Whether the play has no pictures to show: neither the demuxer nor the
-// video render side has a video stream.
+// Whether the play has no pictures to show: the demuxer chose no video
+// stream (or its decoder failed), and the video render side has none.
 bool play_without_pictures(const play_context& ctx);
 
 }  // namespace zorvi
