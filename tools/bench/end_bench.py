@@ -10,7 +10,8 @@ wall-clock time stamps, taking turns, a second apart:
     last millisecond of the first tone to the first of the second (0: the
     second follows without a gap), told apart by their pitch; once with the
     clips, once with their sound alone (the first sound of an item with
-    pictures waits for its first picture).
+    pictures waits for its first picture). What the files themselves hold
+    between the tones (AAC's padding after the first) is printed beside.
 Each play is read from its start up to the next one's start, at most to half
 a second after its end. The tone's length shows that the tail is whole.
 
@@ -112,6 +113,20 @@ def tone_change(sound, crossings, start, until, run=5):
     if not first or not second:
         return None
     return 1000 * (second[1] - first[-1][2]) - 1.0  # consecutive milliseconds: no gap
+
+
+def quiet_ends(path):
+    """Milliseconds without loud sound at the start and at the end of the file's own decoded sound (AAC
+    keeps a few of its padding's after the tone)."""
+    out = subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-i", path, "-af",
+                          "asetnsamples=48,astats=metadata=1:reset=1,ametadata=mode=print:"
+                          "key=lavfi.astats.Overall.Peak_level:file=-", "-f", "null", "-"],
+                         capture_output=True, text=True).stdout
+    loud = [line.split("=", 1)[1].strip() not in ("-inf", "nan") and float(line.split("=", 1)[1]) > -30.0
+            for line in out.splitlines() if line.startswith("lavfi.astats.Overall.Peak_level=")]
+    if True not in loud:
+        return 0, 0
+    return loud.index(True), loud[::-1].index(True)
 
 
 def stats(values):
@@ -217,8 +232,11 @@ def main():
             if change is not None:
                 between[kind[1:]].append(change)
 
+    # What the two files themselves hold between the tones.
+    own = quiet_ends(sounds[0])[1] + quiet_ends(sounds[1])[0]
     print(f"\n{args.runs} plays per player and part of a {args.seconds:g} s 640x360 H.264 + AAC clip; "
-          f"load {load_before} before, {load_after} after; milliseconds as median (min to max)\n")
+          f"load {load_before} before, {load_after} after; milliseconds as median (min to max); the two "
+          f"files hold {own} ms without loud sound between the tones themselves\n")
     print("part | ours | mpv | ours / mpv | tone s ours / mpv")
     print("--- | --- | --- | --- | ---")
     z, m = front["VelorZorvi"], front["mpv"]
