@@ -69,9 +69,14 @@ def one_play(which, clip, env, folder, seek_plan=SEEKS):
 
 
 def make_clip(path, seconds):
+    # Key frames half-way between the flashes (at 0.5 s, 1.5 s, ...), where the
+    # seeks land: a player that seeks to the key frame before the target
+    # shows no flash at once, whose beep the seek cut (x264's own key frames
+    # fell on the flashes, and such a flash read as a few milliseconds off).
     sh("ffmpeg -nostdin -v error -y -f lavfi -i \"color=black:s=640x360:r=30,drawbox=x=0:y=0:w=640:h=360:"
        "color=white:t=fill:enable='lt(mod(t,1),0.034)'\" -f lavfi -i \"aevalsrc='if(lt(mod(t,1),0.04),"
-       f"0.5*sin(2*PI*1000*t),0)':s=48000\" -t {seconds} -c:v libx264 -pix_fmt yuv420p -c:a aac " + path)
+       f"0.5*sin(2*PI*1000*t),0)':s=48000\" -t {seconds} -c:v libx264 -x264-params keyint=9999:min-keyint=9999:"
+       "scenecut=0 -force_key_frames \"expr:eq(mod(n,30),15)\" -pix_fmt yuv420p -c:a aac " + path)
 
 
 def drift(args):
