@@ -4,6 +4,7 @@
 // rings played by a pump thread into a sound sink (see sound_sink.h). The play
 // cursor follows what the sink has actually played, in whole frames, and never
 // runs backwards while playing.
+#include "platform/sound/open_stopper.h"
 #include "platform/sync/event.h"
 
 #include <cstdint>
@@ -43,6 +44,9 @@ constexpr uint32_t dsbcaps_ctrlpositionnotify = 0x100;
 constexpr uint32_t dsbcaps_getcurrentposition2 = 0x10000;
 constexpr uint32_t dsbcaps_globalfocus = 0x8000;
 constexpr uint32_t dsbstatus_playing = 0x1;
+// Ours: the device stopped answering; the buffer plays on in silence, at the
+// clock's pace, until it answers again.
+constexpr uint32_t dsbstatus_bufferlost = 0x2;
 constexpr uint32_t dsbstatus_looping = 0x4;
 constexpr uint32_t dsbplay_looping = 0x1;
 constexpr uint32_t dscaps_emuldriver = 0x20;
@@ -71,6 +75,9 @@ struct dsound_buffer_desc {
   uint32_t flags = 0;
   uint32_t buffer_bytes = 0;
   const wave_format* format = nullptr;
+  // Ours: making a buffer may wait for a sound server; stopping this (from
+  // another thread) ends the wait, and the creation fails. May be null.
+  std::shared_ptr<open_stopper> stopper;
 };
 
 struct dsound_caps {

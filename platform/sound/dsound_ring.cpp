@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include "platform/crash/crash_dispatcher.h"
+#include "platform/debug/debug_output.h"
 
 namespace platform {
 namespace {
@@ -46,7 +47,7 @@ bool format_is_playable(const wave_format& f) {
 ds_result dsound_ring::create(const dsound_buffer_desc& desc, std::shared_ptr<dsound_ring>& out) {
   if (!desc.format || desc.buffer_bytes < 4 || desc.buffer_bytes > kMaxBufferBytes) return dserr_invalidparam;
   if (!format_is_playable(*desc.format)) return dserr_badformat;
-  std::unique_ptr<sound_sink> sink = open_sound_sink(sink_format_of(*desc.format));
+  std::unique_ptr<sound_sink> sink = open_sound_sink(sink_format_of(*desc.format), desc.stopper);
   if (!sink) return dserr_nodriver;
   out = std::make_shared<dsound_ring>(desc, std::move(sink));
   return ds_ok;
@@ -70,7 +71,11 @@ dsound_ring::~dsound_ring() {
     quit_ = true;
   }
   wake_.notify_all();
+  reconnect_wake_.notify_all();
+  reconnect_stopper_->stop();
   pump_thread_.join();
+  // Not under sink_mutex_: the reconnecting thread takes it to install a sink.
+  if (reconnect_thread_.joinable()) reconnect_thread_.join();
   std::lock_guard<std::mutex> sink_lock(sink_mutex_);
   sink_->set_wakeup(nullptr);  // waits for a wake-up under way
   if (state_ != run_state::idle) sink_->stop();
@@ -169,6 +174,7 @@ ds_result dsound_ring::get_status(uint32_t& status) {
   const auto status_now = [&] {
     const bool playing = state_ == run_state::running;
     status = playing ? (dsbstatus_playing | (looping_ ? dsbstatus_looping : 0)) : 0;
+    if (standing_in_) status |= dsbstatus_bufferlost;
   };
   {
     // Only a run without looping ends by itself: for the others the sink
@@ -284,18 +290,58 @@ bool dsound_ring::advance(int64_t sink_played) {
 
 void dsound_ring::replace_lost_sink() {
   if (!sink_->lost()) return;
+  const std::string name = sink_->name();
   std::unique_ptr<sound_sink> silent = make_sound_sink("null");
   if (!silent->open(sink_format_of(format_))) return;
+  PLATFORM_DEBUGF("sound: the %s device stopped answering; silent until it answers again", name.c_str());
+  install_sink(std::move(silent), true);
+  // The last reconnecting thread ended once it installed the sink now lost.
+  if (reconnect_thread_.joinable()) reconnect_thread_.join();
+  reconnect_thread_ = std::thread([this, name] { reconnect(name); });
+}
+
+void dsound_ring::install_sink(std::unique_ptr<sound_sink> sink, bool stand_in) {
   sink_->set_wakeup(nullptr);
   sink_->close();
-  sink_ = std::move(silent);
-  sink_wakes_ = false;
+  sink_ = std::move(sink);
+  sink_wakes_ = sink_->set_wakeup([this] { wake_pump(); });
   std::unique_lock<std::mutex> lock(mutex_);
-  sink_gains_ = false;
+  const double gain = gain_;
+  lock.unlock();
+  const bool in_sink = sink_->set_gain(gain);
+  lock.lock();
+  sink_gains_ = in_sink;
+  standing_in_ = stand_in;
   if (state_ == run_state::idle) return;
   const bool running = state_ == run_state::running;
   end_run();  // keeps what was written and not played
   if (running) start_sink_run(lock);
+}
+
+void dsound_ring::reconnect(const std::string& name) {
+  install_thread_alt_stack();
+  // A device that refuses at once (its server gone) is asked again after
+  // this; one that does not answer has taken its open's deadline.
+  const auto pause = std::chrono::milliseconds(500);
+  const sound_format format = sink_format_of(format_);
+  for (;;) {
+    std::unique_ptr<sound_sink> sink = make_sound_sink(name);
+    if (!sink) return;
+    sink->set_open_stopper(reconnect_stopper_);
+    const auto began = std::chrono::steady_clock::now();
+    if (sink->open(format)) {
+      std::lock_guard<std::mutex> sink_lock(sink_mutex_);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (quit_) return;
+      }
+      PLATFORM_DEBUGF("sound: the %s device answers again; the sound goes on there", name.c_str());
+      install_sink(std::move(sink), false);
+      return;
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (reconnect_wake_.wait_until(lock, began + pause, [this] { return quit_; })) return;
+  }
 }
 
 std::unique_lock<std::mutex> dsound_ring::catch_up() {

@@ -8,12 +8,18 @@
 // sound again), and after the end of a stream nothing but what was written
 // follows it. Stop pauses the sink at once, keeping what it holds, so that
 // Play goes on without a gap.
+//
+// A sink whose device stops answering gives way to a silent one at the
+// clock's pace, so the cursor goes on (the status says the buffer is lost);
+// meanwhile a sink of the same kind is opened again and again until its
+// device answers, and the sound then goes on there from the cursor.
 #include "platform/sound/dsound.h"
 #include "platform/sound/sound_sink.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace platform {
@@ -70,8 +76,16 @@ class dsound_ring : public dsound_buffer, public dsound_notify,
   std::unique_lock<std::mutex> catch_up();
   // With sink_mutex_ held: a sink whose device stopped answering gives way
   // to a silent one at the clock's pace, from the cursor on, so that the
-  // cursor (and what follows it) goes on.
+  // cursor (and what follows it) goes on; a sink like the lost one is
+  // opened again meanwhile (reconnect).
   void replace_lost_sink();
+  // With sink_mutex_ held: `sink` takes the place of the current one (as a
+  // silent stand-in for a lost one, or not), and a run under way goes on in
+  // it from the cursor.
+  void install_sink(std::unique_ptr<sound_sink> sink, bool stand_in);
+  // The reconnecting thread: opens sinks named `name` until one opens (it is
+  // installed) or the ring goes.
+  void reconnect(const std::string& name);
   // With sink_mutex_ held and `lock` holding mutex_: a new run from the cursor.
   ds_result start_sink_run(std::unique_lock<std::mutex>& lock);
   void feed();
@@ -111,9 +125,16 @@ class dsound_ring : public dsound_buffer, public dsound_notify,
   bool sink_gains_ = false;
   std::vector<dsound_position_notify> notify_;
   bool quit_ = false;
+  bool standing_in_ = false;  // the sink is a silent stand-in for a lost one
 
   std::vector<uint8_t> scratch_;  // the pump's
   std::thread pump_thread_;
+
+  // Started under sink_mutex_; its open ends at once when the ring goes, and
+  // its pause between opens (under mutex_) with quit_.
+  std::thread reconnect_thread_;
+  std::condition_variable reconnect_wake_;
+  const std::shared_ptr<open_stopper> reconnect_stopper_ = std::make_shared<open_stopper>();
 };
 
 }  // namespace platform

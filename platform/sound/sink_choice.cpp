@@ -32,15 +32,21 @@ bool is_known_sink_choice(const std::string& choice) {
   return choice.empty() || make_sound_sink(choice) != nullptr;
 }
 
-std::unique_ptr<sound_sink> open_sound_sink(const sound_format& format) {
+std::unique_ptr<sound_sink> open_sound_sink(const sound_format& format,
+                                            const std::shared_ptr<open_stopper>& stopper) {
+  const auto stopped = [&stopper] { return stopper && stopper->stopped(); };
   std::string choice = sink_choice_from_environment();
   if (!choice.empty()) {
     std::unique_ptr<sound_sink> sink = make_sound_sink(choice);
-    if (!sink || !sink->open(format)) return nullptr;
+    if (!sink) return nullptr;
+    sink->set_open_stopper(stopper);
+    if (stopped() || !sink->open(format)) return nullptr;
     return sink;
   }
   auto pulse = std::make_unique<sink_pulse>();
-  if (pulse->open(format)) return pulse;
+  pulse->set_open_stopper(stopper);
+  if (!stopped() && pulse->open(format)) return pulse;
+  if (stopped()) return nullptr;
   // ALSA's default device goes through the same server when it runs: one
   // that does not answer would hold ALSA for ever.
   if (!pulse->timed_out()) {

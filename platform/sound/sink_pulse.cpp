@@ -71,7 +71,13 @@ sink_pulse::wait_result sink_pulse::wait_until(clock::time_point deadline,
       pa_context_rttime_new(context_, pa_rtclock_now() + static_cast<pa_usec_t>(std::max<int64_t>(left, 0)),
                             on_deadline, loop_);
   wait_result result;
-  while ((result = state()) == wait_result::timed_out && clock::now() < deadline) pa_threaded_mainloop_wait(loop_);
+  while ((result = state()) == wait_result::timed_out && clock::now() < deadline) {
+    if (stopper_ && stopper_->stopped()) {
+      result = wait_result::failed;
+      break;
+    }
+    pa_threaded_mainloop_wait(loop_);
+  }
   if (timer) pa_threaded_mainloop_get_api(loop_)->time_free(timer);
   return result;
 }
@@ -98,6 +104,17 @@ bool sink_pulse::open(const sound_format& format) {
     close();
     return false;
   }
+  // A stop wakes the wait; the waker takes the loop's lock, so it is set and
+  // cleared without it.
+  pa_threaded_mainloop* loop = loop_;
+  if (stopper_ && !stopper_->set_waker([loop] {
+        pa_threaded_mainloop_lock(loop);
+        signal_loop(loop);
+        pa_threaded_mainloop_unlock(loop);
+      })) {
+    close();
+    return false;
+  }
   pa_threaded_mainloop_lock(loop_);
   const wait_result connected = wait_until(deadline, [this] {
     const pa_context_state_t s = pa_context_get_state(context_);
@@ -107,6 +124,7 @@ bool sink_pulse::open(const sound_format& format) {
   timed_out_ = connected == wait_result::timed_out;
   const bool ready = connected == wait_result::ready && connect_stream();
   pa_threaded_mainloop_unlock(loop_);
+  if (stopper_) stopper_->set_waker(nullptr);
   if (!ready) close();
   return ready;
 }

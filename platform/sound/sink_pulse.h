@@ -10,9 +10,9 @@
 //
 // Only open waits for the server (to connect, not for the stream), and never
 // past its deadline: a timer on the loop ends the wait when the server does
-// not answer. Every other call returns at once; a stream that is not ready,
-// or a server that leaves a question unanswered, past the deadline while the
-// stream plays counts as lost.
+// not answer, and its stopper ends it at once. Every other call returns at
+// once; a stream that is not ready, or a server that leaves a question
+// unanswered, past the deadline while the stream plays counts as lost.
 #include "platform/sound/sound_sink.h"
 
 #include <atomic>
@@ -32,6 +32,7 @@ class sink_pulse : public sound_sink {
   ~sink_pulse() override { close(); }
   const char* name() const override { return "pulse"; }
   bool open(const sound_format& format) override;
+  void set_open_stopper(std::shared_ptr<open_stopper> stopper) override { stopper_ = std::move(stopper); }
   bool start() override;
   void stop() override;
   bool pause() override { return cork(true); }
@@ -79,6 +80,7 @@ class sink_pulse : public sound_sink {
   static void on_run_timing(pa_stream*, int, void* self);
 
   sound_format format_;
+  std::shared_ptr<open_stopper> stopper_;
   pa_threaded_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
   pa_stream* stream_ = nullptr;

@@ -3,8 +3,10 @@
 // buffer feeds one of these from its pump thread and derives its play cursor
 // from what the device reports as played. Calls come from one thread at a
 // time (the buffer serializes them); only the wake-up runs on the device's
-// own thread. Only open may wait for the device, within a deadline; the
-// others return at once.
+// own thread. Only open may wait for the device, within a deadline (or until
+// its stopper stops); the others return at once.
+#include "platform/sound/open_stopper.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -26,6 +28,9 @@ class sound_sink {
   virtual const char* name() const = 0;
   // Prepares the device for the format; false when it cannot play it.
   virtual bool open(const sound_format& format) = 0;
+  // The opens that follow end at once, failing, once `stopper` stops (a
+  // device whose open never waits need not look at it).
+  virtual void set_open_stopper(std::shared_ptr<open_stopper> /*stopper*/) {}
   // Starts a run with nothing queued: played_frames counts from 0 again.
   virtual bool start() = 0;
   // Ends the run at once and drops what the device has not played yet.
@@ -66,7 +71,8 @@ bool is_known_sink_choice(const std::string& choice);
 
 // Opens a sink for the format: the one VELOR_AUDIO_SINK names, or without the
 // variable the first of pulse, alsa, null that opens. Null when the named
-// sink cannot open.
-std::unique_ptr<sound_sink> open_sound_sink(const sound_format& format);
+// sink cannot open, and once `stopper` (may be null) stopped.
+std::unique_ptr<sound_sink> open_sound_sink(const sound_format& format,
+                                            const std::shared_ptr<open_stopper>& stopper = nullptr);
 
 }  // namespace platform

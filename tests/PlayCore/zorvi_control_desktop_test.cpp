@@ -2,6 +2,7 @@
 // plays: curl pauses it and sets its volume, requests that a web page could
 // make get no answer and change nothing, a datagram gets the command list,
 // and a second engine listens on another port.
+#include "support/zorvi_control.h"
 #include "support/zorvi_fixture.h"
 #include "tests/platform/support/monitor_recorder.h"
 #include "tests/platform/support/wav_analysis.h"
@@ -21,29 +22,6 @@ using namespace std::chrono_literals;
 namespace {
 
 using velor_test::eventually;
-
-struct control_ports {
-  unsigned http = 0, udp = 0;
-};
-
-// The ports the front end reported on standard error.
-control_ports ports_of(zorvi_run& run) {
-  control_ports ports;
-  const char* const line = "VelorZorvi: control http 127.0.0.1:%u udp 127.0.0.1:%u";
-  eventually([&] {
-    const std::string errors = run.errors();
-    const size_t at = errors.find("VelorZorvi: control http");
-    return at != std::string::npos && std::sscanf(errors.c_str() + at, line, &ports.http, &ports.udp) == 2;
-  });
-  return ports;
-}
-
-velor_test::command_result curl(unsigned port, const std::string& path, const std::string& header = "") {
-  std::vector<std::string> argv = {"curl", "-s", "--noproxy", "*", "--max-time", "20"};
-  if (!header.empty()) argv.insert(argv.end(), {"-H", header});
-  argv.push_back("http://127.0.0.1:" + std::to_string(port) + path);
-  return velor_test::run_command(argv);
-}
 
 // The play position from "dump playctx" over HTTP; -1 before the play context exists.
 double position(unsigned port) {

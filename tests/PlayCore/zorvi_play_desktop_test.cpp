@@ -13,8 +13,10 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <set>
+#include <thread>
 
 using namespace zorvi_test;
 using namespace std::chrono_literals;
@@ -109,6 +111,46 @@ TEST_F(ZorviPlay, AudioOnlyAndVideoOnlyEndWithZero) {
     EXPECT_EQ(run.wait_exit(60s), 0) << path;
     EXPECT_EQ(last(run.lines()), "FINISHED 0") << path;
   }
+}
+
+// The times a thread of process `pid` named `name` was switched out (each
+// wait it went into, each preemption); -1 when there is no such thread.
+long thread_switches(pid_t pid, const std::string& name) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    std::string comm;
+    std::getline(std::ifstream(task.path() / "comm"), comm);
+    if (comm != name) continue;
+    std::ifstream status(task.path() / "status");
+    long total = 0;
+    for (std::string line; std::getline(status, line);)
+      if (line.find("ctxt_switches:") != std::string::npos) total += std::atol(line.c_str() + line.find(':') + 1);
+    return total;
+  }
+  return -1;
+}
+
+// A play without pictures does no picture work: the picture thread sleeps
+// from its start to the play's end (one that looked in every 30 ms woke
+// about 70 times in these 2 s), while the statistics lines still carry the
+// position to the end.
+TEST_F(ZorviPlay, APlayWithoutPicturesLeavesThePictureThreadAsleep) {
+  const std::string audio = clip("tone.m4a", "-f lavfi -i sine=frequency=440:sample_rate=44100 -t 2 -c:a aac");
+  zorvi_run run({audio}, env("null"));
+  long switches = -1;
+  while (!run.exited()) {
+    switches = std::max(switches, thread_switches(run.pid(), "vrender"));
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_EQ(run.wait_exit(60s), 0);
+  const std::vector<std::string> lines = run.lines();
+  EXPECT_EQ(last(lines), "FINISHED 0");
+  double position = -1;
+  for (const std::string& line : lines) position = std::max(position, status_position(line));
+  EXPECT_GE(position, 1.9) << "the statistics did not reach the end";
+  ASSERT_GE(switches, 0) << "no picture thread seen";
+  EXPECT_LT(switches, 10) << "the picture thread woke up during the play";
 }
 
 // Linux names are bytes: quotes, a leading '-', blanks and bytes that are not

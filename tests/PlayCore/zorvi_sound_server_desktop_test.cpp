@@ -1,6 +1,9 @@
 // The front end against a PulseAudio server of the test's own: the end of a
 // play follows its last sound, whole; a server that stops answering (SIGSTOP)
-// before or during a play holds nothing up for longer than the deadline.
+// before or during a play holds nothing up for longer than the deadline, a
+// quit not at all, and once it answers again the rest of the sound is heard
+// in step with the picture.
+#include "support/zorvi_control.h"
 #include "support/zorvi_fixture.h"
 #include "tests/platform/support/monitor_recorder.h"
 #include "tests/platform/support/private_sound_server.h"
@@ -13,7 +16,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 using namespace zorvi_test;
@@ -45,6 +50,28 @@ class ZorviSoundServer : public front_end_test {
   wav_test::private_sound_server server_;
   std::unique_ptr<velor_test::Scoped_Env> recorder_address_;  // parec records this server
 };
+
+double steady_seconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The time in the clip of the picture on the screen at `when` (steady-clock
+// seconds), from a picture trace: the last picture shown by then, run on to
+// `when` by at most its own duration; NaN when none was.
+double picture_time_at(const std::string& trace_path, double when, double picture_seconds) {
+  std::ifstream in(trace_path);
+  std::string line;
+  double origin = NAN, time = NAN;
+  while (std::getline(in, line)) {
+    if (std::sscanf(line.c_str(), "# at_s counts from %lf", &origin) == 1 || line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    double at = 0, pts = 0;
+    std::string event;
+    if (!(fields >> at >> pts >> event) || event != "shown" || origin + at > when) continue;
+    time = pts + std::min(when - (origin + at), picture_seconds);
+  }
+  return time;
+}
 
 // Seconds of the recording, in 10 ms steps, that carry sound.
 double heard_seconds(const wav_test::wav_data& w) {
@@ -164,6 +191,107 @@ TEST_F(ZorviSoundServer, AServerStoppedInThePlayCostsTheDeadlineAtMost) {
       ASSERT_TRUE(wav_test::read_wav(dir_ / "rec.wav", wav));
       EXPECT_GT(heard_seconds(wav), 3.6);
     }
+  }
+}
+
+// Stopped past the deadline in the middle of a play, then continued: while
+// the server is silent the play goes on without sound (the picture follows
+// the clock of a silent output); once the server answers again the output
+// connects anew and the rest of the sound is heard within a second of the
+// continue, in step with the picture. The tone rises by 400 Hz a second: its
+// pitch tells its time in the clip.
+TEST_F(ZorviSoundServer, AServerBackAfterTheDeadlineHearsTheRestOfTheSoundInStepWithThePicture) {
+  const std::string path = clip("rising.mp4",
+                                "-f lavfi -i testsrc2=size=160x120:rate=25 -f lavfi -i "
+                                "'aevalsrc=0.4*sin(2*PI*(300*t+200*t*t)):s=48000:c=mono' -t 9 -c:v libx264 -g 25 "
+                                "-pix_fmt yuv420p -c:a aac");
+  const std::string trace = dir_ / "trace.txt";
+  wav_test::monitor_recorder recorder(dir_ / "rec.wav", true);
+  ASSERT_TRUE(recorder.start());
+  auto e = env_on_server("pulse");
+  e.emplace_back("VELOR_PICTURE_TRACE", trace);
+  zorvi_run run({path}, e);
+  ASSERT_TRUE(velor_test::eventually([&] { return last_position(run) >= 1.0; }));
+  const auto stopped = std::chrono::steady_clock::now();
+  server_.pause();
+  EXPECT_TRUE(velor_test::eventually(
+      [&] { return run.errors().find("device stopped answering") != std::string::npos; }, 15s));
+  std::this_thread::sleep_until(stopped + 4500ms);
+  server_.resume();
+  const double continued = steady_seconds();
+  EXPECT_EQ(run.wait_exit(60s), 0);
+  recorder.stop();
+  EXPECT_EQ(last_line(run), "FINISHED 0");
+  EXPECT_GE(last_position(run), 8.9) << "the play did not reach its end";
+
+  wav_test::wav_data wav;
+  ASSERT_TRUE(wav_test::read_wav(dir_ / "rec.wav", wav));
+  const size_t frame_bytes = static_cast<size_t>(wav.channels * wav.bits / 8);
+  const auto played_at = [&](size_t frame) { return recorder.played_at(wav.data_offset + frame * frame_bytes); };
+  // The first frame played after the continue (played_at grows with the frame).
+  size_t low = 0, high = wav.frames();
+  while (low < high) {
+    const size_t mid = (low + high) / 2;
+    if (played_at(mid) < continued) low = mid + 1;
+    else high = mid;
+  }
+  size_t back = low;
+  while (back < wav.frames() && std::fabs(wav.sample(back, 0)) < 0.05) ++back;
+  ASSERT_LT(back, wav.frames()) << "no sound after the continue";
+  EXPECT_LT(played_at(back) - continued, 1.0) << "the sound came back late";
+
+  // Its time in the clip, a third of a second on, from the pitch over a
+  // fifth of a second, against the picture's then.
+  const size_t from = back + wav.rate * 3 / 10, to = from + wav.rate / 5;
+  ASSERT_LT(to, wav.frames()) << "the sound stopped soon after it came back";
+  int rising = 0;
+  for (size_t i = from + 1; i < to; ++i) rising += wav.sample(i - 1, 0) < 0 && wav.sample(i, 0) >= 0;
+  const double sound_time = (rising / 0.2 - 300.0) / 400.0;
+  const double picture_time = picture_time_at(trace, played_at((from + to) / 2), 0.04);
+  EXPECT_NEAR(sound_time, picture_time, 0.1) << "sound and picture out of step";
+}
+
+// A quit never waits for the sound server: not while the output waits for a
+// server that does not answer at the play's start (by standard input or the
+// control server), nor while it connects again to one lost in the play. The
+// play ends at once, as a quit.
+TEST_F(ZorviSoundServer, AQuitNeverWaitsForASilentServer) {
+  const std::string path = clip("av.mp4",
+                                "-f lavfi -i testsrc2=size=160x120:rate=25 -f lavfi -i sine=frequency=1000:sample_rate=48000 "
+                                "-t 8 -c:v libx264 -pix_fmt yuv420p -c:a aac");
+  struct row {
+    const char* when;
+    bool by_control_server;
+  } rows[] = {{"at the start", false}, {"at the start", true}, {"while connecting again", false}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.when) + (r.by_control_server ? ", by the control server" : ", by standard input"));
+    const bool at_start = std::string(r.when) == "at the start";
+    if (at_start) server_.pause();
+    zorvi_run run({path}, env_on_server("pulse"));
+    const unsigned port = ports_of(run).http;
+    ASSERT_NE(port, 0u);
+    if (at_start) {
+      // The output's wait for the server begins after its primary buffer.
+      ASSERT_TRUE(velor_test::eventually(
+          [&] { return run.errors().find("ao_dsound: primary buffer created") != std::string::npos; }));
+    } else {
+      ASSERT_TRUE(velor_test::eventually([&] { return last_position(run) >= 1.0; }));
+      server_.pause();
+      ASSERT_TRUE(velor_test::eventually(
+          [&] { return run.errors().find("device stopped answering") != std::string::npos; }, 15s));
+    }
+    const auto quit_at = std::chrono::steady_clock::now();
+    if (r.by_control_server)
+      curl(port, "/quit");
+    else
+      ASSERT_TRUE(run.send("quit\n"));
+    const int code = run.wait_exit(30s);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - quit_at).count();
+    server_.resume();
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(last_line(run), "FINISHED 0");
+    // The server's deadline is 3 s.
+    EXPECT_LT(took, 2.0) << "the quit waited for the server";
   }
 }
 

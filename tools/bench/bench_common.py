@@ -2,7 +2,10 @@
 with ffmpeg, the players driven side by side (VelorZorvi, mpv), a capture of
 what the null sink played (and of the screen) with wall-clock time stamps, and
 busy processes for the loaded rounds."""
+import array
+import bisect
 import json
+import math
 import os
 import re
 import shutil
@@ -10,6 +13,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -98,32 +102,40 @@ class capture:
     display) with wall-clock time stamps: the peak of each millisecond of sound,
     the mean luma of each captured picture."""
 
-    def __init__(self, env, folder, name, screen=None, fps=60):
+    def __init__(self, env, folder, name, screen=None, fps=60, crossings=False, sound=True):
         self.sound_file = os.path.join(folder, name + ".sound.txt")
         self.screen_file = os.path.join(folder, name + ".screen.txt")
+        self.crossings_file = os.path.join(folder, name + ".crossings.txt")
         cmd = ["ffmpeg", "-nostdin", "-v", "error", "-y"]
         if screen:
             x, y, w, h = screen
             cmd += ["-f", "x11grab", "-framerate", str(fps), "-video_size", f"{w}x{h}", "-i",
                     f"{env['DISPLAY']}+{x},{y}"]
-        cmd += ["-f", "pulse", "-fragment_size", "384", "-i", "nullsink.monitor", "-copyts"]
+        if sound:
+            cmd += ["-f", "pulse", "-fragment_size", "384", "-i", "nullsink.monitor"]
+        cmd += ["-copyts"]
         if screen:
             cmd += ["-map", "0:v", "-vf", "signalstats,metadata=mode=print:key=lavfi.signalstats.YAVG:file="
                     + self.screen_file, "-f", "null", "-"]
-        sound_input = "1:a" if screen else "0:a"
-        cmd += ["-map", sound_input, "-af", "asetnsamples=48,astats=metadata=1:reset=1,ametadata=mode=print:"
-                "key=lavfi.astats.Overall.Peak_level:file=" + self.sound_file, "-f", "null", "-"]
+        if sound:
+            sound_input = "1:a" if screen else "0:a"
+            sound_filter = ("asetnsamples=48,astats=metadata=1:reset=1,ametadata=mode=print:"
+                            "key=lavfi.astats.Overall.Peak_level:file=" + self.sound_file)
+            if crossings:
+                sound_filter += (",ametadata=mode=print:key=lavfi.astats.1.Zero_crossings:file=" +
+                                 self.crossings_file)
+            cmd += ["-map", sound_input, "-af", sound_filter, "-f", "null", "-"]
         self.proc = subprocess.Popen(cmd, env=env, stdin=subprocess.DEVNULL)
         # Time stamps are only right once both streams flow steadily.
         deadline = time.time() + 10
-        while time.time() < deadline and not self._steady(screen is not None):
+        while time.time() < deadline and not self._steady(screen is not None, sound):
             time.sleep(0.1)
         time.sleep(0.5)
 
-    def _steady(self, with_screen):
+    def _steady(self, with_screen, with_sound):
         def grows(path):
             return os.path.exists(path) and os.path.getsize(path) > 4096
-        return grows(self.sound_file) and (not with_screen or grows(self.screen_file))
+        return (not with_sound or grows(self.sound_file)) and (not with_screen or grows(self.screen_file))
 
     def stop(self):
         time.sleep(0.3)
@@ -148,9 +160,84 @@ class capture:
         """[(wall-clock seconds, peak dBFS)] per millisecond."""
         return self._read(self.sound_file, "lavfi.astats.Overall.Peak_level", 1.0 / RATE)
 
+    def crossings(self):
+        """[(wall-clock seconds, zero crossings of the first channel)] per millisecond (with crossings=True)."""
+        return self._read(self.crossings_file, "lavfi.astats.1.Zero_crossings", 1.0 / RATE)
+
     def screen(self):
         """[(wall-clock seconds, mean luma)] per captured picture."""
         return self._read(self.screen_file, "lavfi.signalstats.YAVG", 1.0 / 1000000)
+
+
+class timed_recording:
+    """parec records the null sink's monitor (16-bit stereo at RATE, handed over
+    every 10 ms) while a thread notes how its file grows, which tells when each
+    frame was played: unlike ffmpeg's time stamps this stays right across a
+    sound server that stops and goes on (the server then plays what it missed
+    at once, and that counts as played while it stood)."""
+
+    BYTES_PER_SECOND = RATE * 4
+
+    def __init__(self, env, folder, name):
+        self.path = os.path.join(folder, name + ".raw")
+        self.proc = subprocess.Popen(["parec", "-d", "nullsink.monitor", f"--rate={RATE}", "--channels=2",
+                                      "--format=s16le", "--latency-msec=10", self.path], env=env,
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+        self.growth = []
+        self.watching = True
+        self.watcher = threading.Thread(target=self._watch)
+        self.watcher.start()
+        # Steady once a second of sound came in about a second.
+        deadline = time.time() + 10
+        while time.time() < deadline:
+            time.sleep(0.1)
+            now, size = time.time(), self._size()
+            past = [g for g in list(self.growth) if now - g[0] >= 1.0]
+            if past and size - past[-1][1] >= 0.9 * self.BYTES_PER_SECOND * (now - past[-1][0]):
+                break
+
+    def _size(self):
+        try:
+            return os.path.getsize(self.path)
+        except OSError:
+            return 0
+
+    def _watch(self):
+        while self.watching:
+            size = self._size()
+            if not self.growth or size != self.growth[-1][1]:
+                self.growth.append((time.time(), size))
+            time.sleep(0.002)
+
+    def stop(self):
+        time.sleep(0.3)
+        self.proc.terminate()
+        self.proc.wait()
+        self.watching = False
+        self.watcher.join()
+
+    def peaks(self):
+        """[(wall-clock seconds it was played, peak dBFS of the first channel)] per millisecond."""
+        with open(self.path, "rb") as f:
+            data = f.read()
+        samples = array.array("h", data[:len(data) - len(data) % 4])
+        # A frame at byte `offset` was played by each look, less the time of
+        # what the file held past it then: the earliest of these.
+        sizes = [s for _, s in self.growth]
+        earliest = [t - s / self.BYTES_PER_SECOND for t, s in self.growth]
+        for i in range(len(earliest) - 2, -1, -1):
+            earliest[i] = min(earliest[i], earliest[i + 1])
+        rows = []
+        step = RATE // 1000
+        for first in range(0, len(samples) // 2 - step + 1, step):
+            offset = first * 4
+            k = bisect.bisect_left(sizes, offset)
+            if k == len(sizes):
+                break
+            peak = max(abs(samples[2 * i]) for i in range(first, first + step))
+            rows.append((offset / self.BYTES_PER_SECOND + earliest[k],
+                         20 * math.log10(peak / 32768) if peak else -200.0))
+        return rows
 
 
 class player:

@@ -60,6 +60,10 @@ class audio_out : public play_context_closure {
   // Waits while what is written plays out, or until `give_up` says so; the
   // output is left playing.
   virtual void play_out(const std::function<bool()>& give_up) = 0;
+  // Whether the device stopped answering: the output plays on in silence, at
+  // the clock's pace, until the device answers again and the sound goes on
+  // there.
+  virtual bool device_lost() { return false; }
   // State text for the console dump.
   virtual int dump(std::ostream& out) = 0;
 };

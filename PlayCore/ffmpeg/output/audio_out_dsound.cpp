@@ -3,6 +3,7 @@
 #include "PlayCore/ffmpeg/core/engine_log.h"
 
 #include "PlayCore/ffmpeg/output/audio_format_codes.h"
+#include "PlayCore/ffmpeg/play/play_context.h"
 #include "platform/sound/dsound.h"
 #include "platform/sync/event.h"
 
@@ -214,6 +215,8 @@ int audio_out_dsound::init(int rate, int channels, int format, int) {
   desc.flags = kSecondaryFlags | (channels > 2 ? platform::dsbcaps_lochardware : 0);
   desc.buffer_bytes = static_cast<uint32_t>(p.buffer_size);
   desc.format = &wf;
+  // A stop of the play does not wait while the device waits for its server.
+  if (play_context_) desc.stopper = play_context_->output_stopper();
   res = p.device->create_sound_buffer(desc, secondary);
   if (res != platform::ds_ok && (desc.flags & platform::dsbcaps_lochardware)) {
     desc.flags &= ~platform::dsbcaps_lochardware;
@@ -289,6 +292,12 @@ int audio_out_dsound::free_behind_cursor() {
 bool audio_out_dsound::buffer_playing() {
   uint32_t status = 0;
   return priv_->secondary->get_status(status) == platform::ds_ok && (status & platform::dsbstatus_playing);
+}
+
+bool audio_out_dsound::device_lost() {
+  uint32_t status = 0;
+  return priv_->secondary && priv_->secondary->get_status(status) == platform::ds_ok &&
+         (status & platform::dsbstatus_bufferlost);
 }
 
 int audio_out_dsound::get_space() {

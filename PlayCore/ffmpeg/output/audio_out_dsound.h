@@ -33,6 +33,7 @@ class audio_out_dsound : public audio_out {
   // Plays what was written to its end and returns when it was heard, or
   // when `give_up` says so.
   void play_out(const std::function<bool()>& give_up) override;
+  bool device_lost() override;
   int dump(std::ostream& out) override;
 
   // Help on the device-number option, to the debug output.

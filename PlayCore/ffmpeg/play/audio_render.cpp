@@ -10,6 +10,7 @@
 #include "PlayCore/ffmpeg/core/engine_log.h"
 #include "PlayCore/ffmpeg/play/render_threads.h"
 #include "PlayCore/ffmpeg/play/sound_tail.h"
+#include "PlayCore/ffmpeg/play/stats_line.h"
 #include "PlayCore/ffmpeg/play/video_timing.h"
 
 #include <algorithm>
@@ -53,6 +54,7 @@ class audio_renderer {
   play_context& ctx_;
   std::shared_ptr<audio_out>& out_;
   const play_settings& cfg_ = ctx_.settings();
+  stats_line stats_{ctx_};  // posted here in a play without pictures
   audio_sync_state sync_;
   bool silence_ = false;  // the buffer holds silence for a frame that did not convert
   // Bytes written into the output since its last reset, to tell when the
@@ -70,6 +72,10 @@ class audio_renderer {
   // After a seek, leaves out the sound of the block in hand that comes
   // before the first picture; true when nothing of the block is left.
   bool skip_sound_before_picture();
+  // A device that stopped answering: the silent output goes on from the
+  // picture.
+  void follow_lost_device();
+  bool device_lost_ = false;
   int waiting_serial_ = -1;
   std::chrono::steady_clock::time_point waiting_since_;
   // When the sound of the serial first went to the output, and how long the
@@ -90,8 +96,10 @@ void audio_renderer::run() {
       int mute = ctx_.mute;
       out_->control(ao_control_set_mute, &mute);
     }
+    if (play_without_pictures(ctx_)) stats_.post();
     const int run = ctx_.run_number();
     const bool held = ctx_.paused || held_for_step();
+    if (out_ && !held) follow_lost_device();
     if (!held && (!out_ || out_->get_space() > 0)) {
       if (ctx_.audio_buf_index < static_cast<int>(ctx_.audio_buf_size)) {
         if (!out_) ctx_.wait_change(seen, std::chrono::milliseconds(10));  // nothing to write into yet
@@ -145,6 +153,7 @@ void audio_renderer::finish() {
     ctx_.audio_position = ctx_.audio_clock;
     ctx_.audio_clock_.set(ctx_.audio_clock, ctx_.audio_clock_serial);
   }
+  if (play_without_pictures(ctx_)) stats_.post(true);
   // All the sound is written: the end is reported now, and what was written
   // plays out before this thread ends (a stop joins it) while the next play
   // sets up, unless that play takes the output over to write on after it.
@@ -185,6 +194,23 @@ bool audio_renderer::waits_for_picture() {
   s.paused_or_stepping = ctx_.paused != 0;
   s.waited = std::chrono::duration<double>(now - waiting_since_).count();
   return sound_waits_for_picture(s, cfg_.sound_start_wait, cfg_.sound_start_wait_coming);
+}
+
+void audio_renderer::follow_lost_device() {
+  const bool lost = out_->device_lost();
+  const bool was_lost = device_lost_;
+  device_lost_ = lost;
+  if (!lost || was_lost || written_ == 0 || ctx_.video_ready_serial != ctx_.audio_clock_serial ||
+      ctx_.get_master_sync_type() != sync_audio_master)
+    return;
+  // The sound's clock stood while the device did not answer, and the
+  // picture went on. The output now plays in silence: it goes on from the
+  // picture, as after a seek (what it holds and the sound before the
+  // picture are left out), so that the sound comes back in step with the
+  // picture once the device answers again. A play without pictures keeps
+  // all its sound.
+  out_->reset();
+  written_ = 0;
 }
 
 bool audio_renderer::held_for_step() const {
@@ -281,6 +307,8 @@ bool audio_renderer::take_next() {
       take_setup(static_cast<audio_open_marker&>(*p).setup);
       const int r = ctx_.audio_open();
       if (r < 0) {
+        // A stop that ended the output's open is no failure of the play.
+        if (ctx_.stop_request) return false;
         ctx_.set_error_code_once(compose_audio_error(r));
         ctx_.notify_exit("audio_open failed", 0);
         return false;

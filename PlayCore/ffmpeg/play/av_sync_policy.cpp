@@ -12,6 +12,13 @@ bool drop_late_picture(int framedrop, bool video_is_master, bool stepping, doubl
   return dropping && now > frame_timer + duration_to_next;
 }
 
+double follow_master_delay(double delay, double diff, const sync_limits& limits, double pull_time) {
+  if (std::isnan(diff) || std::fabs(diff) >= sync_threshold(delay, limits) ||
+      std::fabs(diff) >= limits.max_frame_duration || pull_time <= 0.0 || delay <= 0.0)
+    return target_delay(delay, diff, limits);
+  return std::max(0.0, delay + std::min(1.0, delay / pull_time) * diff);
+}
+
 int audio_wanted_samples(int count, bool audio_is_master, double diff, audio_sync_state& state,
                          const audio_sync_limits& limits) {
   if (audio_is_master) return count;

@@ -4,6 +4,8 @@
 // the master clock, how fast the external clock runs and when the statistics
 // line is due. Kept free of threads and outputs so that a table of cases
 // drives them.
+#include "PlayCore/ffmpeg/play/video_timing.h"
+
 #include <cstdint>
 #include <string>
 
@@ -15,6 +17,17 @@ namespace zorvi {
 // clock, 0 never; and never while stepping one picture.
 bool drop_late_picture(int framedrop, bool video_is_master, bool stepping, double now, double frame_timer,
                        double duration_to_next);
+
+// The delay before the next picture while the pictures follow a master
+// clock: `delay` is its time after the picture shown, `diff` = video clock -
+// master clock (NaN: unknown). The sync rules (target_delay) bound it: they
+// act at once on a difference of about a frame or more. Below that the
+// picture is drawn back to the clock a share at a time, the share of
+// `pull_time` seconds that one picture lasts, so a master clock that runs at
+// another rate than the wall clock (a sound device's does, by hundreds of
+// parts per million) is followed long before a frame of error builds up, and
+// never passed.
+double follow_master_delay(double delay, double diff, const sync_limits& limits, double pull_time);
 
 // Running average of the audio clock's distance from the master clock.
 struct audio_sync_state {

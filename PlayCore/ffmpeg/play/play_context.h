@@ -28,6 +28,10 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+namespace platform {
+class open_stopper;
+}
+
 namespace zorvi {
 
 class source;
@@ -221,6 +225,10 @@ class play_context : public std::enable_shared_from_this<play_context>, public s
   // ---- audio set-up (audio decoder and audio render thread) ----------------
   int audio_open_pre(const AVChannelLayout* layout, int channels, int sample_rate, audio_params* out);
   int audio_open();
+  // Stopped by stop(): a sound output being opened gives up at once instead
+  // of keeping the stop waiting for its device (a sound server that does not
+  // answer). A new one for each start.
+  const std::shared_ptr<platform::open_stopper>& output_stopper() const { return output_stopper_; }
   // What the sound output was opened with.
   sound_tail::format output_format() const {
     return {audio_out_given_.freq, audio_out_given_.channels, audio_out_given_.fmt};
@@ -460,6 +468,7 @@ class play_context : public std::enable_shared_from_this<play_context>, public s
   audio_params audio_out_given_;
   // Makes `out` the play's sound output, at its volume.
   int take_audio_out(std::shared_ptr<audio_out> out);
+  std::shared_ptr<platform::open_stopper> output_stopper_;
 
   std::mutex read_mutex_;
   std::condition_variable continue_read_;

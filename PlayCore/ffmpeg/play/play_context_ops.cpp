@@ -6,6 +6,7 @@
 #include "PlayCore/ffmpeg/play/play_threads.h"
 #include "PlayCore/ffmpeg/core/stat_vars.h"
 
+#include "platform/sound/open_stopper.h"
 #include "platform/time/clock.h"
 
 #include <cmath>
@@ -36,6 +37,7 @@ int play_context::launch_threads() {
   stat_vars::instance()->time_3 = stat_vars::not_set();
   abort_request = 0;
   stop_request = 0;
+  output_stopper_ = std::make_shared<platform::open_stopper>();
   // Each thread gets its own signal stack first, so a stack overflow on it
   // still reaches the crash handler. An exception that reaches a thread's
   // top (a source's socket or timer without a descriptor left) ends the play
@@ -71,6 +73,8 @@ int play_context::stop() {
   play_state expected = play_running;
   if (!state.compare_exchange_strong(expected, play_stopped)) return err_refused;
   stop_request = 1;
+  // Before any join: the audio render thread may be opening its output.
+  if (output_stopper_) output_stopper_->stop();
   request_abort(1);
   wake_demuxer();
   auto join = [](std::thread& t) {

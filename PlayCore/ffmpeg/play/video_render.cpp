@@ -7,6 +7,7 @@
 #include "PlayCore/ffmpeg/play/play_context.h"
 #include "PlayCore/ffmpeg/core/engine_log.h"
 #include "PlayCore/ffmpeg/play/render_threads.h"
+#include "PlayCore/ffmpeg/play/stats_line.h"
 #include "PlayCore/ffmpeg/source/source.h"
 #include "PlayCore/ffmpeg/core/stat_vars.h"
 #include "PlayCore/ffmpeg/decode/decoder.h"
@@ -40,12 +41,19 @@ constexpr double paused_wait = 0.1;
 constexpr double settle_seconds = 1.0;
 // The longest sleep before a picture that is not due yet.
 constexpr double max_sleep = 0.1;
+// Within the sync threshold the pictures close their distance to the master
+// clock over about this long: fast enough that the drift of a sound device's
+// clock (up to about a millisecond a second) never builds up, slow enough
+// that the clock's jitter between its updates (about a millisecond) moves a
+// picture by a tenth of that.
+constexpr double pull_time = 0.25;
 
 // VELOR_PICTURE_TRACE=<file>: one line per picture that was due, to find
 // where late pictures come from: when it was taken, how late against its due
 // time, how many pictures were queued behind it, what showing it cost
 // (conversion and scaling into the image, then the put to the X server), and
-// the master clock then.
+// the master clock then. A comment line before the first gives the monotonic
+// clock's time the first was taken at.
 class picture_trace {
  public:
   picture_trace() {
@@ -61,7 +69,10 @@ class picture_trace {
   void add(double now, double pts, const char* event, double late, int queued, double render, double put,
            int early_drops, double clock) {
     if (!file_) return;
-    if (start_ == 0.0) start_ = now;
+    if (start_ == 0.0) {
+      start_ = now;
+      std::fprintf(file_, "# at_s counts from %.6f s of the monotonic clock\n", start_);
+    }
     std::fprintf(file_, "%.4f %.3f %s %.1f %d %.2f %.2f %d %.3f\n", now - start_, pts, event, late * 1000.0, queued,
                  render * 1000.0, put * 1000.0, early_drops, clock);
   }
@@ -109,7 +120,6 @@ class video_renderer {
   void repaint();
   // The output's dump for "dump vo", after it changed.
   void publish_output_state(video_out& out);
-  void print_stats();
   void update_video_pts(double pts, int64_t pos, int serial);
   double compute_target_delay(double delay, double now) const;
   void check_external_clock_speed();
@@ -117,8 +127,7 @@ class video_renderer {
   play_context& ctx_;
   std::shared_ptr<video_out>& out_;
   const play_settings& cfg_ = ctx_.settings();
-  stats_gate stats_;
-  bool first_time_reported_ = false;
+  stats_line stats_{ctx_};
   int waiting_serial_ = -1;
   double waiting_since_ = 0.0;
   double settle_until_ = 0.0;  // end of the close following after a serial's first picture
@@ -145,7 +154,7 @@ double video_renderer::compute_target_delay(double delay, double now) const {
     limits.framedup_threshold = 0.0;
   }
   limits.max_frame_duration = ctx_.max_frame_duration;
-  return target_delay(delay, ctx_.video_clock_.get() - ctx_.get_master_clock(), limits);
+  return follow_master_delay(delay, ctx_.video_clock_.get() - ctx_.get_master_clock(), limits, pull_time);
 }
 
 void video_renderer::update_video_pts(double pts, int64_t pos, int serial) {
@@ -173,6 +182,14 @@ void video_renderer::run() {
       if (ctx_.get_stream_index(slot_video_render, stream_audio) < 0) ctx_.end_of_media("vr play eof");
       break;
     }
+    if (play_without_pictures(ctx_) && ctx_.video_frames.size() == 0) {
+      // No picture work in a play without pictures (the audio render thread
+      // keeps the statistics line): the thread sleeps until a payload comes
+      // (a picture stream's marker, a seek's flush) or the stop.
+      payload_ptr next;
+      ctx_.video_frames.pop(next, -1, 1);
+      continue;
+    }
     if (out_ && (ctx_.window_flags.load() & window_resize)) {
       ctx_.window_flags &= ~window_resize;
       drawn_.reset();  // the back buffer may be new
@@ -181,7 +198,7 @@ void video_renderer::run() {
       redraw_last();
     }
     if (ctx_.window_flags.load() & window_repaint) repaint();
-    if (ctx_.paused) print_stats();
+    if (ctx_.paused) stats_.post();
     if (remaining_time > 0.0) wait(remaining_time, seen);
     const int run = ctx_.run_number();
     if (ctx_.paused && !ctx_.force_refresh) {
@@ -190,7 +207,7 @@ void video_renderer::run() {
       remaining_time = paused_wait;
       continue;
     }
-    // Without pictures the loop only keeps the statistics (one line per 30 ms at most).
+    // Without pictures yet the loop only keeps the statistics (one line per 30 ms at most).
     remaining_time = ctx_.get_stream_index(slot_video_render, stream_video) >= 0 || ctx_.video_frames.size() > 0
                          ? cfg_.refresh_rate
                          : 0.03;
@@ -198,7 +215,7 @@ void video_renderer::run() {
       refresh(remaining_time, run);
       // Every refresh may post the statistics line (the step itself keeps
       // to one line per 30 ms), not only when the pictures ran out.
-      print_stats();
+      stats_.post();
     }
   }
   if (out_) {
@@ -496,45 +513,6 @@ void video_renderer::repaint() {
     // when due, whole.
     out_->flip_page();
   }
-}
-
-void video_renderer::print_stats() {
-  const int64_t now = av_gettime();
-  // Nothing to tell before the media is open (its duration line comes first).
-  const int demux = ctx_.demux_state;
-  if (!ctx_.main_window || !stats_.due(now) || (demux != demux_opened && demux != demux_end_of_input)) return;
-  const bool has_audio = ctx_.get_stream_index(slot_video_render, stream_audio) >= 0;
-  const bool has_video = ctx_.get_stream_index(slot_video_render, stream_video) >= 0;
-  double av_diff = 0.0;
-  if (has_audio && has_video)
-    av_diff = ctx_.audio_clock_.get() - ctx_.video_clock_.get();
-  else if (has_video)
-    av_diff = ctx_.get_master_clock() - ctx_.video_clock_.get();
-  else if (has_audio)
-    av_diff = ctx_.get_master_clock() - ctx_.audio_clock_.get();
-  if (std::isnan(av_diff)) av_diff = 0.0;
-
-  const double position = ctx_.get_position();
-  static std::atomic<bool> first_time_written{false};
-  if (!first_time_reported_ && !std::isnan(ctx_.get_master_clock())) {
-    first_time_reported_ = true;
-    if (!first_time_written.exchange(true)) ENGINE_LOG(log_status, "ID_FIRSTTIME: %.2f seconds\n", position);
-  }
-  std::shared_ptr<source> src = ctx_.current_source();
-  const double ca = src ? src->download_position() / 1024.0 / 1024.0 : 0.0;
-  const double sz = src ? src->total_size() / 1024.0 / 1024.0 : 0.0;
-  int64_t faulty_dts = 0, faulty_pts = 0;
-  if (has_video)
-    if (const video_decoder* vd = ctx_.get_video_decoder()) vd->faulty_timestamps(faulty_dts, faulty_pts);
-
-  char line[1024];
-  std::snprintf(line, sizeof line,
-                "ID_ST %.0f %s:%7.3f fd=%4d aq=%d_%d vq=%d_%d ca=%6.1fMB sz=%.1fMB bf=%6.1fMB f=%" PRId64 "/%" PRId64
-                "   \r",
-                position, stats_label(has_audio, has_video), av_diff, ctx_.late_drops + ctx_.early_drops,
-                ctx_.audio_packets.size(), ctx_.audio_packets.pushed(), ctx_.video_packets.size(),
-                ctx_.video_packets.pushed(), ca, sz, 0.0, faulty_dts, faulty_pts);
-  if (stats_.changed(line, now)) ctx_.post_status_text(line);
 }
 
 }  // namespace

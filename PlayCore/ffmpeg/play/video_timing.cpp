@@ -20,8 +20,12 @@ double frame_duration(const av_frame* a, const av_frame* b, double max_frame_dur
   return a->duration;
 }
 
+double sync_threshold(double delay, const sync_limits& limits) {
+  return std::max(limits.threshold_min, std::min(limits.threshold_max, delay));
+}
+
 double target_delay(double delay, double diff, const sync_limits& limits) {
-  const double threshold = std::max(limits.threshold_min, std::min(limits.threshold_max, delay));
+  const double threshold = sync_threshold(delay, limits);
   if (std::isnan(diff) || std::fabs(diff) >= limits.max_frame_duration) return delay;
   if (diff <= -threshold) return std::max(0.0, delay + diff);
   if (diff >= threshold && delay > limits.framedup_threshold) return delay + diff;

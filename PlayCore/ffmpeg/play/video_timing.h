@@ -32,6 +32,10 @@ struct sync_limits {
   double max_frame_duration = 3600.0;
 };
 
+// The difference from the master clock that target_delay corrects, for a
+// picture `delay` seconds after the last one.
+double sync_threshold(double delay, const sync_limits& limits);
+
 // The delay before the next picture when the video clock is `diff` seconds
 // off the master clock (NaN: unknown).
 double target_delay(double delay, double diff, const sync_limits& limits);

@@ -15,6 +15,7 @@ struct wav_data {
   int channels = 0;
   int bits = 0;
   std::vector<uint8_t> bytes;
+  size_t data_offset = 0;  // where the samples begin in the file
   size_t frames() const { return channels && bits ? bytes.size() / (channels * bits / 8) : 0; }
   // Sample of one channel scaled to -1..1.
   double sample(size_t frame, int channel) const {
@@ -61,6 +62,7 @@ inline bool read_wav(const std::string& path, wav_data& out) {
       size_t avail = all.size() - pos - 8;
       size_t take = (len == 0 || len > avail) ? avail : len;
       out.bytes.assign(body, body + take);
+      out.data_offset = static_cast<size_t>(body - all.data());
       return have_fmt;
     }
     pos += 8 + len + (len & 1);

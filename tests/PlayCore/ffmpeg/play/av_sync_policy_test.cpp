@@ -29,6 +29,72 @@ TEST(LateDrop, FollowsFramedropMasterAndStepping) {
   }
 }
 
+// Beyond the sync threshold the sync rules act at once; within it the delay
+// takes a share of the difference, the share of the pull time one picture
+// lasts (25 pictures a second and 0.25 s: 16 percent).
+TEST(FollowMaster, SmallDifferencesAreTakenAShareAtATimeLargeOnesByTheSyncRules) {
+  sync_limits limits;  // thresholds 0.01 .. 0.1, frame dup 0.1
+  struct row {
+    const char* name;
+    double delay, diff, pull_time, expected;
+  } rows[] = {
+      {"video 10 ms behind: a little sooner", 0.04, -0.01, 0.25, 0.0384},
+      {"video 10 ms ahead: a little later", 0.04, 0.01, 0.25, 0.0416},
+      {"in step", 0.04, 0.0, 0.25, 0.04},
+      {"clock unknown", 0.04, NAN, 0.25, 0.04},
+      {"a frame behind: shown at once", 0.04, -0.05, 0.25, 0.0},
+      {"a frame ahead: doubled", 0.04, 0.05, 0.25, 0.08},
+      {"a long picture takes the whole difference", 0.5, -0.05, 0.25, 0.45},
+      {"no pull", 0.04, -0.01, 0.0, 0.04},
+      {"duration unknown", 0.0, -0.005, 0.25, 0.0},
+  };
+  for (const row& r : rows)
+    EXPECT_NEAR(follow_master_delay(r.delay, r.diff, limits, r.pull_time), r.expected, 1e-12) << r.name;
+  sync_limits tiny = limits;
+  tiny.max_frame_duration = 0.001;  // a difference past it is never corrected
+  EXPECT_DOUBLE_EQ(follow_master_delay(0.04, -0.005, tiny, 0.25), 0.04);
+}
+
+// Pictures that follow a master clock running at another rate than the wall
+// clock (a sound device's, by hundreds of parts per million) for a minute:
+// after the first second they stay within a millisecond of it, and a first
+// difference shrinks to that without ever passing to the other side.
+TEST(FollowMaster, PicturesFollowAClockOfAnotherRateWithoutBuildingUpOrPassingAnError) {
+  const sync_limits limits;
+  struct row {
+    double rate, picture_seconds, first_error;
+  } rows[] = {
+      {1.0006, 1.0 / 30, 0.0},  {0.9994, 1.0 / 30, 0.0},   {1.002, 1.0 / 25, 0.0},
+      {0.998, 1.0 / 60, 0.0},   {1.0, 1.0 / 30, -0.03},    {1.0, 1.0 / 30, 0.025},
+      {1.0006, 1.0 / 25, -0.035}, {0.9994, 1.0 / 30, 0.02}, {1.0, 1.0 / 30, -0.08},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "rate " << r.rate << ", " << 1 / r.picture_seconds << " pictures a second, "
+                                    << "first error " << r.first_error);
+    // The master clock reads rate x t - first_error at wall time t; picture
+    // k (time k x picture_seconds) is shown at `shown`.
+    const auto master = [&](double t) { return r.rate * t - r.first_error; };
+    double shown = 0.0;
+    double worst_after_a_second = 0.0;
+    double error = r.first_error;  // picture time - master clock when shown
+    for (int k = 1; shown < 60.0; ++k) {
+      const double last_pts = (k - 1) * r.picture_seconds;
+      // The video clock runs on from the last picture until the next is due.
+      const double due = shown + r.picture_seconds;
+      const double diff = last_pts + (due - shown) - master(due);
+      shown += follow_master_delay(r.picture_seconds, diff, limits, 0.25);
+      const double next = k * r.picture_seconds - master(shown);
+      if (r.rate == 1.0) {
+        ASSERT_LE(std::fabs(next), std::fabs(error) + 1e-9) << "grew at " << shown << " s";
+        ASSERT_GE(next * r.first_error, -1e-12) << "passed the clock at " << shown << " s";
+      }
+      error = next;
+      if (shown > 1.0) worst_after_a_second = std::max(worst_after_a_second, std::fabs(error));
+    }
+    EXPECT_LT(worst_after_a_second, 0.001);
+  }
+}
+
 audio_sync_limits limits_48k() {
   audio_sync_limits l;
   l.avg_nb = 20;
