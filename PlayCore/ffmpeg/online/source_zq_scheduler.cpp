@@ -79,7 +79,7 @@ int source_zq_resource_base::timer(int) {
   const int reader = current_segment_;
   const int writer = writer_segment_;
   const int count = segment_count_;
-  if (mode == 0) {
+  if (mode == rapid_off) {
     if (writer - reader > 1) {
       if (count > 2 && !ratio_logged_) {
         ENGINE_LOG(log_status, "ID_RAPID_RATIO: rapid %d ratio %s\n", 1, "");
@@ -96,7 +96,7 @@ int source_zq_resource_base::timer(int) {
     ENGINE_LOG(log_status, "ID_RAPID_RATIO: rapid %d ratio %s\n", 0, rapid_ratio_text(cached).c_str());
   }
 
-  if (mode != 2) release_behind_reader();
+  if (mode != rapid_whole) release_behind_reader();
   if (!update_window(mode, writer)) return no_download_now;
 
   if (state_ != source_open) return no_download_now;
@@ -137,7 +137,7 @@ int source_zq_resource_base::timer(int) {
     post_timer_step();
     return 0;
   }
-  if (cache->st == 1) {
+  if (cache->downloading()) {
     resume_held_download(writer, next);
     return no_download_now;
   }
@@ -159,7 +159,7 @@ int source_zq_resource_base::timer(int) {
     request->segment = writer;
     ENGINE_LOG(log_debug | log_debug_channel, "download segment:%d \n", writer);
     if (download_i(request) >= 0) {
-      cache->st = 1;
+      cache->set_downloading(true);
       ENGINE_LOG(log_info, "source_zq_resource_base::timer schedule #%d [%" PRId64 ", %" PRId64 "]\n", writer,
                request->first, request->last);
     }
@@ -262,7 +262,7 @@ int source_zq_resource_base::on_segment_data(const boost::system::error_code&,
       connection && (connection->is_closed() ||
                      (reply && (reply->is_erroneous() || (reply->is_finished() && reply->body().empty()))));
   if (response_over || result < 0) {
-    cache->st = 0;
+    cache->set_downloading(false);
     release_connection(request->segment, connection);
     // A finished download moves the scheduler on at once; a failed one is
     // tried again on the next tick.
