@@ -191,10 +191,12 @@ class source_zq_resource_base : boost::noncopyable,
   void end_play(int error_word, const char* reason, int code);
   void tell_segment_count(int n);
   // A setting for this play only (option_backup); nothing without a host.
-  template <class Field, class Value>
-  void set_play_option(Field& field, const Value& value) {
-    with_host([&](source_host& host) { host.play_options().set(field, value); });
-  }
+  void set_play_option(int& field, int value);
+  // Rapid downloads for this play only, the same way.
+  void set_location_rapid_mode(bool on);
+  // What the play asks of the downloads; nothing without a host.
+  bool rapid_mode_asked();
+  bool take_resolution_switch();
 
   // Set by switch_stream_type, taken by the derived source's next open_i:
   // that open reads the held play list again.
@@ -245,11 +247,13 @@ class source_zq_resource_base : boost::noncopyable,
   int close_now(std::shared_ptr<source_async_close_ctx>& request);
   // Closes every connection and the open's requests (I/O thread).
   void end_requests();
-  // The window step of the timer for the writer segment; false: start no
-  // download now.
   // Runs timer(0) on the I/O thread, after what runs there now.
   void post_timer_step();
+
+  // The window step of the timer for the writer segment; false: start no
+  // download now.
   bool update_window(int mode, int writer);
+
   // The last byte of the writer segment a download from `first` may ask
   // for now, keeping the download within its window ahead of the reader; -1:
   // none now.

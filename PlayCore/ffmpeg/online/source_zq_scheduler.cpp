@@ -6,9 +6,6 @@
 #include "PlayCore/ffmpeg/core/engine_errors.h"
 #include "PlayCore/ffmpeg/online/source_zq_resource_base.h"
 
-#include <boost/asio/post.hpp>
-
-#include "PlayCore/ffmpeg/core/config.h"
 #include "PlayCore/ffmpeg/net/cache_aggregation.h"
 #include "PlayCore/ffmpeg/net/http_connection.h"
 #include "PlayCore/ffmpeg/net/offset_math.h"
@@ -57,16 +54,14 @@ int source_zq_resource_base::timer(int) {
     return open_i(request);
   }
 
-  config& cfg = *config::instance();
   int64_t stream_size = 0;
   {
     guard g(lock);
     stream_size = video_info_.total_size;
   }
-  const int mode = rapid_state_for(cfg.rapid_mode, stream_size);
+  const int mode = rapid_state_for(rapid_mode_asked(), stream_size);
   rapid_state_ = mode;
-  cfg.rapid_state = mode;
-  if (cfg.resolution_switched.exchange(false)) {
+  if (take_resolution_switch()) {
     {
       guard g(lock);
       cached_segments.clear();
