@@ -260,7 +260,7 @@ TEST_F(OnlineSourceBase, ConsoleRequestsReachTheSchedulerThroughTheirPlayOnly) {
 
   command(first, {"rapid_mode"});
   command(first, {"vswitch_resolution", "hd2"});
-  EXPECT_EQ(src->timer(500), -1);  // the window starts over and nothing is fetched
+  EXPECT_EQ(src->timer(500), -1);                     // the window starts over and nothing is fetched
   EXPECT_EQ(src->rapid_state(), zorvi::rapid_whole);  // a small stream: every segment is kept
   EXPECT_TRUE(src->cached_segments_copy().empty());
   src->timer(500);  // the switch was taken once
