@@ -106,6 +106,7 @@ bool play_context::play_stopping() const { return abort_request != 0 || stop_req
 bool play_context::byte_seek_pending() const { return (seek_flags & AVSEEK_FLAG_BYTE) != 0; }
 void play_context::start_at(double seconds) { start_position = seconds; }
 option_backup& play_context::play_options() { return play_options_; }
+download_requests& play_context::downloads() { return downloads_; }
 
 std::shared_ptr<source> play_context::make_source(const std::string& url) {
   std::shared_ptr<source> src;
