@@ -23,7 +23,8 @@ std::unique_ptr<platform::named_mutex> g_mutex;
 
 struct hand_over_result {
   bool taken = false;       // some window answered
-  bool unanswered = false;  // some window is there but did not answer
+  bool unanswered = false;  // some window is there but did not take it
+  bool unfinished = false;  // some window took it but did not answer
   uint8_t answer = 0;       // the best answer
 };
 
@@ -34,13 +35,16 @@ hand_over_result hand_over(const std::u16string& text) {
   for (const std::string& window : platform::find_top_level_windows(kMainWindowTitle)) {
     uint8_t answer = 0;
     switch (platform::send_copy_data(window, COPYDATA_COMMAND_LINE, size ? text.data() : nullptr, size,
-                                     kHandOverTimeoutMs, &answer)) {
+                                     kHandOverTimeoutMs, &answer, kHandOverResultTimeoutMs)) {
       case platform::copy_data_result::delivered:
         r.taken = true;
         if (r.answer != hand_over_opened) r.answer = answer;
         break;
       case platform::copy_data_result::no_answer:
         r.unanswered = true;
+        break;
+      case platform::copy_data_result::unfinished:
+        r.unfinished = true;
         break;
       default:  // gone, or not a window of ours
         break;
@@ -103,6 +107,10 @@ instance_check check_single_instance() {
   for (;;) {
     const hand_over_result r = hand_over(text);
     if (r.taken) return {instance_check::handed_over, "", r.answer};
+    if (r.unfinished)
+      return {instance_check::not_taken,
+              "the running player took the command line but gave no answer (it ended, or had not finished within " +
+                  std::to_string(kHandOverResultTimeoutMs / 1000) + " s)"};
     if (r.unanswered)
       return {instance_check::not_taken, "the running player did not answer within " +
                                              std::to_string(kHandOverTimeoutMs) + " ms"};

@@ -13,6 +13,9 @@ extern const char kMainWindowTitle[];
 constexpr uint32_t COPYDATA_COMMAND_LINE = 1052;
 // How long a later start waits for each window to take the command line.
 constexpr int kHandOverTimeoutMs = 1500;
+// How long it then waits for the window to say what it did with it: opening
+// a folder scans it first, showing its progress, for as long as that lasts.
+constexpr int kHandOverResultTimeoutMs = 10 * 60 * 1000;
 // How long a later start waits for the running instance's first window: two
 // starts at the same moment must not lose the second one's file.
 constexpr int kFirstWindowWaitMs = 3000;

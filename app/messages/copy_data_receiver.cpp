@@ -8,8 +8,9 @@
 
 namespace velor {
 
-// One sender: read without blocking until its record is whole, hand it on,
-// answer with what the handler made of it, and go.
+// One sender: read without blocking until its record is whole, tell the
+// sender it was taken, hand it on, answer with what the handler made of it,
+// and go.
 class CopyDataReceiver::Connection : public QObject {
  public:
   Connection(int fd, CopyDataReceiver* owner)
@@ -36,6 +37,9 @@ class CopyDataReceiver::Connection : public QObject {
     }
     End();
     if (reader_.refused() || platform::copy_data_endpoint::sender_gone(fd_)) return;
+    // Taken before it is handled: the sender's short wait covers the taking,
+    // and it then waits for the result as long as the handling lasts.
+    if (!platform::copy_data_endpoint::confirm_taken(fd_)) return;
     auto* owner = static_cast<CopyDataReceiver*>(parent());
     // The handler may wait for the user (a folder's scan shows its progress):
     // this connection stays until it is answered, its deletion being later.
@@ -43,7 +47,10 @@ class CopyDataReceiver::Connection : public QObject {
     platform::copy_data_endpoint::acknowledge(fd_, answer);
   }
 
+  // Once: the stall timer may fire while the handler waits.
   void End() {
+    if (ended_) return;
+    ended_ = true;
     notifier_.setEnabled(false);
     deleteLater();
   }
@@ -51,6 +58,7 @@ class CopyDataReceiver::Connection : public QObject {
   int fd_;
   platform::copy_data_reader reader_;
   QSocketNotifier notifier_;
+  bool ended_ = false;
 };
 
 CopyDataReceiver::CopyDataReceiver(QObject* parent) : QObject(parent) {}

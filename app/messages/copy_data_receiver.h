@@ -1,8 +1,9 @@
 #pragma once
 // WM_COPYDATA for a Qt window: the window listens under its title, and each
-// record a later start sends (platform/instance/copy_data.h) is handed to the
-// window's handler on the user-interface thread and then answered with the
-// handler's result, so an answer tells what the window did with it. A record
+// record a later start sends (platform/instance/copy_data.h) is confirmed as
+// taken once whole, handed to the window's handler on the user-interface
+// thread, and then answered with the handler's result, so an answer tells
+// what the window did with it. A record
 // whose sender has gone by the time it is whole is dropped, so a sender that
 // gave up never has its command line carried out behind its back. A record over
 // kMaxCopyDataBytes is refused, and a sender that stalls is dropped after two

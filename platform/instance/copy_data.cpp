@@ -133,7 +133,7 @@ std::string encode_copy_data(uint32_t tag, const void* bytes, uint32_t size) {
 }
 
 copy_data_result send_copy_data(const std::string& window_socket, uint32_t tag, const void* bytes, uint32_t size,
-                                int timeout_ms, uint8_t* answer) {
+                                int timeout_ms, uint8_t* answer, int result_timeout_ms) {
   const auto deadline = clock_type::now() + std::chrono::milliseconds(timeout_ms);
   // Only a socket of our own: a name replaced by a link would hand the
   // command line to whatever listens at the other end.
@@ -178,15 +178,25 @@ copy_data_result send_copy_data(const std::string& window_socket, uint32_t tag, 
       return copy_data_result::no_answer;
     }
   }
+  // The first byte says the record was taken (or is already the result);
+  // the result may then take as long as its handling.
+  bool taken = false;
+  auto result_deadline = deadline;
   for (;;) {
-    if (!wait_for(s.fd, POLLIN, deadline)) return copy_data_result::no_answer;
+    const copy_data_result silent = taken ? copy_data_result::unfinished : copy_data_result::no_answer;
+    if (!wait_for(s.fd, POLLIN, result_deadline)) return silent;
     char byte;
     const ssize_t n = ::recv(s.fd, &byte, 1, 0);
+    if (n == 1 && static_cast<uint8_t>(byte) == kCopyDataTaken && !taken) {
+      taken = true;
+      result_deadline = clock_type::now() + std::chrono::milliseconds(result_timeout_ms);
+      continue;
+    }
     if (n == 1) {
       if (answer) *answer = static_cast<uint8_t>(byte);
       return copy_data_result::delivered;
     }
-    if (n == 0 || (errno != EINTR && errno != EAGAIN)) return copy_data_result::no_answer;
+    if (n == 0 || (errno != EINTR && errno != EAGAIN)) return silent;
   }
 }
 
@@ -263,6 +273,8 @@ int copy_data_endpoint::accept_connection() {
     if (c >= 0 || errno != EINTR) return c;
   }
 }
+
+bool copy_data_endpoint::confirm_taken(int connection) { return acknowledge(connection, kCopyDataTaken); }
 
 bool copy_data_endpoint::acknowledge(int connection, uint8_t answer) {
   const char byte = static_cast<char>(answer);

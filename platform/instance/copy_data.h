@@ -8,10 +8,12 @@
 // they were made.
 //
 // On the wire: the tag (dwData) and the byte count (cbData) as 32-bit
-// little-endian numbers, then the bytes; the receiver answers one byte once
-// it has handled the whole record: what its handler returned (the message's
-// result, as SendMessage returns it). A sender talks only to a socket of its
-// own user.
+// little-endian numbers, then the bytes. The receiver answers in two steps:
+// kCopyDataTaken as soon as it has read the whole record, then one byte once
+// it has handled it: what its handler returned (the message's result, as
+// SendMessage returns it). Handling may take long (a folder's scan shows its
+// progress), so the sender's short time-out bounds the taking only. A sender
+// talks only to a socket of its own user.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,6 +27,9 @@ constexpr uint32_t copy_data = 74;  // WM_COPYDATA; lparam: a const copy_data_st
 
 // The largest record a window takes.
 constexpr uint32_t kMaxCopyDataBytes = 1u << 20;
+// The receiver's first byte: the record is whole and being handled. A
+// handler's result is never this value.
+constexpr uint8_t kCopyDataTaken = 0xFF;
 
 // COPYDATASTRUCT: valid only while the receiver handles the message.
 struct copy_data_struct {
@@ -43,15 +48,17 @@ std::vector<std::string> find_top_level_windows(const std::string& title);
 
 enum class copy_data_result {
   delivered,  // the window answered
-  no_answer,  // the window is there but did not answer in time
+  no_answer,  // the window is there but did not take the record in time
+  unfinished, // the window took the record but gave no result in time (or closed without one)
   gone,       // nobody listens there any more (its name is removed)
   not_ours,   // not a socket of this user (a link, a file, another user's): nothing was sent
 };
 
-// Sends the record to one window's socket and waits for its answer, all
-// within `timeout_ms`; `answer` (optional) gets the answer when delivered.
+// Sends the record to one window's socket and waits for the window to take
+// it within `timeout_ms`, then for its result within `result_timeout_ms`
+// more; `answer` (optional) gets the result when delivered.
 copy_data_result send_copy_data(const std::string& window_socket, uint32_t tag, const void* bytes, uint32_t size,
-                                int timeout_ms, uint8_t* answer = nullptr);
+                                int timeout_ms, uint8_t* answer = nullptr, int result_timeout_ms = 0);
 
 // The record as it travels.
 std::string encode_copy_data(uint32_t tag, const void* bytes, uint32_t size);
@@ -82,7 +89,8 @@ class copy_data_reader {
 
 // The listening end of one window. Open, then watch fd() for readiness and
 // call accept_connection(); each connection is read with a copy_data_reader
-// (non-blocking) and answered with acknowledge().
+// (non-blocking), confirmed with confirm_taken() once whole, and answered
+// with acknowledge() once handled.
 class copy_data_endpoint {
  public:
   copy_data_endpoint() = default;
@@ -101,6 +109,9 @@ class copy_data_endpoint {
   // A new connection, non-blocking and close-on-exec; -1 with errno when
   // none waits (EAGAIN) or accepting failed (EMFILE when out of descriptors).
   int accept_connection();
+  // Tells the sender its record is whole and being handled; false when the
+  // sender has gone.
+  static bool confirm_taken(int connection);
   // Tells the sender its record was handled, with the handler's result;
   // false when the sender has gone.
   static bool acknowledge(int connection, uint8_t answer = 1);

@@ -216,6 +216,66 @@ TEST_F(CopyData, TheAnswerIsTheWindowsResultAndASenderThatGaveUpIsSeenGone) {
   EXPECT_TRUE(gone);
 }
 
+// A window that takes the record at once may handle it for longer than the
+// sender's time-out for the taking (a folder's scan): the sender then waits
+// for the result within its own bound, and a window that took the record but
+// closes or stays silent is told apart from one that never took it.
+TEST_F(CopyData, ATakenRecordIsAnsweredAfterItsHandlingHoweverLongWithinTheResultBound) {
+  struct handling_case {
+    const char* what;
+    enum { answers, closes, waits_for_the_sender_to_leave } then;
+    int handling_ms;  // before it answers
+    int result_timeout_ms;
+    platform::copy_data_result expected;
+    int at_least_ms;  // the sender's time
+  };
+  const handling_case cases[] = {
+      {"handled past the taking's time-out", handling_case::answers, 700, 3000,
+       platform::copy_data_result::delivered, 700},
+      {"closed after taking, without a result", handling_case::closes, 0, 3000,
+       platform::copy_data_result::unfinished, 0},
+      {"silent past the result bound", handling_case::waits_for_the_sender_to_leave, 0, 400,
+       platform::copy_data_result::unfinished, 400},
+  };
+  for (const handling_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::copy_data_endpoint window;
+    ASSERT_TRUE(window.open("title"));
+    std::thread receiver([&] {
+      pollfd p {window.fd(), POLLIN, 0};
+      ASSERT_EQ(poll(&p, 1, 5000), 1);
+      const int connection = window.accept_connection();
+      ASSERT_GE(connection, 0);
+      platform::copy_data_reader reader;
+      char buffer[64];
+      while (!reader.complete()) {
+        pollfd q {connection, POLLIN, 0};
+        if (poll(&q, 1, 5000) != 1) break;
+        const ssize_t n = read(connection, buffer, sizeof buffer);
+        if (n <= 0) break;
+        reader.feed(buffer, static_cast<size_t>(n));
+      }
+      EXPECT_TRUE(platform::copy_data_endpoint::confirm_taken(connection));
+      if (c.then == handling_case::answers) {
+        std::this_thread::sleep_for(milliseconds(c.handling_ms));
+        EXPECT_TRUE(platform::copy_data_endpoint::acknowledge(connection, 4));
+      } else if (c.then == handling_case::waits_for_the_sender_to_leave) {
+        pollfd q {connection, POLLRDHUP, 0};
+        EXPECT_EQ(poll(&q, 1, 10000), 1) << "the sender waits without bound";
+      }
+      close(connection);
+    });
+    uint8_t answer = 0;
+    const auto start = steady_clock::now();
+    EXPECT_EQ(platform::send_copy_data(window.path(), 1052, "folder", 6, 300, &answer, c.result_timeout_ms),
+              c.expected);
+    const auto spent = duration_cast<milliseconds>(steady_clock::now() - start).count();
+    receiver.join();
+    EXPECT_GE(spent, c.at_least_ms);
+    if (c.expected == platform::copy_data_result::delivered) EXPECT_EQ(answer, 4);
+  }
+}
+
 TEST_F(CopyData, ALongRuntimeFolderStillWorks) {
   // Socket addresses hold about 100 bytes of path.
   const std::string deep = dir_ / std::string(90, 'd') + "/" + std::string(60, 'e');
