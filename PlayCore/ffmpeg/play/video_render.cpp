@@ -153,14 +153,14 @@ double video_renderer::compute_target_delay(double delay, double now) const {
     limits.threshold_max = limits.threshold_min;
     limits.framedup_threshold = 0.0;
   }
-  limits.max_frame_duration = ctx_.max_frame_duration;
+  limits.max_frame_duration = ctx_.demux.max_frame_duration;
   return follow_master_delay(delay, ctx_.video_clock_.get() - ctx_.get_master_clock(), limits, pull_time);
 }
 
 void video_renderer::update_video_pts(double pts, int64_t pos, int serial) {
   ctx_.video_clock_.set(pts, serial);
   sync_clock_to_slave(ctx_.external_clock_, ctx_.video_clock_, cfg_.nosync_threshold);
-  ctx_.current_position = pos;
+  ctx_.video_render.current_position = pos;
 }
 
 void video_renderer::check_external_clock_speed() {
@@ -190,18 +190,18 @@ void video_renderer::run() {
       ctx_.video_frames.pop(next, -1, 1);
       continue;
     }
-    if (out_ && (ctx_.window_flags.load() & window_resize)) {
-      ctx_.window_flags &= ~window_resize;
+    if (out_ && (ctx_.user.window_flags.load() & window_resize)) {
+      ctx_.user.window_flags &= ~window_resize;
       drawn_.reset();  // the back buffer may be new
       out_->onsize();
       publish_output_state(*out_);
       redraw_last();
     }
-    if (ctx_.window_flags.load() & window_repaint) repaint();
-    if (ctx_.paused) stats_.post();
+    if (ctx_.user.window_flags.load() & window_repaint) repaint();
+    if (ctx_.get_paused()) stats_.post();
     if (remaining_time > 0.0) wait(remaining_time, seen);
-    const int run = ctx_.run_number();
-    if (ctx_.paused && !ctx_.force_refresh) {
+    const play_context::render_pass pass = ctx_.begin_render_pass();
+    if (pass.paused && !ctx_.user.force_refresh) {
       // Nothing moves while paused: wait for the user (a change wakes the
       // thread at once), keeping the statistics line at a slower pace.
       remaining_time = paused_wait;
@@ -211,8 +211,8 @@ void video_renderer::run() {
     remaining_time = ctx_.get_stream_index(slot_video_render, stream_video) >= 0 || ctx_.video_frames.size() > 0
                          ? cfg_.refresh_rate
                          : 0.03;
-    if (ctx_.show_mode != -1) {
-      refresh(remaining_time, run);
+    if (ctx_.demux.show_mode != -1) {
+      refresh(remaining_time, pass.run);
       // Every refresh may post the statistics line (the step itself keeps
       // to one line per 30 ms), not only when the pictures ran out.
       stats_.post();
@@ -228,8 +228,8 @@ double video_renderer::wait_for_sound(int serial, double pts, double now, bool p
   if (serial != waiting_serial_) {
     waiting_serial_ = serial;
     waiting_since_ = now;
-    ctx_.video_ready_pts = play_start ? NAN : pts;
-    ctx_.video_ready_serial = serial;
+    ctx_.video_render.video_ready_pts = play_start ? NAN : pts;
+    ctx_.video_render.video_ready_serial = serial;
   }
   serial_start s;
   // The demuxer's choice: at the start the audio render may not have taken
@@ -239,10 +239,10 @@ double video_renderer::wait_for_sound(int serial, double pts, double now, bool p
   s.audio_is_master = ctx_.av_sync_type == sync_audio_master;
   s.has_video = true;
   s.play_start = play_start;
-  s.audio_finished = ctx_.audio_finished_serial == serial;
-  s.heard = ctx_.audio_heard_serial == serial;
+  s.audio_finished = ctx_.audio_decode.audio_finished_serial == serial;
+  s.heard = ctx_.audio_render.audio_heard_serial == serial;
   s.picture_ahead = pts - ctx_.audio_clock_.get();
-  s.paused_or_stepping = ctx_.paused || ctx_.step;
+  s.paused_or_stepping = ctx_.get_paused() || ctx_.get_step();
   s.waited = now - waiting_since_;
   return picture_wait(s, cfg_.sound_start_wait);
 }
@@ -251,7 +251,7 @@ void video_renderer::wait(double seconds, uint64_t seen) {
   // With no picture queued, the next one ends the wait as soon as it comes;
   // a picture that is not due yet waits its time; a change of pause, step
   // or window flags ends either wait.
-  if (!ctx_.paused && ctx_.video_frames.size() == 0) {
+  if (!ctx_.get_paused() && ctx_.video_frames.size() == 0) {
     payload_ptr next;
     ctx_.video_frames.pop(next, static_cast<int>(std::ceil(seconds * 1000.0)), 1);
   } else {
@@ -260,7 +260,7 @@ void video_renderer::wait(double seconds, uint64_t seen) {
 }
 
 void video_renderer::refresh(double& remaining_time, int run) {
-  if (!ctx_.paused && ctx_.get_master_sync_type() == sync_external_clock && ctx_.realtime)
+  if (!ctx_.get_paused() && ctx_.get_master_sync_type() == sync_external_clock && ctx_.demux.realtime)
     check_external_clock_speed();
 
   while (ctx_.video_frames.size() > 0) {
@@ -282,7 +282,7 @@ void video_renderer::refresh(double& remaining_time, int run) {
     }
 
     double now = clock_now();
-    av_frame* last = ctx_.last_shown ? ctx_.last_shown->as_frame() : nullptr;
+    av_frame* last = ctx_.video_render.last_shown ? ctx_.video_render.last_shown->as_frame() : nullptr;
     const bool first_of_serial = !last || last->serial != f->serial;
     if (first_of_serial) {
       // The first picture of the play waits until its sound is heard and
@@ -291,7 +291,7 @@ void video_renderer::refresh(double& remaining_time, int run) {
       // the picture drawn into it first: the sound waits for that, and once
       // due the picture only goes to the screen.
       if (!out_ || drawn_ != p) {
-        ctx_.video_coming_serial = p->serial;
+        ctx_.video_decode.video_coming_serial = p->serial;
         configure_output(shape_of(*f));
         draw(p);
         // Making the output takes from a few to hundreds of milliseconds: a
@@ -305,10 +305,10 @@ void video_renderer::refresh(double& remaining_time, int run) {
         return;
       }
     }
-    const double timer = first_of_serial ? now : ctx_.frame_timer.load();
+    const double timer = first_of_serial ? now : ctx_.video_render.frame_timer.get();
     double delay = 0.0;
-    if (!ctx_.paused) {
-      delay = compute_target_delay(frame_duration(last, f, ctx_.max_frame_duration), now);
+    if (!ctx_.get_paused()) {
+      delay = compute_target_delay(frame_duration(last, f, ctx_.demux.max_frame_duration), now);
       if (now < timer + delay) {
         // Not due: sleep until it is (a change, a seek or a stop ends the
         // sleep sooner), but look again at least every `max_sleep` so a
@@ -321,26 +321,25 @@ void video_renderer::refresh(double& remaining_time, int run) {
     if (first_of_serial) {
       // A new serial, and the very first picture, start the timer now (a
       // timer left at 0 would make the first picture look late and drop it).
-      ctx_.frame_timer = now;
+      ctx_.video_render.frame_timer.restart(now);
       settle_until_ = now + settle_seconds;
     }
-    if (!ctx_.paused) {
-      ctx_.frame_timer = ctx_.frame_timer + delay;
-      if (delay > 0 && now - ctx_.frame_timer > cfg_.sync_threshold_max) ctx_.frame_timer = now;
+    if (!ctx_.get_paused()) {
+      ctx_.video_render.frame_timer.advance(delay, now, cfg_.sync_threshold_max);
       if (!std::isnan(f->pts)) update_video_pts(f->pts, f->pos, p->serial);
 
       if (ctx_.video_frames.size() > 0) {
         payload_ptr next;
         if (ctx_.video_frames.pop(next, 5, 1) == 1 && next->as_frame()) {
           const bool video_master = ctx_.get_master_sync_type() == sync_video_master;
-          if (drop_late_picture(cfg_.framedrop, video_master, ctx_.step != 0, now, ctx_.frame_timer,
-                                frame_duration(f, next->as_frame(), ctx_.max_frame_duration))) {
+          if (drop_late_picture(cfg_.framedrop, video_master, ctx_.get_step() != 0, now, ctx_.video_render.frame_timer.get(),
+                                frame_duration(f, next->as_frame(), ctx_.demux.max_frame_duration))) {
             ++stat_vars::instance()->counter_a;
-            ++ctx_.late_drops;
+            ++ctx_.video_render.late_drops;
             if (trace_.on())
-              trace_.add(now, f->pts, "dropped", now - ctx_.frame_timer, ctx_.video_frames.size(), 0.0, 0.0,
-                         ctx_.early_drops, ctx_.get_master_clock());
-            ctx_.last_shown = p;  // the reference of the next duration
+              trace_.add(now, f->pts, "dropped", now - ctx_.video_render.frame_timer.get(), ctx_.video_frames.size(), 0.0, 0.0,
+                         ctx_.video_decode.early_drops, ctx_.get_master_clock());
+            ctx_.video_render.last_shown = p;  // the reference of the next duration
             continue;
           }
         }
@@ -361,17 +360,17 @@ void video_renderer::refresh(double& remaining_time, int run) {
       ctx_.video_frames.push_front(p, 0);
       return;
     }
-    const double late = now - ctx_.frame_timer;
+    const double late = now - ctx_.video_render.frame_timer.get();
     display(p);
     if (trace_.on())
       trace_.add(now, f->pts, "shown", late, ctx_.video_frames.size(), render_seconds_, put_seconds_,
-                 ctx_.early_drops, ctx_.get_master_clock());
-    if (ctx_.step && !ctx_.paused) ctx_.end_step(p->serial);
+                 ctx_.video_decode.early_drops, ctx_.get_master_clock());
+    if (ctx_.get_step() && !ctx_.get_paused()) ctx_.end_step(p->serial);
     // Playing on, the next picture is looked at now: its due time sets the
     // sleep, without a pass in between that finds it not due.
-    if (ctx_.paused || ctx_.step) return;
+    if (ctx_.get_paused() || ctx_.get_step()) return;
   }
-  ctx_.force_refresh = 0;
+  ctx_.user.force_refresh = 0;
 }
 
 bool video_renderer::take_head(const payload_ptr& seen) {
@@ -398,11 +397,11 @@ int video_renderer::configure_output(const picture_shape& pic) {
     std::atomic_store(&out_, std::shared_ptr<video_out>());
   }
   if (out_) {
-    if ((ctx_.vo_width > 0 && pic.width != ctx_.vo_width) || (ctx_.vo_height > 0 && pic.height != ctx_.vo_height)) {
+    if ((ctx_.video_render.vo_width > 0 && pic.width != ctx_.video_render.vo_width) || (ctx_.video_render.vo_height > 0 && pic.height != ctx_.video_render.vo_height)) {
       drawn_.reset();
       if (out_->config(pic.width, pic.height, pic.d_width, pic.d_height) == 0) {
-        ctx_.vo_width = pic.width;
-        ctx_.vo_height = pic.height;
+        ctx_.video_render.vo_width = pic.width;
+        ctx_.video_render.vo_height = pic.height;
         publish_output_state(*out_);
       }
     }
@@ -410,14 +409,14 @@ int video_renderer::configure_output(const picture_shape& pic) {
   }
   const char* names[2] = {"direct3d", "wingdi"};
   if (cfg_.gdi_first) std::swap(names[0], names[1]);
-  const uint64_t window = ctx_.video_window;
+  const uint64_t window = ctx_.host.video_window;
   // A top-level window takes the picture's size, before the output is made:
   // the output's back buffer then takes its size once (a new shared image
   // costs the X server and us a fault for each of its pages, over 100 ms
   // for 1080p on a busy machine, and the first picture waits for it). An X
   // window is the client area alone (the window manager adds its frame
   // outside), so no border or caption is added.
-  if (!ctx_.host_window && window) platform::move_window(window, 0, 0, pic.width, pic.height);
+  if (!ctx_.host.host_window && window) platform::move_window(window, 0, 0, pic.width, pic.height);
   for (int i = 0; i < 2; ++i) {
     std::shared_ptr<video_out> candidate(create_video_out(names[i]));
     if (!candidate) continue;
@@ -429,9 +428,9 @@ int video_renderer::configure_output(const picture_shape& pic) {
     ctx_.apply_picture_controls(*candidate);  // the current contrast, brightness, saturation
     publish_output_state(*candidate);
     std::atomic_store(&out_, candidate);  // dump reads it from other threads
-    ctx_.vo_width = pic.width;
-    ctx_.vo_height = pic.height;
-    ctx_.vo_index = std::strcmp(names[i], "direct3d") == 0 ? 0 : 1;
+    ctx_.video_render.vo_width = pic.width;
+    ctx_.video_render.vo_height = pic.height;
+    ctx_.video_render.vo_index = std::strcmp(names[i], "direct3d") == 0 ? 0 : 1;
     output_format_ = pic.format;
     break;
   }
@@ -453,22 +452,22 @@ void video_renderer::display(const payload_ptr& p) {
              src ? src->current_segment() : 0, static_cast<int>(ibt));
   }
   configure_output(shape_of(*f));
-  ctx_.last_shown = p;
+  ctx_.video_render.last_shown = p;
   if (!out_) return;
   if (ctx_.apply_picture_controls(*out_)) {
     publish_output_state(*out_);
     drawn_.reset();  // drawn with the controls before
   }
   if (drawn_ != p) draw(p);
-  if (drawn_ == p) ctx_.played_something = true;
+  if (drawn_ == p) ctx_.for_host.played_something = true;
   drawn_.reset();
   const int64_t second = static_cast<int64_t>(std::time(nullptr));
   const int slot = rendered_frames_slot(second);
-  if (ctx_.rfps_second != second) {
-    ctx_.rfps_second = static_cast<int>(second);
-    ctx_.rfps[slot] = 1;
+  if (ctx_.video_render.rfps_second != second) {
+    ctx_.video_render.rfps_second = static_cast<int>(second);
+    ctx_.video_render.rfps[slot] = 1;
   } else {
-    ++ctx_.rfps[slot];
+    ++ctx_.video_render.rfps[slot];
   }
   const double put_start = trace_.on() ? clock_now() : 0.0;
   if (out_->flip_page() == 1) {
@@ -494,7 +493,7 @@ void video_renderer::publish_output_state(video_out& out) {
 }
 
 void video_renderer::redraw_last() {
-  payload_ptr last = ctx_.last_shown;
+  payload_ptr last = ctx_.video_render.last_shown;
   if (!last || !out_ || !last->as_frame()) return;
   if (ctx_.apply_picture_controls(*out_)) publish_output_state(*out_);
   drawn_.reset();
@@ -503,10 +502,10 @@ void video_renderer::redraw_last() {
 }
 
 void video_renderer::repaint() {
-  ctx_.window_flags &= ~window_repaint;
-  if (ctx_.paused || ctx_.video_frames.size() == 0) {
+  ctx_.user.window_flags &= ~window_repaint;
+  if (ctx_.get_paused() || ctx_.video_frames.size() == 0) {
     redraw_last();
-  } else if (!drawn_ && out_ && ctx_.last_shown) {
+  } else if (!drawn_ && out_ && ctx_.video_render.last_shown) {
     // Playing, the back buffer still holds the picture on the screen: it is
     // put again (a first picture put before its window mapped is otherwise
     // seen only with the next one). A picture drawn ahead there is shown
@@ -520,21 +519,21 @@ void video_renderer::repaint() {
 int check_end(play_context& ctx) {
   // The content's end mark of an online video: the play ends once the
   // picture of that second was shown.
-  const int tail = ctx.content_tail_ms;
-  if (tail != -1 && ctx.settings().skip_head_tail && ctx.played_something &&
-      static_cast<int64_t>(ctx.last_shown_pts) == tail / 1000) {
+  const int tail = ctx.demux.content_tail_ms;
+  if (tail != -1 && ctx.settings().skip_head_tail && ctx.for_host.played_something &&
+      static_cast<int64_t>(ctx.video_render.last_shown_pts) == tail / 1000) {
     return 1;
   }
-  if (ctx.eof == eof_reading || ctx.audio_packets.size() != 0 || ctx.video_packets.size() != 0 || ctx.audio_frames.size() != 0 ||
+  if (ctx.demux.eof == eof_reading || ctx.audio_packets.size() != 0 || ctx.video_packets.size() != 0 || ctx.audio_frames.size() != 0 ||
       ctx.video_frames.size() != 0)
     return 0;
   // Empty queues while a decoder still works on the last packet are not the
   // end yet: an open decoder has drained once it saw the end marker.
   if (ctx.get_stream_index(slot_audio_decoder, stream_audio) >= 0 &&
-      ctx.audio_finished_serial != ctx.audio_packets.serial())
+      ctx.audio_decode.audio_finished_serial != ctx.audio_packets.serial())
     return 0;
   if (ctx.get_stream_index(slot_video_decoder, stream_video) >= 0 &&
-      ctx.video_finished_serial != ctx.video_packets.serial())
+      ctx.video_decode.video_finished_serial != ctx.video_packets.serial())
     return 0;
   return 1;
 }
