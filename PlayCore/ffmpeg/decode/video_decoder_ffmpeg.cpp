@@ -89,6 +89,7 @@ int video_decoder_ffmpeg::decode_packet(payload* p) {
 
     const bool may_drop = cfg.framedrop > 0 || (cfg.framedrop && ctx->get_master_sync_type() != sync_video_master);
     if (may_drop && pts != AV_NOPTS_VALUE) {
+      ASSERT_OWNER_THREAD(ctx->video_decode.role);
       const double diff = dpts - ctx->get_master_clock();
       if (drop_early(diff, cfg.nosync_threshold, ctx->video_decode.frame_last_filter_delay,
                      p->serial == ctx->video_clock_.serial(), ctx->video_packets.size() > 0)) {

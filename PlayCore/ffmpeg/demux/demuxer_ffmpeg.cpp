@@ -186,6 +186,7 @@ void demuxer_ffmpeg::log_segment_event(int segment, int event) {
 
 void demuxer_ffmpeg::apply_format_rules(AVFormatContext* ic) {
   play_context* ctx = play_context_;
+  ASSERT_OWNER_THREAD(ctx->demux.role);  // the demux thread opens
   if (ic->pb) ic->pb->eof_reached = 0;
   const bool discontinuous = ic->iformat && (ic->iformat->flags & AVFMT_TS_DISCONT);
   if (ctx->demux.seek_by_bytes < 0)

@@ -31,6 +31,7 @@
 // inside its segment's cache, never on `lock`. The reader belongs to the
 // demuxer thread and the writer to the I/O thread; both are atomic so that
 // the other side and the dumps may read them.
+#include "PlayCore/ffmpeg/core/option_backup.h"
 #include "PlayCore/ffmpeg/online/source_async_requests.h"
 #include "PlayCore/ffmpeg/online/vlpt_video_info_ext.h"
 #include "PlayCore/ffmpeg/source/source.h"

@@ -33,6 +33,11 @@ constexpr std::chrono::milliseconds paused_wait{250};
 // a stall, not for the output's latency.
 constexpr double max_heard_latency = 0.2;
 
+// The fields of the audio render group that no other thread touches (the
+// conversion, the buffers, the sound's time) need the thread's role: the
+// methods that reach them say so.
+#define AUDIO_RENDER_THREAD REQUIRES(ctx_.audio_render.role)
+
 class audio_renderer {
  public:
   audio_renderer(play_context& ctx, std::shared_ptr<audio_out>& out) : ctx_(ctx), out_(out) {}
@@ -40,16 +45,16 @@ class audio_renderer {
 
  private:
   // False when the thread ends.
-  bool take_next();
+  bool take_next() AUDIO_RENDER_THREAD;
   // The audio decoder's open, handed over with its marker.
-  void take_setup(const audio_setup& setup);
+  void take_setup(const audio_setup& setup) AUDIO_RENDER_THREAD;
   // `run`: the context's run number, taken before `paused` was looked at.
-  void write_buffered(int run);
+  void write_buffered(int run) AUDIO_RENDER_THREAD;
   // Sets the position and the sound's clock from what the output still holds.
-  void note_position(int run, double queued);
-  int decode_frame(av_frame& f);
-  int synchronize(int count);
-  void finish();
+  void note_position(int run, double queued) AUDIO_RENDER_THREAD;
+  int decode_frame(av_frame& f) AUDIO_RENDER_THREAD;
+  int synchronize(int count) AUDIO_RENDER_THREAD;
+  void finish() AUDIO_RENDER_THREAD;
 
   play_context& ctx_;
   std::shared_ptr<audio_out>& out_;
@@ -60,9 +65,9 @@ class audio_renderer {
   // Bytes written into the output since its last reset, to tell when the
   // sound of the current serial is first heard.
   int64_t written_ = 0;
-  void note_heard();
+  void note_heard() AUDIO_RENDER_THREAD;
   // Whether the sound of the current serial waits for its first picture.
-  bool waits_for_picture();
+  bool waits_for_picture() AUDIO_RENDER_THREAD;
   // Whether the play's first sound waits for the tail of the play before.
   bool waits_for_last_play();
   bool after_last_play_ = false;
@@ -71,10 +76,10 @@ class audio_renderer {
   bool held_for_step() const;
   // After a seek, leaves out the sound of the block in hand that comes
   // before the first picture; true when nothing of the block is left.
-  bool skip_sound_before_picture();
+  bool skip_sound_before_picture() AUDIO_RENDER_THREAD;
   // A device that stopped answering: the silent output goes on from the
   // picture.
-  void follow_lost_device();
+  void follow_lost_device() AUDIO_RENDER_THREAD;
   bool device_lost_ = false;
   int waiting_serial_ = -1;
   std::chrono::steady_clock::time_point waiting_since_;
@@ -85,6 +90,7 @@ class audio_renderer {
 };
 
 void audio_renderer::run() {
+  ASSERT_OWNER_THREAD(ctx_.audio_render.role);
   while (!ctx_.audio_frames.aborted()) {
     const uint64_t seen = ctx_.change_count();
     // The block taken last is written out before the end counts.

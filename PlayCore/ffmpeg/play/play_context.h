@@ -101,7 +101,7 @@ class play_context : public std::enable_shared_from_this<play_context>, public s
   virtual int start() EXCLUDES(lock);
   virtual int stop();
   virtual int on_timer(int ms);
-  virtual int open(const std::string& url, int keep);
+  virtual int open(const std::string& url, int keep) EXCLUDES(lock);
   virtual int set_mute(int flag);
   virtual int toggle_pause() EXCLUDES(pause_lock_);
   virtual int seek(float seconds, int type);
@@ -111,7 +111,7 @@ class play_context : public std::enable_shared_from_this<play_context>, public s
   virtual int set_contrast(int v);
   virtual int set_brightness(int v);
   virtual int set_saturation(int v);
-  virtual int dump(const std::vector<std::string>& args, std::ostream& out);
+  virtual int dump(const std::vector<std::string>& args, std::ostream& out) EXCLUDES(lock, video_out_state_lock_);
 
   int open(const std::vector<std::string>& urls, int keep) EXCLUDES(lock);
   int stream_seek(int64_t pos, int64_t increment, int by_bytes, int absolute) EXCLUDES(lock);
@@ -524,7 +524,7 @@ class play_context : public std::enable_shared_from_this<play_context>, public s
 
  private:
   static int table_of(int slot);
-  int launch_threads();
+  int launch_threads() EXCLUDES(lock);
 
   play_settings settings_;  // a copy made at construction, then only read
   // Stream selection, any thread: the three tables (the demuxer's, the

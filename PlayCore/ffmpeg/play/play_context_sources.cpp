@@ -103,7 +103,10 @@ double play_context::play_clock() const {
 }
 bool play_context::downloads_held() const { return user.demux_hold != 0; }
 bool play_context::play_stopping() const { return user.abort_request != 0 || user.stop_request == 1; }
-bool play_context::byte_seek_pending() const { return (pending_seek.seek_flags & AVSEEK_FLAG_BYTE) != 0; }
+bool play_context::byte_seek_pending() const {
+  qel::utils::Scoped_Lock guard(lock);
+  return (pending_seek.seek_flags & AVSEEK_FLAG_BYTE) != 0;
+}
 void play_context::start_at(double seconds) { user.start_position = seconds; }
 option_backup& play_context::play_options() { return play_options_; }
 

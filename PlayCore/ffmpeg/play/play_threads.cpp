@@ -31,12 +31,34 @@ struct demux_memory {
 
 thread_local demux_memory* memory = nullptr;
 
-void apply_seek(play_context& ctx, demuxer& dmx, demux_memory& mem) {
+// What the demux thread works with of the seek it took.
+struct taken_seek {
+  int64_t pos;
+  int flags;
+  int abs;
+};
+
+// Takes the pending seek, when there is one, into the demux thread's working
+// copy (which dump reads) and into `out`.
+bool take_pending_seek(play_context& ctx, taken_seek& out) {
+  qel::utils::Scoped_Lock guard(ctx.lock);
+  play_context::pending_seek_state& seek = ctx.pending_seek;
+  if (!seek.seek_req) return false;
+  seek.seek_req = 0;
+  seek.seek_pos = seek.seek_target;
+  seek.seek_rel = seek.seek_increment;
+  seek.seek_flags = seek.seek_by_bytes_flag ? AVSEEK_FLAG_BYTE : 0;
+  seek.seek_abs = seek.seek_absolute;
+  out = {seek.seek_pos, seek.seek_flags, seek.seek_abs};
+  return true;
+}
+
+void apply_seek(play_context& ctx, demuxer& dmx, demux_memory& mem, const taken_seek& seek) {
   mem.seek_start = platform::tick_count();
   mem.seek_pending_log = true;
-  int64_t target = ctx.pending_seek.seek_pos;
+  int64_t target = seek.pos;
   // A relative request carries its offset in place of the target.
-  if (ctx.pending_seek.seek_abs == seek_relative) target = static_cast<int64_t>(ctx.get_position() * 1000000.0) + ctx.pending_seek.seek_pos;
+  if (seek.abs == seek_relative) target = static_cast<int64_t>(ctx.get_position() * 1000000.0) + seek.pos;
   if (video_decoder* vd = ctx.get_video_decoder())
     vd->set_pair(static_cast<int>(target / 1000000), static_cast<int>(target % 1000000));
   if (target < 0) target = 0;
@@ -65,8 +87,8 @@ void apply_seek(play_context& ctx, demuxer& dmx, demux_memory& mem) {
   if (ret < 0) {
     ENGINE_LOG(log_info, "demuxer seek failed with ret = %d\n", ret);
   } else {
-    ctx.external_clock_.set((ctx.pending_seek.seek_flags & AVSEEK_FLAG_BYTE) ? NAN : target / 1000000.0, 0);
-    if (!(ctx.pending_seek.seek_flags & AVSEEK_FLAG_BYTE)) ctx.restart_position(target / 1000000.0);
+    ctx.external_clock_.set((seek.flags & AVSEEK_FLAG_BYTE) ? NAN : target / 1000000.0, 0);
+    if (!(seek.flags & AVSEEK_FLAG_BYTE)) ctx.restart_position(target / 1000000.0);
   }
   ctx.demux.last_seek_pos = target;
   ctx.demux.queue_attachments_req = 1;
@@ -166,20 +188,9 @@ play_threads::demux_step play_threads::demux_pass(play_context& ctx) {
       av_read_play(ic.get());
   }
 
-  bool seek_now = false;
-  {
-    qel::utils::Scoped_Lock guard(ctx.lock);
-    if (ctx.pending_seek.seek_req) {
-      ctx.pending_seek.seek_req = 0;
-      ctx.pending_seek.seek_pos = ctx.pending_seek.seek_target;
-      ctx.pending_seek.seek_rel = ctx.pending_seek.seek_increment;
-      ctx.pending_seek.seek_flags = ctx.pending_seek.seek_by_bytes_flag ? AVSEEK_FLAG_BYTE : 0;
-      ctx.pending_seek.seek_abs = ctx.pending_seek.seek_absolute;
-      seek_now = true;
-    }
-  }
-  if (seek_now) {
-    apply_seek(ctx, *dmx, mem);
+  taken_seek seek;
+  if (take_pending_seek(ctx, seek)) {
+    apply_seek(ctx, *dmx, mem, seek);
     ic = ctx.format_context(slot_demuxer);
     if (!ic) return demux_step::idle;
   }
@@ -236,6 +247,7 @@ play_threads::demux_step play_threads::demux_pass(play_context& ctx) {
 
 void play_threads::demux(play_context* ctx) {
   pthread_setname_np(pthread_self(), "demuxer");
+  qel::utils::Role_Claim owner(ctx->demux.role);
   demux_memory mem;
   memory = &mem;
   while (!ctx->user.abort_request && !ctx->user.stop_request) {
@@ -282,6 +294,7 @@ void decode_loop(play_context* ctx, Decoder* dec, int type, payload_queue& packe
 
 void play_threads::video_decode(play_context* ctx) {
   pthread_setname_np(pthread_self(), "vdecoder");
+  qel::utils::Role_Claim owner(ctx->video_decode.role);
   decode_loop(ctx, ctx->get_video_decoder(), stream_video, ctx->video_packets, &ctx->video_frames, 5);
 }
 
@@ -299,11 +312,13 @@ int play_threads::check_end(play_context& ctx) { return zorvi::check_end(ctx); }
 
 void play_threads::video_render(play_context* ctx) {
   pthread_setname_np(pthread_self(), "vrender");
+  qel::utils::Role_Claim owner(ctx->video_render.role);
   run_video_render(*ctx, ctx->video_out_);
 }
 
 void play_threads::audio_render(play_context* ctx) {
   pthread_setname_np(pthread_self(), "arender");
+  qel::utils::Role_Claim owner(ctx->audio_render.role);
   run_audio_render(*ctx, ctx->audio_out_);
 }
 

@@ -82,6 +82,11 @@ class picture_trace {
   double start_ = 0.0;
 };
 
+// The fields of the video render group that no other thread touches
+// (last_shown, rfps_second) need the thread's role: the methods that reach
+// them say so.
+#define VIDEO_RENDER_THREAD REQUIRES(ctx_.video_render.role)
+
 class video_renderer {
  public:
   video_renderer(play_context& ctx, std::shared_ptr<video_out>& out) : ctx_(ctx), out_(out) {}
@@ -90,14 +95,51 @@ class video_renderer {
  private:
   // The wait between passes, shortened by a new picture or a change.
   void wait(double seconds, uint64_t seen);
+  // Shows the pictures that are due, one look at the queue's head after the
+  // other, and sets how long the thread may sleep until the next is due.
   // `run`: the context's run number, taken before `paused` was looked at.
-  void refresh(double& remaining_time, int run);
+  void refresh(double& remaining_time, int run) VIDEO_RENDER_THREAD;
+
+  // The picture at the head of the queue, as refresh's steps see it.
+  struct head_picture {
+    payload_ptr p;
+    av_frame* f = nullptr;
+    av_frame* last = nullptr;  // the picture shown before
+    bool first_of_serial = false;
+    double now = 0.0;    // when it was looked at (or its output made)
+    double delay = 0.0;  // from the last picture's due time to its own
+  };
+  // How each step of refresh ends with the head.
+  enum class head_step {
+    go_on,      // the next step, with the same picture
+    next_head,  // the head is done with: look at the next one
+    end_pass,   // the pass ends (the picture is not due, or a pause holds it)
+  };
+  // Takes markers and pictures of an old serial off the head; a picture of
+  // the current serial is looked at in place.
+  head_step look_at_head(head_picture& head) VIDEO_RENDER_THREAD;
+  void take_marker(const payload_ptr& p);
+  // A serial's first picture: its output made and the picture drawn; it
+  // waits for the sound at the start of the play.
+  head_step start_serial(head_picture& head, double& remaining_time);
+  // Whether the master clock reached the picture; when not, the sleep until it does.
+  head_step wait_until_due(head_picture& head, double& remaining_time);
+  // Takes the due picture off the queue, moves the pictures' timer and the
+  // video clock on, and drops it when the next one is due already.
+  head_step take_due_picture(const head_picture& head) VIDEO_RENDER_THREAD;
+  bool drop_if_late(const head_picture& head) VIDEO_RENDER_THREAD;
+  // Shows the picture and takes its position, unless a seek or a pause came
+  // since; a step ends with it.
+  head_step show(const head_picture& head, int run) VIDEO_RENDER_THREAD;
+  // Subtitles are not drawn; only their stream selection is followed.
+  void follow_subtitle_selection();
+
   // Takes the queue's head out when it is still `seen`; false when a flush
   // replaced it after it was looked at.
   bool take_head(const payload_ptr& seen);
   // Seconds the first picture of `serial` still waits for its sound.
   double wait_for_sound(int serial, double pts, double now, bool play_start);
-  void display(const payload_ptr& p);
+  void display(const payload_ptr& p) VIDEO_RENDER_THREAD;
   // Converts the picture into the output's back buffer (drawn_).
   void draw(const payload_ptr& p);
   // What an output is made for.
@@ -115,9 +157,9 @@ class video_renderer {
   // milliseconds that the play's start would otherwise wait for.
   void prepare_output_from_stream();
   int output_format_ = -1;
-  void redraw_last();
+  void redraw_last() VIDEO_RENDER_THREAD;
   // Answers an expose: the window shows the last picture again.
-  void repaint();
+  void repaint() VIDEO_RENDER_THREAD;
   // The output's dump for "dump vo", after it changed.
   void publish_output_state(video_out& out);
   void update_video_pts(double pts, int64_t pos, int serial);
@@ -175,6 +217,7 @@ void video_renderer::check_external_clock_speed() {
 }
 
 void video_renderer::run() {
+  ASSERT_OWNER_THREAD(ctx_.video_render.role);
   double remaining_time = 0.0;
   while (!ctx_.video_frames.aborted()) {
     const uint64_t seen = ctx_.change_count();
@@ -262,115 +305,139 @@ void video_renderer::wait(double seconds, uint64_t seen) {
 void video_renderer::refresh(double& remaining_time, int run) {
   if (!ctx_.get_paused() && ctx_.get_master_sync_type() == sync_external_clock && ctx_.demux.realtime)
     check_external_clock_speed();
-
   while (ctx_.video_frames.size() > 0) {
-    // The head is looked at in place: a picture that is not due stays at the
-    // head untouched, and neither the decoder (waiting for room) nor the
-    // queue's waiters are woken by taking it out and putting it back.
-    payload_ptr p;
-    if (ctx_.video_frames.pop(p, 5, 1) != 1) return;
-    av_frame* f = p->as_frame();
-    const bool picture = f && p->kind != kind_flush && p->serial == ctx_.video_packets.serial();
-    if (!picture) {
-      if (!take_head(p)) continue;
-      if (p->kind == kind_segment_switch) ctx_.substitute_av_fmt_ctx(slot_video_render, 0);
-      if (p->kind == kind_stream_index) {
-        ctx_.set_stream_index(slot_video_render, stream_video, p->stream_index());
-        if (!out_) prepare_output_from_stream();
-      }
-      continue;  // markers and pictures of an old serial are dropped
-    }
-
-    double now = clock_now();
-    av_frame* last = ctx_.video_render.last_shown ? ctx_.video_render.last_shown->as_frame() : nullptr;
-    const bool first_of_serial = !last || last->serial != f->serial;
-    if (first_of_serial) {
-      // The first picture of the play waits until its sound is heard and
-      // due, so that both begin in step; that of a seek shows at once. The
-      // output (and its window) is made (or given the picture's size) and
-      // the picture drawn into it first: the sound waits for that, and once
-      // due the picture only goes to the screen.
-      if (!out_ || drawn_ != p) {
-        ctx_.video_decode.video_coming_serial = p->serial;
-        configure_output(shape_of(*f));
-        draw(p);
-        // Making the output takes from a few to hundreds of milliseconds: a
-        // time from before it would start the pictures' timer that much in
-        // the past, and the next ones would look late and be dropped.
-        now = clock_now();
-      }
-      const double wait = wait_for_sound(p->serial, f->pts, now, !last);
-      if (wait > 0.0) {
-        remaining_time = std::min(remaining_time, wait);
-        return;
-      }
-    }
-    const double timer = first_of_serial ? now : ctx_.video_render.frame_timer.get();
-    double delay = 0.0;
-    if (!ctx_.get_paused()) {
-      delay = compute_target_delay(frame_duration(last, f, ctx_.demux.max_frame_duration), now);
-      if (now < timer + delay) {
-        // Not due: sleep until it is (a change, a seek or a stop ends the
-        // sleep sooner), but look again at least every `max_sleep` so a
-        // clock that moved meanwhile is followed.
-        remaining_time = std::min(timer + delay - now, max_sleep);
-        return;
-      }
-    }
-    if (!take_head(p)) continue;  // a seek replaced the head meanwhile
-    if (first_of_serial) {
-      // A new serial, and the very first picture, start the timer now (a
-      // timer left at 0 would make the first picture look late and drop it).
-      ctx_.video_render.frame_timer.restart(now);
-      settle_until_ = now + settle_seconds;
-    }
-    if (!ctx_.get_paused()) {
-      ctx_.video_render.frame_timer.advance(delay, now, cfg_.sync_threshold_max);
-      if (!std::isnan(f->pts)) update_video_pts(f->pts, f->pos, p->serial);
-
-      if (ctx_.video_frames.size() > 0) {
-        payload_ptr next;
-        if (ctx_.video_frames.pop(next, 5, 1) == 1 && next->as_frame()) {
-          const bool video_master = ctx_.get_master_sync_type() == sync_video_master;
-          if (drop_late_picture(cfg_.framedrop, video_master, ctx_.get_step() != 0, now, ctx_.video_render.frame_timer.get(),
-                                frame_duration(f, next->as_frame(), ctx_.demux.max_frame_duration))) {
-            ++stat_vars::instance()->counter_a;
-            ++ctx_.video_render.late_drops;
-            if (trace_.on())
-              trace_.add(now, f->pts, "dropped", now - ctx_.video_render.frame_timer.get(), ctx_.video_frames.size(), 0.0, 0.0,
-                         ctx_.video_decode.early_drops, ctx_.get_master_clock());
-            ctx_.video_render.last_shown = p;  // the reference of the next duration
-            continue;
-          }
-        }
-      }
-    }
-
-    // Subtitles are not drawn; only their stream selection is followed.
-    payload_ptr sub;
-    if (ctx_.subtitle_frames.pop(sub, 0) == 1 && sub->kind == kind_stream_index)
-      ctx_.set_stream_index(slot_video_render, stream_subtitle, sub->stream_index());
-
-    // A seek that came while this picture was in hand makes it a picture
-    // of the old position: it is not shown.
-    if (p->serial != ctx_.video_packets.serial()) continue;
-    // A pause that came since this pass began keeps the picture for the
-    // resume: the position the pause replied with stays.
-    if (!ctx_.take_shown_position(std::isnan(f->pts) ? 0.0 : f->pts, run)) {
-      ctx_.video_frames.push_front(p, 0);
-      return;
-    }
-    const double late = now - ctx_.video_render.frame_timer.get();
-    display(p);
-    if (trace_.on())
-      trace_.add(now, f->pts, "shown", late, ctx_.video_frames.size(), render_seconds_, put_seconds_,
-                 ctx_.video_decode.early_drops, ctx_.get_master_clock());
-    if (ctx_.get_step() && !ctx_.get_paused()) ctx_.end_step(p->serial);
-    // Playing on, the next picture is looked at now: its due time sets the
-    // sleep, without a pass in between that finds it not due.
-    if (ctx_.get_paused() || ctx_.get_step()) return;
+    head_picture head;
+    head_step step = look_at_head(head);
+    if (step == head_step::go_on && head.first_of_serial) step = start_serial(head, remaining_time);
+    if (step == head_step::go_on) step = wait_until_due(head, remaining_time);
+    if (step == head_step::go_on) step = take_due_picture(head);
+    if (step == head_step::go_on) step = show(head, run);
+    if (step == head_step::end_pass) return;
   }
   ctx_.user.force_refresh = 0;
+}
+
+video_renderer::head_step video_renderer::look_at_head(head_picture& head) {
+  // The head is looked at in place: a picture that is not due stays at the
+  // head untouched, and neither the decoder (waiting for room) nor the
+  // queue's waiters are woken by taking it out and putting it back.
+  if (ctx_.video_frames.pop(head.p, 5, 1) != 1) return head_step::end_pass;
+  head.f = head.p->as_frame();
+  if (!head.f || head.p->kind == kind_flush || head.p->serial != ctx_.video_packets.serial()) {
+    take_marker(head.p);
+    return head_step::next_head;  // markers and pictures of an old serial are dropped
+  }
+  head.now = clock_now();
+  head.last = ctx_.video_render.last_shown ? ctx_.video_render.last_shown->as_frame() : nullptr;
+  head.first_of_serial = !head.last || head.last->serial != head.f->serial;
+  return head_step::go_on;
+}
+
+void video_renderer::take_marker(const payload_ptr& p) {
+  if (!take_head(p)) return;
+  if (p->kind == kind_segment_switch) ctx_.substitute_av_fmt_ctx(slot_video_render, 0);
+  if (p->kind == kind_stream_index) {
+    ctx_.set_stream_index(slot_video_render, stream_video, p->stream_index());
+    if (!out_) prepare_output_from_stream();
+  }
+}
+
+video_renderer::head_step video_renderer::start_serial(head_picture& head, double& remaining_time) {
+  // The first picture of the play waits until its sound is heard and due, so
+  // that both begin in step; that of a seek shows at once. The output (and
+  // its window) is made (or given the picture's size) and the picture drawn
+  // into it first: the sound waits for that, and once due the picture only
+  // goes to the screen.
+  if (!out_ || drawn_ != head.p) {
+    ctx_.video_decode.video_coming_serial = head.p->serial;
+    configure_output(shape_of(*head.f));
+    draw(head.p);
+    // Making the output takes from a few to hundreds of milliseconds: a time
+    // from before it would start the pictures' timer that much in the past,
+    // and the next ones would look late and be dropped.
+    head.now = clock_now();
+  }
+  const double wait = wait_for_sound(head.p->serial, head.f->pts, head.now, !head.last);
+  if (wait > 0.0) {
+    remaining_time = std::min(remaining_time, wait);
+    return head_step::end_pass;
+  }
+  return head_step::go_on;
+}
+
+video_renderer::head_step video_renderer::wait_until_due(head_picture& head, double& remaining_time) {
+  const double timer = head.first_of_serial ? head.now : ctx_.video_render.frame_timer.get();
+  if (ctx_.get_paused()) return head_step::go_on;  // paused: shown without waiting for its time
+  head.delay = compute_target_delay(frame_duration(head.last, head.f, ctx_.demux.max_frame_duration), head.now);
+  if (head.now < timer + head.delay) {
+    // Not due: sleep until it is (a change, a seek or a stop ends the sleep
+    // sooner), but look again at least every `max_sleep` so a clock that
+    // moved meanwhile is followed.
+    remaining_time = std::min(timer + head.delay - head.now, max_sleep);
+    return head_step::end_pass;
+  }
+  return head_step::go_on;
+}
+
+video_renderer::head_step video_renderer::take_due_picture(const head_picture& head) {
+  if (!take_head(head.p)) return head_step::next_head;  // a seek replaced the head meanwhile
+  if (head.first_of_serial) {
+    // A new serial, and the very first picture, start the timer now (a
+    // timer left at 0 would make the first picture look late and drop it).
+    ctx_.video_render.frame_timer.restart(head.now);
+    settle_until_ = head.now + settle_seconds;
+  }
+  if (ctx_.get_paused()) return head_step::go_on;
+  ctx_.video_render.frame_timer.advance(head.delay, head.now, cfg_.sync_threshold_max);
+  if (!std::isnan(head.f->pts)) update_video_pts(head.f->pts, head.f->pos, head.p->serial);
+  return drop_if_late(head) ? head_step::next_head : head_step::go_on;
+}
+
+bool video_renderer::drop_if_late(const head_picture& head) {
+  if (ctx_.video_frames.size() == 0) return false;
+  payload_ptr next;
+  if (ctx_.video_frames.pop(next, 5, 1) != 1 || !next->as_frame()) return false;
+  const bool video_master = ctx_.get_master_sync_type() == sync_video_master;
+  if (!drop_late_picture(cfg_.framedrop, video_master, ctx_.get_step() != 0, head.now,
+                         ctx_.video_render.frame_timer.get(),
+                         frame_duration(head.f, next->as_frame(), ctx_.demux.max_frame_duration)))
+    return false;
+  ++stat_vars::instance()->counter_a;
+  ++ctx_.video_render.late_drops;
+  if (trace_.on())
+    trace_.add(head.now, head.f->pts, "dropped", head.now - ctx_.video_render.frame_timer.get(),
+               ctx_.video_frames.size(), 0.0, 0.0, ctx_.video_decode.early_drops, ctx_.get_master_clock());
+  ctx_.video_render.last_shown = head.p;  // the reference of the next duration
+  return true;
+}
+
+video_renderer::head_step video_renderer::show(const head_picture& head, int run) {
+  follow_subtitle_selection();
+  // A seek that came while this picture was in hand makes it a picture of the
+  // old position: it is not shown.
+  if (head.p->serial != ctx_.video_packets.serial()) return head_step::next_head;
+  // A pause that came since this pass began keeps the picture for the
+  // resume: the position the pause replied with stays.
+  if (!ctx_.take_shown_position(std::isnan(head.f->pts) ? 0.0 : head.f->pts, run)) {
+    ctx_.video_frames.push_front(head.p, 0);
+    return head_step::end_pass;
+  }
+  const double late = head.now - ctx_.video_render.frame_timer.get();
+  display(head.p);
+  if (trace_.on())
+    trace_.add(head.now, head.f->pts, "shown", late, ctx_.video_frames.size(), render_seconds_, put_seconds_,
+               ctx_.video_decode.early_drops, ctx_.get_master_clock());
+  if (ctx_.get_step() && !ctx_.get_paused()) ctx_.end_step(head.p->serial);
+  // Playing on, the next picture is looked at now: its due time sets the
+  // sleep, without a pass in between that finds it not due.
+  if (ctx_.get_paused() || ctx_.get_step()) return head_step::end_pass;
+  return head_step::next_head;
+}
+
+void video_renderer::follow_subtitle_selection() {
+  payload_ptr sub;
+  if (ctx_.subtitle_frames.pop(sub, 0) == 1 && sub->kind == kind_stream_index)
+    ctx_.set_stream_index(slot_video_render, stream_subtitle, sub->stream_index());
 }
 
 bool video_renderer::take_head(const payload_ptr& seen) {
