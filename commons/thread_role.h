@@ -45,7 +45,8 @@ class CAPABILITY("role") Thread_Role {
   void assert_owner(const char* file, int line) const ASSERT_CAPABILITY(this) {
 #ifdef VELOR_CHECK_OWNER_THREADS
     const std::thread::id owner = owner_.load();
-    if (owner != std::thread::id() && owner != std::this_thread::get_id()) fail("touched from another thread", file, line);
+    if (owner != std::thread::id() && owner != std::this_thread::get_id())
+      fail("touched from another thread", file, line);
 #else
     (void)file;
     (void)line;

@@ -94,7 +94,8 @@ void audio_renderer::run() {
   while (!ctx_.audio_frames.aborted()) {
     const uint64_t seen = ctx_.change_count();
     // The block taken last is written out before the end counts.
-    if (check_end(ctx_) && (!out_ || ctx_.audio_render.audio_buf_index >= static_cast<int>(ctx_.audio_render.audio_buf_size))) {
+    if (check_end(ctx_) &&
+        (!out_ || ctx_.audio_render.audio_buf_index >= static_cast<int>(ctx_.audio_render.audio_buf_size))) {
       finish();
       break;
     }
@@ -207,7 +208,8 @@ void audio_renderer::follow_lost_device() {
   const bool lost = out_->device_lost();
   const bool was_lost = device_lost_;
   device_lost_ = lost;
-  if (!lost || was_lost || written_ == 0 || ctx_.video_render.video_ready_serial != ctx_.audio_render.audio_clock_serial ||
+  if (!lost || was_lost || written_ == 0 ||
+      ctx_.video_render.video_ready_serial != ctx_.audio_render.audio_clock_serial ||
       ctx_.get_master_sync_type() != sync_audio_master)
     return;
   // The sound's clock stood while the device did not answer, and the
@@ -227,7 +229,8 @@ bool audio_renderer::held_for_step() const {
 }
 
 bool audio_renderer::skip_sound_before_picture() {
-  if (ctx_.video_render.video_ready_serial != ctx_.audio_render.audio_clock_serial || ctx_.get_master_sync_type() != sync_audio_master)
+  if (ctx_.video_render.video_ready_serial != ctx_.audio_render.audio_clock_serial ||
+      ctx_.get_master_sync_type() != sync_audio_master)
     return false;
   // The picture's time when this sound will be heard: the video clock runs
   // from the picture shown (its time until it is), plus the output's latency.
@@ -237,9 +240,9 @@ bool audio_renderer::skip_sound_before_picture() {
     if (!std::isnan(shown)) picture = shown;
   }
   const int left = static_cast<int>(ctx_.audio_render.audio_buf_size) - ctx_.audio_render.audio_buf_index;
-  ctx_.audio_render.audio_buf_index += sound_bytes_before_picture(picture + heard_latency_, ctx_.audio_render.audio_clock, left,
-                                                     ctx_.audio_render.audio_target.bytes_per_sec, ctx_.audio_render.audio_target.frame_size,
-                                                     cfg_.nosync_threshold);
+  ctx_.audio_render.audio_buf_index += sound_bytes_before_picture(
+      picture + heard_latency_, ctx_.audio_render.audio_clock, left, ctx_.audio_render.audio_target.bytes_per_sec,
+      ctx_.audio_render.audio_target.frame_size, cfg_.nosync_threshold);
   return ctx_.audio_render.audio_buf_index >= static_cast<int>(ctx_.audio_render.audio_buf_size);
 }
 
@@ -258,8 +261,9 @@ void audio_renderer::note_heard() {
 void audio_renderer::write_buffered(int run) {
   int free = out_->get_space();
   while (free > 0 && ctx_.audio_render.audio_buf_index < static_cast<int>(ctx_.audio_render.audio_buf_size)) {
-    const int n = out_->play(ctx_.audio_render.audio_buf + ctx_.audio_render.audio_buf_index,
-                             std::min(static_cast<int>(ctx_.audio_render.audio_buf_size) - ctx_.audio_render.audio_buf_index, free), 0);
+    const int n = out_->play(
+        ctx_.audio_render.audio_buf + ctx_.audio_render.audio_buf_index,
+        std::min(static_cast<int>(ctx_.audio_render.audio_buf_size) - ctx_.audio_render.audio_buf_index, free), 0);
     if (n <= 0) break;
     if (!silence_) ctx_.for_host.played_something = true;
     if (written_ == 0) first_written_ = std::chrono::steady_clock::now();
@@ -267,7 +271,8 @@ void audio_renderer::write_buffered(int run) {
     ctx_.audio_render.audio_buf_index += n;
     free -= n;
   }
-  ctx_.audio_render.audio_write_buf_size = static_cast<int>(ctx_.audio_render.audio_buf_size) - ctx_.audio_render.audio_buf_index;
+  ctx_.audio_render.audio_write_buf_size =
+      static_cast<int>(ctx_.audio_render.audio_buf_size) - ctx_.audio_render.audio_buf_index;
   note_heard();
   note_position(run, out_->get_delay());
 }
@@ -279,7 +284,9 @@ void audio_renderer::note_position(int run, double queued) {
       ctx_.audio_render.audio_clock_serial != ctx_.audio_packets.serial())
     return;
   const double position =
-      ctx_.audio_render.audio_clock - static_cast<double>(ctx_.audio_render.audio_write_buf_size) / ctx_.audio_render.audio_target.bytes_per_sec - queued;
+      ctx_.audio_render.audio_clock -
+      static_cast<double>(ctx_.audio_render.audio_write_buf_size) / ctx_.audio_render.audio_target.bytes_per_sec -
+      queued;
   // A pause that came since this pass began holds the position it replied with.
   if (ctx_.take_heard_position(position, ctx_.audio_render.audio_clock_serial, run))
     sync_clock_to_slave(ctx_.external_clock_, ctx_.audio_clock_, cfg_.nosync_threshold);
@@ -344,9 +351,11 @@ bool audio_renderer::take_next() {
   silence_ = n < 0;
   if (n < 0) {
     // Silence of one block, in whole sample frames, keeps the time going.
-    const int frame_size = ctx_.audio_render.audio_target.frame_size > 0 ? ctx_.audio_render.audio_target.frame_size : 1;
+    const int frame_size =
+        ctx_.audio_render.audio_target.frame_size > 0 ? ctx_.audio_render.audio_target.frame_size : 1;
     ctx_.audio_render.audio_buf = ctx_.audio_render.silence.data();
-    ctx_.audio_render.audio_buf_size = static_cast<unsigned>(ctx_.audio_render.silence.size() / frame_size * frame_size);
+    ctx_.audio_render.audio_buf_size =
+        static_cast<unsigned>(ctx_.audio_render.silence.size() / frame_size * frame_size);
   } else {
     ctx_.audio_render.audio_buf_size = static_cast<unsigned>(n);
   }
@@ -383,7 +392,8 @@ int audio_renderer::decode_frame(av_frame& payload) {
   if (frame->pts != AV_NOPTS_VALUE && frame->time_base.num > 0 && frame->time_base.den > 0) {
     pts = av_rescale_q(frame->pts, frame->time_base, AVRational{1, rate});
   } else if (ctx_.audio_render.next_audio_pts != AV_NOPTS_VALUE && ctx_.audio_render.audio_src.freq > 0) {
-    pts = av_rescale_q(ctx_.audio_render.next_audio_pts, AVRational{1, ctx_.audio_render.audio_src.freq}, AVRational{1, rate});
+    pts = av_rescale_q(ctx_.audio_render.next_audio_pts, AVRational{1, ctx_.audio_render.audio_src.freq},
+                       AVRational{1, rate});
   }
   if (pts != AV_NOPTS_VALUE) ctx_.audio_render.next_audio_pts = pts + frame->nb_samples;
 
@@ -400,7 +410,8 @@ int audio_renderer::decode_frame(av_frame& payload) {
   if (fmt != src.fmt || av_channel_layout_compare(&layout, &src.ch_layout) != 0 || rate != src.freq ||
       (wanted != frame->nb_samples && !ctx_.audio_render.swr)) {
     swr_free(&ctx_.audio_render.swr);
-    int r = swr_alloc_set_opts2(&ctx_.audio_render.swr, &dst.ch_layout, dst.fmt, dst.freq, &layout, fmt, rate, 0, nullptr);
+    int r =
+        swr_alloc_set_opts2(&ctx_.audio_render.swr, &dst.ch_layout, dst.fmt, dst.freq, &layout, fmt, rate, 0, nullptr);
     if (r < 0 || !ctx_.audio_render.swr || swr_init(ctx_.audio_render.swr) < 0) {
       ENGINE_LOG(log_status,
                "Cannot create sample rate converter for conversion of %d Hz %s %d channels to %d Hz %s %d "
@@ -428,8 +439,8 @@ int audio_renderer::decode_frame(av_frame& payload) {
       return out_size;
     }
     if (wanted != frame->nb_samples &&
-        swr_set_compensation(ctx_.audio_render.swr, (wanted - frame->nb_samples) * dst.freq / rate, wanted * dst.freq / rate) <
-            0)
+        swr_set_compensation(ctx_.audio_render.swr, (wanted - frame->nb_samples) * dst.freq / rate,
+                             wanted * dst.freq / rate) < 0)
       ENGINE_LOG(log_status, "swr_set_compensation() failed\n");
     av_fast_malloc(&ctx_.audio_render.audio_buf1, &ctx_.audio_render.audio_buf1_size, static_cast<size_t>(out_size));
     if (!ctx_.audio_render.audio_buf1) return err_no_memory;
@@ -453,7 +464,8 @@ int audio_renderer::decode_frame(av_frame& payload) {
 
   if (pts != AV_NOPTS_VALUE) {
     const double start = static_cast<double>(pts) / rate;
-    ctx_.audio_render.audio_clock = (start >= 0 && start <= 1e12) ? start + static_cast<double>(frame->nb_samples) / rate : 0.0;
+    ctx_.audio_render.audio_clock =
+        (start >= 0 && start <= 1e12) ? start + static_cast<double>(frame->nb_samples) / rate : 0.0;
   } else {
     ctx_.audio_render.audio_clock = NAN;
   }

@@ -388,8 +388,7 @@ void play_context::notify_change() {
 
 void play_context::wait_change(uint64_t seen, std::chrono::microseconds timeout) {
   qel::utils::Unique_Lock guard(change_mutex_);
-  change_cond_.wait_for(guard.native(), timeout,
-                        [&]() REQUIRES(change_mutex_) { return change_seq_.load() != seen; });
+  change_cond_.wait_for(guard.native(), timeout, [&]() REQUIRES(change_mutex_) { return change_seq_.load() != seen; });
 }
 
 void play_context::request_window_update(int flags) {

@@ -299,16 +299,17 @@ class play_context : public std::enable_shared_from_this<play_context>, public s
   // settings at construction; open() (a new location) resets start_position
   // and reopen_request.
   struct user_requests {
-    std::atomic<int> abort_request{0};  // also the demux thread (its end), reset by the demuxer's open
-    std::atomic<int> stop_request{0};   // reset by start()
-    std::atomic<int> reopen_request{0};       // taken by the demux thread
-    std::atomic<int> source_interrupted{0};   // the resolution switch restarts the source; taken by the demux thread
+    std::atomic<int> abort_request{0};       // also the demux thread (its end), reset by the demuxer's open
+    std::atomic<int> stop_request{0};        // reset by start()
+    std::atomic<int> reopen_request{0};      // taken by the demux thread
+    std::atomic<int> source_interrupted{0};  // the resolution switch restarts the source; taken by the demux thread
     std::atomic<int> mute{0};
-    std::atomic<int> volume{0};                 // what a new audio output starts with
+    std::atomic<int> volume{0};                // what a new audio output starts with
     std::atomic<double> start_position{-1.0};  // `ss`: where an open starts (-1: the start); also a source's start_at
     std::atomic<int> demux_hold{0};
     std::atomic<int> force_refresh{0};  // cleared by the video render thread
-    std::atomic<int> window_flags{0};   // window_flag bits, set by request_window_update, taken by the video render thread
+    // window_flag bits, set by request_window_update, taken by the video render thread.
+    std::atomic<int> window_flags{0};
     // Picture controls, applied by the video render thread (apply_picture_controls).
     std::atomic<int> picture_contrast{0};
     std::atomic<int> picture_brightness{0};
@@ -356,11 +357,11 @@ class play_context : public std::enable_shared_from_this<play_context>, public s
     std::atomic<int> queue_attachments_req{0};  // also set by the video decoder's open
     std::atomic<int> eof{eof_reading};
     std::atomic<int> demux_state{demux_not_opened};
-    std::atomic<int> realtime{0};   // always 0
-    int seek_by_bytes GUARDED_BY(role) = -1;  // -1: the demuxer's open decides
-    std::atomic<int> show_mode{0};  // -1: the demuxer's open decides
+    std::atomic<int> realtime{0};                 // always 0
+    int seek_by_bytes GUARDED_BY(role) = -1;      // -1: the demuxer's open decides
+    std::atomic<int> show_mode{0};                // -1: the demuxer's open decides
     std::atomic<double> max_frame_duration{0.0};  // set by the demuxer's open
-    std::atomic<uint32_t> open_start{0};  // tick of the open in progress, for the timer (which clears it)
+    std::atomic<uint32_t> open_start{0};          // tick of the open in progress, for the timer (which clears it)
     // An online video's marks, taken at each open: read by the seek and by
     // the end check of the render threads.
     std::atomic<int> content_tail_ms{-1};     // -1: none
@@ -374,7 +375,7 @@ class play_context : public std::enable_shared_from_this<play_context>, public s
     qel::utils::Thread_Role role{"video decoder thread"};
     std::atomic<int> video_finished_serial{-1};
     std::atomic<int> video_coming_serial{-1};  // its pictures are being decoded (or the render's output made)
-    std::atomic<int> early_drops{0};          // pictures dropped in this play (the status line)
+    std::atomic<int> early_drops{0};           // pictures dropped in this play (the status line)
     double frame_last_filter_delay GUARDED_BY(role) = 0.0;
     std::atomic<int> r_frame_rate_num{0};
     std::atomic<int> r_frame_rate_den{0};
@@ -467,7 +468,7 @@ class play_context : public std::enable_shared_from_this<play_context>, public s
     int audio_diff_avg_count GUARDED_BY(role) = 0;
     payload_ptr audio_frame GUARDED_BY(role);
     std::atomic<int64_t> next_audio_pts{AV_NOPTS_VALUE};  // reset by the audio decoder's open and flush
-    std::atomic<double> audio_position{0.0};  // under pause_lock_ with the run number (take_heard_position)
+    std::atomic<double> audio_position{0.0};              // under pause_lock_ with the run number (take_heard_position)
     std::atomic<int> ao_index{-1};
     // The serial whose sound the output audibly plays (serial_start), read by
     // the video render thread.
@@ -504,8 +505,8 @@ class play_context : public std::enable_shared_from_this<play_context>, public s
 
   // What the host reads of how the play ended: set once by any play thread.
   struct outcome_for_host {
-    std::atomic<int> error_code{0};  // the first code set stays (set_error_code_once)
-    std::atomic<bool> end_noted{false};  // end_of_media acted
+    std::atomic<int> error_code{0};             // the first code set stays (set_error_code_once)
+    std::atomic<bool> end_noted{false};         // end_of_media acted
     std::atomic<bool> played_something{false};  // a picture was drawn or decoded sound went to the output
   } for_host;
 

@@ -214,7 +214,8 @@ int play_context::stream_seek(int64_t pos, int64_t increment, int by_bytes, int 
 }
 
 int play_context::seek(float seconds, int type) {
-  if (video_render.current_position == 0 && audio_render.audio_position == 0.0) return err_refused;  // nothing played yet
+  if (video_render.current_position == 0 && audio_render.audio_position == 0.0)
+    return err_refused;  // nothing played yet
   // A time that is not a number, or beyond any media, has no position to seek to.
   if (!std::isfinite(seconds) || std::fabs(seconds) > max_seek_seconds) return err_bad_argument;
   ENGINE_LOG(log_info, "seek to %.2f %d", seconds, type);

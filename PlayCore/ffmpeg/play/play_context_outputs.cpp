@@ -48,23 +48,17 @@ int set_picture_control(play_context& ctx, int v, std::atomic<int>& current) {
 
 }  // namespace
 
-int play_context::set_contrast(int v) {
-  return set_picture_control(*this, v, user.picture_contrast);
-}
+int play_context::set_contrast(int v) { return set_picture_control(*this, v, user.picture_contrast); }
 
-int play_context::set_brightness(int v) {
-  return set_picture_control(*this, v, user.picture_brightness);
-}
+int play_context::set_brightness(int v) { return set_picture_control(*this, v, user.picture_brightness); }
 
-int play_context::set_saturation(int v) {
-  return set_picture_control(*this, v, user.picture_saturation);
-}
+int play_context::set_saturation(int v) { return set_picture_control(*this, v, user.picture_saturation); }
 
 bool play_context::apply_picture_controls(video_out& out) {
   const int changes = user.picture_changes.exchange(0);
   bool applied = false;
-  if ((changes & picture_change_equaliser) || out.contrast != user.picture_contrast || out.brightness != user.picture_brightness ||
-      out.saturation != user.picture_saturation) {
+  if ((changes & picture_change_equaliser) || out.contrast != user.picture_contrast ||
+      out.brightness != user.picture_brightness || out.saturation != user.picture_saturation) {
     out.set_contrast(user.picture_contrast);
     out.set_brightness(user.picture_brightness);
     out.set_saturation(user.picture_saturation);
@@ -87,7 +81,8 @@ int play_context::audio_open() {
     // The sound of a location that replaced another plays on the same
     // output when it has the output's format; another rate or channel
     // count gets an output of its own (else it would play at the wrong pace).
-    if (audio_render.audio_target.freq == audio_out_asked_.freq && audio_render.audio_target.channels == audio_out_asked_.channels &&
+    if (audio_render.audio_target.freq == audio_out_asked_.freq &&
+        audio_render.audio_target.channels == audio_out_asked_.channels &&
         audio_render.audio_target.fmt == audio_out_asked_.fmt) {
       if (audio_out_given_.channels != audio_render.audio_target.channels) {
         audio_render.audio_target = audio_out_given_;  // mixed down as before
@@ -103,7 +98,8 @@ int play_context::audio_open() {
   int r = 0;
   // The play before may still be heard from its output: one that plays this
   // format is taken over, and this play's sound follows on without a gap.
-  out = sound_tail::process().take({audio_render.audio_target.freq, audio_render.audio_target.channels, audio_render.audio_target.fmt});
+  out = sound_tail::process().take(
+      {audio_render.audio_target.freq, audio_render.audio_target.channels, audio_render.audio_target.fmt});
   if (out) {
     out->set_play_context(this);
     return take_audio_out(std::move(out));
@@ -116,7 +112,7 @@ int play_context::audio_open() {
       av_channel_layout_from_mask(&layout, fallback);
       if (layout.nb_channels >= audio_render.audio_target.channels) continue;
       ENGINE_LOG(log_info, "audio output takes no %d channels: mixed down to %d", audio_render.audio_target.channels,
-               layout.nb_channels);
+                 layout.nb_channels);
       audio_open_pre(&layout, layout.nb_channels, audio_render.audio_target.freq, &audio_render.audio_target);
       av_channel_layout_uninit(&layout);
       // The resampler is made anew for the new target at the next frame.

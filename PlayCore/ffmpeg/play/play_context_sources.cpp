@@ -283,7 +283,7 @@ int play_context::on_timer(int ms) {
     }
   }
   if ((timer.buffering || timer.buffer_pending) && ((video_packets.size() > 0 && video_frames.size() > 3) ||
-                                        (audio_packets.size() > 0 && audio_frames.size() > 3))) {
+                                                    (audio_packets.size() > 0 && audio_frames.size() > 3))) {
     timer.buffer_pending = 0;
     if (timer.buffering) {
       timer.buffering = 0;
@@ -356,7 +356,8 @@ int play_context::dump(const std::vector<std::string>& args, std::ostream& out) 
     out << "\tsfs " << video_render.vo_width << "x" << video_render.vo_height << "\n";
     {
       qel::utils::Scoped_Lock guard(lock);
-      out << "\tstpos " << pending_seek.seek_pos << " sbpos " << (pending_seek.seek_flags & AVSEEK_FLAG_BYTE ? pending_seek.seek_pos : 0) << "\n";
+      out << "\tstpos " << pending_seek.seek_pos << " sbpos "
+          << (pending_seek.seek_flags & AVSEEK_FLAG_BYTE ? pending_seek.seek_pos : 0) << "\n";
     }
     out << "\twid " << host.host_window << "\n";
     out << "\tmute " << user.mute << " dp " << user.demux_hold << "\n";

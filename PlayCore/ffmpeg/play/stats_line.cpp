@@ -50,9 +50,10 @@ void stats_line::post(bool at_once) {
   std::snprintf(line, sizeof line,
                 "ID_ST %.0f %s:%7.3f fd=%4d aq=%d_%d vq=%d_%d ca=%6.1fMB sz=%.1fMB bf=%6.1fMB f=%" PRId64 "/%" PRId64
                 "   \r",
-                position, stats_label(has_audio, has_video), av_diff, ctx_.video_render.late_drops + ctx_.video_decode.early_drops,
-                ctx_.audio_packets.size(), ctx_.audio_packets.pushed(), ctx_.video_packets.size(),
-                ctx_.video_packets.pushed(), ca, sz, 0.0, faulty_dts, faulty_pts);
+                position, stats_label(has_audio, has_video), av_diff,
+                ctx_.video_render.late_drops + ctx_.video_decode.early_drops, ctx_.audio_packets.size(),
+                ctx_.audio_packets.pushed(), ctx_.video_packets.size(), ctx_.video_packets.pushed(), ca, sz, 0.0,
+                faulty_dts, faulty_pts);
   if (gate_.changed(line, now)) ctx_.post_status_text(line);
 }
 

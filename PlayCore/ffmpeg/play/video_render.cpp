@@ -464,7 +464,8 @@ int video_renderer::configure_output(const picture_shape& pic) {
     std::atomic_store(&out_, std::shared_ptr<video_out>());
   }
   if (out_) {
-    if ((ctx_.video_render.vo_width > 0 && pic.width != ctx_.video_render.vo_width) || (ctx_.video_render.vo_height > 0 && pic.height != ctx_.video_render.vo_height)) {
+    if ((ctx_.video_render.vo_width > 0 && pic.width != ctx_.video_render.vo_width) ||
+        (ctx_.video_render.vo_height > 0 && pic.height != ctx_.video_render.vo_height)) {
       drawn_.reset();
       if (out_->config(pic.width, pic.height, pic.d_width, pic.d_height) == 0) {
         ctx_.video_render.vo_width = pic.width;
@@ -591,8 +592,8 @@ int check_end(play_context& ctx) {
       static_cast<int64_t>(ctx.video_render.last_shown_pts) == tail / 1000) {
     return 1;
   }
-  if (ctx.demux.eof == eof_reading || ctx.audio_packets.size() != 0 || ctx.video_packets.size() != 0 || ctx.audio_frames.size() != 0 ||
-      ctx.video_frames.size() != 0)
+  if (ctx.demux.eof == eof_reading || ctx.audio_packets.size() != 0 || ctx.video_packets.size() != 0 ||
+      ctx.audio_frames.size() != 0 || ctx.video_frames.size() != 0)
     return 0;
   // Empty queues while a decoder still works on the last packet are not the
   // end yet: an open decoder has drained once it saw the end marker.
