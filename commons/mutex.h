@@ -9,34 +9,27 @@
 namespace qel {
 namespace utils {
 
-class CAPABILITY("mutex") Mutex {
+template <class Standard>
+class CAPABILITY("mutex") Basic_Mutex {
  public:
-  Mutex() = default;
-  Mutex(const Mutex&) = delete;
-  Mutex& operator=(const Mutex&) = delete;
+  Basic_Mutex() = default;
+  Basic_Mutex(const Basic_Mutex&) = delete;
+  Basic_Mutex& operator=(const Basic_Mutex&) = delete;
   void lock() ACQUIRE() { m_.lock(); }
   void unlock() RELEASE() { m_.unlock(); }
 
  private:
   friend class Unique_Lock;
-  std::mutex m_;
+  Standard m_;
 };
 
+using Mutex = Basic_Mutex<std::mutex>;
 // Recursive for its owning thread. The analysis does not know that: a function
 // takes it once itself, and what it calls may take it again.
-class CAPABILITY("mutex") Recursive_Mutex {
- public:
-  Recursive_Mutex() = default;
-  Recursive_Mutex(const Recursive_Mutex&) = delete;
-  Recursive_Mutex& operator=(const Recursive_Mutex&) = delete;
-  void lock() ACQUIRE() { m_.lock(); }
-  void unlock() RELEASE() { m_.unlock(); }
+using Recursive_Mutex = Basic_Mutex<std::recursive_mutex>;
 
- private:
-  std::recursive_mutex m_;
-};
-
-// Holds a Mutex or a Recursive_Mutex from its construction to its end.
+// Holds a lock (a Mutex, a Recursive_Mutex, a Thread_Role) from its
+// construction to its end.
 template <class Lock>
 class SCOPED_CAPABILITY Scoped_Lock {
  public:

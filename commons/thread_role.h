@@ -8,6 +8,7 @@
 // thread while the role is claimed ends the program with the place; a role
 // nobody claims (code that a test drives on its own thread) passes. Elsewhere
 // the checks compile to nothing.
+#include "commons/mutex.h"
 #include "commons/thread_annotations.h"
 
 #ifdef VELOR_CHECK_OWNER_THREADS
@@ -28,15 +29,15 @@ class CAPABILITY("role") Thread_Role {
   Thread_Role(const Thread_Role&) = delete;
   Thread_Role& operator=(const Thread_Role&) = delete;
 
-  // The calling thread owns the fields until release(); a second owner at
-  // the same time is a fault.
-  void claim() ACQUIRE() {
+  // Claims the role: the calling thread owns the fields until unlock(); a
+  // second owner at the same time is a fault.
+  void lock() ACQUIRE() {
 #ifdef VELOR_CHECK_OWNER_THREADS
     std::thread::id none;
-    if (!owner_.compare_exchange_strong(none, std::this_thread::get_id())) fail("claimed twice", "", 0);
+    if (!owner_.compare_exchange_strong(none, std::this_thread::get_id())) fail("claimed by a second thread");
 #endif
   }
-  void release() RELEASE() {
+  void unlock() RELEASE() {
 #ifdef VELOR_CHECK_OWNER_THREADS
     owner_.store(std::thread::id());
 #endif
@@ -55,8 +56,10 @@ class CAPABILITY("role") Thread_Role {
 
  private:
 #ifdef VELOR_CHECK_OWNER_THREADS
-  [[noreturn]] void fail(const char* what, const char* file, int line) const {
-    std::fprintf(stderr, "owner-thread check: the %s's fields %s at %s:%d\n", name_, what, file, line);
+  [[noreturn]] void fail(const char* what, const char* file = nullptr, int line = 0) const {
+    std::fprintf(stderr, "owner-thread check: the %s's fields %s", name_, what);
+    if (file) std::fprintf(stderr, " at %s:%d", file, line);
+    std::fprintf(stderr, "\n");
     std::abort();
   }
   std::atomic<std::thread::id> owner_{};
@@ -65,16 +68,7 @@ class CAPABILITY("role") Thread_Role {
 };
 
 // The calling thread owns the role from the claim's construction to its end.
-class SCOPED_CAPABILITY Role_Claim {
- public:
-  explicit Role_Claim(Thread_Role& role) ACQUIRE(role) : role_(role) { role_.claim(); }
-  ~Role_Claim() RELEASE() { role_.release(); }
-  Role_Claim(const Role_Claim&) = delete;
-  Role_Claim& operator=(const Role_Claim&) = delete;
-
- private:
-  Thread_Role& role_;
-};
+using Role_Claim = Scoped_Lock<Thread_Role>;
 
 }  // namespace utils
 }  // namespace qel

@@ -32,7 +32,7 @@ TEST(ThreadRoleTest, ATouchFromAnotherThreadOrASecondOwnerEndsTheProgramWhereChe
     void (*fault)(Thread_Role&);
   } rows[] = {
       {"touch", [](Thread_Role& role) { touch_from_another_thread(role); }},
-      {"second owner", [](Thread_Role& role) { std::thread([&] { role.claim(); }).join(); }},
+      {"second owner", [](Thread_Role& role) { std::thread([&] { role.lock(); }).join(); }},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);

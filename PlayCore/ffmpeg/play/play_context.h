@@ -280,9 +280,9 @@ class play_context : public std::enable_shared_from_this<play_context>, public s
   // two render threads, and the engine's timer thread. Each group says who
   // writes it, who reads it, under which lock, and when it is reset. A field
   // another thread reads is atomic or guarded by a lock (GUARDED_BY, checked by
-  // clang's thread-safety analysis); a field one thread alone touches is
-  // guarded by that thread's role (commons/thread_role.h), which the sanitizer
-  // builds check at run time.
+  // clang's thread-safety analysis); a field that one of the play's own
+  // threads alone touches is guarded by that thread's role
+  // (commons/thread_role.h), which the sanitizer builds check at run time.
 
   // Identity and life cycle: `id` and `creator_thread` are set by the creator
   // thread before start(); `state` changes in start() (under `lock`) and
