@@ -5,13 +5,11 @@
 #include "app/frame/frame_zones.h"
 #include "app/frame/main_float_layer.h"
 #include "app/frame/play_ctrl_panel.h"
-#include "app/frame/play_ctrl_policy.h"
 #include "app/frame/play_error.h"
 #include "app/frame/title_bar_panel.h"
 #include "app/media/file_names.h"
 #include "app/media/media_info_data.h"
 #include "app/messages/window_message_event.h"
-#include "app/playlist/dir_add_progress_dlg.h"
 #include "app/playlist/play_list_panel.h"
 #include "app/settings/hot_key_app.h"
 #include "app/settings/setting_cfg.h"
@@ -198,14 +196,13 @@ void CVLMainFrame::BeginFirstPlay(const QString& path) {
   m_pVideoPanel->setGeometry(rect().marginsRemoved(verticalLayout->contentsMargins()));
   // The engine's messages come from the start of the play on.
   m_sink.Open(this, winId());
-  CVLPlayCoreModel& core = CVLPlayCoreModel::instance();
-  core.SetHostWindows(winId(), m_pVideoPanel->winId());
+  // The panel's native window is made here, and the display knows both
+  // before the play thread uses them.
+  m_pVideoPanel->winId();
   QGuiApplication::sync();
-  const CVLSettingCfg& cfg = CVLSettingCfg::instance();
-  const StartupVolume volume = StartupVolumeFor(cfg.VolumeValue, cfg.Mutex);
-  if (!core.Play(velor::PathToWide(path), volume.value, volume.state == 0)) return;
+  if (!EnterEngine(path)) return;
   m_firstPlayPath = path;
-  m_firstPlaySerial = core.PlaySerial();
+  m_firstPlaySerial = CVLPlayCoreModel::instance().PlaySerial();
 }
 
 bool CVLMainFrame::TakeFirstPlay(const QString& path) {
@@ -552,27 +549,15 @@ void CVLMainFrame::dropEvent(QDropEvent* event) {
 }
 
 void CVLMainFrame::AddDroppedPaths(const QStringList& paths) {
-  QString first;
-  const auto add = [&first](const QString& file) {
-    if (g_pPlayListPanel) g_pPlayListPanel->AddItem(file, false);
-    if (first.isEmpty()) first = file;
-  };
-  std::vector<QString> folders;
+  PlayRequest play;
   for (const QString& path : paths) {
     if (path.isEmpty()) continue;  // not a local file
     if (is_directory(velor::PathToWide(path)))
-      folders.push_back(path);
+      play.folders.push_back(path);
     else if (folder_of_path_exists(velor::PathToWide(path)))
-      add(path);
+      play.rows << path;
   }
-  if (!folders.empty()) {
-    CVLDirAddProgressDlg scan(folders, this);
-    if (scan.exec() == CVLDirAddProgressDlg::ResultDone)
-      for (const QString& file : scan.GetFiles()) add(file);
-  }
-  if (first.isEmpty()) return;
-  StopPlay();
-  PlayFile(first);
+  OpenPlay(play);
 }
 
 void CVLMainFrame::OnMenuSet() {

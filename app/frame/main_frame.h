@@ -13,9 +13,11 @@
 #include <QDialog>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QSystemTrayIcon>
 
 #include <string>
+#include <vector>
 
 class QLabel;
 class QMenu;
@@ -49,9 +51,28 @@ class CVLMainFrame : public QDialog {
   explicit CVLMainFrame(QWidget* parent = nullptr, const QString& first_file = QString());
   ~CVLMainFrame() override;
 
-  // The play operation every way of starting play ends in; false when the
-  // file does not exist (the play then ends as a failed one).
-  bool PlayFile(const QString& path);
+  // A way of starting play, as the play road takes it (OpenPlay); each way
+  // sets what differs from the plain "add, stop, play the first".
+  struct PlayRequest {
+    QStringList rows;              // join the play list at its end, in order
+    std::vector<QString> folders;  // then the media files the folder-add dialog finds in these
+    QString path;                  // what plays; empty: the first row given or found
+    bool stop_first = true;        // the play before ends first (StopPlay)
+    bool only_when_idle = false;   // something playing plays on; the rows only join the list
+    bool forget_failures = true;   // see PlayFile
+  };
+  // The play road's one way in: the rows join the list, the play before
+  // ends, the path plays. False when nothing went to PlayFile (nothing to
+  // play, or something plays on); then nothing is stopped.
+  bool OpenPlay(const PlayRequest& request);
+  // The open-file dialog over `parent`: the chosen files join the play list
+  // and the first plays.
+  void OpenMediaFiles(QWidget* parent);
+  // The play step every way of starting play ends in; false when the file
+  // does not exist (the play then ends as a failed one). `forget_failures`:
+  // a play the user asked for, after which the rows that failed may be
+  // tried again; not when the road moves on by itself.
+  bool PlayFile(const QString& path, bool forget_failures = true);
   // Every way of ending a play ends here; nothing is posted for it. Always true.
   bool StopPlay();
   // Shows the window and opens `file` (OpenStartPath), or starts hidden (the
@@ -140,8 +161,14 @@ class CVLMainFrame : public QDialog {
   void ConnectSignals();
   void InitTrayIcon();
   // The engine's side of PlayFile for the start's file, from the
-  // constructor, with the volume the control bar will show.
+  // constructor.
   void BeginFirstPlay(const QString& path);
+  // The one entry to the engine: `path` plays in the video panel with the
+  // control bar's volume (before the bar is made, the one it will show).
+  bool EnterEngine(const QString& path);
+  // The page, the title bar, the control bar and the list's rows, together:
+  // playing, or stopped (PlayFile and StopPlay alone move them).
+  void ShowPlaying(bool playing);
   // True when `path` is the start's file and its play begun by the
   // constructor still runs: PlayFile then does not start it again.
   bool TakeFirstPlay(const QString& path);
@@ -200,7 +227,6 @@ class CVLMainFrame : public QDialog {
   velor::CopyDataReceiver m_copyData;
   QPointer<QMenu> m_pContextMenu;  // the video's context menu while it is open
   bool m_bExiting = false;
-  bool m_bPlayingNext = false;  // the road moves on by itself (not a play the user started)
   QString m_firstPlayPath;  // the start's file while its play begun early is not yet taken
   uint32_t m_firstPlaySerial = 0;
   WindowDragGesture m_drag;

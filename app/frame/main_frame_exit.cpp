@@ -3,11 +3,9 @@
 
 #include "app/dialogs/about_wnd.h"
 #include "app/dialogs/file_dialogs.h"
-#include "app/dialogs/open_media_files.h"
 #include "app/dialogs/upgrade_panel.h"
 #include "app/frame/main_float_layer.h"
 #include "app/frame/play_ctrl_panel.h"
-#include "app/playlist/dir_add_progress_dlg.h"
 #include "app/playlist/play_list_panel.h"
 #include "app/settings/hot_key_app.h"
 #include "app/settings/setting_cfg.h"
@@ -22,7 +20,6 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDebug>
-#include <QDir>
 #include <QMenu>
 
 #include <ctime>
@@ -184,27 +181,16 @@ void CVLMainFrame::ShowVideoContextMenu(const QPoint& global_pos) {
 
 bool CVLMainFrame::IsContextMenuVisible() const { return m_pContextMenu && m_pContextMenu->isVisible(); }
 
-void CVLMainFrame::OnMenuOpenFile() {
-  const QStringList files = choose_media_files(this);
-  if (files.isEmpty()) return;
-  if (g_pPlayListPanel)
-    for (const QString& file : files) g_pPlayListPanel->AddItem(file, false);
-  StopPlay();
-  PlayFile(files.first());
-}
+void CVLMainFrame::OnMenuOpenFile() { OpenMediaFiles(this); }
 
 void CVLMainFrame::OnMenuOpenFolder() {
   const QString folder = ChooseFolder(this, QStringLiteral("请选择您的视频文件夹"), QStringLiteral("/"));
   if (folder.isEmpty()) return;
-  CVLDirAddProgressDlg scan({folder}, this);
-  if (scan.exec() != CVLDirAddProgressDlg::ResultDone) return;
-  const std::vector<QString> files = scan.GetFiles();
-  if (g_pPlayListPanel)
-    for (const QString& file : files) g_pPlayListPanel->AddItem(file, false);
   // Something playing goes on; otherwise the folder's first file plays.
-  if (CVLPlayCoreModel::instance().GetPlayState() != kPlayStateStopped || files.empty()) return;
-  StopPlay();
-  PlayFile(QDir::fromNativeSeparators(files.front()));
+  PlayRequest play;
+  play.folders = {folder};
+  play.only_when_idle = true;
+  OpenPlay(play);
 }
 
 void CVLMainFrame::OnMenuAbort() {

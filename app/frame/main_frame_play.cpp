@@ -1,11 +1,14 @@
-// The main window's play road: every way of starting play ends in PlayFile,
-// every way of ending it in StopPlay; the messages of the engine, the play
-// thread, a later start and the boss key arrive here.
+// The main window's play road: every way of starting play goes in through
+// OpenPlay and ends in PlayFile, which alone enters the engine (EnterEngine);
+// every way of ending it ends in StopPlay. The messages of the engine, the
+// play thread, a later start and the boss key arrive here.
 #include "app/frame/main_frame.h"
 
+#include "app/dialogs/open_media_files.h"
 #include "app/entry/start_arguments.h"
 #include "app/frame/main_float_layer.h"
 #include "app/frame/play_ctrl_panel.h"
+#include "app/frame/play_ctrl_policy.h"
 #include "app/frame/play_road_policy.h"
 #include "app/frame/title_bar_panel.h"
 #include "app/media/file_names.h"
@@ -42,11 +45,38 @@ void CVLMainFrame::PostPlayReport(int event, double duration) {
                                        CMediaInfoData::instance().path.toUtf8().toStdString(), seconds, 0);
 }
 
-bool CVLMainFrame::PlayFile(const QString& path) {
+bool CVLMainFrame::OpenPlay(const PlayRequest& request) {
+  // The first row as the list holds it, so that the list finds its row.
+  QString first;
+  const auto add = [&first](const QString& file) {
+    if (g_pPlayListPanel) g_pPlayListPanel->AddItem(file, false);
+    if (first.isEmpty()) first = QDir::fromNativeSeparators(file);
+  };
+  for (const QString& row : request.rows) add(row);
+  if (!request.folders.empty()) {
+    CVLDirAddProgressDlg scan(request.folders, this);
+    if (scan.exec() == CVLDirAddProgressDlg::ResultDone)
+      for (const QString& file : scan.GetFiles()) add(file);
+  }
+  if (request.only_when_idle && CVLPlayCoreModel::instance().GetPlayState() != kPlayStateStopped) return false;
+  const QString path = request.path.isEmpty() ? first : request.path;
+  if (path.isEmpty()) return false;
+  if (request.stop_first) StopPlay();
+  PlayFile(path, request.forget_failures);
+  return true;
+}
+
+void CVLMainFrame::OpenMediaFiles(QWidget* parent) {
+  PlayRequest play;
+  play.rows = choose_media_files(parent);
+  OpenPlay(play);
+}
+
+bool CVLMainFrame::PlayFile(const QString& path, bool forget_failures) {
   CVLPlayCoreModel& core = CVLPlayCoreModel::instance();
   CMediaInfoData& media = CMediaInfoData::instance();
   media.path = path;
-  if (!m_bPlayingNext && g_pPlayListPanel) g_pPlayListPanel->ForgetFailures();
+  if (forget_failures && g_pPlayListPanel) g_pPlayListPanel->ForgetFailures();
   if (path.isEmpty() || !QFileInfo::exists(path)) {
     // The failed play's road: the row is marked, the next one tried. The
     // serial is the current play's, so the message is not taken as stale.
@@ -55,20 +85,22 @@ bool CVLMainFrame::PlayFile(const QString& path) {
     return false;
   }
   media.SetState(CMediaInfoData::kPlaying);
-  if (!TakeFirstPlay(path)) {
-    core.SetHostWindows(winId(), m_pVideoPanel->winId());
-    const CVLSettingCfg& cfg = CVLSettingCfg::instance();
-    core.Play(velor::PathToWide(path), g_pPlayCtrlPanel ? g_pPlayCtrlPanel->GetVolume() : cfg.VolumeValue,
-              g_pPlayCtrlPanel ? g_pPlayCtrlPanel->IsMuted() : cfg.Mutex);
-  }
+  if (!TakeFirstPlay(path)) EnterEngine(path);
   m_pVideoPanel->update();
   m_pFloatLayer->WakeMouseCheck();  // it sleeps while nothing plays
-  ShowPage(kPagePlaying);
-  if (g_pTitleBarPanel) g_pTitleBarPanel->SetPlayingTitle(1);
-  if (g_pPlayCtrlPanel) g_pPlayCtrlPanel->SetPlayState(kPlayStatePlaying);
-  if (g_pPlayListPanel) g_pPlayListPanel->UpdateItemStates(kPlayStatePlaying);
+  ShowPlaying(true);
   PostPlayReport(report_started, 0);
   return true;
+}
+
+bool CVLMainFrame::EnterEngine(const QString& path) {
+  const CVLSettingCfg& cfg = CVLSettingCfg::instance();
+  const StartupVolume start = StartupVolumeFor(cfg.VolumeValue, cfg.Mutex);
+  const int volume = g_pPlayCtrlPanel ? g_pPlayCtrlPanel->GetVolume() : start.value;
+  const bool muted = g_pPlayCtrlPanel ? g_pPlayCtrlPanel->IsMuted() : start.state == 0;
+  CVLPlayCoreModel& core = CVLPlayCoreModel::instance();
+  core.SetHostWindows(winId(), m_pVideoPanel->winId());
+  return core.Play(velor::PathToWide(path), volume, muted);
 }
 
 bool CVLMainFrame::StopPlay() {
@@ -76,12 +108,17 @@ bool CVLMainFrame::StopPlay() {
   CMediaInfoData& media = CMediaInfoData::instance();
   const double duration = media.duration;
   media.Reset();
-  ShowPage(kPageIdle);
-  if (g_pTitleBarPanel) g_pTitleBarPanel->SetPlayingTitle(0);
-  if (g_pPlayCtrlPanel) g_pPlayCtrlPanel->SetPlayState(kPlayStateStopped);
-  if (g_pPlayListPanel) g_pPlayListPanel->UpdateItemStates(kPlayStateStopped);
+  ShowPlaying(false);
   PostPlayReport(report_stopped, duration);
   return true;
+}
+
+void CVLMainFrame::ShowPlaying(bool playing) {
+  ShowPage(playing ? kPagePlaying : kPageIdle);
+  if (g_pTitleBarPanel) g_pTitleBarPanel->SetPlayingTitle(playing ? 1 : 0);
+  const PlayState state = playing ? kPlayStatePlaying : kPlayStateStopped;
+  if (g_pPlayCtrlPanel) g_pPlayCtrlPanel->SetPlayState(state);
+  if (g_pPlayListPanel) g_pPlayListPanel->UpdateItemStates(state);
 }
 
 void CVLMainFrame::ParseMediaInfo(const std::string& text) {
@@ -133,29 +170,27 @@ void CVLMainFrame::OnPlayFinished(int code) {
   // here (the next file would meet the same window).
   const bool host_failed = is_host_window_failure(code);
   if (code != 0 && !host_failed && g_pPlayListPanel) g_pPlayListPanel->SetItemError(path, true);
-  const QString next = g_pPlayListPanel && !host_failed ? g_pPlayListPanel->GetNextItem() : QString();
-  if (!next.isEmpty()) {
-    m_bPlayingNext = true;
-    PlayFile(next);
-    m_bPlayingNext = false;
-  } else if (isFullScreen()) {
-    ToggleFullScreen();
-  }
+  // The road moves on by itself: the play before has ended, and the rows
+  // that failed stay passed over.
+  PlayRequest next;
+  next.path = g_pPlayListPanel && !host_failed ? g_pPlayListPanel->GetNextItem() : QString();
+  next.stop_first = false;
+  next.forget_failures = false;
+  if (!OpenPlay(next) && isFullScreen()) ToggleFullScreen();
 }
 
 uint8_t CVLMainFrame::OpenStartPath(const QString& path) {
+  // Nothing is stopped first: the start's file may play already, begun
+  // while the window was built (TakeFirstPlay).
+  PlayRequest play;
+  play.stop_first = false;
   if (is_directory(velor::PathToWide(path))) {
-    CVLDirAddProgressDlg scan({path}, this);
-    if (scan.exec() != CVLDirAddProgressDlg::ResultDone || scan.GetFiles().empty()) return hand_over_no_media;
-    const std::vector<QString> files = scan.GetFiles();
-    if (g_pPlayListPanel)
-      for (const QString& file : files) g_pPlayListPanel->AddItem(file, false);
-    PlayFile(QDir::fromNativeSeparators(files.front()));
-    return hand_over_opened;
+    play.folders = {path};
+    return OpenPlay(play) ? hand_over_opened : hand_over_no_media;
   }
   if (!QFileInfo::exists(path)) return hand_over_file_missing;
-  if (g_pPlayListPanel) g_pPlayListPanel->AddItem(path, false);
-  PlayFile(path);
+  play.rows = QStringList{path};
+  OpenPlay(play);
   return hand_over_opened;
 }
 

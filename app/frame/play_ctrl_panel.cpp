@@ -6,7 +6,6 @@
 #include "app/controls/style_sheet_paint.h"
 #include "app/controls/time_text.h"
 #include "app/controls/volume_slider.h"
-#include "app/dialogs/open_media_files.h"
 #include "app/frame/main_float_layer.h"
 #include "app/frame/main_frame.h"
 #include "app/frame/play_ctrl_policy.h"
@@ -349,20 +348,12 @@ void CVLPlayCtrlPanel::OnBnClickedBtnPlayPause() {
     return;
   }
   if (!g_pMainFrame) return;
+  // The held path again, else a row of the list; else the user chooses files.
+  CVLMainFrame::PlayRequest play;
+  play.path = g_pPlayListPanel ? g_pPlayListPanel->GetStartItem() : CMediaInfoData::instance().path;
+  if (g_pMainFrame->OpenPlay(play)) return;
   g_pMainFrame->StopPlay();
-  QString path = CMediaInfoData::instance().path;
-  if (path.isEmpty() && g_pPlayListPanel) path = g_pPlayListPanel->GetNextItem();
-  if (path.isEmpty() && g_pPlayListPanel) path = g_pPlayListPanel->GetFirstItem();
-  if (!path.isEmpty()) {
-    g_pMainFrame->PlayFile(path);
-    return;
-  }
-  const QStringList files = choose_media_files(g_pMainFloatLayer);
-  if (files.isEmpty()) return;
-  if (g_pPlayListPanel)
-    for (const QString& file : files) g_pPlayListPanel->AddItem(file, false);
-  g_pMainFrame->StopPlay();
-  g_pMainFrame->PlayFile(files.first());
+  g_pMainFrame->OpenMediaFiles(g_pMainFloatLayer);
 }
 
 void CVLPlayCtrlPanel::LeaveFullScreen() {
@@ -377,18 +368,17 @@ void CVLPlayCtrlPanel::OnBnClickedBtnStop() {
 
 void CVLPlayCtrlPanel::PlayNeighbour(bool next) {
   if (!Playing() || !g_pMainFrame) return;
-  g_pMainFrame->StopPlay();
-  QString path;
+  CVLMainFrame::PlayRequest play;
   if (g_pPlayListPanel) {
-    path = next ? g_pPlayListPanel->GetNextOfCurrent() : g_pPlayListPanel->GetPrevOfCurrent();
+    play.path = next ? g_pPlayListPanel->GetNextOfCurrent() : g_pPlayListPanel->GetPrevOfCurrent();
     // List loop: past either end comes round to the other.
-    if (path.isEmpty() && CVLSettingCfg::instance().VideoPlayMode == 1)
-      path = next ? g_pPlayListPanel->GetFirstItem() : g_pPlayListPanel->GetLastItem();
+    if (play.path.isEmpty() && CVLSettingCfg::instance().VideoPlayMode == 1)
+      play.path = next ? g_pPlayListPanel->GetFirstItem() : g_pPlayListPanel->GetLastItem();
   }
-  if (!path.isEmpty())
-    g_pMainFrame->PlayFile(path);
-  else
-    LeaveFullScreen();
+  if (g_pMainFrame->OpenPlay(play)) return;
+  // No row there: the play ends as the stop button ends it.
+  g_pMainFrame->StopPlay();
+  LeaveFullScreen();
 }
 
 void CVLPlayCtrlPanel::OnBnClickedBtnPlayPre() { PlayNeighbour(false); }

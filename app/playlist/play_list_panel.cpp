@@ -256,25 +256,35 @@ QString CVLPlayListPanel::GetPrevOfCurrent() const {
   return current < 0 ? QString() : GetItemPath(current - 1);
 }
 
-QString CVLPlayListPanel::GetNextItem() {
-  if (!m_pListWidget) return QString();
+next_item_facts CVLPlayListPanel::NextItemFacts() const {
   next_item_facts facts;
   facts.mode = video_play_mode();
   facts.row_count = GetCount();
   facts.current_row = GetCurrentIndex();
-  const QString current = current_media_path();
-  facts.current_failed = m_failedPaths.contains(current);
+  facts.current_failed = m_failedPaths.contains(current_media_path());
   facts.every_row_failed = facts.row_count > 0 && m_failedRows >= facts.row_count;
   facts.row_failed = [this](int row) { return m_failedPaths.contains(GetItemPath(row)); };
-  const next_item next = choose_next_item(facts, random_draw);
-  switch (next.what) {
+  return facts;
+}
+
+QString CVLPlayListPanel::PathOf(const next_item& item) const {
+  switch (item.what) {
     case next_item::list_row:
-      return GetItemPath(next.row);
+      return GetItemPath(item.row);
     case next_item::current_path:
-      return current;
+      return current_media_path();
     default:
       return QString();
   }
+}
+
+QString CVLPlayListPanel::GetNextItem() {
+  if (!m_pListWidget) return QString();
+  return PathOf(choose_next_item(NextItemFacts(), random_draw));
+}
+
+QString CVLPlayListPanel::GetStartItem() {
+  return PathOf(choose_stopped_play(!current_media_path().isEmpty(), NextItemFacts(), random_draw));
 }
 
 // Only the rows marked before and the current row change: a step of the

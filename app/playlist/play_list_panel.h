@@ -8,6 +8,7 @@
 // state; the row widget (CVLPlayListItem) over it is built only while the row
 // is on screen, so a list of tens of thousands of rows stays light and quick.
 #include "app/controls/un_dot_line_style.h"
+#include "app/playlist/play_order.h"
 
 #include <QHash>
 #include <QSet>
@@ -51,6 +52,10 @@ class CVLPlayListPanel : public QWidget {
   // The path to play after the current one ends, by the play mode; empty for
   // none.
   QString GetNextItem();
+  // The path the play button starts while nothing plays: the one the media
+  // record still holds, else the play mode's row, else the first row; empty
+  // for none (choose_stopped_play).
+  QString GetStartItem();
   // A PlayState: marks the current path's row while it plays or pauses.
   void UpdateItemStates(int play_state);
   // Sets the error mark of every row holding `path`. A mark set means its
@@ -100,6 +105,9 @@ class CVLPlayListPanel : public QWidget {
   void InitConnect();
   void SetPlayMode(int mode);
   QListWidgetItem* FindItem(const QString& path) const;
+  // What the play order is decided from, and the path a decision names.
+  next_item_facts NextItemFacts() const;
+  QString PathOf(const next_item& item) const;
   void RemoveItem(QListWidgetItem* item);
   void SetItemState(QListWidgetItem* item, int state);
   // Builds the widgets of the rows on screen and drops those far off it.

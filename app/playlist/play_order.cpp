@@ -60,3 +60,11 @@ next_item choose_next_item(const next_item_facts& f, const std::function<unsigne
       return {};
   }
 }
+
+next_item choose_stopped_play(bool holds_path, const next_item_facts& facts, const std::function<unsigned()>& draw) {
+  if (holds_path) return {next_item::current_path, -1};
+  // Without a path, "the current path again" names nothing.
+  const next_item next = choose_next_item(facts, draw);
+  if (next.what == next_item::list_row) return next;
+  return facts.row_count > 0 ? at_row(0) : next_item{};
+}

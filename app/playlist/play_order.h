@@ -1,6 +1,7 @@
 #pragma once
-// Which item plays after the current one ends, by the play list's play mode.
-// Pure: the list panel gathers the facts, this decides.
+// Which item plays after the current one ends, by the play list's play mode,
+// and which one the play button starts while nothing plays. Pure: the list
+// panel gathers the facts, this decides.
 #include <functional>
 
 enum class play_mode {
@@ -36,3 +37,10 @@ struct next_item {
 // missing files costs one try per row, also between the plays of a file
 // among them that plays.
 next_item choose_next_item(const next_item_facts& facts, const std::function<unsigned()>& draw);
+
+// What the play button starts while nothing plays: the path the media record
+// still holds (`holds_path`: the last one played or asked for) as
+// `current_path`; else the row the play mode gives after no row (`facts`
+// with current_row -1); else the first row; nothing when the list is empty,
+// and the user then chooses files. Draws only when the play mode is asked.
+next_item choose_stopped_play(bool holds_path, const next_item_facts& facts, const std::function<unsigned()>& draw);

@@ -1,7 +1,6 @@
 #include "PlayCore/ffmpeg/console/engine_commands.h"
 
 #include "PlayCore/ffmpeg/console/command_numbers.h"
-#include "PlayCore/ffmpeg/core/config.h"
 #include "PlayCore/ffmpeg/core/engine_errors.h"
 #include "PlayCore/ffmpeg/play/play_context.h"
 #include "PlayCore/ffmpeg/core/engine_log.h"
@@ -126,12 +125,12 @@ bool switch_resolution_command(play_context& ctx, command_variant, std::vector<s
                                std::ostringstream& out) {
   if (tokens.size() != 2) return false;
   out << "vswitch_resolution returns " << ctx.switch_resolution(tokens[1]);
-  config::instance()->resolution_switched = true;
+  ctx.downloads().resolution_switched = true;
   return true;
 }
 
-bool rapid_mode_command(play_context&, command_variant, std::vector<std::string>&, std::ostringstream&) {
-  config::instance()->rapid_mode = true;
+bool rapid_mode_command(play_context& ctx, command_variant, std::vector<std::string>&, std::ostringstream&) {
+  ctx.downloads().rapid_mode = true;
   ENGINE_LOG(log_info, "use rapid mode\n");
   return true;
 }

@@ -65,11 +65,8 @@ void config::reset_defaults() {
   saturation = 0;
   idle = 0;
   gdi_first = 0;
-  rapid_mode = false;
-  rapid_state = 0;
   client_pt = 0;
   render_mode = 0;
-  resolution_switched = false;
 }
 
 int config::init(std::vector<std::string>&) {

@@ -5,7 +5,6 @@
 #include "commons/module.h"
 #include "commons/singleton.h"
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -101,14 +100,11 @@ class config : public qel::common::Module, public qel::common::Singleton<config>
   int saturation;
   int idle;
   int gdi_first;
-  // Set by commands while the online sources' timer reads them.
-  std::atomic<bool> rapid_mode;
-  // Kept by the online sources.
-  std::atomic<int> rapid_state;
+  // Rapid mode and the resolution switch are requests to the play
+  // (source/download_requests.h); the rapid state is each online source's.
   int client_pt;
   // Set by the main online source's "render_mode" location option.
   int render_mode;
-  std::atomic<bool> resolution_switched;
   std::string ua;
   // Read only by the online sources.
   std::string online_text_1;

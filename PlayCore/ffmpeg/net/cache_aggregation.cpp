@@ -228,7 +228,7 @@ int cache_aggregation::check_cache_block(int64_t offset, std::vector<block_list>
     position = offset_after(b.get_end());
   }
   if (missing) {
-    if (st.load() == 0) {
+    if (!downloading()) {
       const int64_t request_end = it == blocks.end() ? -1 : run_end;
       requests[0].push_back(std::make_shared<buffer>(run_start, request_end, hole_kind));
       NET_LOG(qel::common::LM_DEBUG,

@@ -52,9 +52,10 @@ class cache_aggregation {
   int get_cache_block(int64_t offset, unsigned char* destination, int size, int* got);
 
   // *next := the first offset at or after offset that is not cached (range
-  // end + 1 when all is). Unless st is set, appends a request for the first
-  // missing run to requests[0] (end -1 when it runs to the end of the map);
-  // requests is sized to 3. 0, or -34 for an offset outside the range.
+  // end + 1 when all is). Unless a download is in flight, appends a request
+  // for the first missing run to requests[0] (end -1 when it runs to the end
+  // of the map); requests is sized to 3. 0, or -34 for an offset outside the
+  // range.
   int check_cache_block(int64_t offset, std::vector<block_list>& requests, int64_t* next);
 
   // A download of [a, b] finished (error 0) or failed. Wakes the readers
@@ -89,10 +90,16 @@ class cache_aggregation {
   // Status text: the range, then the blocks as runs "start-end/kind". 0.
   int dump(std::ostream& out);
 
+  // Whether the owner runs a download into this cache (st): while one is in
+  // flight, checks schedule no other.
+  enum download_state : int { no_download = 0, download_in_flight = 1 };
+  bool downloading() const { return st.load() != no_download; }
+  void set_downloading(bool running) { st = running ? download_in_flight : no_download; }
+
   // Set by the owner at any time.
-  std::atomic<int> id{-1};     // segment number, "#%d" in the log
-  std::atomic<int> st{0};      // non-zero: a download is in flight, checks schedule none
-  std::atomic<int> abort{0};   // non-zero: blocked reads return
+  std::atomic<int> id{-1};           // segment number, "#%d" in the log
+  std::atomic<int> st{no_download};  // a download_state; the dump and the log print it
+  std::atomic<int> abort{0};         // non-zero: blocked reads return
 
  private:
   // A reader blocked at an offset. `wakes` counts the completions that

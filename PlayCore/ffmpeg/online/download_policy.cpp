@@ -5,8 +5,8 @@
 namespace zorvi {
 
 int rapid_state_for(bool rapid_mode, int64_t total_size) {
-  if (!rapid_mode) return 0;
-  return total_size > rapid_whole_stream_limit ? 1 : 2;
+  if (!rapid_mode) return rapid_off;
+  return total_size > rapid_whole_stream_limit ? rapid_window : rapid_whole;
 }
 
 std::string rapid_ratio_text(size_t cached) {
@@ -16,7 +16,7 @@ std::string rapid_ratio_text(size_t cached) {
 
 window_step window_step_for(int rapid_state, bool accelerator_alive, size_t cached, bool clean_pending) {
   constexpr size_t window = 8;
-  if (rapid_state != 1) return window_step::add;
+  if (rapid_state != rapid_window) return window_step::add;
   if (accelerator_alive) return cached + 1 > window ? window_step::add_then_clean : window_step::add;
   if (cached < window) return window_step::add;
   return clean_pending ? window_step::clean_then_add : window_step::hold;

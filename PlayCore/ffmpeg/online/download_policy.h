@@ -11,8 +11,11 @@
 
 namespace zorvi {
 
-// Rapid state: 0 off; with rapid mode on, 1 for streams above 400 MiB (a
-// window of segments, the accelerator's), else 2 (every segment is kept).
+// Rapid state: off; with rapid mode on, a window of segments (the
+// accelerator's) for streams above 400 MiB, else every segment is kept.
+constexpr int rapid_off = 0;
+constexpr int rapid_window = 1;
+constexpr int rapid_whole = 2;
 constexpr int64_t rapid_whole_stream_limit = 0x19000000;  // 400 MiB
 int rapid_state_for(bool rapid_mode, int64_t total_size);
 

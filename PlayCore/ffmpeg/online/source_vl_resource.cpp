@@ -16,7 +16,6 @@
 #include "PlayCore/ffmpeg/online/vl_request_texts.h"
 #include "PlayCore/ffmpeg/online/vl_service_errors.h"
 #include "PlayCore/ffmpeg/online/vl_stream_types.h"
-#include "PlayCore/ffmpeg/core/option_backup.h"
 #include "PlayCore/ffmpeg/online/dump_names.h"
 #include "PlayCore/ffmpeg/core/engine_log.h"
 
@@ -87,7 +86,7 @@ void source_vl_resource::apply_location(const std::string& location, bool keep_s
     } else if (key == "render_mode") {
       set_play_option(cfg.render_mode, std::atoi(value.c_str()));
     } else if (key == "use_cache_proxy") {
-      set_play_option(cfg.rapid_mode, std::atoi(value.c_str()) != 0);
+      set_location_rapid_mode(std::atoi(value.c_str()) != 0);
     } else if (key == "client") {
       set_play_option(cfg.client_pt, value == "pt" ? 1 : 0);
     }

@@ -69,14 +69,14 @@ int source_zq_resource_base::read(unsigned char* buf, int size, int& n) {
   if (r == err_out_of_range || cache->get_range_end() <= from + n) set_tag(1);
   if (r < 0 || n == 0) ENGINE_LOG(log_debug, "source_zq_resource_base::read < 0\n");
 
-  if (rapid_state_ == 0) {
+  if (rapid_state_ == rapid_off) {
     // Keep at most two segments; never drop the one being read.
     guard g(lock);
     if (cached_segments.size() > 2 && cached_segments.front() != reader &&
         release_segment_cache(cached_segments.front())) {
       cached_segments.pop_front();
     }
-  } else if (rapid_state_ == 1) {
+  } else if (rapid_state_ == rapid_window) {
     bool full = false;
     {
       guard g(lock);
@@ -178,7 +178,7 @@ int source_zq_resource_base::close_now(std::shared_ptr<source_async_close_ctx>& 
     guard g(lock);
     for (auto& entry : segment_caches) {
       entry.second->reset();
-      entry.second->st = 0;
+      entry.second->set_downloading(false);
       // A later open reads again; an abort ended only the reads before.
       entry.second->abort = 0;
     }
@@ -233,7 +233,7 @@ int source_zq_resource_base::inform_writer_seeking(int segment, int64_t offset) 
                   "]，下载取消，建立新下载连接。。。",
                   ds, d_offset, cs, c_offset);
   if (in_range(cs)) {
-    get_segment_cache(cs)->st = 0;
+    get_segment_cache(cs)->set_downloading(false);
     std::shared_ptr<http_connection> running;
     get_connection(cs, running);
     if (running) {
@@ -262,7 +262,7 @@ int source_zq_resource_base::check_cont_pos(int segment, int64_t offset, int& ou
     const int r = cache->check_cache_block(at, requests, &next);
     if (r < 0) return r;
     if (next <= cache->get_range_end()) {
-      if (rapid_state_ == 1 && std::abs(s - current_segment_) > 1) {
+      if (rapid_state_ == rapid_window && std::abs(s - current_segment_) > 1) {
         out_segment = writer_segment_;
         out_offset = 0;
         ENGINE_LOG(log_debug | log_debug_channel, "%s", "no need to switch download segment\n");

@@ -291,6 +291,26 @@ void source_zq_resource_base::tell_segment_count(int n) {
   if (n > 0) with_host([&](source_host& host) { host.segments_known(n); });
 }
 
+void source_zq_resource_base::set_play_option(int& field, int value) {
+  with_host([&](source_host& host) { host.play_options().set(field, value); });
+}
+
+void source_zq_resource_base::set_location_rapid_mode(bool on) {
+  with_host([&](source_host& host) { host.play_options().set(host.downloads().rapid_mode, on); });
+}
+
+bool source_zq_resource_base::rapid_mode_asked() {
+  bool asked = false;
+  with_host([&](source_host& host) { asked = host.downloads().rapid_mode; });
+  return asked;
+}
+
+bool source_zq_resource_base::take_resolution_switch() {
+  bool switched = false;
+  with_host([&](source_host& host) { switched = host.downloads().take_resolution_switched(); });
+  return switched;
+}
+
 void source_zq_resource_base::switch_stream_type(const std::string& type) {
   set_stream_type(type);
   reparse_pending_ = true;

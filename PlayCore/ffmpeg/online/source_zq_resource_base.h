@@ -31,7 +31,6 @@
 // inside its segment's cache, never on `lock`. The reader belongs to the
 // demuxer thread and the writer to the I/O thread; both are atomic so that
 // the other side and the dumps may read them.
-#include "PlayCore/ffmpeg/core/option_backup.h"
 #include "PlayCore/ffmpeg/online/source_async_requests.h"
 #include "PlayCore/ffmpeg/online/vlpt_video_info_ext.h"
 #include "PlayCore/ffmpeg/source/source.h"
@@ -44,6 +43,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -192,10 +192,12 @@ class source_zq_resource_base : boost::noncopyable,
   void end_play(int error_word, const char* reason, int code);
   void tell_segment_count(int n);
   // A setting for this play only (option_backup); nothing without a host.
-  template <class Field, class Value>
-  void set_play_option(Field& field, const Value& value) {
-    with_host([&](source_host& host) { host.play_options().set(field, value); });
-  }
+  void set_play_option(int& field, int value);
+  // Rapid downloads for this play only, the same way.
+  void set_location_rapid_mode(bool on);
+  // What the play asks of the downloads; nothing without a host.
+  bool rapid_mode_asked();
+  bool take_resolution_switch();
 
   // Set by switch_stream_type, taken by the derived source's next open_i:
   // that open reads the held play list again.
@@ -246,11 +248,45 @@ class source_zq_resource_base : boost::noncopyable,
   int close_now(std::shared_ptr<source_async_close_ctx>& request);
   // Closes every connection and the open's requests (I/O thread).
   void end_requests();
-  // The window step of the timer for the writer segment; false: start no
-  // download now.
   // Runs timer(0) on the I/O thread, after what runs there now.
   void post_timer_step();
+
+  // The timer's steps, in their order (source_zq_scheduler.cpp). The
+  // "given up" and "restart" steps end the tick when they return true, the
+  // other tests when they return false; the int steps give its result.
+  // The play failed: the source gives up.
+  bool given_up_with_the_play();
+  // No play list within playlist_timeout_ms of the first tick that waits for
+  // it: the source gives up and ends the play.
+  bool given_up_on_the_play_list();
+  // Sends the play-list request (open_i); its result.
+  int ask_for_play_list();
+  // The rapid state for the stream in play, from what the play asks.
+  int update_rapid_state();
+  // The play switched its resolution: the window of cached segments starts
+  // over, and this tick starts nothing.
+  bool restart_window_after_switch();
+  // Without rapid mode the writer runs at most one segment ahead of the
+  // reader (the first hold logs the ratio line, once); the rapid modes log
+  // the window's ratio at every tick.
+  bool writer_within_mode(int mode, int writer, int count);
+  // The writer's segment joins the window of cached segments, which may free
+  // an old one first or after; false: start no download now.
   bool update_window(int mode, int writer);
+  // Open, the writer not past the last segment, and the play not holding
+  // its demuxer.
+  bool may_download(int writer, int count);
+  // Moves the writer over what its segment holds, on to the next segment
+  // once it is complete, resumes a held download or asks for what is
+  // missing. The tick's result.
+  int fill_writer_segment(int writer, int count);
+  // The writer's segment is complete: the writer moves to the next one (a
+  // step is posted for it), or past the last (AVERROR_EOF).
+  int finish_writer_segment(int writer, int64_t old_offset, int count);
+  // One download per missing run (check_cache_block's first list), each
+  // within the window ahead of the reader.
+  void request_missing_runs(int writer, cache_aggregation& cache, const std::list<std::shared_ptr<buffer>>& missing);
+
   // The last byte of the writer segment a download from `first` may ask
   // for now, keeping the download within its window ahead of the reader; -1:
   // none now.

@@ -6,9 +6,6 @@
 #include "PlayCore/ffmpeg/core/engine_errors.h"
 #include "PlayCore/ffmpeg/online/source_zq_resource_base.h"
 
-#include <boost/asio/post.hpp>
-
-#include "PlayCore/ffmpeg/core/config.h"
 #include "PlayCore/ffmpeg/net/cache_aggregation.h"
 #include "PlayCore/ffmpeg/net/http_connection.h"
 #include "PlayCore/ffmpeg/net/offset_math.h"
@@ -32,79 +29,103 @@ using guard = std::lock_guard<std::recursive_mutex>;
 
 uint32_t source_zq_resource_base::default_tick_ms() { return static_cast<uint32_t>(qel::utils::tick_count()); }
 
+// One tick as a sequence of named steps; each test ends the tick as its name
+// says. A step takes `lock` for the records it looks at only, never across a
+// call to the play or a download.
 int source_zq_resource_base::timer(int) {
   // Closed (until asked to open again) or retired: nothing more to do.
   if (shut_ || retired_) return no_download_now;
-  if (play_error() != 0) {
-    state_ = source_given_up;
-    return no_download_now;
-  }
-  if (state_ == source_opening) {
-    const uint32_t now = tick_ms_();
-    if (open_start_ms_ == 0xFFFFFFFFu) {
-      open_start_ms_ = now;
-    } else if (now - open_start_ms_ > playlist_timeout_ms) {
-      state_ = source_given_up;
-      ENGINE_LOG(log_debug | log_debug_channel, "%s", "30秒没有获取到播放列表，退出。。。");
-      end_play(playlist_timeout_error, "getplaylist time out", 0);
-      return no_download_now;
-    }
-  }
-  if (state_ == source_closed || state_ == source_open_failed) {
-    auto request = std::make_shared<source_async_open_ctx>();
-    request->url = url_;
-    ENGINE_LOG(log_debug | log_debug_channel, "open_i called because of state: %d", static_cast<int>(state_));
-    return open_i(request);
-  }
+  if (given_up_with_the_play() || given_up_on_the_play_list()) return no_download_now;
+  if (state_ == source_closed || state_ == source_open_failed) return ask_for_play_list();
+  const int mode = update_rapid_state();
+  if (restart_window_after_switch()) return no_download_now;
+  const int writer = writer_segment_;
+  const int count = segment_count_;
+  if (!writer_within_mode(mode, writer, count)) return no_download_now;
+  if (mode != rapid_whole) release_behind_reader();
+  if (!update_window(mode, writer)) return no_download_now;
+  if (!may_download(writer, count)) return no_download_now;
+  return fill_writer_segment(writer, count);
+}
 
-  config& cfg = *config::instance();
+bool source_zq_resource_base::given_up_with_the_play() {
+  if (play_error() == 0) return false;
+  state_ = source_given_up;
+  return true;
+}
+
+bool source_zq_resource_base::given_up_on_the_play_list() {
+  if (state_ != source_opening) return false;
+  // The count starts at the first tick that waits, once in the source's life.
+  const uint32_t now = tick_ms_();
+  if (open_start_ms_ == 0xFFFFFFFFu) {
+    open_start_ms_ = now;
+    return false;
+  }
+  if (now - open_start_ms_ <= playlist_timeout_ms) return false;
+  state_ = source_given_up;
+  ENGINE_LOG(log_debug | log_debug_channel, "%s", "30秒没有获取到播放列表，退出。。。");
+  end_play(playlist_timeout_error, "getplaylist time out", 0);
+  return true;
+}
+
+int source_zq_resource_base::ask_for_play_list() {
+  auto request = std::make_shared<source_async_open_ctx>();
+  request->url = url_;
+  ENGINE_LOG(log_debug | log_debug_channel, "open_i called because of state: %d", static_cast<int>(state_));
+  return open_i(request);
+}
+
+int source_zq_resource_base::update_rapid_state() {
   int64_t stream_size = 0;
   {
     guard g(lock);
     stream_size = video_info_.total_size;
   }
-  const int mode = rapid_state_for(cfg.rapid_mode, stream_size);
+  const int mode = rapid_state_for(rapid_mode_asked(), stream_size);
   rapid_state_ = mode;
-  cfg.rapid_state = mode;
-  if (cfg.resolution_switched.exchange(false)) {
-    {
-      guard g(lock);
-      cached_segments.clear();
-    }
-    ENGINE_LOG(log_status, "ID_RAPID_RATIO: rapid %d ratio %s\n", 0, "0");
-    ENGINE_LOG(log_debug | log_debug_channel, "cached ratio %s \n", "0");
-    return no_download_now;
+  return mode;
+}
+
+bool source_zq_resource_base::restart_window_after_switch() {
+  if (!take_resolution_switch()) return false;
+  {
+    guard g(lock);
+    cached_segments.clear();
   }
+  ENGINE_LOG(log_status, "ID_RAPID_RATIO: rapid %d ratio %s\n", 0, "0");
+  ENGINE_LOG(log_debug | log_debug_channel, "cached ratio %s \n", "0");
+  return true;
+}
 
-  const int reader = current_segment_;
-  const int writer = writer_segment_;
-  const int count = segment_count_;
-  if (mode == 0) {
-    if (writer - reader > 1) {
-      if (count > 2 && !ratio_logged_) {
-        ENGINE_LOG(log_status, "ID_RAPID_RATIO: rapid %d ratio %s\n", 1, "");
-        ratio_logged_ = true;
-      }
-      return no_download_now;
+bool source_zq_resource_base::writer_within_mode(int mode, int writer, int count) {
+  if (mode == rapid_off) {
+    // At most one segment ahead of the reader; the first hold says so once.
+    if (writer - current_segment_ <= 1) return true;
+    if (count > 2 && !ratio_logged_) {
+      ENGINE_LOG(log_status, "ID_RAPID_RATIO: rapid %d ratio %s\n", 1, "");
+      ratio_logged_ = true;
     }
-  } else {
-    size_t cached = 0;
-    {
-      guard g(lock);
-      cached = cached_segments.size();
-    }
-    ENGINE_LOG(log_status, "ID_RAPID_RATIO: rapid %d ratio %s\n", 0, rapid_ratio_text(cached).c_str());
+    return false;
   }
+  size_t cached = 0;
+  {
+    guard g(lock);
+    cached = cached_segments.size();
+  }
+  ENGINE_LOG(log_status, "ID_RAPID_RATIO: rapid %d ratio %s\n", 0, rapid_ratio_text(cached).c_str());
+  return true;
+}
 
-  if (mode != 2) release_behind_reader();
-  if (!update_window(mode, writer)) return no_download_now;
-
-  if (state_ != source_open) return no_download_now;
-  if (writer >= count && count > 0) return no_download_now;
+bool source_zq_resource_base::may_download(int writer, int count) {
+  if (state_ != source_open) return false;
+  if (writer >= count && count > 0) return false;  // past the last segment
   bool held = false;
   with_host([&](source_host& host) { held = host.downloads_held(); });
-  if (held) return no_download_now;
+  return !held;
+}
 
+int source_zq_resource_base::fill_writer_segment(int writer, int count) {
   std::shared_ptr<cache_aggregation> cache = get_segment_cache(writer);
   std::vector<cache_aggregation::block_list> requests;
   int64_t next = 0;
@@ -114,39 +135,45 @@ int source_zq_resource_base::timer(int) {
     ENGINE_LOG(log_debug | log_debug_channel, "source_zq_resource_base::timer: check_cache_blocks ret %d", r);
     return r;
   }
-  const bool complete = next == offset_after(cache->get_range_end());
   if (next > old_offset) {
     writer_offset_ = next;
     ENGINE_LOG(log_debug, "source_zq_resource_base::timer writer #%d wpos %" PRId64 "\n", writer, next);
   }
-  if (complete) {
-    ENGINE_LOG(log_status, "ID_SEG: evid %s seg %d rt %.1fms evt %d sp %d st %d\n", evid().c_str(), writer,
-             play_clock() * 1000.0, 3004, 0, 0);
-    if (writer + 1 >= count && count > 0) {
-      writer_segment_ = count;
-      writer_offset_ = 0;
-      ENGINE_LOG(log_debug, "source_zq_resource_base::timer end of file #%d %" PRId64 "\n", count, int64_t{0});
-      return AVERROR_EOF;
-    }
-    ENGINE_LOG(log_debug, "source_zq_resource_base::timer writer pos #%d %" PRId64 "-> #%d 0\n", writer, old_offset,
-             writer + 1);
-    writer_segment_ = writer + 1;
-    writer_offset_ = 0;
-    // The next segment is scheduled now, not a tick later: with short
-    // segments a tick per step would starve the reader at every boundary.
-    post_timer_step();
-    return 0;
-  }
-  if (cache->st == 1) {
+  if (next == offset_after(cache->get_range_end())) return finish_writer_segment(writer, old_offset, count);
+  if (cache->downloading()) {
     resume_held_download(writer, next);
     return no_download_now;
   }
-
   ENGINE_LOG(log_info, "source_zq_resource_base::timer #%d wpos %" PRId64 " c/p/i %d/%d/%d\n", writer, old_offset,
            static_cast<int>(requests[1].size()), static_cast<int>(requests[0].size()),
            static_cast<int>(requests[2].size()));
+  request_missing_runs(writer, *cache, requests[0]);
+  return 0;
+}
+
+int source_zq_resource_base::finish_writer_segment(int writer, int64_t old_offset, int count) {
+  ENGINE_LOG(log_status, "ID_SEG: evid %s seg %d rt %.1fms evt %d sp %d st %d\n", evid().c_str(), writer,
+             play_clock() * 1000.0, 3004, 0, 0);
+  if (writer + 1 >= count && count > 0) {
+    writer_segment_ = count;
+    writer_offset_ = 0;
+    ENGINE_LOG(log_debug, "source_zq_resource_base::timer end of file #%d %" PRId64 "\n", count, int64_t{0});
+    return AVERROR_EOF;
+  }
+  ENGINE_LOG(log_debug, "source_zq_resource_base::timer writer pos #%d %" PRId64 "-> #%d 0\n", writer, old_offset,
+             writer + 1);
+  writer_segment_ = writer + 1;
+  writer_offset_ = 0;
+  // The next segment is scheduled now, not a tick later: with short
+  // segments a tick per step would starve the reader at every boundary.
+  post_timer_step();
+  return 0;
+}
+
+void source_zq_resource_base::request_missing_runs(int writer, cache_aggregation& cache,
+                                                   const cache_aggregation::block_list& missing) {
   const int skip = accelerator_failures.count(writer) ? 1 : 0;
-  for (const cache_aggregation::block& run : requests[0]) {
+  for (const cache_aggregation::block& run : missing) {
     // Within the window ahead of the reader; the rest comes as it reads on.
     const int64_t limit = download_limit(writer, run->get_start());
     if (limit < 0) continue;
@@ -154,24 +181,23 @@ int source_zq_resource_base::timer(int) {
     request->first = request->current = run->get_start();
     // Never open-ended: to the run's end (the segment's, as far as it is
     // known) or the window's, whichever comes first.
-    const int64_t run_end = run->get_end() < 0 ? cache->get_range_end() : run->get_end();
+    const int64_t run_end = run->get_end() < 0 ? cache.get_range_end() : run->get_end();
     request->last = std::min(run_end, limit);
     request->segment = writer;
     ENGINE_LOG(log_debug | log_debug_channel, "download segment:%d \n", writer);
     if (download_i(request) >= 0) {
-      cache->st = 1;
+      cache.set_downloading(true);
       ENGINE_LOG(log_info, "source_zq_resource_base::timer schedule #%d [%" PRId64 ", %" PRId64 "]\n", writer,
                request->first, request->last);
     }
   }
-  return 0;
 }
 
 bool source_zq_resource_base::update_window(int mode, int writer) {
   guard g(lock);
   const bool listed = std::find(cached_segments.begin(), cached_segments.end(), writer) != cached_segments.end();
   if (listed || writer >= segment_count_) return true;
-  const bool alive = mode == 1 && accelerator_alive();
+  const bool alive = mode == rapid_window && accelerator_alive();
   const window_step step = window_step_for(mode, alive, cached_segments.size(), acc_clean_pending_);
   switch (step) {
     case window_step::hold:
@@ -187,7 +213,7 @@ bool source_zq_resource_base::update_window(int mode, int writer) {
     case window_step::add:
     case window_step::add_then_clean: {
       cached_segments.push_back(writer);
-      if (mode == 1 && !alive) {
+      if (mode == rapid_window && !alive) {
         ENGINE_LOG(log_debug | log_debug_channel, "acc is not working, but need to add segment:%d\n", writer);
         return true;
       }
@@ -262,7 +288,7 @@ int source_zq_resource_base::on_segment_data(const boost::system::error_code&,
       connection && (connection->is_closed() ||
                      (reply && (reply->is_erroneous() || (reply->is_finished() && reply->body().empty()))));
   if (response_over || result < 0) {
-    cache->st = 0;
+    cache->set_downloading(false);
     release_connection(request->segment, connection);
     // A finished download moves the scheduler on at once; a failed one is
     // tried again on the next tick.

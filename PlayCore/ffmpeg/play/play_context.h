@@ -208,6 +208,9 @@ class play_context : public std::enable_shared_from_this<play_context>, public s
   // Restored when the play stops and when another location replaces the
   // one that set them.
   option_backup& play_options() override;
+  // Asked by the console's commands and the locations' options; the play's
+  // own, a later play starts without them.
+  download_requests& downloads() override;
 
   // ---- notifications --------------------------------------------------------
   void notify_exit(const char* reason, int code);
@@ -542,6 +545,7 @@ class play_context : public std::enable_shared_from_this<play_context>, public s
   // The same for every source of the play (its stop, its end).
   void end_sources() EXCLUDES(lock);
 
+  download_requests downloads_;  // outlives the backup, which may hold one of its fields
   option_backup play_options_;
   std::vector<std::string> urls_ GUARDED_BY(lock);
   std::vector<std::shared_ptr<source>> sources_ GUARDED_BY(lock);

@@ -109,6 +109,7 @@ bool play_context::byte_seek_pending() const {
 }
 void play_context::start_at(double seconds) { user.start_position = seconds; }
 option_backup& play_context::play_options() { return play_options_; }
+download_requests& play_context::downloads() { return downloads_; }
 
 std::shared_ptr<source> play_context::make_source(const std::string& url) {
   std::shared_ptr<source> src;

@@ -3,6 +3,8 @@
 // over when it takes the source for a location and takes itself back when it
 // stops or another location replaces this one (source::set_host); a network
 // reply that comes after that finds no play to call.
+#include "PlayCore/ffmpeg/source/download_requests.h"
+
 namespace zorvi {
 
 class option_backup;
@@ -33,6 +35,8 @@ class source_host {
   // The engine settings this play changes for itself; they come back when
   // the play is over (option_backup).
   virtual option_backup& play_options() = 0;
+  // What the play asks of the downloads (rapid mode, a resolution switch).
+  virtual download_requests& downloads() = 0;
 };
 
 }  // namespace zorvi

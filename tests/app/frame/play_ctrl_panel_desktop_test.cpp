@@ -1,6 +1,7 @@
 // The control bar driving the real engine through the bridge on the test
 // display: seeking with the time slider, the volume heard on the sound
-// server, each shortcut acting once per key press, and the bar's states.
+// server, each shortcut acting once per key press, what the play, stop,
+// previous and next buttons start and end, and the bar's states.
 #include "app/controls/play_time_slider.h"
 #include "app/controls/volume_slider.h"
 #include "tests/PlayCore/support/zorvi_runner.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -281,6 +283,17 @@ TEST_F(PlayCtrlDesktop, NextAndPreviousFollowTheListAndEscLeavesFullScreen) {
   EXPECT_FALSE(full->property("fullscreen").toBool());
   EXPECT_EQ(full->toolTip(), "全屏");
   EXPECT_EQ(stage.ctrl()->OnHotKey(27), 0);
+
+  // In order play nothing comes before the first row: the play ends, and
+  // full screen with it.
+  ASSERT_TRUE(keys({"alt+Left"}));
+  ASSERT_TRUE(qt_eventually([&] { return CMediaInfoData::instance().path == clip("a.mp4"); }));
+  ASSERT_TRUE(click_at(panel_stage::centre_of(full)));
+  ASSERT_TRUE(qt_eventually([&] { return stage.frame()->isFullScreen(); }));
+  ASSERT_TRUE(stage.activate());
+  ASSERT_TRUE(keys({"alt+Left"}));
+  EXPECT_TRUE(qt_eventually([&] { return core.GetPlayState() == 0 && !stage.frame()->isFullScreen(); }));
+  EXPECT_EQ(stage.frame()->CurrentPage(), CVLMainFrame::kPageIdle);
 }
 
 TEST_F(PlayCtrlDesktop, ThePlayButtonIdleReplaysOrTakesFromTheListAndStopEndsThePlay) {
@@ -319,6 +332,26 @@ TEST_F(PlayCtrlDesktop, ThePlayButtonIdleReplaysOrTakesFromTheListAndStopEndsThe
   ASSERT_TRUE(click_at(panel_stage::centre_of(play)));
   ASSERT_TRUE(qt_eventually([&] { return core.GetPlayState() == 1; }));
   EXPECT_EQ(CMediaInfoData::instance().path, clip("c.mp4"));
+
+  // Nothing to take: the user is asked for files; cancelled, nothing plays.
+  ASSERT_TRUE(click_at(panel_stage::centre_of(stop)));
+  ASSERT_TRUE(qt_eventually([&] { return core.GetPlayState() == 0; }));
+  CMediaInfoData::instance().path.clear();
+  stage.list()->ClearList();
+  QString asked;
+  velor_test::when_ready([] { return velor_test::exposed_top_level<QFileDialog>() != nullptr; },
+                         [&] {
+                           QFileDialog* dialog = velor_test::exposed_top_level<QFileDialog>();
+                           asked = dialog->windowTitle();
+                           dialog->reject();
+                         });
+  const uint32_t serial = core.PlaySerial();
+  ASSERT_TRUE(click_at(panel_stage::centre_of(play)));
+  ASSERT_TRUE(qt_eventually([&] { return !asked.isEmpty(); }));
+  EXPECT_EQ(asked, "打开视频文件");
+  EXPECT_EQ(core.PlaySerial(), serial);
+  EXPECT_EQ(core.GetPlayState(), 0);
+  EXPECT_EQ(stage.list()->GetCount(), 0);
 }
 
 }  // namespace

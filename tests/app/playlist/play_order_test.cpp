@@ -191,4 +191,35 @@ TEST(PlayOrderTest, AListOfMissingFilesIsTriedOncePerRow) {
   }
 }
 
+// The play button while nothing plays: the held path again, else the play
+// mode's row, else the first row, else the user's choice (nothing).
+TEST(PlayOrderTest, TheStoppedPlayButtonStartsTheHeldPathOrARowOrAsks) {
+  const auto first_failed = [](int row) { return row == 0; };
+  struct {
+    const char* name;
+    bool holds_path;
+    next_item_facts facts;  // mode, rows, current row (-1: no path), ...
+    next_item expected;
+    size_t draws_used;
+  } cases[] = {
+      {"a held path plays again, whatever the mode", true, {3, 3, 1, false, false, {}}, again, 0},
+      {"also a held path in no row", true, {0, 3, -1, false, false, {}}, again, 0},
+      {"also a held path that failed", true, {1, 3, 2, true, true, {}}, again, 0},
+      {"also with an empty list", true, {0, 0, -1, false, false, {}}, again, 0},
+      {"order gives no row after none: the first", false, {0, 3, -1, false, false, {}}, row(0), 0},
+      {"loop starts at its first good row", false, {1, 3, -1, false, false, first_failed}, row(1), 0},
+      {"random draws a row", false, {2, 4, -1, false, false, {}}, row(2), 1},
+      {"single gives none: the first", false, {3, 3, -1, false, false, {}}, row(0), 0},
+      {"single loop has no path to repeat: the first", false, {4, 3, -1, false, false, {}}, row(0), 0},
+      {"an unknown mode: the first", false, {9, 3, -1, false, false, {}}, row(0), 0},
+      {"an empty list: the user chooses", false, {1, 0, -1, false, false, {}}, none, 0},
+      {"an empty list in random play", false, {2, 0, -1, false, false, {}}, none, 0},
+  };
+  for (const auto& c : cases) {
+    draws numbers{{6}};
+    EXPECT_EQ(choose_stopped_play(c.holds_path, c.facts, std::ref(numbers)), c.expected) << c.name;
+    EXPECT_EQ(numbers.used, c.draws_used) << c.name;
+  }
+}
+
 }  // namespace

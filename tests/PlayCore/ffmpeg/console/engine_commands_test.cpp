@@ -212,9 +212,6 @@ TEST_F(EngineCommands, QuitClosesTheVideoWindow) {
 }
 
 TEST_F(EngineCommands, RepliesOfLoadStopDumpAndModes) {
-  zorvi::config& cfg = *zorvi::config::instance();
-  const bool switched = cfg.resolution_switched, rapid = cfg.rapid_mode;
-  cfg.resolution_switched = cfg.rapid_mode = false;
   reply r = run({"stop"});
   EXPECT_EQ(0, r.code);
   EXPECT_EQ("stop succeeded", r.text);
@@ -230,12 +227,10 @@ TEST_F(EngineCommands, RepliesOfLoadStopDumpAndModes) {
   r = run({"vswitch_resolution", "hd2"});
   EXPECT_EQ(0, r.code);
   EXPECT_EQ("vswitch_resolution returns -11", r.text);  // no source yet
-  EXPECT_TRUE(cfg.resolution_switched);
+  EXPECT_TRUE(ctx->downloads().resolution_switched);
 
   EXPECT_EQ(0, run({"rapid_mode"}).code);
-  EXPECT_TRUE(cfg.rapid_mode);
-  cfg.resolution_switched = switched;
-  cfg.rapid_mode = rapid;
+  EXPECT_TRUE(ctx->downloads().rapid_mode);
 
   r = run({"loadfile", "/no/such/file.mp4", "0"});
   EXPECT_EQ(0, r.code);

@@ -217,7 +217,6 @@ TEST_F(VlSource, ALocationsOptionsHoldForItsOwnPlayOnly) {
   const std::string options = "vlseg://XMTIz?ss=12.5&use_cache_proxy=1&client=pt&render_mode=3";
   auto expect_settings_as_before = [&] {
     EXPECT_EQ(cfg.ss, ss);
-    EXPECT_FALSE(cfg.rapid_mode);
     EXPECT_EQ(cfg.client_pt, 0);
     EXPECT_EQ(cfg.render_mode, render_mode);
   };
@@ -232,13 +231,14 @@ TEST_F(VlSource, ALocationsOptionsHoldForItsOwnPlayOnly) {
     ASSERT_EQ(play->open_reader(10000), 0);
     EXPECT_DOUBLE_EQ(play->user.start_position, 12.5);
     EXPECT_EQ(cfg.ss, ss);
-    EXPECT_TRUE(cfg.rapid_mode);
+    EXPECT_TRUE(play->downloads().rapid_mode);
     EXPECT_EQ(cfg.client_pt, 1);
     EXPECT_EQ(cfg.render_mode, 3);
     stop_ticking();
     if (replaced) {
       ASSERT_EQ(play->open("/no/such/clip.mp4", 0), 0);
       EXPECT_DOUBLE_EQ(play->user.start_position, -1.0);
+      EXPECT_FALSE(play->downloads().rapid_mode);
     } else {
       play.reset();
     }

@@ -4,7 +4,6 @@
 #include "tests/PlayCore/ffmpeg/online/support/fake_online_source.h"
 #include "tests/PlayCore/ffmpeg/online/support/source_driver.h"
 
-#include "PlayCore/ffmpeg/core/config.h"
 #include "PlayCore/ffmpeg/play/play_context.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fake_service.h"
@@ -35,7 +34,6 @@ class OnlineDownload : public ::testing::Test {
       src->close(request, 0);
       src.reset();
     }
-    zorvi::config::instance()->rapid_mode = false;
   }
 
   // Segments with these bodies; each served whole or by range unless a
@@ -170,8 +168,9 @@ TEST_F(OnlineDownload, ASeekIntoBytesNotFetchedYetRestartsTheDownloadThere) {
 }
 
 TEST_F(OnlineDownload, SegmentsReadOutOfOrderArriveWhole) {
-  zorvi::config::instance()->rapid_mode = true;  // small stream: every segment is kept
+  ctx.downloads().rapid_mode = true;  // small stream: every segment is kept
   make_source({pattern(60000, 11), pattern(80000, 12), pattern(70000, 13)});
+  src->set_host(&ctx);
   start_ticking();
   open();
   EXPECT_EQ(read_segment(2), bodies[2]);

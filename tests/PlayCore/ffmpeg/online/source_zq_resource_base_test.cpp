@@ -4,9 +4,10 @@
 #include "tests/PlayCore/ffmpeg/online/support/fake_online_source.h"
 #include "tests/PlayCore/ffmpeg/online/support/hosting_play.h"
 
-#include "PlayCore/ffmpeg/core/config.h"
+#include "PlayCore/ffmpeg/console/engine_commands.h"
 #include "PlayCore/ffmpeg/net/accelerator_link.h"
 #include "PlayCore/ffmpeg/net/io_thread_call.h"
+#include "PlayCore/ffmpeg/online/download_policy.h"
 #include "PlayCore/ffmpeg/play/play_context.h"
 #include "tests/support/eventually.h"
 #include "tests/support/scoped_env.h"
@@ -37,11 +38,6 @@ uint32_t fake_tick() { return fake_now; }
 
 class OnlineSourceBase : public ::testing::Test {
  protected:
-  void TearDown() override {
-    zorvi::config::instance()->rapid_mode = false;
-    zorvi::config::instance()->resolution_switched = false;
-  }
-
   // A source of segments of these sizes; bodies are never fetched.
   std::shared_ptr<fake_online_source> make(const std::vector<int64_t>& sizes) {
     auto src = std::make_shared<fake_online_source>(sizes);
@@ -229,7 +225,9 @@ TEST_F(OnlineSourceBase, SchedulerAsksOnceForTheMissingRunUntilItIsTaken) {
 }
 
 TEST_F(OnlineSourceBase, WindowOfModeZeroWaitsForTheReader) {
+  zorvi::play_context play;
   auto src = opened({10, 10, 10, 10});
+  src->set_host(&play);
   src->writer_segment_ = 2;
   EXPECT_EQ(src->timer(500), -1);
   EXPECT_EQ(src->download_calls, 0);
@@ -238,16 +236,56 @@ TEST_F(OnlineSourceBase, WindowOfModeZeroWaitsForTheReader) {
   EXPECT_EQ(src->download_calls, 1);
   EXPECT_EQ(src->cached_segments_copy(), (std::deque<int>{2}));
   // A resolution switch empties the window once.
-  zorvi::config::instance()->resolution_switched = true;
+  play.downloads().resolution_switched = true;
   EXPECT_EQ(src->timer(500), -1);
   EXPECT_TRUE(src->cached_segments_copy().empty());
-  EXPECT_FALSE(zorvi::config::instance()->resolution_switched);
+  EXPECT_FALSE(play.downloads().resolution_switched);
+  src->set_host(nullptr);
+}
+
+// The console's "rapid_mode" and "vswitch_resolution" ask the play they
+// reach; its sources' scheduler takes them from there, and a later play
+// starts without them.
+TEST_F(OnlineSourceBase, ConsoleRequestsReachTheSchedulerThroughTheirPlayOnly) {
+  auto command = [](const std::shared_ptr<zorvi::play_context>& play, std::vector<std::string> tokens) {
+    std::ostringstream out;
+    EXPECT_EQ(zorvi::handle_engine_command(play, tokens, out), 0) << tokens[0];
+  };
+  auto first = std::make_shared<zorvi::play_context>();
+  auto src = opened({10, 10, 10});
+  src->set_host(first.get());
+  EXPECT_EQ(src->timer(500), 0);
+  EXPECT_EQ(src->rapid_state(), zorvi::rapid_off);
+  ASSERT_EQ(src->cached_segments_copy(), (std::deque<int>{0}));
+
+  command(first, {"rapid_mode"});
+  command(first, {"vswitch_resolution", "hd2"});
+  EXPECT_EQ(src->timer(500), -1);                     // the window starts over and nothing is fetched
+  EXPECT_EQ(src->rapid_state(), zorvi::rapid_whole);  // a small stream: every segment is kept
+  EXPECT_TRUE(src->cached_segments_copy().empty());
+  src->timer(500);  // the switch was taken once
+  EXPECT_EQ(src->cached_segments_copy(), (std::deque<int>{0}));
+  // A switch that the play's sources never took, at the play's end.
+  command(first, {"vswitch_resolution", "mp4"});
+  src->set_host(nullptr);
+  first.reset();
+
+  auto later = std::make_shared<zorvi::play_context>();
+  auto next = opened({10, 10, 10});
+  next->set_host(later.get());
+  EXPECT_EQ(next->timer(500), 0);
+  EXPECT_EQ(next->download_calls, 1);
+  EXPECT_EQ(next->rapid_state(), zorvi::rapid_off);
+  EXPECT_EQ(next->cached_segments_copy(), (std::deque<int>{0}));
+  next->set_host(nullptr);
 }
 
 TEST_F(OnlineSourceBase, RapidModeWithoutTheAcceleratorCleansOnlyWhenAReadAsks) {
   velor_test::Scoped_Env shm("VELOR_ACCELERATOR_SHM", "/velor-online-test-" + std::to_string(getpid()));
-  zorvi::config::instance()->rapid_mode = true;
+  zorvi::play_context play;
+  play.downloads().rapid_mode = true;
   auto src = opened(std::vector<int64_t>(12, 40 << 20));  // 480 MiB: rapid state 1
+  src->set_host(&play);
   src->byte_rate_ = 4 << 20;  // the largest window ahead: the writer's segment is within it
   {
     std::lock_guard<std::recursive_mutex> g(src->lock);
@@ -266,6 +304,7 @@ TEST_F(OnlineSourceBase, RapidModeWithoutTheAcceleratorCleansOnlyWhenAReadAsks) 
   src->timer(500);  // the read asked: the last one behind the reader goes, the writer's comes in
   EXPECT_EQ(src->cached_segments_copy(), (std::deque<int>{0, 1, 2, 3, 4, 5, 7, 8}));
   EXPECT_EQ(src->download_calls, 1);
+  src->set_host(nullptr);
   shm_unlink(zorvi::accelerator_shm_name().c_str());
 }
 
