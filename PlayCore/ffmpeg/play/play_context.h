@@ -299,8 +299,8 @@ class play_context : public std::enable_shared_from_this<play_context>, public s
 
   // Requests of the user's threads, read by the play threads; each one wakes
   // the thread it concerns (wake_demuxer, notify_change). Set up from the
-  // settings at construction; open() (a new location) resets start_position
-  // and reopen_request.
+  // settings at construction; open() (a new location) sets start_position
+  // from them again and asks for the reopen.
   struct user_requests {
     std::atomic<int> abort_request{0};       // also the demux thread (its end), reset by the demuxer's open
     std::atomic<int> stop_request{0};        // reset by start()
@@ -350,8 +350,9 @@ class play_context : public std::enable_shared_from_this<play_context>, public s
     int seek_abs = seek_relative;
   } pending_seek GUARDED_BY(lock);
 
-  // The demux thread: what its opens and reads found. The render threads, the
-  // timer and dump read the atomics; each open sets them for its location.
+  // The demux thread: what its opens, reads and seeks found. The render
+  // threads, the timer and dump read the atomics; an open sets what it finds
+  // for its location.
   struct demux_thread_state {
     qel::utils::Thread_Role role{"demux thread"};
     std::atomic<int64_t> last_seek_pos{0};
@@ -471,7 +472,8 @@ class play_context : public std::enable_shared_from_this<play_context>, public s
     int audio_diff_avg_count GUARDED_BY(role) = 0;
     payload_ptr audio_frame GUARDED_BY(role);
     std::atomic<int64_t> next_audio_pts{AV_NOPTS_VALUE};  // reset by the audio decoder's open and flush
-    std::atomic<double> audio_position{0.0};              // under pause_lock_ with the run number (take_heard_position)
+    // Under pause_lock_ with the run number (take_heard_position).
+    std::atomic<double> audio_position{0.0};
     std::atomic<int> ao_index{-1};
     // The serial whose sound the output audibly plays (serial_start), read by
     // the video render thread.
@@ -506,7 +508,9 @@ class play_context : public std::enable_shared_from_this<play_context>, public s
     int client_height = 0;
   } host;
 
-  // What the host reads of how the play ended: set once by any play thread.
+  // What the host reads of how the play ended, set by the play threads (the
+  // error code by any thread, the first one only; the end by the first that
+  // notes it; `played_something` by the render threads).
   struct outcome_for_host {
     std::atomic<int> error_code{0};             // the first code set stays (set_error_code_once)
     std::atomic<bool> end_noted{false};         // end_of_media acted

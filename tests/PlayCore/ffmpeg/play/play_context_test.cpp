@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -232,6 +233,44 @@ TEST(PlayContext, APauseHoldsThePositionAgainstAPassTakenBeforeIt) {
   EXPECT_FALSE(ctx.take_shown_position(1.04, paused_run));  // a pause and resume came between
   EXPECT_TRUE(ctx.take_shown_position(1.04, ctx.run_number()));
   EXPECT_DOUBLE_EQ(ctx.get_position(), 1.04);
+}
+
+// The pictures' timer changes on two threads: the video render thread starts
+// and moves it, a resume moves it on by the pause. Each change takes effect
+// whole, also when both come at once.
+TEST(PlayContext, ThePicturesTimerKeepsEveryChangeOfBothThreads) {
+  play_context::frame_timer_value timer;
+  timer.move_on(5.0);  // a resume before the first picture: nothing to move
+  EXPECT_FALSE(timer.started());
+  timer.restart(10.0);
+  const struct {
+    double delay, now;
+    double expected;
+  } steps[] = {
+      {0.04, 10.01, 10.04},  // on time: by the picture's delay
+      {0.04, 10.10, 10.08},  // late within the limit: still by the delay
+      {0.04, 10.50, 10.50},  // more than max_late behind: to now
+      {0.0, 11.00, 10.50},   // no delay (a step): it stays
+  };
+  for (const auto& s : steps) {
+    timer.advance(s.delay, s.now, 0.1);
+    EXPECT_DOUBLE_EQ(timer.get(), s.expected) << s.now;
+  }
+  timer.move_on(2.0);
+  EXPECT_DOUBLE_EQ(timer.get(), 12.5);
+
+  timer.restart(1.0);
+  const int changes = 200000;
+  std::atomic<bool> go{false};
+  std::thread render([&] {
+    while (!go) {
+    }
+    for (int i = 0; i < changes; ++i) timer.advance(0.5, 0.0, 1e9);
+  });
+  go = true;
+  for (int i = 0; i < changes; ++i) timer.move_on(0.25);
+  render.join();
+  EXPECT_DOUBLE_EQ(timer.get(), 1.0 + changes * 0.75);
 }
 
 // The sound's clock is set only when sound is written: across a pause it
