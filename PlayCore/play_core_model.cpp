@@ -22,8 +22,8 @@ static_assert(play_error_cannot_open == zorvi::compose_open_error(2002) &&
                   play_error_not_media == zorvi::compose_open_error(2902) &&
                   play_error_sound_output == zorvi::compose_audio_error(0),
               "the bridge names the engine's open and sound-output failures as they are");
-static_assert(kSeekRelative == zorvi::seek_relative && kSeekToPercent == zorvi::seek_to_percent &&
-                  kSeekToPosition == zorvi::seek_to_position,
+static_assert(int{kSeekRelative} == int{zorvi::seek_relative} && int{kSeekToPercent} == int{zorvi::seek_to_percent} &&
+                  int{kSeekToPosition} == int{zorvi::seek_to_position},
               "the bridge hands the seek kind to the engine as it is");
 
 #include "platform/debug/debug_output.h"

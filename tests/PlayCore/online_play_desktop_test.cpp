@@ -319,7 +319,9 @@ TEST_F(OnlinePlay, AStreamTypeSwitchPlaysOnInTheOtherTypeFromWhereThePlayWas) {
   EXPECT_GE(last_position(lines), 5.0);
   for (size_t i = seen; i < lines.size(); ++i) {
     const double p = status_position(lines[i]);
-    if (p >= 0) EXPECT_GE(p, switched_at - 1.0) << "the play went back to " << p;  // the key frame before it
+    if (p >= 0) {
+      EXPECT_GE(p, switched_at - 1.0) << "the play went back to " << p;  // the key frame before it
+    }
   }
   const std::string log = run.errors();
   EXPECT_EQ(count_of(log, "ID_DURATION: 6.0 seconds."), 1u);

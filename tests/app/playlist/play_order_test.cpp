@@ -25,30 +25,30 @@ TEST(PlayOrderTest, NextItemByModeAndPosition) {
     next_item expected;
   } cases[] = {
       // mode, rows, current row, current failed, every row failed
-      {"order: the next row", {0, 3, 0, false, false}, row(1)},
-      {"order: the last row ends play", {0, 3, 2, false, false}, none},
-      {"order: a path in no row ends play", {0, 3, -1, false, false}, none},
-      {"order: empty list", {0, 0, -1, false, false}, none},
-      {"loop: the next row", {1, 3, 1, false, false}, row(2)},
-      {"loop: after the last comes the first", {1, 3, 2, false, false}, row(0)},
-      {"loop: a path in no row starts at the first", {1, 3, -1, false, false}, row(0)},
-      {"loop: one row plays again", {1, 1, 0, false, false}, row(0)},
-      {"loop: empty list", {1, 0, -1, false, false}, none},
-      {"random: empty list", {2, 0, -1, false, false}, none},
-      {"single: never a next", {3, 3, 0, false, false}, none},
-      {"single loop: the current path again", {4, 3, 1, false, false}, again},
-      {"single loop: also when it is in no row", {4, 0, -1, false, false}, again},
-      {"unknown mode", {5, 3, 0, false, false}, none},
-      {"negative mode", {-1, 3, 0, false, false}, none},
+      {"order: the next row", {0, 3, 0, false, false, {}}, row(1)},
+      {"order: the last row ends play", {0, 3, 2, false, false, {}}, none},
+      {"order: a path in no row ends play", {0, 3, -1, false, false, {}}, none},
+      {"order: empty list", {0, 0, -1, false, false, {}}, none},
+      {"loop: the next row", {1, 3, 1, false, false, {}}, row(2)},
+      {"loop: after the last comes the first", {1, 3, 2, false, false, {}}, row(0)},
+      {"loop: a path in no row starts at the first", {1, 3, -1, false, false, {}}, row(0)},
+      {"loop: one row plays again", {1, 1, 0, false, false, {}}, row(0)},
+      {"loop: empty list", {1, 0, -1, false, false, {}}, none},
+      {"random: empty list", {2, 0, -1, false, false, {}}, none},
+      {"single: never a next", {3, 3, 0, false, false, {}}, none},
+      {"single loop: the current path again", {4, 3, 1, false, false, {}}, again},
+      {"single loop: also when it is in no row", {4, 0, -1, false, false, {}}, again},
+      {"unknown mode", {5, 3, 0, false, false, {}}, none},
+      {"negative mode", {-1, 3, 0, false, false, {}}, none},
       // A failed play moves on, but never replays what just failed and stops
       // once every row has failed.
-      {"single loop: a failed path is not retried", {4, 3, 1, true, false}, none},
-      {"order: after a failure the next row", {0, 3, 0, true, false}, row(1)},
-      {"loop: after a failure the next row", {1, 3, 2, true, false}, row(0)},
-      {"loop: every row failed", {1, 3, 2, true, true}, none},
-      {"loop: the only row failed", {1, 1, 0, true, true}, none},
-      {"random: every row failed", {2, 3, 1, true, true}, none},
-      {"order: every row failed", {0, 3, 0, true, true}, none},
+      {"single loop: a failed path is not retried", {4, 3, 1, true, false, {}}, none},
+      {"order: after a failure the next row", {0, 3, 0, true, false, {}}, row(1)},
+      {"loop: after a failure the next row", {1, 3, 2, true, false, {}}, row(0)},
+      {"loop: every row failed", {1, 3, 2, true, true, {}}, none},
+      {"loop: the only row failed", {1, 1, 0, true, true, {}}, none},
+      {"random: every row failed", {2, 3, 1, true, true, {}}, none},
+      {"order: every row failed", {0, 3, 0, true, true, {}}, none},
   };
   for (const auto& c : cases) {
     draws numbers{{7}};
@@ -64,12 +64,12 @@ TEST(PlayOrderTest, RandomModeAvoidsTheCurrentRowForTenDraws) {
     next_item expected;
     size_t draws_used;
   } cases[] = {
-      {"first draw differs", {2, 5, 1, false, false}, {8}, row(3), 1},
-      {"draws that hit the current row are redrawn", {2, 5, 1, false, false}, {6, 11, 4}, row(4), 3},
-      {"ten hits fall back to the first row", {2, 5, 3, false, false}, {3}, row(0), 10},
-      {"one playing row is chosen again", {2, 1, 0, false, false}, {12345}, row(0), 10},
-      {"a path in no row takes any row", {2, 4, -1, false, false}, {6}, row(2), 1},
-      {"a failed first row is not the fallback", {2, 3, 0, true, false}, {3}, row(1), 10},
+      {"first draw differs", {2, 5, 1, false, false, {}}, {8}, row(3), 1},
+      {"draws that hit the current row are redrawn", {2, 5, 1, false, false, {}}, {6, 11, 4}, row(4), 3},
+      {"ten hits fall back to the first row", {2, 5, 3, false, false, {}}, {3}, row(0), 10},
+      {"one playing row is chosen again", {2, 1, 0, false, false, {}}, {12345}, row(0), 10},
+      {"a path in no row takes any row", {2, 4, -1, false, false, {}}, {6}, row(2), 1},
+      {"a failed first row is not the fallback", {2, 3, 0, true, false, {}}, {3}, row(1), 10},
   };
   for (const auto& c : cases) {
     draws numbers{c.numbers};

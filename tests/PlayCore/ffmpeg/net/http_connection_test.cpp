@@ -323,7 +323,9 @@ TEST_F(HttpConnection, OneConnectTimeOutCoversEveryAddress) {
       boost::asio::post(io, [&] { conn->resolved(c.addresses, name); });
       run();
       EXPECT_EQ(who.events.back(), expected_event);
-      if (expected_attempts >= 0) EXPECT_EQ(conn->connect_attempts(), expected_attempts);
+      if (expected_attempts >= 0) {
+        EXPECT_EQ(conn->connect_attempts(), expected_attempts);
+      }
       // Not one per address.
       const auto took = std::chrono::steady_clock::now() - began;
       EXPECT_LT(took, std::chrono::seconds(c.timeout_s + 2));

@@ -300,7 +300,9 @@ TEST_F(VlSource, DownloadsStayWithinAWindowAheadOfTheReader) {
     ASSERT_EQ(range.rfind("bytes=" + std::to_string(next) + "-", 0), 0u) << range;
     const std::string end = range.substr(range.find('-') + 1);
     const int64_t last = end.empty() ? 24 * MiB - 1 : std::stoll(end);
-    if (!end.empty() && last < 24 * MiB - 1) EXPECT_GE(last - next + 1, 4 * MiB) << range;
+    if (!end.empty() && last < 24 * MiB - 1) {
+      EXPECT_GE(last - next + 1, 4 * MiB) << range;
+    }
     next = last + 1;
   }
   EXPECT_EQ(next, 24 * MiB);
