@@ -234,9 +234,9 @@ bool CVLPlayCoreModel::SetUpPlay(play_job& job, std::shared_ptr<zorvi::play_cont
     post_finished(job, play_error_video_window);
     return false;
   }
-  if (job.video_host) ctx->host_window = job.video_host;
+  if (job.video_host) ctx->host.host_window = job.video_host;
   // The main window takes the status texts also when there is no host.
-  ctx->main_window = job.main_window;
+  ctx->host.main_window = job.main_window;
   if (cfg.preload != 0 && !ctx->user_paused()) {
     ctx->toggle_pause();
     if (cfg.preload == 2) ctx->set_demux_hold(1);
@@ -272,8 +272,8 @@ void CVLPlayCoreModel::PlayVideoInThread(play_job& job) {
   // A stop that came before the window closed: the window goes with the play,
   // before the next play may start (its window class is the process's own:
   // the next play cannot register it while this window lives).
-  if (const platform::window_id w = ctx->video_window) {
-    ctx->window_closed = 1;
+  if (const platform::window_id w = ctx->host.video_window) {
+    ctx->host.window_closed = 1;
     platform::destroy_window(w);
   }
   // From here on only this play's own context.
@@ -281,7 +281,7 @@ void CVLPlayCoreModel::PlayVideoInThread(play_job& job) {
   // A play that reached its end is reported at once: the rest of its sound
   // plays out during the stop while the next play sets up, and that play's
   // first sound follows it. Its end code is set by then.
-  const bool reached_end = ctx->end_noted;
+  const bool reached_end = ctx->for_host.end_noted;
   if (reached_end) post_finished(job, ctx->error());
   ctx->stop();
   if (!reached_end) post_finished(job, ctx->error());
@@ -304,10 +304,10 @@ int CVLPlayCoreModel::Stop() {
     // window's close message ends it.
     {
       std::lock_guard<std::mutex> guard(job->mutex);
-      if (job->has_queue && (!ctx || !ctx->video_window))
+      if (job->has_queue && (!ctx || !ctx->host.video_window))
         platform::post_thread_message(job->thread_id, platform::wm::quit, 0, 0);
     }
-    if (const platform::window_id w = ctx ? platform::window_id(ctx->video_window) : 0) {
+    if (const platform::window_id w = ctx ? platform::window_id(ctx->host.video_window) : 0) {
       platform::post_message(w, zorvi::WM_PLAY_VIDEO_CLOSE, 0, 0);
       platform::post_message(w, platform::wm::close, 0, 0);
     }
@@ -377,7 +377,7 @@ void CVLPlayCoreModel::ResizeVideoWindow() {
   std::shared_ptr<zorvi::play_context> ctx = current_context();
   if (!ctx || !video_host_) return;
   platform::window_rect rc;
-  const platform::window_id w = ctx->video_window;
+  const platform::window_id w = ctx->host.video_window;
   if (w && platform::get_client_rect(video_host_, rc)) platform::move_window(w, 0, 0, rc.width(), rc.height());
 }
 

@@ -28,7 +28,7 @@ using command_fn = bool (*)(play_context&, command_variant, std::vector<std::str
 
 // The window step of "pause_hide": the engine window follows the pause state.
 void follow_pause_with_window(play_context& ctx) {
-  const uint64_t window = ctx.video_window;
+  const uint64_t window = ctx.host.video_window;
   if (window && platform::is_window(window)) platform::show_window(window, !ctx.user_paused());
 }
 
@@ -37,7 +37,7 @@ void toggle_pause(play_context& ctx, std::ostringstream& out) {
   if (!ctx.user_paused()) return;
   ENGINE_LOG(log_debug | log_debug_channel, "%s", "paused");
   out << "ID_PAUSED";
-  const uint64_t ui = ctx.main_window;
+  const uint64_t ui = ctx.host.main_window;
   if (ui) platform::post_message(ui, WM_PLAY_PAUSED, 0, 0);
 }
 
@@ -74,7 +74,7 @@ bool quit_command(play_context& ctx, command_variant, std::vector<std::string>&,
   ctx.notify_exit("recv quit command", 0);
   // An advertisement that played to its end keeps its window open (the
   // notice above leaves it); a quit ends the play all the same.
-  if (ctx.ad_mode && ctx.error() == 0) ctx.post_close(0);
+  if (ctx.host.ad_mode && ctx.error() == 0) ctx.post_close(0);
   out << "Goodbye";
   return true;
 }

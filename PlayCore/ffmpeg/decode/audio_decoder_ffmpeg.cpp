@@ -46,7 +46,7 @@ int audio_decoder_ffmpeg::open(int stream) {
 
 void audio_decoder_ffmpeg::reset_next_pts() {
   play_context* ctx = play_context_;
-  ctx->next_audio_pts = AV_NOPTS_VALUE;
+  ctx->audio_render.next_audio_pts = AV_NOPTS_VALUE;
   format_context_ptr ic = ctx->format_context(slot_audio_decoder);
   if (!ic || !ic->iformat || stream_index_ < 0 || stream_index_ >= static_cast<int>(ic->nb_streams)) return;
   // Formats that cannot seek precisely restart at the stream's start (5.1:
@@ -55,7 +55,7 @@ void audio_decoder_ffmpeg::reset_next_pts() {
   AVStream* st = ic->streams[stream_index_];
   if ((ic->iformat->flags & imprecise) && !ic->iformat->read_seek && st->start_time != AV_NOPTS_VALUE) {
     const int rate = codec_.context() ? codec_.context()->sample_rate : 0;
-    if (rate > 0) ctx->next_audio_pts = av_rescale_q(st->start_time, st->time_base, AVRational{1, rate});
+    if (rate > 0) ctx->audio_render.next_audio_pts = av_rescale_q(st->start_time, st->time_base, AVRational{1, rate});
   }
 }
 
@@ -89,7 +89,7 @@ int audio_decoder_ffmpeg::decode(payload* p) {
     out->serial = p->serial;
     ctx->audio_frames.push(std::move(out), 0);
   });
-  if (drain) ctx->audio_finished_serial = p->serial;
+  if (drain) ctx->audio_decode.audio_finished_serial = p->serial;
   if (ret < 0) ENGINE_LOG(log_debug, "audio decoder: packet dropped ret %d (%s)", ret, engine_error_text(ret).c_str());
   return 0;
 }

@@ -44,7 +44,7 @@ int video_decoder_ffmpeg::open(int stream) {
   int ret = codec_.open(ctx, stream, ctx->settings().video_codec_name, true, ctx->video_frames);
   if (ret < 0) return ret;
   stream_index_ = stream;
-  ctx->queue_attachments_req = 1;
+  ctx->demux.queue_attachments_req = 1;
   return 0;
 }
 
@@ -70,15 +70,15 @@ int video_decoder_ffmpeg::decode_packet(payload* p) {
   AVPacket* pkt = static_cast<av_packet*>(p)->pkt;
   if (pkt->stream_index == -1) return 0;
 
-  ctx->r_frame_rate_num = st->r_frame_rate.num;
-  ctx->r_frame_rate_den = st->r_frame_rate.den;
+  ctx->video_decode.r_frame_rate_num = st->r_frame_rate.num;
+  ctx->video_decode.r_frame_rate_den = st->r_frame_rate.den;
   const AVRational frame_rate = av_guess_frame_rate(ic.get(), st, nullptr);
   const AVRational tb = st->time_base;
   const play_settings& cfg = ctx->settings();
   const bool drain = !pkt->data && pkt->size == 0;
   // The sound of the serial waits longer for a picture that is on its way
   // (a loaded machine may take over half a second for the first one).
-  if (ctx->video_coming_serial != p->serial) ctx->video_coming_serial = p->serial;
+  if (ctx->video_decode.video_coming_serial != p->serial) ctx->video_decode.video_coming_serial = p->serial;
 
   int pictures = 0;
   int ret = codec_.decode_packet(drain ? nullptr : pkt, frame_, [&](AVFrame* f) {
@@ -89,11 +89,12 @@ int video_decoder_ffmpeg::decode_packet(payload* p) {
 
     const bool may_drop = cfg.framedrop > 0 || (cfg.framedrop && ctx->get_master_sync_type() != sync_video_master);
     if (may_drop && pts != AV_NOPTS_VALUE) {
+      ASSERT_OWNER_THREAD(ctx->video_decode.role);
       const double diff = dpts - ctx->get_master_clock();
-      if (drop_early(diff, cfg.nosync_threshold, ctx->frame_last_filter_delay,
+      if (drop_early(diff, cfg.nosync_threshold, ctx->video_decode.frame_last_filter_delay,
                      p->serial == ctx->video_clock_.serial(), ctx->video_packets.size() > 0)) {
         ++stat_vars::instance()->counter_b;
-        ++ctx->early_drops;
+        ++ctx->video_decode.early_drops;
         return;
       }
     }
@@ -114,7 +115,7 @@ int video_decoder_ffmpeg::decode_packet(payload* p) {
     ++pictures;
     ctx->video_frames.push(std::move(out), 0);
   });
-  if (drain) ctx->video_finished_serial = p->serial;
+  if (drain) ctx->video_decode.video_finished_serial = p->serial;
   faulty_dts_ = c->pts_correction_num_faulty_dts;
   faulty_pts_ = c->pts_correction_num_faulty_pts;
   if (ret < 0) return ret;

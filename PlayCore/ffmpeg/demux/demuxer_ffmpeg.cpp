@@ -123,7 +123,7 @@ AVFormatContext* demuxer_ffmpeg::make_input(const char* buf_error, const char* c
   ic->flags |= AVFMT_FLAG_CUSTOM_IO;
   // FFmpeg's own waits and retries give up once the play is being stopped.
   ic->interrupt_callback.callback = [](void* opaque) -> int {
-    return static_cast<play_context*>(opaque)->stop_request.load();
+    return static_cast<play_context*>(opaque)->user.stop_request.load();
   };
   ic->interrupt_callback.opaque = play_context_;
   return ic;
@@ -144,7 +144,7 @@ bool demuxer_ffmpeg::wait_source_ready() {
   play_context* ctx = play_context_;
   for (;;) {
     // A new location reopens the demuxer instead.
-    if (ctx->stop_request || ctx->abort_request || ctx->reopen_request) return false;
+    if (ctx->user.stop_request || ctx->user.abort_request || ctx->user.reopen_request) return false;
     std::shared_ptr<source> src = ctx->current_source();
     if (!src) return false;
     if (src->is_data_ready(0, 0)) return true;
@@ -186,11 +186,12 @@ void demuxer_ffmpeg::log_segment_event(int segment, int event) {
 
 void demuxer_ffmpeg::apply_format_rules(AVFormatContext* ic) {
   play_context* ctx = play_context_;
+  ASSERT_OWNER_THREAD(ctx->demux.role);  // the demux thread opens
   if (ic->pb) ic->pb->eof_reached = 0;
   const bool discontinuous = ic->iformat && (ic->iformat->flags & AVFMT_TS_DISCONT);
-  if (ctx->seek_by_bytes < 0)
-    ctx->seek_by_bytes = discontinuous && std::string(ic->iformat->name) != "ogg" ? 1 : 0;
-  ctx->max_frame_duration = discontinuous ? 10.0 : 3600.0;
+  if (ctx->demux.seek_by_bytes < 0)
+    ctx->demux.seek_by_bytes = discontinuous && std::string(ic->iformat->name) != "ogg" ? 1 : 0;
+  ctx->demux.max_frame_duration = discontinuous ? 10.0 : 3600.0;
 }
 
 void demuxer_ffmpeg::fail_first_open(const std::shared_ptr<source>& src) {
@@ -214,7 +215,7 @@ int demuxer_ffmpeg::open() {
     ENGINE_LOG(log_info, "container is NULL\n");
     return err_refused;
   }
-  if (!ctx->abort_request) {
+  if (!ctx->user.abort_request) {
     std::shared_ptr<source> reader;
     ctx->get_reader_source(reader);
     ctx->set_current_source(reader);
@@ -239,7 +240,7 @@ int demuxer_ffmpeg::open() {
     fail_first_open(src);
     return err_failed;
   }
-  ctx->abort_request = 0;
+  ctx->user.abort_request = 0;
   ENGINE_LOG(log_debug | log_debug_channel, "%s", "demuxer_ffmpeg::open(): wait source ready ...");
   if (!wait_source_ready()) {
     free_unopened(ic);
@@ -285,7 +286,7 @@ int demuxer_ffmpeg::open() {
   int video_opened = -1;
   if (video >= 0) video_opened = ctx->open_stream(video);
   if (subtitle >= 0) ctx->open_stream(subtitle);
-  if (ctx->show_mode == -1) ctx->show_mode = video_opened == 0 ? 0 : 2;
+  if (ctx->demux.show_mode == -1) ctx->demux.show_mode = video_opened == 0 ? 0 : 2;
   return 0;
 }
 
@@ -307,7 +308,7 @@ int demuxer_ffmpeg::open(int n) {
   AVFormatContext* ic = make_input("demuxer_ffmpeg::reopen failed to alloc io ctx buf\n",
                                    "demuxer_ffmpeg::reopen failed to alloc io ctx\n");
   if (!ic) return fail();
-  ctx->abort_request = 0;
+  ctx->user.abort_request = 0;
   ENGINE_LOG(log_debug | log_debug_channel, "demuxer_ffmpeg::open(%d): wait source ready ...", n);
   if (!wait_source_ready()) {
     free_unopened(ic);
@@ -341,7 +342,7 @@ int demuxer_ffmpeg::read(AVPacket* pkt) {
   while (ret == AVERROR_EOF) {
     // A source aborted for a new location or a switch is not at its
     // segment's end: the demuxer reopens rather than move on.
-    if (ctx->abort_request || ctx->reopen_request || ctx->source_interrupted) return AVERROR_EOF;
+    if (ctx->user.abort_request || ctx->user.reopen_request || ctx->user.source_interrupted) return AVERROR_EOF;
     const int current = src->current_segment();
     if (current >= src->segment_count() - 1) {
       log_segment_event(current, 3008);

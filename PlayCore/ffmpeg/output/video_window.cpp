@@ -48,7 +48,7 @@ intptr_t static_video_wndproc(platform::window_id window, uint32_t msg, uintptr_
   if (msg == wm::nc_create) {
     auto* ctx = reinterpret_cast<play_context*>(lparam);
     if (ctx) {
-      ctx->video_window = window;
+      ctx->host.video_window = window;
       platform::set_window_user_data(window, reinterpret_cast<intptr_t>(ctx));
     }
   }
@@ -69,17 +69,17 @@ void on_key(play_context& ctx, uint32_t vk) {
     return;
   }
   key_seek seek;
-  if (!seek_for_key(vk, ctx.get_master_clock(), ctx.last_seek_pos / 1000000.0, seek)) return;
+  if (!seek_for_key(vk, ctx.get_master_clock(), ctx.demux.last_seek_pos / 1000000.0, seek)) return;
   ctx.stream_seek(static_cast<int64_t>(seek.target * 1000000.0),
                   static_cast<int64_t>(seek.increment * 1000000.0), 0, seek_to_position);
 }
 
 void fit_to_host(play_context& ctx, platform::window_id window) {
   platform::window_rect r;
-  if (!platform::get_client_rect(ctx.host_window, r)) return;
-  if (r.width() == ctx.client_width && r.height() == ctx.client_height) return;
-  ctx.client_width = r.width();
-  ctx.client_height = r.height();
+  if (!platform::get_client_rect(ctx.host.host_window, r)) return;
+  if (r.width() == ctx.host.client_width && r.height() == ctx.host.client_height) return;
+  ctx.host.client_width = r.width();
+  ctx.host.client_height = r.height();
   platform::move_window(window, 0, 0, r.width(), r.height());
 }
 
@@ -103,8 +103,8 @@ bool seek_for_key(uint32_t vk, double master_clock, double last_seek_seconds, ke
 }
 
 int create_video_window(play_context& ctx, int ad_mode) {
-  if (ctx.video_window) return 0;
-  ctx.ad_mode = ad_mode;
+  if (ctx.host.video_window) return 0;
+  ctx.host.ad_mode = ad_mode;
   if (!register_class()) {
     ENGINE_LOG(log_error, "vo: win32: unable to register window class!\n");
     return err_failed;
@@ -113,12 +113,12 @@ int create_video_window(play_context& ctx, int ad_mode) {
   o.class_name = video_window_class;
   o.title = video_window_class;
   o.create_param = &ctx;
-  const uint64_t host = ctx.host_window;
+  const uint64_t host = ctx.host.host_window;
   if (host) {
     platform::window_rect r;
     platform::get_client_rect(host, r);
-    ctx.client_width = r.width();
-    ctx.client_height = r.height();
+    ctx.host.client_width = r.width();
+    ctx.host.client_height = r.height();
     o.parent = host;
     o.width = r.width();
     o.height = r.height();
@@ -127,16 +127,16 @@ int create_video_window(play_context& ctx, int ad_mode) {
   }
   platform::window_id window = platform::create_window(o);
   if (!window) {
-    ctx.video_window = 0;
+    ctx.host.video_window = 0;
     ENGINE_LOG(log_error, "vo: win32: unable to create window!\n");
     return err_failed;
   }
 
   platform::display_mode mode;
   if (platform::get_display_mode(mode)) {
-    ctx.screen_width = mode.width;
-    ctx.screen_height = mode.height;
-    ctx.screen_depth = mode.depth;
+    ctx.host.screen_width = mode.width;
+    ctx.host.screen_height = mode.height;
+    ctx.host.screen_depth = mode.depth;
     ENGINE_LOG(log_debug, "vo: win32: running at %dx%d with depth %d\n", mode.width,
              mode.height, mode.depth);
   } else {
@@ -150,8 +150,8 @@ intptr_t video_wndproc(play_context& ctx, platform::window_id window, uint32_t m
   switch (msg) {
     case wm::destroy:
       platform::post_quit_message(0);
-      if (!ctx.window_closed) ctx.error_code = play_error_window_destroyed;
-      ctx.video_window = 0;
+      if (!ctx.host.window_closed) ctx.for_host.error_code = play_error_window_destroyed;
+      ctx.host.video_window = 0;
       release_saver_of(window);
       break;
     case wm::size:
@@ -169,20 +169,20 @@ intptr_t video_wndproc(play_context& ctx, platform::window_id window, uint32_t m
       if ((wparam & 0xFFF0) == sc_screensave || (wparam & 0xFFF0) == sc_monitorpower) return 0;
       break;
     case wm::timer:
-      if (wparam == video_window_fit_timer && ctx.host_window) fit_to_host(ctx, window);
+      if (wparam == video_window_fit_timer && ctx.host.host_window) fit_to_host(ctx, window);
       return 0;
     case WM_PLAY_VIDEO_LAYOUT:
       platform::show_window(window, true);
-      if (!ctx.host_window) {
+      if (!ctx.host.host_window) {
         platform::bring_window_to_top(window);
         platform::set_focus(window);
       }
       hold_saver_for(window);
       return 0;
     case WM_PLAY_VIDEO_CLOSE:
-      ctx.window_closed = 1;
+      ctx.host.window_closed = 1;
       platform::destroy_window(window);
-      ctx.video_window = 0;
+      ctx.host.video_window = 0;
       platform::unregister_window_class(video_window_class);
       break;
     default:

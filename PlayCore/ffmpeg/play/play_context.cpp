@@ -33,14 +33,14 @@ play_context::play_context() : play_context(settings_from_config()) {}
 play_context::play_context(const play_settings& settings) : settings_(settings) {
   for (auto& table : stream_table_)
     for (auto& index : table) index = -1;
-  mute = settings_.mute;
-  volume = settings_.volume;
-  seek_by_bytes = settings_.seek_by_bytes;
-  show_mode = settings_.show_mode;
-  start_position = settings_.ss;
-  picture_contrast = std::clamp(settings_.contrast, -100, 100);
-  picture_brightness = std::clamp(settings_.brightness, -100, 100);
-  picture_saturation = std::clamp(settings_.saturation, -100, 100);
+  user.mute = settings_.mute;
+  user.volume = settings_.volume;
+  demux.seek_by_bytes = settings_.seek_by_bytes;
+  demux.show_mode = settings_.show_mode;
+  user.start_position = settings_.ss;
+  user.picture_contrast = std::clamp(settings_.contrast, -100, 100);
+  user.picture_brightness = std::clamp(settings_.brightness, -100, 100);
+  user.picture_saturation = std::clamp(settings_.saturation, -100, 100);
   creator_thread = std::this_thread::get_id();
   // A decoder that takes its queue down to the demux thread's mark wakes it.
   for (payload_queue* q : {&video_packets, &audio_packets, &subtitle_packets})
@@ -48,7 +48,7 @@ play_context::play_context(const play_settings& settings) : settings_(settings) 
   audio_clock_.init(audio_packets.serial_ptr());
   video_clock_.init(video_packets.serial_ptr());
   external_clock_.init(nullptr);
-  silence.assign(settings_.audio_buffer_samples > 0 ? settings_.audio_buffer_samples : 0, 0);
+  audio_render.silence.assign(settings_.audio_buffer_samples > 0 ? settings_.audio_buffer_samples : 0, 0);
   mic_.reserve(1);
   mic_.resize(1);
 
@@ -72,16 +72,31 @@ play_context::~play_context() {
   subtitle_decoder_.reset();
   video_out_.reset();
   audio_out_.reset();
-  swr_free(&swr);
-  av_freep(&audio_buf1);
-  audio_buf1_size = 0;
-  audio_frame.reset();
-  last_shown.reset();
+  swr_free(&audio_render.swr);
+  av_freep(&audio_render.audio_buf1);
+  audio_render.audio_buf1_size = 0;
+  audio_render.audio_frame.reset();
+  video_render.last_shown.reset();
   for (payload_queue* q : {&video_packets, &video_frames, &audio_packets, &audio_frames, &subtitle_packets,
                            &subtitle_frames})
     q->flush();
   release_format_contexts();
   release_segment_contexts(-1);
+}
+
+void play_context::frame_timer_value::advance(double delay, double now, double max_late) {
+  double timer = value_.load();
+  double next;
+  do {
+    next = timer + delay;
+    if (delay > 0 && now - next > max_late) next = now;
+  } while (!value_.compare_exchange_weak(timer, next));
+}
+
+void play_context::frame_timer_value::move_on(double paused_for) {
+  double timer = value_.load();
+  while (timer > 0 && !value_.compare_exchange_weak(timer, timer + paused_for)) {
+  }
 }
 
 // ---- stream tables and format-context slots --------------------------------
@@ -110,25 +125,32 @@ int play_context::get_stream_index(int slot, int type) const {
 }
 
 bool play_context::has_working_stream(int type) const {
-  return get_stream_index(slot_demuxer, type) >= 0 && !(failed_decoders & (1 << type));
+  return get_stream_index(slot_demuxer, type) >= 0 && !(failed_decoders_ & (1 << type));
+}
+
+void play_context::set_decoder_failed(int type, bool failed) {
+  if (failed)
+    failed_decoders_ |= 1 << type;
+  else
+    failed_decoders_ &= ~(1 << type);
 }
 
 format_context_ptr play_context::format_context(int slot) const {
   if (slot < 0 || slot >= slot_count) return nullptr;
-  std::lock_guard<std::recursive_mutex> guard(lock);
+  qel::utils::Scoped_Lock guard(lock);
   return slots_[slot];
 }
 
 void play_context::set_format_context(int slot, format_context_ptr ic) {
   if (slot < 0 || slot >= slot_count) return;
-  std::lock_guard<std::recursive_mutex> guard(lock);
+  qel::utils::Scoped_Lock guard(lock);
   slots_[slot] = std::move(ic);
 }
 
 void play_context::release_format_contexts() {
   format_context_ptr gone[slot_count];
   {
-    std::lock_guard<std::recursive_mutex> guard(lock);
+    qel::utils::Scoped_Lock guard(lock);
     for (int i = 0; i < slot_count; ++i) gone[i].swap(slots_[i]);
   }
 }
@@ -150,14 +172,14 @@ int play_context::alloc_format_context(AVFormatContext** out) {
 
 int play_context::set_segment_context(int n, format_context_ptr ic) {
   if (!ic) return err_bad_argument;
-  std::lock_guard<std::recursive_mutex> guard(lock);
+  qel::utils::Scoped_Lock guard(lock);
   if (n < 0 || n >= static_cast<int>(mic_.size())) return err_out_of_range;
   mic_[n] = std::move(ic);
   return 0;
 }
 
 int play_context::use_segment_context(int n) {
-  std::lock_guard<std::recursive_mutex> guard(lock);
+  qel::utils::Scoped_Lock guard(lock);
   if (n < 0 || n >= static_cast<int>(mic_.size())) return err_out_of_range;
   if (!mic_[n]) return err_bad_argument;
   slots_[slot_demuxer] = mic_[n];
@@ -165,14 +187,14 @@ int play_context::use_segment_context(int n) {
 }
 
 format_context_ptr play_context::get_segment_context(int n) const {
-  std::lock_guard<std::recursive_mutex> guard(lock);
+  qel::utils::Scoped_Lock guard(lock);
   if (n < 0 || n >= static_cast<int>(mic_.size())) return nullptr;
   return mic_[n];
 }
 
 void play_context::release_segment_contexts(int n) {
   std::vector<format_context_ptr> gone;
-  std::lock_guard<std::recursive_mutex> guard(lock);
+  qel::utils::Scoped_Lock guard(lock);
   if (n > 0 && n < static_cast<int>(mic_.size())) {
     gone.push_back(std::move(mic_[n]));
     mic_[n].reset();
@@ -184,7 +206,7 @@ void play_context::release_segment_contexts(int n) {
 
 int play_context::set_segment_count(int n) {
   if (n < 1) return err_bad_argument;
-  std::lock_guard<std::recursive_mutex> guard(lock);
+  qel::utils::Scoped_Lock guard(lock);
   mic_.resize(n);
   return 0;
 }
@@ -212,7 +234,7 @@ double play_context::get_master_clock() const {
 }
 
 double play_context::get_position() const {
-  double pos = std::max(last_shown_pts.load(), audio_position.load());
+  double pos = std::max(video_render.last_shown_pts.load(), audio_render.audio_position.load());
   format_context_ptr ic = format_context(slot_demuxer);
   if (ic && ic->start_time != AV_NOPTS_VALUE) pos -= ic->start_time / double(AV_TIME_BASE);
   return pos;
@@ -221,8 +243,8 @@ double play_context::get_position() const {
 void play_context::restart_position(double seconds) {
   format_context_ptr ic = format_context(slot_demuxer);
   if (ic && ic->start_time != AV_NOPTS_VALUE) seconds += ic->start_time / double(AV_TIME_BASE);
-  last_shown_pts = 0.0;
-  audio_position = seconds;
+  video_render.last_shown_pts = 0.0;
+  audio_render.audio_position = seconds;
 }
 
 static payload_queue* packet_queue_for(play_context& ctx, AVMediaType type) {
@@ -265,34 +287,34 @@ bool play_context::post_status_text(const char* text) {
   char* copy = static_cast<char*>(std::calloc(n + 1, 1));
   if (!copy) return false;
   std::memcpy(copy, text, n);
-  if (post_message(main_window, WM_PLAY_MEDIA_INFO, reinterpret_cast<uintptr_t>(copy), 0)) return true;
+  if (post_message(host.main_window, WM_PLAY_MEDIA_INFO, reinterpret_cast<uintptr_t>(copy), 0)) return true;
   std::free(copy);  // nobody will
   return false;
 }
 
 void play_context::set_error_code_once(int code) {
   int expected = 0;
-  error_code.compare_exchange_strong(expected, code);
+  for_host.error_code.compare_exchange_strong(expected, code);
 }
 
 void play_context::notify_exit(const char* reason, int code) {
-  const int err = error_code;
+  const int err = for_host.error_code;
   ENGINE_LOG(log_info, "play_context::notify_exit %s (%d: %s)", reason ? reason : "", err,
              engine_error_text(err).c_str());
-  if (!(ad_mode && err == 0)) post_message(video_window, WM_PLAY_VIDEO_CLOSE, 0, code);
+  if (!(host.ad_mode && err == 0)) post_message(host.video_window, WM_PLAY_VIDEO_CLOSE, 0, code);
   ENGINE_LOG(log_status, "ID_IQ: lo %hd hi %hd\n", static_cast<short>(err & 0xFFFF),
            static_cast<short>((static_cast<unsigned>(err) >> 16) & 0xFFFF));
   if (err == 0) ENGINE_LOG(log_status, "ID_EXIT=EOF\n");
 }
 
 void play_context::end_of_media(const char* reason) {
-  if (end_noted.exchange(true)) return;
-  if (!played_something) set_error_code_once(play_error_nothing_played);
+  if (for_host.end_noted.exchange(true)) return;
+  if (!for_host.played_something) set_error_code_once(play_error_nothing_played);
   notify_exit(reason, 0);
 }
 
 bool play_context::nothing_left_to_decode() const {
-  const int failed = failed_decoders;
+  const int failed = failed_decoders_;
   for (int type : {stream_video, stream_audio}) {
     if (get_stream_index(slot_demuxer, type) >= 0 && !(failed & (1 << type))) return false;
   }
@@ -300,7 +322,7 @@ bool play_context::nothing_left_to_decode() const {
 }
 
 void play_context::post_close(int code) {
-  const uint64_t w = video_window;
+  const uint64_t w = host.video_window;
   if (w) post_message(w, WM_PLAY_VIDEO_CLOSE, 0, code);
 }
 
@@ -338,37 +360,39 @@ int play_context::audio_open_pre(const AVChannelLayout* layout, int channels, in
 }
 
 void play_context::wake_demuxer() {
-  std::lock_guard<std::mutex> guard(read_mutex_);
+  qel::utils::Scoped_Lock guard(read_mutex_);
   wake_pending_ = true;
   continue_read_.notify_all();
 }
 
 void play_context::wait_demuxer(int ms) {
-  std::unique_lock<std::mutex> guard(read_mutex_);
-  continue_read_.wait_for(guard, std::chrono::milliseconds(ms), [this] { return wake_pending_; });
+  qel::utils::Unique_Lock guard(read_mutex_);
+  // The predicate runs with the mutex held again.
+  continue_read_.wait_for(guard.native(), std::chrono::milliseconds(ms),
+                          [this]() REQUIRES(read_mutex_) { return wake_pending_; });
   wake_pending_ = false;
 }
 
 void play_context::set_demux_hold(int v) {
-  demux_hold = v;
+  user.demux_hold = v;
   wake_demuxer();
 }
 
 void play_context::notify_change() {
   {
-    std::lock_guard<std::mutex> guard(change_mutex_);
+    qel::utils::Scoped_Lock guard(change_mutex_);
     ++change_seq_;
   }
   change_cond_.notify_all();
 }
 
 void play_context::wait_change(uint64_t seen, std::chrono::microseconds timeout) {
-  std::unique_lock<std::mutex> guard(change_mutex_);
-  change_cond_.wait_for(guard, timeout, [&] { return change_seq_.load() != seen; });
+  qel::utils::Unique_Lock guard(change_mutex_);
+  change_cond_.wait_for(guard.native(), timeout, [&]() REQUIRES(change_mutex_) { return change_seq_.load() != seen; });
 }
 
 void play_context::request_window_update(int flags) {
-  window_flags |= flags;
+  user.window_flags |= flags;
   notify_change();
 }
 

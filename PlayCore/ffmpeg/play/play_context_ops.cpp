@@ -30,13 +30,13 @@ int play_context::start() {
 }
 
 int play_context::launch_threads() {
-  std::lock_guard<std::recursive_mutex> guard(lock);
+  qel::utils::Scoped_Lock guard(lock);
   if (state != play_stopped) return err_refused;
   state = play_running;
   // Every play reports its own first picture.
   stat_vars::instance()->time_3 = stat_vars::not_set();
-  abort_request = 0;
-  stop_request = 0;
+  user.abort_request = 0;
+  user.stop_request = 0;
   output_stopper_ = std::make_shared<platform::open_stopper>();
   // Each thread gets its own signal stack first, so a stack overflow on it
   // still reaches the crash handler. An exception that reaches a thread's
@@ -72,7 +72,7 @@ int play_context::launch_threads() {
 int play_context::stop() {
   play_state expected = play_running;
   if (!state.compare_exchange_strong(expected, play_stopped)) return err_refused;
-  stop_request = 1;
+  user.stop_request = 1;
   // Before any join: the audio render thread may be opening its output.
   if (output_stopper_) output_stopper_->stop();
   request_abort(1);
@@ -104,7 +104,7 @@ int play_context::stop() {
 }
 
 int play_context::set_mute(int flag) {
-  mute = flag;
+  user.mute = flag;
   notify_change();
   return 0;
 }
@@ -113,15 +113,21 @@ int play_context::set_mute(int flag) {
 // a seek, the video render thread after a step); they change only under
 // `pause_lock_`, so each decision sees the state it changes.
 void play_context::stream_toggle_pause() {
-  std::lock_guard<std::mutex> guard(pause_lock_);
+  qel::utils::Scoped_Lock guard(pause_lock_);
   toggle_pause_locked();
 }
 
+void play_context::set_paused_locked(bool now_paused) {
+  pause.paused = now_paused;
+  ++run_number_;
+}
+
 void play_context::toggle_pause_locked() {
-  if (paused) {
-    const double ft = frame_timer;
-    if (ft > 0) frame_timer = ft + clock_now() + video_clock_.pts_drift() - video_clock_.pts();
-    if (read_pause_return != AVERROR(ENOSYS)) video_clock_.set_paused(false);
+  if (pause.paused) {
+    // The pictures' timer moves on by the time the pause stood still.
+    if (video_render.frame_timer.started())
+      video_render.frame_timer.move_on(clock_now() + video_clock_.pts_drift() - video_clock_.pts());
+    if (demux.read_pause_return != AVERROR(ENOSYS)) video_clock_.set_paused(false);
     video_clock_.set(video_clock_.get(), video_clock_.serial());
   }
   // The clocks stand still from the pause at what they read then, and run on
@@ -130,9 +136,8 @@ void play_context::toggle_pause_locked() {
   // ahead, and the pictures would rush to it.
   external_clock_.set(external_clock_.get(), external_clock_.serial());
   audio_clock_.set(audio_clock_.get(), audio_clock_.serial());
-  const bool now_paused = !paused;
-  paused = now_paused;
-  ++run_number_;
+  const bool now_paused = !pause.paused;
+  set_paused_locked(now_paused);
   audio_clock_.set_paused(now_paused);
   video_clock_.set_paused(now_paused);
   external_clock_.set_paused(now_paused);
@@ -141,77 +146,85 @@ void play_context::toggle_pause_locked() {
 }
 
 int play_context::toggle_pause() {
-  std::lock_guard<std::mutex> guard(pause_lock_);
+  qel::utils::Scoped_Lock guard(pause_lock_);
   // A context that runs only to show one picture is paused for the user:
   // the toggle lets it run on.
-  if (!(step && !paused)) toggle_pause_locked();
-  step = 0;
+  if (!(pause.step && !pause.paused)) toggle_pause_locked();
+  pause.step = 0;
   return 0;
 }
 
+play_context::render_pass play_context::begin_render_pass() const {
+  render_pass pass;
+  pass.run = run_number();
+  pass.paused = get_paused() != 0;
+  return pass;
+}
+
 bool play_context::take_shown_position(double pts, int run) {
-  std::lock_guard<std::mutex> guard(pause_lock_);
+  qel::utils::Scoped_Lock guard(pause_lock_);
   if (run != run_number_) return false;
-  last_shown_pts = pts;
+  video_render.last_shown_pts = pts;
   return true;
 }
 
 bool play_context::take_heard_position(double seconds, int serial, int run) {
-  std::lock_guard<std::mutex> guard(pause_lock_);
+  qel::utils::Scoped_Lock guard(pause_lock_);
   if (run != run_number_) return false;
-  audio_position = seconds;
+  audio_render.audio_position = seconds;
   audio_clock_.set(seconds, serial);
   return true;
 }
 
 bool play_context::user_paused() const {
-  std::lock_guard<std::mutex> guard(pause_lock_);
-  return paused || step;
+  qel::utils::Scoped_Lock guard(pause_lock_);
+  return pause.paused || pause.step;
 }
 
 void play_context::step_to_next_frame() {
-  std::lock_guard<std::mutex> guard(pause_lock_);
-  if (paused) toggle_pause_locked();
-  step = 1;
+  qel::utils::Scoped_Lock guard(pause_lock_);
+  if (pause.paused) toggle_pause_locked();
+  pause.step = 1;
 }
 
 void play_context::step_if_paused() {
-  std::lock_guard<std::mutex> guard(pause_lock_);
-  if (!paused) return;
+  qel::utils::Scoped_Lock guard(pause_lock_);
+  if (!pause.paused) return;
   toggle_pause_locked();
-  step = 1;
+  pause.step = 1;
 }
 
 void play_context::end_step(int serial) {
-  std::lock_guard<std::mutex> guard(pause_lock_);
+  qel::utils::Scoped_Lock guard(pause_lock_);
   // A seek moves the serial before it starts its step (step_if_paused).
-  if (step && !paused && serial == video_packets.serial()) toggle_pause_locked();
+  if (pause.step && !pause.paused && serial == video_packets.serial()) toggle_pause_locked();
 }
 
 int play_context::stream_seek(int64_t pos, int64_t increment, int by_bytes, int absolute) {
   {
-    std::lock_guard<std::recursive_mutex> guard(lock);
-    seek_target = pos;
-    seek_increment = increment;
-    seek_by_bytes_flag = by_bytes;
-    seek_absolute = absolute;
-    seek_req = 1;
+    qel::utils::Scoped_Lock guard(lock);
+    pending_seek.seek_target = pos;
+    pending_seek.seek_increment = increment;
+    pending_seek.seek_by_bytes_flag = by_bytes;
+    pending_seek.seek_absolute = absolute;
+    pending_seek.seek_req = 1;
   }
   wake_demuxer();
   return 0;
 }
 
 int play_context::seek(float seconds, int type) {
-  if (current_position == 0 && audio_position == 0.0) return err_refused;  // nothing played yet
+  if (video_render.current_position == 0 && audio_render.audio_position == 0.0)
+    return err_refused;  // nothing played yet
   // A time that is not a number, or beyond any media, has no position to seek to.
   if (!std::isfinite(seconds) || std::fabs(seconds) > max_seek_seconds) return err_bad_argument;
   ENGINE_LOG(log_info, "seek to %.2f %d", seconds, type);
   const uint32_t now = platform::tick_count();
   // A seek within 51 ms of the last one (or with the tick clock gone back)
   // is refused.
-  if (seek_accepted && static_cast<int32_t>(now - last_seek_tick.load()) < 51) return err_refused;
-  last_seek_tick = now;
-  seek_accepted = 1;
+  if (user.seek_accepted && static_cast<int32_t>(now - user.last_seek_tick.load()) < 51) return err_refused;
+  user.last_seek_tick = now;
+  user.seek_accepted = 1;
   return stream_seek(static_cast<int64_t>(seconds * 1000000.0), 0, 0, type);
 }
 

@@ -40,7 +40,7 @@ int play_context::open(const std::vector<std::string>& urls, int keep) {
   }
   std::vector<std::shared_ptr<source>> replaced;
   {
-    std::lock_guard<std::recursive_mutex> guard(lock);
+    qel::utils::Scoped_Lock guard(lock);
     if (!keep) {
       urls_.clear();
       replaced.swap(sources_);
@@ -53,13 +53,13 @@ int play_context::open(const std::vector<std::string>& urls, int keep) {
       // A location starts where the command line's -ss says, unless it
       // says otherwise itself when its source opens; never where the last
       // one was, nor where the last one's own start was.
-      start_position = settings_.ss;
-      ad_mode = !urls_.empty() && urls_.front().compare(0, zq_ad_scheme.size(), zq_ad_scheme) == 0;
+      user.start_position = settings_.ss;
+      host.ad_mode = !urls_.empty() && urls_.front().compare(0, zq_ad_scheme.size(), zq_ad_scheme) == 0;
       // Nor does it inherit the last one's buffering.
-      buffering = 0;
-      buffer_pending = 0;
-      last_progress = -1;
-      reopen_request = 1;
+      timer.buffering = 0;
+      timer.buffer_pending = 0;
+      timer.last_progress = -1;
+      user.reopen_request = 1;
     }
   }
   // Outside the lock: a source's call on its host may take it.
@@ -80,7 +80,7 @@ void play_context::end_location(std::vector<std::shared_ptr<source>> sources) {
 void play_context::end_sources() {
   std::vector<std::shared_ptr<source>> all;
   {
-    std::lock_guard<std::recursive_mutex> guard(lock);
+    qel::utils::Scoped_Lock guard(lock);
     all = sources_;
     if (current_source_ && std::find(all.begin(), all.end(), current_source_) == all.end())
       all.push_back(current_source_);
@@ -101,10 +101,13 @@ double play_context::play_clock() const {
   const double clock = get_master_clock();
   return std::isnan(clock) ? 0.0 : clock;  // no clock yet (or a flushed one)
 }
-bool play_context::downloads_held() const { return demux_hold != 0; }
-bool play_context::play_stopping() const { return abort_request != 0 || stop_request == 1; }
-bool play_context::byte_seek_pending() const { return (seek_flags & AVSEEK_FLAG_BYTE) != 0; }
-void play_context::start_at(double seconds) { start_position = seconds; }
+bool play_context::downloads_held() const { return user.demux_hold != 0; }
+bool play_context::play_stopping() const { return user.abort_request != 0 || user.stop_request == 1; }
+bool play_context::byte_seek_pending() const {
+  qel::utils::Scoped_Lock guard(lock);
+  return (pending_seek.seek_flags & AVSEEK_FLAG_BYTE) != 0;
+}
+void play_context::start_at(double seconds) { user.start_position = seconds; }
 option_backup& play_context::play_options() { return play_options_; }
 download_requests& play_context::downloads() { return downloads_; }
 
@@ -115,67 +118,67 @@ std::shared_ptr<source> play_context::make_source(const std::string& url) {
 }
 
 std::string play_context::url() const {
-  std::lock_guard<std::recursive_mutex> guard(lock);
+  qel::utils::Scoped_Lock guard(lock);
   if (reader_index_ < 0 || reader_index_ >= static_cast<int>(urls_.size())) return std::string();
   return urls_[reader_index_];
 }
 
 bool play_context::has_next_source() const {
-  std::lock_guard<std::recursive_mutex> guard(lock);
-  return demux_state != demux_opened && reader_index_ < static_cast<int>(sources_.size());
+  qel::utils::Scoped_Lock guard(lock);
+  return demux.demux_state != demux_opened && reader_index_ < static_cast<int>(sources_.size());
 }
 
 void play_context::request_abort(int abort_source) {
   std::shared_ptr<source> src = current_source();
   if (abort_source && src) src->abort();
-  abort_request = 1;
+  user.abort_request = 1;
 }
 
 int play_context::get_reader_index() const {
-  std::lock_guard<std::recursive_mutex> guard(lock);
+  qel::utils::Scoped_Lock guard(lock);
   return reader_index_;
 }
 
 void play_context::set_reader_index(int i) {
-  std::lock_guard<std::recursive_mutex> guard(lock);
+  qel::utils::Scoped_Lock guard(lock);
   reader_index_ = i;
 }
 
 int play_context::get_writer_index() const {
-  std::lock_guard<std::recursive_mutex> guard(lock);
+  qel::utils::Scoped_Lock guard(lock);
   return writer_index_;
 }
 
 void play_context::set_writer_index(int i) {
-  std::lock_guard<std::recursive_mutex> guard(lock);
+  qel::utils::Scoped_Lock guard(lock);
   writer_index_ = i;
 }
 
 int play_context::get_reader_source(std::shared_ptr<source>& out) const {
-  std::lock_guard<std::recursive_mutex> guard(lock);
+  qel::utils::Scoped_Lock guard(lock);
   if (reader_index_ < 0 || reader_index_ >= static_cast<int>(sources_.size())) return err_refused;
   out = sources_[reader_index_];
   return 0;
 }
 
 int play_context::get_writer_source(std::shared_ptr<source>& out) const {
-  std::lock_guard<std::recursive_mutex> guard(lock);
+  qel::utils::Scoped_Lock guard(lock);
   if (writer_index_ < 0 || writer_index_ >= static_cast<int>(sources_.size())) return err_refused;
   out = sources_[writer_index_];
   return 0;
 }
 
 std::shared_ptr<source> play_context::current_source() const {
-  std::lock_guard<std::recursive_mutex> guard(lock);
+  qel::utils::Scoped_Lock guard(lock);
   return current_source_;
 }
 
 void play_context::set_current_source(std::shared_ptr<source> s) {
-  std::lock_guard<std::recursive_mutex> guard(lock);
+  qel::utils::Scoped_Lock guard(lock);
   current_source_ = std::move(s);
 }
 
-void play_context::mark_progress() { last_progress = static_cast<int64_t>(tick_now()); }
+void play_context::mark_progress() { timer.last_progress = static_cast<int64_t>(tick_now()); }
 
 uint32_t play_context::tick_now() const { return platform::tick_count(); }
 
@@ -201,10 +204,10 @@ int play_context::substitute_av_fmt_ctx(int slot, int n) {
       if (src) {
         int64_t pos = 0;
         src->seek(pos, 0, 0);
-        if (!src->is_data_ready(0, 3) && !paused) {
+        if (!src->is_data_ready(0, 3) && !get_paused()) {
           ENGINE_LOG(log_status, "ID_BUFFER_EMPTY\n");
-          buffering = 1;
-          buffer_start = tick_now();
+          timer.buffering = 1;
+          timer.buffer_start = tick_now();
         }
       }
       const int ret = demuxer_ ? demuxer_->open(n) : err_refused;
@@ -219,7 +222,7 @@ int play_context::substitute_av_fmt_ctx(int slot, int n) {
     return 0;
   }
   if (slot >= 1 && slot < slot_count) {
-    std::lock_guard<std::recursive_mutex> guard(lock);
+    qel::utils::Scoped_Lock guard(lock);
     if (slots_[slot_demuxer]) slots_[slot] = slots_[slot_demuxer];
     ENGINE_LOG(log_info, "play_context::substitute_av_fmt_ctx ic_[%d] -> ic_[%d]\n", slot, 0);
     return 0;
@@ -232,9 +235,9 @@ int play_context::switch_resolution(const std::string& type) {
   if (!src) return err_not_open;
   if (type != src->requested_stream_type()) {
     // The source reopens at the new type where the play is now.
-    start_position = get_position();
+    user.start_position = get_position();
     src->switch_stream_type(type);
-    source_interrupted = 1;
+    user.source_interrupted = 1;
     src->abort();
     wake_demuxer();
   }
@@ -250,13 +253,13 @@ static int64_t elapsed(uint32_t now, uint32_t since) {
 
 int play_context::on_timer(int ms) {
   if (state == play_stopped || (ms != 500 && ms != 0)) return 0;
-  const int phase = tick_phase.fetch_xor(1);
+  const int phase = timer.tick_phase.fetch_xor(1);
   if (phase == 0 || ms == 0) {
     std::shared_ptr<source> writer;
     if (get_writer_source(writer) == 0 && writer) writer->timer(ms);
   }
-  const uint64_t host = host_window;
-  if (host && !window_exists(host)) {
+  const uint64_t host_window = host.host_window;
+  if (host_window && !window_exists(host_window)) {
     set_error_code_once(play_error_host_gone);
     quit_creator_thread();
     return 0;
@@ -264,48 +267,48 @@ int play_context::on_timer(int ms) {
   const uint32_t now = tick_now();
   std::shared_ptr<source> src = current_source();
 
-  if (eof != eof_reading) {
+  if (demux.eof != eof_reading) {
     // The input was read to its end: empty queues are the end of the media,
     // not a wait for data, and a complete play never ends in a time-out.
-    buffering = 0;
-    buffer_pending = 0;
-  } else if (!buffering && video_packets.size() == 0 && video_frames.size() == 0 && !paused && src &&
+    timer.buffering = 0;
+    timer.buffer_pending = 0;
+  } else if (!timer.buffering && video_packets.size() == 0 && video_frames.size() == 0 && !get_paused() && src &&
              !src->is_local()) {
-    if (!buffer_pending) {
-      buffer_pending = 1;
+    if (!timer.buffer_pending) {
+      timer.buffer_pending = 1;
     } else {
-      buffer_pending = 0;
+      timer.buffer_pending = 0;
       ENGINE_LOG(log_status, "ID_BUFFER_EMPTY\n");
-      buffering = 1;
-      buffer_start = now;
+      timer.buffering = 1;
+      timer.buffer_start = now;
     }
   }
-  if ((buffering || buffer_pending) && ((video_packets.size() > 0 && video_frames.size() > 3) ||
-                                        (audio_packets.size() > 0 && audio_frames.size() > 3))) {
-    buffer_pending = 0;
-    if (buffering) {
-      buffering = 0;
+  if ((timer.buffering || timer.buffer_pending) && ((video_packets.size() > 0 && video_frames.size() > 3) ||
+                                                    (audio_packets.size() > 0 && audio_frames.size() > 3))) {
+    timer.buffer_pending = 0;
+    if (timer.buffering) {
+      timer.buffering = 0;
       ENGINE_LOG(log_status, "ID_BUFFER_FULL: seg %d st %d\n", src ? src->current_segment() : 0, src ? src->state() : 0);
     }
   }
 
-  const int64_t open_limit = ad_mode ? 10000 : 40000;
-  const uint32_t opened_at = open_start;
+  const int64_t open_limit = host.ad_mode ? 10000 : 40000;
+  const uint32_t opened_at = demux.open_start;
   if (opened_at && elapsed(now, opened_at) > open_limit) {
-    open_start = 0;
+    demux.open_start = 0;
     set_error_code_once(play_error_timeout);
-    post_message(video_window, WM_PLAY_VIDEO_CLOSE, 0, 0);
+    post_message(host.video_window, WM_PLAY_VIDEO_CLOSE, 0, 0);
     return 0;
   }
-  const int64_t limit = ad_mode ? 10000 : 30000;
-  const int64_t hard_limit = ad_mode ? 20000 : 40000;
-  const int64_t progress = last_progress;
-  const int64_t buffered_for = elapsed(now, buffer_start);
-  if (buffering && buffered_for > limit &&
+  const int64_t limit = host.ad_mode ? 10000 : 30000;
+  const int64_t hard_limit = host.ad_mode ? 20000 : 40000;
+  const int64_t progress = timer.last_progress;
+  const int64_t buffered_for = elapsed(now, timer.buffer_start);
+  if (timer.buffering && buffered_for > limit &&
       (progress == -1 || elapsed(now, static_cast<uint32_t>(progress)) >= limit || buffered_for > hard_limit)) {
-    buffering = 0;
+    timer.buffering = 0;
     set_error_code_once(play_error_timeout);
-    post_message(video_window, WM_PLAY_VIDEO_CLOSE, 0, 0);
+    post_message(host.video_window, WM_PLAY_VIDEO_CLOSE, 0, 0);
   }
   return 0;
 }
@@ -331,7 +334,7 @@ int play_context::dump(const std::vector<std::string>& args, std::ostream& out) 
       out << "\tvo unassigned";
       return err_not_open;
     }
-    std::lock_guard<std::mutex> guard(video_out_state_lock_);
+    qel::utils::Scoped_Lock guard(video_out_state_lock_);
     out << video_out_state_;
     return 0;
   }
@@ -344,24 +347,25 @@ int play_context::dump(const std::vector<std::string>& args, std::ostream& out) 
     return ao->dump(out);
   }
   if (what == "playctx") {
-    out << "\tao " << ao_index << " vo " << vo_index << "\n";
-    out << "\tabuf " << audio_buf_index << "/" << audio_buf_size << "\n";
+    out << "\tao " << audio_render.ao_index << " vo " << video_render.vo_index << "\n";
+    out << "\tabuf " << audio_render.audio_buf_index << "/" << audio_render.audio_buf_size << "\n";
     out << "\tafq " << audio_frames.size() << " apq " << audio_packets.size() << "\n";
     out << "\tvfq " << video_frames.size() << " vpq " << video_packets.size() << "\n";
     out << "\tcmt " << get_position() << " id " << id << "\n";
     out << "\tnrs " << get_reader_index() << " nws " << get_writer_index() << "\n";
-    out << "\tpst " << demux_state << " st " << state << "\n";
-    out << "\tsfs " << vo_width << "x" << vo_height << "\n";
+    out << "\tpst " << demux.demux_state << " st " << state << "\n";
+    out << "\tsfs " << video_render.vo_width << "x" << video_render.vo_height << "\n";
     {
-      std::lock_guard<std::recursive_mutex> guard(lock);
-      out << "\tstpos " << seek_pos << " sbpos " << (seek_flags & AVSEEK_FLAG_BYTE ? seek_pos : 0) << "\n";
+      qel::utils::Scoped_Lock guard(lock);
+      out << "\tstpos " << pending_seek.seek_pos << " sbpos "
+          << (pending_seek.seek_flags & AVSEEK_FLAG_BYTE ? pending_seek.seek_pos : 0) << "\n";
     }
-    out << "\twid " << host_window << "\n";
-    out << "\tmute " << mute << " dp " << demux_hold << "\n";
+    out << "\twid " << host.host_window << "\n";
+    out << "\tmute " << user.mute << " dp " << user.demux_hold << "\n";
     out << "\trfps ";
-    for (uint8_t count : rfps) out << static_cast<int>(count) << " ";
+    for (uint8_t count : video_render.rfps) out << static_cast<int>(count) << " ";
     out << "\n";
-    out << "\tbase_frame_rate " << r_frame_rate_num << "/" << r_frame_rate_den << "\n";
+    out << "\tbase_frame_rate " << video_decode.r_frame_rate_num << "/" << video_decode.r_frame_rate_den << "\n";
     return 0;
   }
   out << "Available commands:\n"

@@ -31,19 +31,41 @@ struct demux_memory {
 
 thread_local demux_memory* memory = nullptr;
 
-void apply_seek(play_context& ctx, demuxer& dmx, demux_memory& mem) {
+// What the demux thread works with of the seek it took.
+struct taken_seek {
+  int64_t pos;
+  int flags;
+  int abs;
+};
+
+// Takes the pending seek, when there is one, into the demux thread's working
+// copy (which dump reads) and into `out`.
+bool take_pending_seek(play_context& ctx, taken_seek& out) {
+  qel::utils::Scoped_Lock guard(ctx.lock);
+  play_context::pending_seek_state& seek = ctx.pending_seek;
+  if (!seek.seek_req) return false;
+  seek.seek_req = 0;
+  seek.seek_pos = seek.seek_target;
+  seek.seek_rel = seek.seek_increment;
+  seek.seek_flags = seek.seek_by_bytes_flag ? AVSEEK_FLAG_BYTE : 0;
+  seek.seek_abs = seek.seek_absolute;
+  out = {seek.seek_pos, seek.seek_flags, seek.seek_abs};
+  return true;
+}
+
+void apply_seek(play_context& ctx, demuxer& dmx, demux_memory& mem, const taken_seek& seek) {
   mem.seek_start = platform::tick_count();
   mem.seek_pending_log = true;
-  int64_t target = ctx.seek_pos;
+  int64_t target = seek.pos;
   // A relative request carries its offset in place of the target.
-  if (ctx.seek_abs == seek_relative) target = static_cast<int64_t>(ctx.get_position() * 1000000.0) + ctx.seek_pos;
+  if (seek.abs == seek_relative) target = static_cast<int64_t>(ctx.get_position() * 1000000.0) + seek.pos;
   if (video_decoder* vd = ctx.get_video_decoder())
     vd->set_pair(static_cast<int>(target / 1000000), static_cast<int>(target % 1000000));
   if (target < 0) target = 0;
-  const double duration = ctx.total_duration;
+  const double duration = ctx.demux.total_duration;
   if (duration > 0.0 && target > static_cast<int64_t>(duration * 1000000.0)) {
     // Past the end of an online video: the play ends instead (once).
-    if (!ctx.end_noted.exchange(true)) ctx.notify_exit("seek time exceed video total duration", 0);
+    if (!ctx.for_host.end_noted.exchange(true)) ctx.notify_exit("seek time exceed video total duration", 0);
     return;
   }
 
@@ -65,12 +87,12 @@ void apply_seek(play_context& ctx, demuxer& dmx, demux_memory& mem) {
   if (ret < 0) {
     ENGINE_LOG(log_info, "demuxer seek failed with ret = %d\n", ret);
   } else {
-    ctx.external_clock_.set((ctx.seek_flags & AVSEEK_FLAG_BYTE) ? NAN : target / 1000000.0, 0);
-    if (!(ctx.seek_flags & AVSEEK_FLAG_BYTE)) ctx.restart_position(target / 1000000.0);
+    ctx.external_clock_.set((seek.flags & AVSEEK_FLAG_BYTE) ? NAN : target / 1000000.0, 0);
+    if (!(seek.flags & AVSEEK_FLAG_BYTE)) ctx.restart_position(target / 1000000.0);
   }
-  ctx.last_seek_pos = target;
-  ctx.queue_attachments_req = 1;
-  ctx.eof = eof_reading;
+  ctx.demux.last_seek_pos = target;
+  ctx.demux.queue_attachments_req = 1;
+  ctx.demux.eof = eof_reading;
   // A seek while paused shows the new picture and stays paused; without a
   // picture to show nothing would end the step, and the play would go on.
   if (ctx.has_working_stream(stream_video)) ctx.step_if_paused();
@@ -82,13 +104,13 @@ void queue_attached_picture(play_context& ctx, AVFormatContext* ic) {
       (ic->streams[vi]->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
     auto copy = std::make_unique<av_packet>();
     if (av_packet_ref(copy->pkt, &ic->streams[vi]->attached_pic) < 0) {
-      ctx.abort_request = 1;  // the thread ends
+      ctx.user.abort_request = 1;  // the thread ends
       return;
     }
     ctx.video_packets.push(std::move(copy), 1);
     ctx.video_packets.push_null_packet(vi);
   }
-  ctx.queue_attachments_req = 0;
+  ctx.demux.queue_attachments_req = 0;
 }
 
 bool is_attached_picture(AVFormatContext* ic, int index) {
@@ -117,30 +139,30 @@ bool queues_satisfied(play_context& ctx, AVFormatContext* ic) {
 
 play_threads::demux_step play_threads::demux_pass(play_context& ctx) {
   demuxer* dmx = ctx.get_demuxer();
-  if (!dmx || ctx.demux_hold) return demux_step::idle;
+  if (!dmx || ctx.user.demux_hold) return demux_step::idle;
   demux_memory local;
   demux_memory& mem = memory ? *memory : local;
 
-  if (ctx.reopen_request || ctx.source_interrupted) {
-    ctx.reopen_request = 0;
+  if (ctx.user.reopen_request || ctx.user.source_interrupted) {
+    ctx.user.reopen_request = 0;
     dmx->close();
     stat_vars::instance()->time_2 = boost::posix_time::microsec_clock::universal_time();
     const uint32_t tick = platform::tick_count();
-    ctx.open_start = tick ? tick : 1;  // 0 means "no open in progress"
+    ctx.demux.open_start = tick ? tick : 1;  // 0 means "no open in progress"
     const int ret = dmx->open();
-    ctx.source_interrupted = 0;
+    ctx.user.source_interrupted = 0;
     if (ret < 0) {
-      ctx.demux_state = demux_open_failed;
-      ctx.open_start = 0;
+      ctx.demux.demux_state = demux_open_failed;
+      ctx.demux.open_start = 0;
       return demux_step::idle;
     }
-    ctx.demux_state = demux_opened;
-    ctx.eof = eof_reading;
+    ctx.demux.demux_state = demux_opened;
+    ctx.demux.eof = eof_reading;
     video_marks marks;
     if (std::shared_ptr<source> src = ctx.current_source()) marks = src->marks();
-    ctx.content_tail_ms = marks.tail_ms;
-    ctx.total_duration = marks.duration;
-    const double ss = ctx.start_position;
+    ctx.demux.content_tail_ms = marks.tail_ms;
+    ctx.demux.total_duration = marks.duration;
+    const double ss = ctx.user.start_position;
     if (ss != -1.0) {
       dmx->seek(static_cast<int64_t>(ss * 1000000.0));
     } else if (ctx.settings().skip_head_tail && marks.head_ms != -1) {
@@ -150,7 +172,7 @@ play_threads::demux_step play_threads::demux_pass(play_context& ctx) {
 
   format_context_ptr ic = ctx.format_context(slot_demuxer);
   if (!ic) return demux_step::idle;
-  ctx.open_start = 0;
+  ctx.demux.open_start = 0;
   // No video or audio stream, or every decoder of one failed: the play ends
   // now instead of waiting for renders that have nothing to render.
   if (ctx.nothing_left_to_decode()) {
@@ -158,51 +180,40 @@ play_threads::demux_step play_threads::demux_pass(play_context& ctx) {
     return demux_step::idle;
   }
 
-  if (ctx.paused != ctx.last_paused) {
-    ctx.last_paused = ctx.paused.load();
-    if (ctx.paused)
-      ctx.read_pause_return = av_read_pause(ic.get());
+  if (ctx.get_paused() != ctx.demux.last_paused) {
+    ctx.demux.last_paused = ctx.get_paused();
+    if (ctx.get_paused())
+      ctx.demux.read_pause_return = av_read_pause(ic.get());
     else
       av_read_play(ic.get());
   }
 
-  bool seek_now = false;
-  {
-    std::lock_guard<std::recursive_mutex> guard(ctx.lock);
-    if (ctx.seek_req) {
-      ctx.seek_req = 0;
-      ctx.seek_pos = ctx.seek_target;
-      ctx.seek_rel = ctx.seek_increment;
-      ctx.seek_flags = ctx.seek_by_bytes_flag ? AVSEEK_FLAG_BYTE : 0;
-      ctx.seek_abs = ctx.seek_absolute;
-      seek_now = true;
-    }
-  }
-  if (seek_now) {
-    apply_seek(ctx, *dmx, mem);
+  taken_seek seek;
+  if (take_pending_seek(ctx, seek)) {
+    apply_seek(ctx, *dmx, mem, seek);
     ic = ctx.format_context(slot_demuxer);
     if (!ic) return demux_step::idle;
   }
 
-  if (ctx.queue_attachments_req) queue_attached_picture(ctx, ic.get());
-  if (ctx.abort_request) return demux_step::idle;
+  if (ctx.demux.queue_attachments_req) queue_attached_picture(ctx, ic.get());
+  if (ctx.user.abort_request) return demux_step::idle;
   if (over_byte_limit(ctx)) return demux_step::over_byte_limit;
   if (queues_satisfied(ctx, ic.get())) return demux_step::idle;
 
-  if (ctx.eof == eof_reading) {
+  if (ctx.demux.eof == eof_reading) {
     auto packet = std::make_unique<av_packet>();
     const int ret = dmx->read(packet->pkt);
     if (ret < 0) {
       ic = ctx.format_context(slot_demuxer);
       const int64_t pos = ic && ic->pb ? avio_tell(ic->pb) : -1;
       // A source aborted for a switch or a new location is not at its end.
-      if (ret == AVERROR_EOF && !ctx.source_interrupted && !ctx.reopen_request) {
-        ctx.eof = eof_reached;
-        ctx.demux_state = demux_end_of_input;
+      if (ret == AVERROR_EOF && !ctx.user.source_interrupted && !ctx.user.reopen_request) {
+        ctx.demux.eof = eof_reached;
+        ctx.demux.demux_state = demux_end_of_input;
       } else if (ret == mem.last_error && pos == mem.last_error_pos) {
         // The same error at the same place again: the input ends here.
-        ctx.eof = eof_reached;
-        ctx.demux_state = demux_end_of_input;
+        ctx.demux.eof = eof_reached;
+        ctx.demux.demux_state = demux_end_of_input;
       }
       mem.last_error = ret;
       mem.last_error_pos = pos;
@@ -224,21 +235,22 @@ play_threads::demux_step play_threads::demux_pass(play_context& ctx) {
       return demux_step::read;
     }
   }
-  if (ctx.eof == eof_reached) {
+  if (ctx.demux.eof == eof_reached) {
     const int vi = ctx.get_stream_index(slot_demuxer, stream_video);
     const int ai = ctx.get_stream_index(slot_demuxer, stream_audio);
     if (vi >= 0) ctx.video_packets.push_null_packet(vi);
     if (ai >= 0) ctx.audio_packets.push_null_packet(ai);
-    ctx.eof = eof_markers_sent;
+    ctx.demux.eof = eof_markers_sent;
   }
   return demux_step::idle;
 }
 
 void play_threads::demux(play_context* ctx) {
   pthread_setname_np(pthread_self(), "demuxer");
+  qel::utils::Role_Claim owner(ctx->demux.role);
   demux_memory mem;
   memory = &mem;
-  while (!ctx->abort_request && !ctx->stop_request) {
+  while (!ctx->user.abort_request && !ctx->user.stop_request) {
     switch (demux_pass(*ctx)) {
       case demux_step::read:
         break;
@@ -273,8 +285,7 @@ void decode_loop(play_context* ctx, Decoder* dec, int type, payload_queue& packe
     if (!dec) continue;
     const int r = dec->decode(p.get());
     if (p->kind == kind_open_stream) {
-      if (r < 0) ctx->failed_decoders |= 1 << type;
-      else ctx->failed_decoders &= ~(1 << type);
+      ctx->set_decoder_failed(type, r < 0);
     }
   }
 }
@@ -283,6 +294,7 @@ void decode_loop(play_context* ctx, Decoder* dec, int type, payload_queue& packe
 
 void play_threads::video_decode(play_context* ctx) {
   pthread_setname_np(pthread_self(), "vdecoder");
+  qel::utils::Role_Claim owner(ctx->video_decode.role);
   decode_loop(ctx, ctx->get_video_decoder(), stream_video, ctx->video_packets, &ctx->video_frames, 5);
 }
 
@@ -300,11 +312,13 @@ int play_threads::check_end(play_context& ctx) { return zorvi::check_end(ctx); }
 
 void play_threads::video_render(play_context* ctx) {
   pthread_setname_np(pthread_self(), "vrender");
+  qel::utils::Role_Claim owner(ctx->video_render.role);
   run_video_render(*ctx, ctx->video_out_);
 }
 
 void play_threads::audio_render(play_context* ctx) {
   pthread_setname_np(pthread_self(), "arender");
+  qel::utils::Role_Claim owner(ctx->audio_render.role);
   run_audio_render(*ctx, ctx->audio_out_);
 }
 

@@ -1,8 +1,9 @@
 #pragma once
-// The six thread bodies of a play context.
-namespace zorvi {
+// The six thread bodies of a play context. The demux, video decoder and the
+// two render threads claim their group's role for their run.
+#include "PlayCore/ffmpeg/play/play_context.h"
 
-class play_context;
+namespace zorvi {
 
 class play_threads {
  public:
@@ -19,7 +20,7 @@ class play_threads {
     idle,             // nothing to do until woken (room in a queue, a seek, a reopen, pause, stop)
     over_byte_limit,  // the queues hold too many bytes: look again shortly
   };
-  static demux_step demux_pass(play_context& ctx);
+  static demux_step demux_pass(play_context& ctx) REQUIRES(ctx.demux.role);
   // End of the media: end of input and every queue drained.
   static int check_end(play_context& ctx);
 };

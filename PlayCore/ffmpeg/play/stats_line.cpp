@@ -19,8 +19,8 @@ namespace zorvi {
 void stats_line::post(bool at_once) {
   const int64_t now = av_gettime();
   // Nothing to tell before the media is open (its duration line comes first).
-  const int demux = ctx_.demux_state;
-  if (!ctx_.main_window || !(at_once || gate_.due(now)) || (demux != demux_opened && demux != demux_end_of_input))
+  const int demux = ctx_.demux.demux_state;
+  if (!ctx_.host.main_window || !(at_once || gate_.due(now)) || (demux != demux_opened && demux != demux_end_of_input))
     return;
   const bool has_audio = ctx_.get_stream_index(slot_video_render, stream_audio) >= 0;
   const bool has_video = ctx_.get_stream_index(slot_video_render, stream_video) >= 0;
@@ -50,9 +50,10 @@ void stats_line::post(bool at_once) {
   std::snprintf(line, sizeof line,
                 "ID_ST %.0f %s:%7.3f fd=%4d aq=%d_%d vq=%d_%d ca=%6.1fMB sz=%.1fMB bf=%6.1fMB f=%" PRId64 "/%" PRId64
                 "   \r",
-                position, stats_label(has_audio, has_video), av_diff, ctx_.late_drops + ctx_.early_drops,
-                ctx_.audio_packets.size(), ctx_.audio_packets.pushed(), ctx_.video_packets.size(),
-                ctx_.video_packets.pushed(), ca, sz, 0.0, faulty_dts, faulty_pts);
+                position, stats_label(has_audio, has_video), av_diff,
+                ctx_.video_render.late_drops + ctx_.video_decode.early_drops, ctx_.audio_packets.size(),
+                ctx_.audio_packets.pushed(), ctx_.video_packets.size(), ctx_.video_packets.pushed(), ca, sz, 0.0,
+                faulty_dts, faulty_pts);
   if (gate_.changed(line, now)) ctx_.post_status_text(line);
 }
 

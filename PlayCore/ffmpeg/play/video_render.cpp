@@ -82,6 +82,11 @@ class picture_trace {
   double start_ = 0.0;
 };
 
+// The fields of the video render group that no other thread touches
+// (last_shown, rfps_second) need the thread's role: the methods that reach
+// them say so.
+#define VIDEO_RENDER_THREAD REQUIRES(ctx_.video_render.role)
+
 class video_renderer {
  public:
   video_renderer(play_context& ctx, std::shared_ptr<video_out>& out) : ctx_(ctx), out_(out) {}
@@ -90,14 +95,51 @@ class video_renderer {
  private:
   // The wait between passes, shortened by a new picture or a change.
   void wait(double seconds, uint64_t seen);
+  // Shows the pictures that are due, one look at the queue's head after the
+  // other, and sets how long the thread may sleep until the next is due.
   // `run`: the context's run number, taken before `paused` was looked at.
-  void refresh(double& remaining_time, int run);
+  void refresh(double& remaining_time, int run) VIDEO_RENDER_THREAD;
+
+  // The picture at the head of the queue, as refresh's steps see it.
+  struct head_picture {
+    payload_ptr p;
+    av_frame* f = nullptr;
+    av_frame* last = nullptr;  // the picture shown before
+    bool first_of_serial = false;
+    double now = 0.0;    // when it was looked at (or its output made)
+    double delay = 0.0;  // from the last picture's due time to its own
+  };
+  // How each step of refresh ends with the head.
+  enum class head_step {
+    go_on,      // the next step, with the same picture
+    next_head,  // the head is done with: look at the next one
+    end_pass,   // the pass ends (the picture is not due, or a pause holds it)
+  };
+  // Takes markers and pictures of an old serial off the head; a picture of
+  // the current serial is looked at in place.
+  head_step look_at_head(head_picture& head) VIDEO_RENDER_THREAD;
+  void take_marker(const payload_ptr& p);
+  // A serial's first picture: its output made and the picture drawn; it
+  // waits for the sound at the start of the play.
+  head_step start_serial(head_picture& head, double& remaining_time);
+  // Whether the master clock reached the picture; when not, the sleep until it does.
+  head_step wait_until_due(head_picture& head, double& remaining_time);
+  // Takes the due picture off the queue, moves the pictures' timer and the
+  // video clock on, and drops it when the next one is due already.
+  head_step take_due_picture(const head_picture& head) VIDEO_RENDER_THREAD;
+  bool drop_if_late(const head_picture& head) VIDEO_RENDER_THREAD;
+  // Shows the picture and takes its position, unless a seek or a pause came
+  // since; a step ends with it.
+  head_step show(const head_picture& head, int run) VIDEO_RENDER_THREAD;
+  // Subtitles are not drawn; only their stream selection is followed.
+  void follow_subtitle_selection();
+
   // Takes the queue's head out when it is still `seen`; false when a flush
   // replaced it after it was looked at.
   bool take_head(const payload_ptr& seen);
   // Seconds the first picture of `serial` still waits for its sound.
   double wait_for_sound(int serial, double pts, double now, bool play_start);
-  void display(const payload_ptr& p);
+  void display(const payload_ptr& p) VIDEO_RENDER_THREAD;
   // Converts the picture into the output's back buffer (drawn_).
   void draw(const payload_ptr& p);
   // What an output is made for.
@@ -115,9 +157,9 @@ class video_renderer {
   // milliseconds that the play's start would otherwise wait for.
   void prepare_output_from_stream();
   int output_format_ = -1;
-  void redraw_last();
+  void redraw_last() VIDEO_RENDER_THREAD;
   // Answers an expose: the window shows the last picture again.
-  void repaint();
+  void repaint() VIDEO_RENDER_THREAD;
   // The output's dump for "dump vo", after it changed.
   void publish_output_state(video_out& out);
   void update_video_pts(double pts, int64_t pos, int serial);
@@ -153,14 +195,14 @@ double video_renderer::compute_target_delay(double delay, double now) const {
     limits.threshold_max = limits.threshold_min;
     limits.framedup_threshold = 0.0;
   }
-  limits.max_frame_duration = ctx_.max_frame_duration;
+  limits.max_frame_duration = ctx_.demux.max_frame_duration;
   return follow_master_delay(delay, ctx_.video_clock_.get() - ctx_.get_master_clock(), limits, pull_time);
 }
 
 void video_renderer::update_video_pts(double pts, int64_t pos, int serial) {
   ctx_.video_clock_.set(pts, serial);
   sync_clock_to_slave(ctx_.external_clock_, ctx_.video_clock_, cfg_.nosync_threshold);
-  ctx_.current_position = pos;
+  ctx_.video_render.current_position = pos;
 }
 
 void video_renderer::check_external_clock_speed() {
@@ -175,6 +217,7 @@ void video_renderer::check_external_clock_speed() {
 }
 
 void video_renderer::run() {
+  ASSERT_OWNER_THREAD(ctx_.video_render.role);
   double remaining_time = 0.0;
   while (!ctx_.video_frames.aborted()) {
     const uint64_t seen = ctx_.change_count();
@@ -190,18 +233,18 @@ void video_renderer::run() {
       ctx_.video_frames.pop(next, -1, 1);
       continue;
     }
-    if (out_ && (ctx_.window_flags.load() & window_resize)) {
-      ctx_.window_flags &= ~window_resize;
+    if (out_ && (ctx_.user.window_flags.load() & window_resize)) {
+      ctx_.user.window_flags &= ~window_resize;
       drawn_.reset();  // the back buffer may be new
       out_->onsize();
       publish_output_state(*out_);
       redraw_last();
     }
-    if (ctx_.window_flags.load() & window_repaint) repaint();
-    if (ctx_.paused) stats_.post();
+    if (ctx_.user.window_flags.load() & window_repaint) repaint();
+    if (ctx_.get_paused()) stats_.post();
     if (remaining_time > 0.0) wait(remaining_time, seen);
-    const int run = ctx_.run_number();
-    if (ctx_.paused && !ctx_.force_refresh) {
+    const play_context::render_pass pass = ctx_.begin_render_pass();
+    if (pass.paused && !ctx_.user.force_refresh) {
       // Nothing moves while paused: wait for the user (a change wakes the
       // thread at once), keeping the statistics line at a slower pace.
       remaining_time = paused_wait;
@@ -211,8 +254,8 @@ void video_renderer::run() {
     remaining_time = ctx_.get_stream_index(slot_video_render, stream_video) >= 0 || ctx_.video_frames.size() > 0
                          ? cfg_.refresh_rate
                          : 0.03;
-    if (ctx_.show_mode != -1) {
-      refresh(remaining_time, run);
+    if (ctx_.demux.show_mode != -1) {
+      refresh(remaining_time, pass.run);
       // Every refresh may post the statistics line (the step itself keeps
       // to one line per 30 ms), not only when the pictures ran out.
       stats_.post();
@@ -228,8 +271,8 @@ double video_renderer::wait_for_sound(int serial, double pts, double now, bool p
   if (serial != waiting_serial_) {
     waiting_serial_ = serial;
     waiting_since_ = now;
-    ctx_.video_ready_pts = play_start ? NAN : pts;
-    ctx_.video_ready_serial = serial;
+    ctx_.video_render.video_ready_pts = play_start ? NAN : pts;
+    ctx_.video_render.video_ready_serial = serial;
   }
   serial_start s;
   // The demuxer's choice: at the start the audio render may not have taken
@@ -239,10 +282,10 @@ double video_renderer::wait_for_sound(int serial, double pts, double now, bool p
   s.audio_is_master = ctx_.av_sync_type == sync_audio_master;
   s.has_video = true;
   s.play_start = play_start;
-  s.audio_finished = ctx_.audio_finished_serial == serial;
-  s.heard = ctx_.audio_heard_serial == serial;
+  s.audio_finished = ctx_.audio_decode.audio_finished_serial == serial;
+  s.heard = ctx_.audio_render.audio_heard_serial == serial;
   s.picture_ahead = pts - ctx_.audio_clock_.get();
-  s.paused_or_stepping = ctx_.paused || ctx_.step;
+  s.paused_or_stepping = ctx_.get_paused() || ctx_.get_step();
   s.waited = now - waiting_since_;
   return picture_wait(s, cfg_.sound_start_wait);
 }
@@ -251,7 +294,7 @@ void video_renderer::wait(double seconds, uint64_t seen) {
   // With no picture queued, the next one ends the wait as soon as it comes;
   // a picture that is not due yet waits its time; a change of pause, step
   // or window flags ends either wait.
-  if (!ctx_.paused && ctx_.video_frames.size() == 0) {
+  if (!ctx_.get_paused() && ctx_.video_frames.size() == 0) {
     payload_ptr next;
     ctx_.video_frames.pop(next, static_cast<int>(std::ceil(seconds * 1000.0)), 1);
   } else {
@@ -260,118 +303,141 @@ void video_renderer::wait(double seconds, uint64_t seen) {
 }
 
 void video_renderer::refresh(double& remaining_time, int run) {
-  if (!ctx_.paused && ctx_.get_master_sync_type() == sync_external_clock && ctx_.realtime)
+  if (!ctx_.get_paused() && ctx_.get_master_sync_type() == sync_external_clock && ctx_.demux.realtime)
     check_external_clock_speed();
-
   while (ctx_.video_frames.size() > 0) {
-    // The head is looked at in place: a picture that is not due stays at the
-    // head untouched, and neither the decoder (waiting for room) nor the
-    // queue's waiters are woken by taking it out and putting it back.
-    payload_ptr p;
-    if (ctx_.video_frames.pop(p, 5, 1) != 1) return;
-    av_frame* f = p->as_frame();
-    const bool picture = f && p->kind != kind_flush && p->serial == ctx_.video_packets.serial();
-    if (!picture) {
-      if (!take_head(p)) continue;
-      if (p->kind == kind_segment_switch) ctx_.substitute_av_fmt_ctx(slot_video_render, 0);
-      if (p->kind == kind_stream_index) {
-        ctx_.set_stream_index(slot_video_render, stream_video, p->stream_index());
-        if (!out_) prepare_output_from_stream();
-      }
-      continue;  // markers and pictures of an old serial are dropped
-    }
-
-    double now = clock_now();
-    av_frame* last = ctx_.last_shown ? ctx_.last_shown->as_frame() : nullptr;
-    const bool first_of_serial = !last || last->serial != f->serial;
-    if (first_of_serial) {
-      // The first picture of the play waits until its sound is heard and
-      // due, so that both begin in step; that of a seek shows at once. The
-      // output (and its window) is made (or given the picture's size) and
-      // the picture drawn into it first: the sound waits for that, and once
-      // due the picture only goes to the screen.
-      if (!out_ || drawn_ != p) {
-        ctx_.video_coming_serial = p->serial;
-        configure_output(shape_of(*f));
-        draw(p);
-        // Making the output takes from a few to hundreds of milliseconds: a
-        // time from before it would start the pictures' timer that much in
-        // the past, and the next ones would look late and be dropped.
-        now = clock_now();
-      }
-      const double wait = wait_for_sound(p->serial, f->pts, now, !last);
-      if (wait > 0.0) {
-        remaining_time = std::min(remaining_time, wait);
-        return;
-      }
-    }
-    const double timer = first_of_serial ? now : ctx_.frame_timer.load();
-    double delay = 0.0;
-    if (!ctx_.paused) {
-      delay = compute_target_delay(frame_duration(last, f, ctx_.max_frame_duration), now);
-      if (now < timer + delay) {
-        // Not due: sleep until it is (a change, a seek or a stop ends the
-        // sleep sooner), but look again at least every `max_sleep` so a
-        // clock that moved meanwhile is followed.
-        remaining_time = std::min(timer + delay - now, max_sleep);
-        return;
-      }
-    }
-    if (!take_head(p)) continue;  // a seek replaced the head meanwhile
-    if (first_of_serial) {
-      // A new serial, and the very first picture, start the timer now (a
-      // timer left at 0 would make the first picture look late and drop it).
-      ctx_.frame_timer = now;
-      settle_until_ = now + settle_seconds;
-    }
-    if (!ctx_.paused) {
-      ctx_.frame_timer = ctx_.frame_timer + delay;
-      if (delay > 0 && now - ctx_.frame_timer > cfg_.sync_threshold_max) ctx_.frame_timer = now;
-      if (!std::isnan(f->pts)) update_video_pts(f->pts, f->pos, p->serial);
-
-      if (ctx_.video_frames.size() > 0) {
-        payload_ptr next;
-        if (ctx_.video_frames.pop(next, 5, 1) == 1 && next->as_frame()) {
-          const bool video_master = ctx_.get_master_sync_type() == sync_video_master;
-          if (drop_late_picture(cfg_.framedrop, video_master, ctx_.step != 0, now, ctx_.frame_timer,
-                                frame_duration(f, next->as_frame(), ctx_.max_frame_duration))) {
-            ++stat_vars::instance()->counter_a;
-            ++ctx_.late_drops;
-            if (trace_.on())
-              trace_.add(now, f->pts, "dropped", now - ctx_.frame_timer, ctx_.video_frames.size(), 0.0, 0.0,
-                         ctx_.early_drops, ctx_.get_master_clock());
-            ctx_.last_shown = p;  // the reference of the next duration
-            continue;
-          }
-        }
-      }
-    }
-
-    // Subtitles are not drawn; only their stream selection is followed.
-    payload_ptr sub;
-    if (ctx_.subtitle_frames.pop(sub, 0) == 1 && sub->kind == kind_stream_index)
-      ctx_.set_stream_index(slot_video_render, stream_subtitle, sub->stream_index());
-
-    // A seek that came while this picture was in hand makes it a picture
-    // of the old position: it is not shown.
-    if (p->serial != ctx_.video_packets.serial()) continue;
-    // A pause that came since this pass began keeps the picture for the
-    // resume: the position the pause replied with stays.
-    if (!ctx_.take_shown_position(std::isnan(f->pts) ? 0.0 : f->pts, run)) {
-      ctx_.video_frames.push_front(p, 0);
-      return;
-    }
-    const double late = now - ctx_.frame_timer;
-    display(p);
-    if (trace_.on())
-      trace_.add(now, f->pts, "shown", late, ctx_.video_frames.size(), render_seconds_, put_seconds_,
-                 ctx_.early_drops, ctx_.get_master_clock());
-    if (ctx_.step && !ctx_.paused) ctx_.end_step(p->serial);
-    // Playing on, the next picture is looked at now: its due time sets the
-    // sleep, without a pass in between that finds it not due.
-    if (ctx_.paused || ctx_.step) return;
+    head_picture head;
+    head_step step = look_at_head(head);
+    if (step == head_step::go_on && head.first_of_serial) step = start_serial(head, remaining_time);
+    if (step == head_step::go_on) step = wait_until_due(head, remaining_time);
+    if (step == head_step::go_on) step = take_due_picture(head);
+    if (step == head_step::go_on) step = show(head, run);
+    if (step == head_step::end_pass) return;
   }
-  ctx_.force_refresh = 0;
+  ctx_.user.force_refresh = 0;
+}
+
+video_renderer::head_step video_renderer::look_at_head(head_picture& head) {
+  // The head is looked at in place: a picture that is not due stays at the
+  // head untouched, and neither the decoder (waiting for room) nor the
+  // queue's waiters are woken by taking it out and putting it back.
+  if (ctx_.video_frames.pop(head.p, 5, 1) != 1) return head_step::end_pass;
+  head.f = head.p->as_frame();
+  if (!head.f || head.p->kind == kind_flush || head.p->serial != ctx_.video_packets.serial()) {
+    take_marker(head.p);
+    return head_step::next_head;  // markers and pictures of an old serial are dropped
+  }
+  head.now = clock_now();
+  head.last = ctx_.video_render.last_shown ? ctx_.video_render.last_shown->as_frame() : nullptr;
+  head.first_of_serial = !head.last || head.last->serial != head.f->serial;
+  return head_step::go_on;
+}
+
+void video_renderer::take_marker(const payload_ptr& p) {
+  if (!take_head(p)) return;
+  if (p->kind == kind_segment_switch) ctx_.substitute_av_fmt_ctx(slot_video_render, 0);
+  if (p->kind == kind_stream_index) {
+    ctx_.set_stream_index(slot_video_render, stream_video, p->stream_index());
+    if (!out_) prepare_output_from_stream();
+  }
+}
+
+video_renderer::head_step video_renderer::start_serial(head_picture& head, double& remaining_time) {
+  // The first picture of the play waits until its sound is heard and due, so
+  // that both begin in step; that of a seek shows at once. The output (and
+  // its window) is made (or given the picture's size) and the picture drawn
+  // into it first: the sound waits for that, and once due the picture only
+  // goes to the screen.
+  if (!out_ || drawn_ != head.p) {
+    ctx_.video_decode.video_coming_serial = head.p->serial;
+    configure_output(shape_of(*head.f));
+    draw(head.p);
+    // Making the output takes from a few to hundreds of milliseconds: a time
+    // from before it would start the pictures' timer that much in the past,
+    // and the next ones would look late and be dropped.
+    head.now = clock_now();
+  }
+  const double wait = wait_for_sound(head.p->serial, head.f->pts, head.now, !head.last);
+  if (wait > 0.0) {
+    remaining_time = std::min(remaining_time, wait);
+    return head_step::end_pass;
+  }
+  return head_step::go_on;
+}
+
+video_renderer::head_step video_renderer::wait_until_due(head_picture& head, double& remaining_time) {
+  const double timer = head.first_of_serial ? head.now : ctx_.video_render.frame_timer.get();
+  if (ctx_.get_paused()) return head_step::go_on;  // paused: shown without waiting for its time
+  head.delay = compute_target_delay(frame_duration(head.last, head.f, ctx_.demux.max_frame_duration), head.now);
+  if (head.now < timer + head.delay) {
+    // Not due: sleep until it is (a change, a seek or a stop ends the sleep
+    // sooner), but look again at least every `max_sleep` so a clock that
+    // moved meanwhile is followed.
+    remaining_time = std::min(timer + head.delay - head.now, max_sleep);
+    return head_step::end_pass;
+  }
+  return head_step::go_on;
+}
+
+video_renderer::head_step video_renderer::take_due_picture(const head_picture& head) {
+  if (!take_head(head.p)) return head_step::next_head;  // a seek replaced the head meanwhile
+  if (head.first_of_serial) {
+    // A new serial, and the very first picture, start the timer now (a
+    // timer left at 0 would make the first picture look late and drop it).
+    ctx_.video_render.frame_timer.restart(head.now);
+    settle_until_ = head.now + settle_seconds;
+  }
+  if (ctx_.get_paused()) return head_step::go_on;
+  ctx_.video_render.frame_timer.advance(head.delay, head.now, cfg_.sync_threshold_max);
+  if (!std::isnan(head.f->pts)) update_video_pts(head.f->pts, head.f->pos, head.p->serial);
+  return drop_if_late(head) ? head_step::next_head : head_step::go_on;
+}
+
+bool video_renderer::drop_if_late(const head_picture& head) {
+  if (ctx_.video_frames.size() == 0) return false;
+  payload_ptr next;
+  if (ctx_.video_frames.pop(next, 5, 1) != 1 || !next->as_frame()) return false;
+  const bool video_master = ctx_.get_master_sync_type() == sync_video_master;
+  if (!drop_late_picture(cfg_.framedrop, video_master, ctx_.get_step() != 0, head.now,
+                         ctx_.video_render.frame_timer.get(),
+                         frame_duration(head.f, next->as_frame(), ctx_.demux.max_frame_duration)))
+    return false;
+  ++stat_vars::instance()->counter_a;
+  ++ctx_.video_render.late_drops;
+  if (trace_.on())
+    trace_.add(head.now, head.f->pts, "dropped", head.now - ctx_.video_render.frame_timer.get(),
+               ctx_.video_frames.size(), 0.0, 0.0, ctx_.video_decode.early_drops, ctx_.get_master_clock());
+  ctx_.video_render.last_shown = head.p;  // the reference of the next duration
+  return true;
+}
+
+video_renderer::head_step video_renderer::show(const head_picture& head, int run) {
+  follow_subtitle_selection();
+  // A seek that came while this picture was in hand makes it a picture of the
+  // old position: it is not shown.
+  if (head.p->serial != ctx_.video_packets.serial()) return head_step::next_head;
+  // A pause that came since this pass began keeps the picture for the
+  // resume: the position the pause replied with stays.
+  if (!ctx_.take_shown_position(std::isnan(head.f->pts) ? 0.0 : head.f->pts, run)) {
+    ctx_.video_frames.push_front(head.p, 0);
+    return head_step::end_pass;
+  }
+  const double late = head.now - ctx_.video_render.frame_timer.get();
+  display(head.p);
+  if (trace_.on())
+    trace_.add(head.now, head.f->pts, "shown", late, ctx_.video_frames.size(), render_seconds_, put_seconds_,
+               ctx_.video_decode.early_drops, ctx_.get_master_clock());
+  if (ctx_.get_step() && !ctx_.get_paused()) ctx_.end_step(head.p->serial);
+  // Playing on, the next picture is looked at now: its due time sets the
+  // sleep, without a pass in between that finds it not due.
+  if (ctx_.get_paused() || ctx_.get_step()) return head_step::end_pass;
+  return head_step::next_head;
+}
+
+void video_renderer::follow_subtitle_selection() {
+  payload_ptr sub;
+  if (ctx_.subtitle_frames.pop(sub, 0) == 1 && sub->kind == kind_stream_index)
+    ctx_.set_stream_index(slot_video_render, stream_subtitle, sub->stream_index());
 }
 
 bool video_renderer::take_head(const payload_ptr& seen) {
@@ -398,11 +464,12 @@ int video_renderer::configure_output(const picture_shape& pic) {
     std::atomic_store(&out_, std::shared_ptr<video_out>());
   }
   if (out_) {
-    if ((ctx_.vo_width > 0 && pic.width != ctx_.vo_width) || (ctx_.vo_height > 0 && pic.height != ctx_.vo_height)) {
+    if ((ctx_.video_render.vo_width > 0 && pic.width != ctx_.video_render.vo_width) ||
+        (ctx_.video_render.vo_height > 0 && pic.height != ctx_.video_render.vo_height)) {
       drawn_.reset();
       if (out_->config(pic.width, pic.height, pic.d_width, pic.d_height) == 0) {
-        ctx_.vo_width = pic.width;
-        ctx_.vo_height = pic.height;
+        ctx_.video_render.vo_width = pic.width;
+        ctx_.video_render.vo_height = pic.height;
         publish_output_state(*out_);
       }
     }
@@ -410,14 +477,14 @@ int video_renderer::configure_output(const picture_shape& pic) {
   }
   const char* names[2] = {"direct3d", "wingdi"};
   if (cfg_.gdi_first) std::swap(names[0], names[1]);
-  const uint64_t window = ctx_.video_window;
+  const uint64_t window = ctx_.host.video_window;
   // A top-level window takes the picture's size, before the output is made:
   // the output's back buffer then takes its size once (a new shared image
   // costs the X server and us a fault for each of its pages, over 100 ms
   // for 1080p on a busy machine, and the first picture waits for it). An X
   // window is the client area alone (the window manager adds its frame
   // outside), so no border or caption is added.
-  if (!ctx_.host_window && window) platform::move_window(window, 0, 0, pic.width, pic.height);
+  if (!ctx_.host.host_window && window) platform::move_window(window, 0, 0, pic.width, pic.height);
   for (int i = 0; i < 2; ++i) {
     std::shared_ptr<video_out> candidate(create_video_out(names[i]));
     if (!candidate) continue;
@@ -429,9 +496,9 @@ int video_renderer::configure_output(const picture_shape& pic) {
     ctx_.apply_picture_controls(*candidate);  // the current contrast, brightness, saturation
     publish_output_state(*candidate);
     std::atomic_store(&out_, candidate);  // dump reads it from other threads
-    ctx_.vo_width = pic.width;
-    ctx_.vo_height = pic.height;
-    ctx_.vo_index = std::strcmp(names[i], "direct3d") == 0 ? 0 : 1;
+    ctx_.video_render.vo_width = pic.width;
+    ctx_.video_render.vo_height = pic.height;
+    ctx_.video_render.vo_index = std::strcmp(names[i], "direct3d") == 0 ? 0 : 1;
     output_format_ = pic.format;
     break;
   }
@@ -453,22 +520,22 @@ void video_renderer::display(const payload_ptr& p) {
              src ? src->current_segment() : 0, static_cast<int>(ibt));
   }
   configure_output(shape_of(*f));
-  ctx_.last_shown = p;
+  ctx_.video_render.last_shown = p;
   if (!out_) return;
   if (ctx_.apply_picture_controls(*out_)) {
     publish_output_state(*out_);
     drawn_.reset();  // drawn with the controls before
   }
   if (drawn_ != p) draw(p);
-  if (drawn_ == p) ctx_.played_something = true;
+  if (drawn_ == p) ctx_.for_host.played_something = true;
   drawn_.reset();
   const int64_t second = static_cast<int64_t>(std::time(nullptr));
   const int slot = rendered_frames_slot(second);
-  if (ctx_.rfps_second != second) {
-    ctx_.rfps_second = static_cast<int>(second);
-    ctx_.rfps[slot] = 1;
+  if (ctx_.video_render.rfps_second != second) {
+    ctx_.video_render.rfps_second = static_cast<int>(second);
+    ctx_.video_render.rfps[slot] = 1;
   } else {
-    ++ctx_.rfps[slot];
+    ++ctx_.video_render.rfps[slot];
   }
   const double put_start = trace_.on() ? clock_now() : 0.0;
   if (out_->flip_page() == 1) {
@@ -494,7 +561,7 @@ void video_renderer::publish_output_state(video_out& out) {
 }
 
 void video_renderer::redraw_last() {
-  payload_ptr last = ctx_.last_shown;
+  payload_ptr last = ctx_.video_render.last_shown;
   if (!last || !out_ || !last->as_frame()) return;
   if (ctx_.apply_picture_controls(*out_)) publish_output_state(*out_);
   drawn_.reset();
@@ -503,10 +570,10 @@ void video_renderer::redraw_last() {
 }
 
 void video_renderer::repaint() {
-  ctx_.window_flags &= ~window_repaint;
-  if (ctx_.paused || ctx_.video_frames.size() == 0) {
+  ctx_.user.window_flags &= ~window_repaint;
+  if (ctx_.get_paused() || ctx_.video_frames.size() == 0) {
     redraw_last();
-  } else if (!drawn_ && out_ && ctx_.last_shown) {
+  } else if (!drawn_ && out_ && ctx_.video_render.last_shown) {
     // Playing, the back buffer still holds the picture on the screen: it is
     // put again (a first picture put before its window mapped is otherwise
     // seen only with the next one). A picture drawn ahead there is shown
@@ -520,21 +587,21 @@ void video_renderer::repaint() {
 int check_end(play_context& ctx) {
   // The content's end mark of an online video: the play ends once the
   // picture of that second was shown.
-  const int tail = ctx.content_tail_ms;
-  if (tail != -1 && ctx.settings().skip_head_tail && ctx.played_something &&
-      static_cast<int64_t>(ctx.last_shown_pts) == tail / 1000) {
+  const int tail = ctx.demux.content_tail_ms;
+  if (tail != -1 && ctx.settings().skip_head_tail && ctx.for_host.played_something &&
+      static_cast<int64_t>(ctx.video_render.last_shown_pts) == tail / 1000) {
     return 1;
   }
-  if (ctx.eof == eof_reading || ctx.audio_packets.size() != 0 || ctx.video_packets.size() != 0 || ctx.audio_frames.size() != 0 ||
-      ctx.video_frames.size() != 0)
+  if (ctx.demux.eof == eof_reading || ctx.audio_packets.size() != 0 || ctx.video_packets.size() != 0 ||
+      ctx.audio_frames.size() != 0 || ctx.video_frames.size() != 0)
     return 0;
   // Empty queues while a decoder still works on the last packet are not the
   // end yet: an open decoder has drained once it saw the end marker.
   if (ctx.get_stream_index(slot_audio_decoder, stream_audio) >= 0 &&
-      ctx.audio_finished_serial != ctx.audio_packets.serial())
+      ctx.audio_decode.audio_finished_serial != ctx.audio_packets.serial())
     return 0;
   if (ctx.get_stream_index(slot_video_decoder, stream_video) >= 0 &&
-      ctx.video_finished_serial != ctx.video_packets.serial())
+      ctx.video_decode.video_finished_serial != ctx.video_packets.serial())
     return 0;
   return 1;
 }

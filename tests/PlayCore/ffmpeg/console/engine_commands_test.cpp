@@ -29,8 +29,8 @@ class EngineCommands : public ::testing::Test {
     return {code, out.str()};
   }
   int64_t pending_seek() {
-    std::lock_guard<std::recursive_mutex> guard(ctx->lock);
-    return ctx->seek_req ? ctx->seek_target : -1;
+    qel::utils::Scoped_Lock guard(ctx->lock);
+    return ctx->pending_seek.seek_req ? ctx->pending_seek.seek_target : -1;
   }
 
   std::shared_ptr<test_media::recording_context> ctx = std::make_shared<test_media::recording_context>();
@@ -51,7 +51,7 @@ TEST_F(EngineCommands, NoTokensNoContextAndLonePrefix) {
   // "help" is not an engine command, nor is a second prefix.
   EXPECT_EQ(-1, run({"pausing_keep", "help"}).code);
   EXPECT_EQ(-1, run({"pausing_keep", "pausing_keep_force", "mute", "1"}).code);
-  EXPECT_EQ(0, ctx->mute);
+  EXPECT_EQ(0, ctx->user.mute);
 }
 
 TEST_F(EngineCommands, UsageRepliesForMissingArguments) {
@@ -91,21 +91,21 @@ TEST_F(EngineCommands, UsageRepliesForMissingArguments) {
 }
 
 TEST_F(EngineCommands, SeekReachesThePlayContext) {
-  ctx->current_position = 1;  // something has played
+  ctx->video_render.current_position = 1;  // something has played
   const reply r = run({"seek", "10", "2"});
   EXPECT_EQ(0, r.code);
   EXPECT_EQ("", r.text);
   EXPECT_EQ(10000000, pending_seek());
-  EXPECT_EQ(2, ctx->seek_absolute);
+  EXPECT_EQ(2, ctx->pending_seek.seek_absolute);
 }
 
 TEST_F(EngineCommands, PausingKeepPrefixRunsTheCommandAfterIt) {
-  ctx->current_position = 1;
+  ctx->video_render.current_position = 1;
   EXPECT_EQ(0, run({"pausing_keep", "seek", "10", "0"}).code);
   EXPECT_EQ(10000000, pending_seek());
-  EXPECT_EQ(0, ctx->seek_absolute);
+  EXPECT_EQ(0, ctx->pending_seek.seek_absolute);
   EXPECT_EQ(0, run({"pausing_keep_force", "mute", "1"}).code);
-  EXPECT_EQ(1, ctx->mute);
+  EXPECT_EQ(1, ctx->user.mute);
 }
 
 TEST_F(EngineCommands, PauseTogglesAndFollowsTheWantedState) {
@@ -114,35 +114,35 @@ TEST_F(EngineCommands, PauseTogglesAndFollowsTheWantedState) {
   ASSERT_TRUE(platform::register_message_sink(ui, [&](const platform::message& m) {
     if (m.id == zorvi::WM_PLAY_PAUSED && m.wparam == 0 && m.lparam == 0) ++paused_posts;
   }));
-  ctx->main_window = ui;
+  ctx->host.main_window = ui;
 
   reply r = run({"pause"});
   EXPECT_EQ(0, r.code);
   EXPECT_EQ("ID_PAUSED", r.text);
-  EXPECT_EQ(1, ctx->paused);
+  EXPECT_EQ(1, ctx->get_paused());
   EXPECT_EQ(1, paused_posts);
 
   // Asked to pause while paused: nothing changes, nothing written.
   r = run({"pause", "1"});
   EXPECT_EQ(0, r.code);
   EXPECT_EQ("", r.text);
-  EXPECT_EQ(1, ctx->paused);
+  EXPECT_EQ(1, ctx->get_paused());
 
   // A resume replies nothing and posts nothing.
   r = run({"pause"});
   EXPECT_EQ("", r.text);
-  EXPECT_EQ(0, ctx->paused);
+  EXPECT_EQ(0, ctx->get_paused());
   EXPECT_EQ(1, paused_posts);
 
   EXPECT_EQ("", run({"pause", "0"}).text);
-  EXPECT_EQ(0, ctx->paused);
+  EXPECT_EQ(0, ctx->get_paused());
   EXPECT_EQ("ID_PAUSED", run({"pause", "7"}).text);
-  EXPECT_EQ(1, ctx->paused);
+  EXPECT_EQ(1, ctx->get_paused());
   // Text that is not a number counts as 0: resume.
   EXPECT_EQ("", run({"pause", "yes"}).text);
-  EXPECT_EQ(0, ctx->paused);
+  EXPECT_EQ(0, ctx->get_paused());
   EXPECT_EQ("ID_PAUSED", run({"pause_hide"}).text);
-  EXPECT_EQ(1, ctx->paused);
+  EXPECT_EQ(1, ctx->get_paused());
   EXPECT_EQ(3, paused_posts);
   platform::unregister_message_sink(ui);
 }
@@ -174,35 +174,35 @@ TEST_F(EngineCommands, PauseCommandsDuringASeeksStepKeepTheUsersWord) {
     run(o.command);
     ctx->end_step(ctx->video_packets.serial());  // the picture is shown (again a no-op once the step is over)
     EXPECT_EQ(o.paused_after, ctx->user_paused());
-    EXPECT_EQ(o.paused_after, ctx->paused != 0);
+    EXPECT_EQ(o.paused_after, ctx->get_paused() != 0);
   }
 }
 
 TEST_F(EngineCommands, SettersGetTheNumbers) {
   EXPECT_EQ(0, run({"volume", "50", "1"}).code);
-  EXPECT_EQ(50, ctx->volume);
+  EXPECT_EQ(50, ctx->user.volume);
   EXPECT_EQ(0, run({"volume", "abc", "1", "extra"}).code);
-  EXPECT_EQ(0, ctx->volume);
+  EXPECT_EQ(0, ctx->user.volume);
   EXPECT_EQ(0, run({"mute", "1"}).code);
-  EXPECT_EQ(1, ctx->mute);
+  EXPECT_EQ(1, ctx->user.mute);
   EXPECT_EQ(0, run({"mute", "x"}).code);
-  EXPECT_EQ(0, ctx->mute);
+  EXPECT_EQ(0, ctx->user.mute);
   EXPECT_EQ(0, run({"contrast", "12"}).code);
   EXPECT_EQ(0, run({"brightness", "-7"}).code);
   EXPECT_EQ(0, run({"saturation", "99999999999999999999"}).code);
   // What the video output gets (now or when it is made), within its range.
-  EXPECT_EQ(12, ctx->picture_contrast);
-  EXPECT_EQ(-7, ctx->picture_brightness);
-  EXPECT_EQ(100, ctx->picture_saturation);
+  EXPECT_EQ(12, ctx->user.picture_contrast);
+  EXPECT_EQ(-7, ctx->user.picture_brightness);
+  EXPECT_EQ(100, ctx->user.picture_saturation);
   EXPECT_EQ(0, run({"preload", "0"}).code);
-  EXPECT_EQ(1, ctx->demux_hold);
+  EXPECT_EQ(1, ctx->user.demux_hold);
   EXPECT_EQ(0, run({"preload", "2"}).code);
-  EXPECT_EQ(0, ctx->demux_hold);
+  EXPECT_EQ(0, ctx->user.demux_hold);
   EXPECT_EQ(0, run({"switch_ratio", "1.5"}).code);
 }
 
 TEST_F(EngineCommands, QuitClosesTheVideoWindow) {
-  ctx->video_window = 0x7e000022;
+  ctx->host.video_window = 0x7e000022;
   for (const char* name : {"quit", "exit"}) {
     const reply r = run({name, "now"});
     EXPECT_EQ(0, r.code);
@@ -255,8 +255,8 @@ TEST(GlobalContextCommands, ReachTheCurrentPlayContextWhateverItsId) {
   std::ostringstream reply;
   EXPECT_EQ(0, gctx.handle_command(tokens, reply));
   EXPECT_EQ("", reply.str());
-  EXPECT_EQ(1, second->mute);
-  EXPECT_EQ(0, first->mute);
+  EXPECT_EQ(1, second->user.mute);
+  EXPECT_EQ(0, first->user.mute);
 }
 
 TEST(CommandNumbers, ReadAsAtoiAndAtofWithoutTheirUndefinedCases) {

@@ -147,8 +147,8 @@ TEST(Decoders, H264AndAacGiveEveryPictureAndTimedAudio) {
   EXPECT_EQ(d.video_markers, (std::vector<int>{kind_flush, kind_stream_index}));
   EXPECT_EQ(d.audio_markers, (std::vector<int>{kind_flush, kind_stream_index, kind_audio_open}));
   EXPECT_EQ(ctx.get_stream_index(slot_video_decoder, stream_video), ctx.get_stream_index(slot_demuxer, stream_video));
-  EXPECT_EQ(ctx.audio_finished_serial, ctx.audio_packets.serial());
-  EXPECT_EQ(ctx.video_finished_serial, ctx.video_packets.serial());
+  EXPECT_EQ(ctx.audio_decode.audio_finished_serial, ctx.audio_packets.serial());
+  EXPECT_EQ(ctx.video_decode.video_finished_serial, ctx.video_packets.serial());
 }
 
 TEST(Decoders, Vp9AndOpusDecode) {

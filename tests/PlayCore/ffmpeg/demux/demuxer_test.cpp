@@ -64,7 +64,7 @@ packet_counts read_all(play_context& ctx) {
 // location sets it; one raised while the demuxer waits for its source ends
 // that wait), then opens the demuxer.
 int open_demuxer(play_context& ctx) {
-  ctx.reopen_request = 0;
+  ctx.user.reopen_request = 0;
   return ctx.get_demuxer()->open();
 }
 
@@ -86,7 +86,7 @@ TEST(DurationLine, FormatsTheContainerDuration) {
 TEST(Demuxer, OpensAFileSelectsStreamsAndPostsTheDurationLine) {
   recording_context ctx;
   ASSERT_EQ(ctx.open(test_media::h264_aac_mp4(), 0), 0);
-  EXPECT_EQ(ctx.reopen_request, 1);
+  EXPECT_EQ(ctx.user.reopen_request, 1);
   ASSERT_EQ(open_demuxer(ctx), 0);
 
   const auto texts = ctx.texts();
@@ -96,8 +96,8 @@ TEST(Demuxer, OpensAFileSelectsStreamsAndPostsTheDurationLine) {
   EXPECT_GE(ctx.get_stream_index(slot_demuxer, stream_video), 0);
   EXPECT_GE(ctx.get_stream_index(slot_demuxer, stream_audio), 0);
   EXPECT_EQ(ctx.get_stream_index(slot_demuxer, stream_subtitle), -1);
-  EXPECT_EQ(ctx.max_frame_duration, 3600.0);
-  EXPECT_EQ(ctx.seek_by_bytes, 0);
+  EXPECT_EQ(ctx.demux.max_frame_duration, 3600.0);
+  EXPECT_EQ(ctx.demux.seek_by_bytes, 0);
   // The decoders are told to take the new context, then to open their stream.
   EXPECT_EQ(kinds(ctx.video_packets), (std::vector<int>{kind_segment_switch, kind_flush, kind_open_stream}));
   EXPECT_EQ(kinds(ctx.audio_packets), (std::vector<int>{kind_segment_switch, kind_flush, kind_open_stream}));
@@ -161,14 +161,14 @@ TEST(Demuxer, StreamChoiceFollowsTheSettings) {
     EXPECT_EQ(ctx.get_stream_index(slot_demuxer, stream_audio) >= 0, r.audio) << r.clip;
     EXPECT_EQ(ctx.get_stream_index(slot_demuxer, stream_video) >= 0, r.video) << r.clip;
     EXPECT_EQ(ctx.get_stream_index(slot_demuxer, stream_subtitle) >= 0, r.subtitle) << r.clip;
-    EXPECT_EQ(ctx.show_mode, r.show_mode) << r.clip;
+    EXPECT_EQ(ctx.demux.show_mode, r.show_mode) << r.clip;
   }
   // MPEG-PS has discontinuous time stamps: shorter frame limit, byte seeks.
   recording_context ps;
   ASSERT_EQ(ps.open(test_media::mpeg2_dvdsub_ps(), 0), 0);
   ASSERT_EQ(open_demuxer(ps), 0);
-  EXPECT_EQ(ps.max_frame_duration, 10.0);
-  EXPECT_EQ(ps.seek_by_bytes, 1);
+  EXPECT_EQ(ps.demux.max_frame_duration, 10.0);
+  EXPECT_EQ(ps.demux.seek_by_bytes, 1);
   packet_counts n = read_all(ps);
   EXPECT_EQ(n.subtitle, 2);
   EXPECT_GE(n.video, 24);
@@ -217,7 +217,7 @@ TEST(Demuxer, SizeQueriesAndAStopWhileWaiting) {
   ASSERT_EQ(ctx.open(test_media::h264_aac_mp4(), 0), 0);
   std::atomic<int> result{1};
   std::thread opener([&] { result = open_demuxer(ctx); });
-  ctx.stop_request = 1;
+  ctx.user.stop_request = 1;
   opener.join();
   EXPECT_EQ(result, -1);
   EXPECT_EQ(ctx.error(), 0);

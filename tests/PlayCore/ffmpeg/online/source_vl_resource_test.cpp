@@ -193,11 +193,11 @@ TEST_F(VlSource, AStreamTypeSwitchOfThePlayReadsTheHeldReplyAgain) {
   EXPECT_TRUE(status.has("ID_DURATION: 30.0 seconds.")) << status.text();
   EXPECT_EQ(read_segment(1), bodies[1]);
 
-  play.audio_position = 12.5;
+  play.audio_render.audio_position = 12.5;
   EXPECT_EQ(play.switch_resolution("hd2"), 0);  // what the command does
-  EXPECT_EQ(play.source_interrupted, 1);
+  EXPECT_EQ(play.user.source_interrupted, 1);
   ASSERT_EQ(play.reopen_reader(10000), 0);  // what the demux thread does then
-  EXPECT_DOUBLE_EQ(play.start_position, 12.5);  // where the reopened demuxer seeks
+  EXPECT_DOUBLE_EQ(play.user.start_position, 12.5);  // where the reopened demuxer seeks
   EXPECT_EQ(requests_to("/play/get.json").size(), 1u);
   EXPECT_EQ(src->requested_type(), "hd2");
   ASSERT_EQ(src->segment_count(), 1);
@@ -229,7 +229,7 @@ TEST_F(VlSource, ALocationsOptionsHoldForItsOwnPlayOnly) {
     ASSERT_EQ(play->open(options, 0), 0);
     start_ticking();
     ASSERT_EQ(play->open_reader(10000), 0);
-    EXPECT_DOUBLE_EQ(play->start_position, 12.5);
+    EXPECT_DOUBLE_EQ(play->user.start_position, 12.5);
     EXPECT_EQ(cfg.ss, ss);
     EXPECT_TRUE(play->downloads().rapid_mode);
     EXPECT_EQ(cfg.client_pt, 1);
@@ -237,7 +237,7 @@ TEST_F(VlSource, ALocationsOptionsHoldForItsOwnPlayOnly) {
     stop_ticking();
     if (replaced) {
       ASSERT_EQ(play->open("/no/such/clip.mp4", 0), 0);
-      EXPECT_DOUBLE_EQ(play->start_position, -1.0);
+      EXPECT_DOUBLE_EQ(play->user.start_position, -1.0);
       EXPECT_FALSE(play->downloads().rapid_mode);
     } else {
       play.reset();
@@ -245,7 +245,7 @@ TEST_F(VlSource, ALocationsOptionsHoldForItsOwnPlayOnly) {
     expect_settings_as_before();
     play.reset();
     src.reset();
-    EXPECT_DOUBLE_EQ(zorvi::play_context().start_position, -1.0);  // the next play starts at the start
+    EXPECT_DOUBLE_EQ(zorvi::play_context().user.start_position, -1.0);  // the next play starts at the start
   }
 }
 

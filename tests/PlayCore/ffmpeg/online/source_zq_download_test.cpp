@@ -99,7 +99,7 @@ TEST_F(OnlineDownload, ReadsEverySegmentWhileTheWindowFollowsTheReader) {
   EXPECT_EQ(src->download_position(), src->total_size());
   for (int n = 0; n < 4; ++n) EXPECT_EQ(ranges_asked("/seg/" + std::to_string(n)).size(), 1u) << n;
   // Arriving bytes hold off the play context's buffering time-out.
-  EXPECT_NE(ctx.last_progress, -1);
+  EXPECT_NE(ctx.timer.last_progress, -1);
 }
 
 TEST_F(OnlineDownload, ASegmentThatFailsIsFetchedAgainFromWhereItStopped) {

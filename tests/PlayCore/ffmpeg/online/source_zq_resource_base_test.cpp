@@ -124,13 +124,13 @@ TEST_F(OnlineSourceBase, SeekMovesTheReaderAndHandsTheWriterOverUnlessByBytes) {
 
   zorvi::play_context ctx;
   src->set_host(&ctx);
-  ctx.seek_flags = AVSEEK_FLAG_BYTE;
+  ctx.pending_seek.seek_flags = AVSEEK_FLAG_BYTE;
   EXPECT_EQ(src->seek(pos, 300, 0), 0);
   EXPECT_EQ(pos, 300);
   EXPECT_EQ(src->read_offset(), 300);
   zorvi::call_on_io_thread(src->io_service(), [] {});  // whatever the seek posted has run
   EXPECT_EQ(src->writer_offset(), 700);
-  ctx.seek_flags = 0;
+  ctx.pending_seek.seek_flags = 0;
   EXPECT_EQ(src->seek(pos, 900, 0), 0);
   EXPECT_TRUE(velor_test::eventually([&] { return src->writer_offset() == 900; }));
   EXPECT_EQ(src->seek(pos, -1, 0), -11);
@@ -339,8 +339,8 @@ TEST_F(OnlineSourceBase, SegmentLinesGiveThePlayClockNotThePosition) {
   // The position (the last picture or sound handed out) lags the clock.
   play.external_clock_.set_paused(true);  // the master without an audio stream
   play.external_clock_.set(12.5, 0);
-  play.last_shown_pts = 3.0;
-  play.audio_position = 3.0;
+  play.video_render.last_shown_pts = 3.0;
+  play.audio_render.audio_position = 3.0;
   put(*src, 1, 0, 19);
   src->timer(500);
   EXPECT_TRUE(lines.has("ID_SEG: evid fake seg 1 rt 12500.0ms evt 3004 sp 0 st 0\n")) << lines.text();
@@ -361,7 +361,7 @@ TEST_F(OnlineSourceBase, OpenWaitsForTheTimerWithinItsLimit) {
   EXPECT_EQ(request->result(), -138);
 
   zorvi::play_context ctx;
-  ctx.stop_request = 1;
+  ctx.user.stop_request = 1;
   src->set_host(&ctx);
   request = open_request("fake://media");
   EXPECT_EQ(src->open(request, 0), 0);  // no limit, but the play stopped

@@ -20,7 +20,7 @@ TEST(PlayContextDesktop, PlaysGeneratedMediaWithoutSoundToTheEnd) {
     EXPECT_EQ(ctx.stop(), 0);
     EXPECT_EQ(ctx.error(), 0) << clip;
     EXPECT_EQ(ctx.texts().size(), 1u) << clip;  // the duration line
-    EXPECT_EQ(ctx.demux_state, zorvi::demux_end_of_input);
+    EXPECT_EQ(ctx.demux.demux_state, zorvi::demux_end_of_input);
     EXPECT_GT(ctx.get_position(), 0.5) << clip;
   }
 }

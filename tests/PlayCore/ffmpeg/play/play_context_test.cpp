@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -75,7 +76,7 @@ TEST(PlayContext, PlaysGeneratedMediaWithSoundToTheEnd) {
     ASSERT_TRUE(play_to_end(ctx, clip)) << clip;
     EXPECT_EQ(ctx.error(), 0) << clip;
     EXPECT_EQ(ctx.texts().size(), 1u) << clip;  // the duration line
-    EXPECT_EQ(ctx.demux_state, demux_end_of_input);
+    EXPECT_EQ(ctx.demux.demux_state, demux_end_of_input);
     EXPECT_GT(ctx.get_position(), 0.5) << clip;
   }
 }
@@ -112,16 +113,16 @@ TEST(PlayContext, BadInputEndsWithTheOpenErrorOrPlaysWhatIsThere) {
 TEST(PlayContext, SeekIsRefusedBeforePlayAndWithin51Ms) {
   recording_context ctx(quiet());
   EXPECT_EQ(ctx.seek(1.0f, 2), -1);  // nothing played yet
-  ctx.audio_position = 0.5;
+  ctx.audio_render.audio_position = 0.5;
   // No position to seek to: refused, and the guard does not count them.
   for (float bad : {NAN, INFINITY, -INFINITY, 1e30f}) EXPECT_EQ(ctx.seek(bad, 2), -22) << bad;
-  EXPECT_EQ(ctx.seek_req, 0);
+  EXPECT_EQ(ctx.pending_seek.seek_req, 0);
   EXPECT_EQ(ctx.seek(0.2f, 2), 0);
-  EXPECT_EQ(ctx.seek_req, 1);
-  EXPECT_EQ(ctx.seek_target, 200000);
-  EXPECT_EQ(ctx.seek_absolute, 2);
+  EXPECT_EQ(ctx.pending_seek.seek_req, 1);
+  EXPECT_EQ(ctx.pending_seek.seek_target, 200000);
+  EXPECT_EQ(ctx.pending_seek.seek_absolute, 2);
   EXPECT_EQ(ctx.seek(0.4f, 2), -1);  // too soon
-  EXPECT_EQ(ctx.seek_target, 200000);
+  EXPECT_EQ(ctx.pending_seek.seek_target, 200000);
 }
 
 // Seeks while paused: one picture of the new position is shown, then the
@@ -135,7 +136,7 @@ class PausedSeek : public ::testing::Test {
     ASSERT_EQ(ctx.start(), 0);
     ASSERT_TRUE(eventually(played));
     ctx.toggle_pause();
-    ASSERT_EQ(ctx.paused, 1);
+    ASSERT_EQ(ctx.get_paused(), 1);
     serial_before_seeks = ctx.video_packets.serial();
     for (const int64_t target : targets) ASSERT_EQ(ctx.stream_seek(target, 0, 0, 2), 0);
   }
@@ -147,7 +148,7 @@ class PausedSeek : public ::testing::Test {
 TEST_F(PausedSeek, KeepsThePauseStateAndPlaysOnAfterResume) {
   pause_and_seek(test_media::h264_aac_mp4(), [&] { return ctx.get_position() > 0.1; }, {0});
   EXPECT_TRUE(eventually([&] { return ctx.video_packets.serial() > serial_before_seeks; }));
-  EXPECT_TRUE(eventually([&] { return ctx.paused == 1; }));
+  EXPECT_TRUE(eventually([&] { return ctx.get_paused() == 1; }));
   ctx.toggle_pause();
   EXPECT_TRUE(eventually([&] { return ctx.close_requests() > 0; }));
   EXPECT_EQ(ctx.stop(), 0);
@@ -161,10 +162,10 @@ TEST_F(PausedSeek, BeforeTheFirstPictureShowsTheNewPosition) {
       "late_video.mp4",
       "-f lavfi -i sine=frequency=440:sample_rate=44100 -itsoffset 1 -f lavfi -i testsrc2=size=160x120:rate=25 "
       "-t 4 -vsync passthrough -c:v libx264 -preset ultrafast -g 25 -c:a aac");
-  pause_and_seek(clip, [&] { return ctx.audio_position > 0.05; }, {2500000});
-  EXPECT_TRUE(eventually([&] { return ctx.last_shown_pts >= 2.0; })) << "no picture of the new position";
+  pause_and_seek(clip, [&] { return ctx.audio_render.audio_position > 0.05; }, {2500000});
+  EXPECT_TRUE(eventually([&] { return ctx.video_render.last_shown_pts >= 2.0; })) << "no picture of the new position";
   EXPECT_GE(ctx.get_position(), 2.0);
-  EXPECT_TRUE(eventually([&] { return ctx.paused == 1; }));
+  EXPECT_TRUE(eventually([&] { return ctx.get_paused() == 1; }));
   EXPECT_EQ(ctx.stop(), 0);
 }
 
@@ -176,9 +177,9 @@ TEST_F(PausedSeek, BackInQuickSuccessionReportsTheNewPosition) {
       "-f lavfi -i sine=frequency=440:sample_rate=44100 -f lavfi -i testsrc2=size=160x120:rate=25 "
       "-t 4 -c:v libx264 -preset ultrafast -g 25 -c:a aac");
   pause_and_seek(clip, [&] { return ctx.get_position() > 2.2; }, {1800000, 1200000});
-  EXPECT_TRUE(eventually([&] { return ctx.get_position() < 1.5 && ctx.last_shown_pts >= 1.0; }))
+  EXPECT_TRUE(eventually([&] { return ctx.get_position() < 1.5 && ctx.video_render.last_shown_pts >= 1.0; }))
       << ctx.get_position();
-  EXPECT_TRUE(eventually([&] { return ctx.paused == 1; }));
+  EXPECT_TRUE(eventually([&] { return ctx.get_paused() == 1; }));
   EXPECT_NEAR(ctx.get_position(), 1.2, 0.05);
   EXPECT_EQ(ctx.stop(), 0);
 }
@@ -191,7 +192,7 @@ TEST_F(PausedSeek, SoundOnlyStaysPausedAtTheNewPosition) {
   pause_and_seek(clip, [&] { return ctx.get_position() > 0.2; }, {2000000});
   EXPECT_TRUE(eventually([&] { return std::abs(ctx.get_position() - 2.0) < 0.05; })) << ctx.get_position();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a play that went on would be 0.3 s further
-  EXPECT_EQ(ctx.paused, 1);
+  EXPECT_EQ(ctx.get_paused(), 1);
   EXPECT_NEAR(ctx.get_position(), 2.0, 0.05);
   EXPECT_EQ(ctx.stop(), 0);
 }
@@ -206,10 +207,10 @@ TEST(PlayContext, AStepEndsOnlyWithAPictureOfTheNewPosition) {
   ASSERT_EQ(ctx.video_packets.flush_with_marker(), 0);  // the seek
   ctx.step_if_paused();
   ctx.end_step(before);
-  EXPECT_EQ(ctx.paused, 0);
-  EXPECT_EQ(ctx.step, 1);
+  EXPECT_EQ(ctx.get_paused(), 0);
+  EXPECT_EQ(ctx.get_step(), 1);
   ctx.end_step(ctx.video_packets.serial());
-  EXPECT_EQ(ctx.paused, 1);
+  EXPECT_EQ(ctx.get_paused(), 1);
 }
 
 // A renderer that found its picture due, or wrote its sound, just before a
@@ -218,13 +219,13 @@ TEST(PlayContext, AStepEndsOnlyWithAPictureOfTheNewPosition) {
 TEST(PlayContext, APauseHoldsThePositionAgainstAPassTakenBeforeIt) {
   recording_context ctx(quiet());
   ASSERT_TRUE(ctx.take_shown_position(1.0, ctx.run_number()));
-  ASSERT_TRUE(ctx.take_heard_position(0.9, ctx.audio_clock_serial, ctx.run_number()));
+  ASSERT_TRUE(ctx.take_heard_position(0.9, ctx.audio_render.audio_clock_serial, ctx.run_number()));
   const double held = ctx.get_position();
 
   const int before_pause = ctx.run_number();
   ctx.toggle_pause();
   EXPECT_FALSE(ctx.take_shown_position(1.04, before_pause));
-  EXPECT_FALSE(ctx.take_heard_position(1.2, ctx.audio_clock_serial, before_pause));
+  EXPECT_FALSE(ctx.take_heard_position(1.2, ctx.audio_render.audio_clock_serial, before_pause));
   EXPECT_DOUBLE_EQ(ctx.get_position(), held);
 
   const int paused_run = ctx.run_number();
@@ -232,6 +233,44 @@ TEST(PlayContext, APauseHoldsThePositionAgainstAPassTakenBeforeIt) {
   EXPECT_FALSE(ctx.take_shown_position(1.04, paused_run));  // a pause and resume came between
   EXPECT_TRUE(ctx.take_shown_position(1.04, ctx.run_number()));
   EXPECT_DOUBLE_EQ(ctx.get_position(), 1.04);
+}
+
+// The pictures' timer changes on two threads: the video render thread starts
+// and moves it, a resume moves it on by the pause. Each change takes effect
+// whole, also when both come at once.
+TEST(PlayContext, ThePicturesTimerKeepsEveryChangeOfBothThreads) {
+  play_context::frame_timer_value timer;
+  timer.move_on(5.0);  // a resume before the first picture: nothing to move
+  EXPECT_FALSE(timer.started());
+  timer.restart(10.0);
+  const struct {
+    double delay, now;
+    double expected;
+  } steps[] = {
+      {0.04, 10.01, 10.04},  // on time: by the picture's delay
+      {0.04, 10.10, 10.08},  // late within the limit: still by the delay
+      {0.04, 10.50, 10.50},  // more than max_late behind: to now
+      {0.0, 11.00, 10.50},   // no delay (a step): it stays
+  };
+  for (const auto& s : steps) {
+    timer.advance(s.delay, s.now, 0.1);
+    EXPECT_DOUBLE_EQ(timer.get(), s.expected) << s.now;
+  }
+  timer.move_on(2.0);
+  EXPECT_DOUBLE_EQ(timer.get(), 12.5);
+
+  timer.restart(1.0);
+  const int changes = 200000;
+  std::atomic<bool> go{false};
+  std::thread render([&] {
+    while (!go) {
+    }
+    for (int i = 0; i < changes; ++i) timer.advance(0.5, 0.0, 1e9);
+  });
+  go = true;
+  for (int i = 0; i < changes; ++i) timer.move_on(0.25);
+  render.join();
+  EXPECT_DOUBLE_EQ(timer.get(), 1.0 + changes * 0.75);
 }
 
 // The sound's clock is set only when sound is written: across a pause it
@@ -268,16 +307,16 @@ TEST(PlayContext, TimerStepHostGoneAndTimeOuts) {
   ctx.set_current_source(reader);
 
   EXPECT_EQ(ctx.on_timer(500), 0);  // stopped: nothing happens
-  EXPECT_EQ(ctx.buffer_pending, 0);
+  EXPECT_EQ(ctx.timer.buffer_pending, 0);
   ctx.state = play_running;  // as if started, without threads
   ctx.on_timer(500);
-  EXPECT_EQ(ctx.buffer_pending, 1);
-  EXPECT_EQ(ctx.buffering, 0);
+  EXPECT_EQ(ctx.timer.buffer_pending, 1);
+  EXPECT_EQ(ctx.timer.buffering, 0);
   ctx.on_timer(500);
-  EXPECT_EQ(ctx.buffering, 1);
+  EXPECT_EQ(ctx.timer.buffering, 1);
   ctx.fake_tick += 30001;
   ctx.on_timer(500);
-  EXPECT_EQ(ctx.buffering, 0);
+  EXPECT_EQ(ctx.timer.buffering, 0);
   EXPECT_EQ(ctx.error(), play_error_timeout);
   EXPECT_EQ(ctx.close_requests(), 1);
 
@@ -285,15 +324,15 @@ TEST(PlayContext, TimerStepHostGoneAndTimeOuts) {
   // and one that began before the end never times out.
   ctx.on_timer(500);
   ctx.on_timer(500);
-  ASSERT_EQ(ctx.buffering, 1);
-  ctx.eof = eof_reached;
+  ASSERT_EQ(ctx.timer.buffering, 1);
+  ctx.demux.eof = eof_reached;
   ctx.fake_tick += 30001;
   for (int i = 0; i < 4; ++i) ctx.on_timer(500);
-  EXPECT_EQ(ctx.buffering, 0);
-  EXPECT_EQ(ctx.buffer_pending, 0);
+  EXPECT_EQ(ctx.timer.buffering, 0);
+  EXPECT_EQ(ctx.timer.buffer_pending, 0);
   EXPECT_EQ(ctx.close_requests(), 1);
 
-  ctx.host_window = 77;
+  ctx.host.host_window = 77;
   ctx.host_alive = false;
   ctx.on_timer(500);
   EXPECT_EQ(ctx.quits, 1);
@@ -309,13 +348,13 @@ TEST(PlayContext, OpenTimeOutAndLocalFilesNeverBuffer) {
   ASSERT_EQ(ctx.get_reader_source(reader), 0);
   ctx.set_current_source(reader);
   ctx.state = play_running;
-  ctx.open_start = ctx.fake_tick;
+  ctx.demux.open_start = ctx.fake_tick;
   for (int i = 0; i < 4; ++i) ctx.on_timer(500);
-  EXPECT_EQ(ctx.buffering, 0);
-  EXPECT_EQ(ctx.buffer_pending, 0);
+  EXPECT_EQ(ctx.timer.buffering, 0);
+  EXPECT_EQ(ctx.timer.buffer_pending, 0);
   ctx.fake_tick += 40001;
   ctx.on_timer(500);
-  EXPECT_EQ(ctx.open_start, 0u);
+  EXPECT_EQ(ctx.demux.open_start, 0u);
   EXPECT_EQ(ctx.error(), play_error_timeout);
   EXPECT_EQ(ctx.close_requests(), 1);
   ctx.state = play_stopped;
@@ -349,11 +388,11 @@ TEST(PlayContext, SmallOperations) {
 
   // Pause stops every clock; toggling again lets them run.
   ctx.toggle_pause();
-  EXPECT_EQ(ctx.paused, 1);
+  EXPECT_EQ(ctx.get_paused(), 1);
   EXPECT_TRUE(ctx.audio_clock_.paused());
   ctx.step_to_next_frame();
-  EXPECT_EQ(ctx.paused, 0);
-  EXPECT_EQ(ctx.step, 1);
+  EXPECT_EQ(ctx.get_paused(), 0);
+  EXPECT_EQ(ctx.get_step(), 1);
   EXPECT_FALSE(ctx.external_clock_.paused());
 
   // Error codes: the first one set stays.
@@ -423,7 +462,7 @@ TEST(PlayContext, ExitNotificationWritesTheStatusLines) {
   }
   // An advertisement that ends normally leaves its window alone.
   recording_context ad(quiet());
-  ad.ad_mode = 1;
+  ad.host.ad_mode = 1;
   ad.notify_exit("ad", 0);
   EXPECT_EQ(ad.close_requests(), 0);
   log.targets = targets;
@@ -441,13 +480,13 @@ TEST(PlayContext, PictureControlsReachTheOutputOnTheRenderSide) {
   EXPECT_EQ(ctx.set_brightness(-150), 0);  // clamped
   EXPECT_EQ(ctx.set_saturation(10), 0);
   EXPECT_EQ(ctx.set_aspect(16.0f / 9), 0);
-  EXPECT_EQ(ctx.window_flags & 1, 1);  // a repaint shows the change
+  EXPECT_EQ(ctx.user.window_flags & 1, 1);  // a repaint shows the change
   EXPECT_EQ(out->contrast, 0);         // nothing touched the output yet
   ctx.apply_picture_controls(*out);
   EXPECT_EQ(out->contrast, 40);
   EXPECT_EQ(out->brightness, -100);
   EXPECT_EQ(out->saturation, 10);
-  EXPECT_EQ(ctx.picture_changes, 0);
+  EXPECT_EQ(ctx.user.picture_changes, 0);
 
   // A new output gets the current values.
   auto fresh = create_video_out("wingdi");
@@ -463,13 +502,13 @@ TEST(PlayContext, ResolutionSwitchRestartsTheSourceWhereThePlayIs) {
   std::shared_ptr<source> reader;
   ASSERT_EQ(ctx.get_reader_source(reader), 0);
   ctx.set_current_source(reader);
-  ctx.audio_position = 0.75;
+  ctx.audio_render.audio_position = 0.75;
   EXPECT_EQ(ctx.switch_resolution(""), 0);  // the same type: nothing happens
-  EXPECT_EQ(ctx.source_interrupted, 0);
+  EXPECT_EQ(ctx.user.source_interrupted, 0);
   EXPECT_EQ(ctx.switch_resolution("hd2"), 0);
-  EXPECT_EQ(ctx.source_interrupted, 1);
+  EXPECT_EQ(ctx.user.source_interrupted, 1);
   EXPECT_EQ(reader->requested_stream_type(), "hd2");
-  EXPECT_DOUBLE_EQ(ctx.start_position, 0.75);
+  EXPECT_DOUBLE_EQ(ctx.user.start_position, 0.75);
   EXPECT_DOUBLE_EQ(cfg.ss, saved_ss);  // this play's position, no later play's
 }
 
@@ -499,7 +538,7 @@ TEST(PlayContext, ALoadedLocationStartsWhereTheCommandLineSays) {
     EXPECT_NEAR(first_sound_seconds(ctx), r.first_starts, 0.03);
 
     ASSERT_EQ(ctx.open(clip, 0), 0);  // "loadfile <clip> 0"
-    EXPECT_DOUBLE_EQ(ctx.start_position, r.command_line_ss);
+    EXPECT_DOUBLE_EQ(ctx.user.start_position, r.command_line_ss);
     EXPECT_NEAR(first_sound_seconds(ctx), r.loaded_starts, 0.03);
   }
 }
@@ -508,7 +547,7 @@ TEST(PlayContext, DemuxPassOpensSeeksAndFlushesTheQueues) {
   recording_context ctx(quiet());
   ASSERT_EQ(ctx.open(test_media::h264_aac_mp4(), 0), 0);
   play_threads::demux_pass(ctx);  // opens
-  ASSERT_EQ(ctx.demux_state, demux_opened);
+  ASSERT_EQ(ctx.demux.demux_state, demux_opened);
   ASSERT_TRUE(ctx.format_context(slot_demuxer));
   while (play_threads::demux_pass(ctx) == play_threads::demux_step::read) {
   }  // reads until the queues are satisfied
@@ -521,16 +560,16 @@ TEST(PlayContext, DemuxPassOpensSeeksAndFlushesTheQueues) {
     int64_t target;
   } rows[] = {{5.0, -10000000, 0, 0}, {0.2, 300000, 0, 500000}, {0.9, 400000, 2, 400000}};
   for (const auto& r : rows) {
-    ctx.audio_position = r.position;
+    ctx.audio_render.audio_position = r.position;
     const int serial = ctx.video_packets.serial();
     ASSERT_EQ(ctx.stream_seek(r.value, 0, 0, r.absolute), 0);
     play_threads::demux_pass(ctx);
-    EXPECT_EQ(ctx.last_seek_pos, r.target) << r.position;
+    EXPECT_EQ(ctx.demux.last_seek_pos, r.target) << r.position;
     EXPECT_EQ(ctx.video_packets.serial(), serial + 1);
-    EXPECT_EQ(ctx.seek_req, 0);
+    EXPECT_EQ(ctx.pending_seek.seek_req, 0);
   }
   // After the end of the input: one end marker per selected stream.
-  while (ctx.eof != eof_markers_sent) {
+  while (ctx.demux.eof != eof_markers_sent) {
     payload_ptr drop;
     while (ctx.video_packets.pop(drop, 0) == 1) {
     }
