@@ -31,14 +31,13 @@ class CopyData : public ::testing::Test {
   velor_test::Scoped_Runtime_Folder runtime_{dir_.path()};
 };
 
-// Takes one connection of the endpoint and reads one record from it.
-std::string receive_one(platform::copy_data_endpoint& endpoint, uint32_t max_size, uint32_t* tag = nullptr,
-                        bool answer = true, uint8_t result = 1, bool* sender_gone = nullptr) {
+// Takes one connection of the endpoint and reads from it until `reader` holds
+// a whole record (or the sender stops): the connection, or -1.
+int take_record(platform::copy_data_endpoint& endpoint, platform::copy_data_reader& reader) {
   pollfd p {endpoint.fd(), POLLIN, 0};
-  if (poll(&p, 1, 5000) != 1) return "no connection";
+  if (poll(&p, 1, 5000) != 1) return -1;
   const int c = endpoint.accept_connection();
-  if (c < 0) return "accept failed";
-  platform::copy_data_reader reader(max_size);
+  if (c < 0) return -1;
   char buffer[4096];
   while (!reader.complete()) {
     pollfd q {c, POLLIN, 0};
@@ -47,6 +46,15 @@ std::string receive_one(platform::copy_data_endpoint& endpoint, uint32_t max_siz
     if (n <= 0) break;
     reader.feed(buffer, static_cast<size_t>(n));
   }
+  return c;
+}
+
+// Takes one connection of the endpoint and reads one record from it.
+std::string receive_one(platform::copy_data_endpoint& endpoint, uint32_t max_size, uint32_t* tag = nullptr,
+                        bool answer = true, uint8_t result = 1, bool* sender_gone = nullptr) {
+  platform::copy_data_reader reader(max_size);
+  const int c = take_record(endpoint, reader);
+  if (c < 0) return "no connection";
   if (sender_gone) *sender_gone = platform::copy_data_endpoint::sender_gone(c);
   if (answer && reader.complete()) platform::copy_data_endpoint::acknowledge(c, result);
   close(c);
@@ -242,19 +250,10 @@ TEST_F(CopyData, ATakenRecordIsAnsweredAfterItsHandlingHoweverLongWithinTheResul
     platform::copy_data_endpoint window;
     ASSERT_TRUE(window.open("title"));
     std::thread receiver([&] {
-      pollfd p {window.fd(), POLLIN, 0};
-      ASSERT_EQ(poll(&p, 1, 5000), 1);
-      const int connection = window.accept_connection();
-      ASSERT_GE(connection, 0);
       platform::copy_data_reader reader;
-      char buffer[64];
-      while (!reader.complete()) {
-        pollfd q {connection, POLLIN, 0};
-        if (poll(&q, 1, 5000) != 1) break;
-        const ssize_t n = read(connection, buffer, sizeof buffer);
-        if (n <= 0) break;
-        reader.feed(buffer, static_cast<size_t>(n));
-      }
+      const int connection = take_record(window, reader);
+      ASSERT_GE(connection, 0);
+      ASSERT_TRUE(reader.complete());
       EXPECT_TRUE(platform::copy_data_endpoint::confirm_taken(connection));
       if (c.then == handling_case::answers) {
         std::this_thread::sleep_for(milliseconds(c.handling_ms));
