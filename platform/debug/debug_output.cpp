@@ -8,13 +8,15 @@
 namespace platform {
 namespace {
 
+// Never destroyed: threads may still log while the process ends and runs the
+// static destructors.
 std::mutex& handler_mutex() {
-  static std::mutex m;
+  static std::mutex& m = *new std::mutex;
   return m;
 }
 
 debug_handler& current_handler() {
-  static debug_handler h;
+  static debug_handler& h = *new debug_handler;
   return h;
 }
 

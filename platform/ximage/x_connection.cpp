@@ -40,13 +40,19 @@ x_connection::~x_connection() {
 bool x_connection::broken() const { return xcb_connection_has_error(conn_) != 0; }
 
 std::shared_ptr<x_connection> x_draw_connection() {
-  static std::mutex mutex;
-  static std::shared_ptr<x_connection> current;
-  static bool shm_state = false;
-  std::lock_guard<std::mutex> lock(mutex);
-  if (current && !current->broken() && shm_state == shm_disabled.load()) return current;
+  // Never destroyed: a play's render thread may still draw, and ask for the
+  // connection again, while the process ends and runs the static destructors.
+  struct shared_state {
+    std::mutex mutex;
+    std::shared_ptr<x_connection> current;
+    bool shm_state = false;
+  };
+  static shared_state& state = *new shared_state;
+  std::lock_guard<std::mutex> lock(state.mutex);
+  std::shared_ptr<x_connection>& current = state.current;
+  if (current && !current->broken() && state.shm_state == shm_disabled.load()) return current;
   current.reset();
-  shm_state = shm_disabled;
+  state.shm_state = shm_disabled;
 
   std::shared_ptr<x_connection> x(new x_connection());
   int screen_number = 0;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -208,6 +209,25 @@ TEST(D3d9DeviceErrors, ACallOutOfOrderOrAGoneWindowFails) {
   EXPECT_EQ(again, nullptr);
   d3d_present_parameters pp = dev->parameters();
   EXPECT_EQ(dev->reset(pp), d3derr_devicelost);
+}
+
+// A play's render thread may still draw while the process ends: the shared
+// connection outlives the static destructors (it was freed by them, and a
+// call after them read it freed and freed it again).
+TEST(XConnectionDeathTest, TheDrawingConnectionStaysUsableWhileTheProcessEnds) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        // Registered before the connection's first use: runs after its
+        // static state would have been destroyed.
+        std::atexit([] {
+          const std::shared_ptr<x_connection> x = x_draw_connection();
+          std::_Exit(x && !x->broken() ? 0 : 2);
+        });
+        if (!x_draw_connection()) std::_Exit(3);
+        std::exit(1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(XImageDesktop, ANewSharedImageIsClearWhateverTheScreenShows) {

@@ -5,7 +5,9 @@
 namespace zorvi {
 
 sound_tail& sound_tail::process() {
-  static sound_tail tail;
+  // Never destroyed: an ended play's sound may still play out while the
+  // process ends and runs the static destructors.
+  static sound_tail& tail = *new sound_tail;
   return tail;
 }
 
