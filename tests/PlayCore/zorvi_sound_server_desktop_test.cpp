@@ -46,6 +46,17 @@ class ZorviSoundServer : public front_end_test {
     for (const std::string& line : run.lines()) position = std::max(position, status_position(line));
     return position;
   }
+  // A clip of `seconds` whose tone rises by 400 Hz a second, from 300 Hz: its
+  // pitch tells its time in the clip.
+  std::string rising_clip(int seconds) {
+    return clip("rising" + std::to_string(seconds) + ".mp4",
+                "-f lavfi -i testsrc2=size=160x120:rate=25 -f lavfi -i "
+                "'aevalsrc=0.4*sin(2*PI*(300*t+200*t*t)):s=48000:c=mono' -t " +
+                    std::to_string(seconds) + " -c:v libx264 -g 25 -pix_fmt yuv420p -c:a aac");
+  }
+  // Stops the server in the play until 4.5 s after the stop, past the
+  // deadline at which the output counts it lost; the time of the continue.
+  double stop_past_the_deadline(zorvi_run& run);
 
   wav_test::private_sound_server server_;
   std::unique_ptr<velor_test::Scoped_Env> recorder_address_;  // parec records this server
@@ -53,6 +64,16 @@ class ZorviSoundServer : public front_end_test {
 
 double steady_seconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double ZorviSoundServer::stop_past_the_deadline(zorvi_run& run) {
+  const auto stopped = std::chrono::steady_clock::now();
+  server_.pause();
+  EXPECT_TRUE(velor_test::eventually(
+      [&] { return run.errors().find("device stopped answering") != std::string::npos; }, 15s));
+  std::this_thread::sleep_until(stopped + 4500ms);
+  server_.resume();
+  return steady_seconds();
 }
 
 // The time in the clip of the picture on the screen at `when` (steady-clock
@@ -72,10 +93,6 @@ double picture_time_at(const std::string& trace_path, double when, double pictur
   }
   return time;
 }
-
-// A clip whose tone rises by 400 Hz a second, from 300 Hz: its pitch tells
-// its time in the clip.
-const char kRisingTone[] = "'aevalsrc=0.4*sin(2*PI*(300*t+200*t*t)):s=48000:c=mono'";
 
 // The sound of the rising tone (recorded by a timed recorder) comes back
 // within a second of the server's continue at `continued`, in step with the
@@ -195,10 +212,7 @@ TEST_F(ZorviSoundServer, AServerStoppedBeforeThePlayIsHeardOnceItAnswers) {
   } rows[] = {{"", false, 6}, {"pulse", true, 12}};
   for (const row& r : rows) {
     SCOPED_TRACE(std::string("sink '") + r.sink + (r.stopped_again ? "', stopped again" : "'"));
-    const std::string path =
-        clip("rising" + std::to_string(r.seconds) + ".mp4",
-             std::string("-f lavfi -i testsrc2=size=160x120:rate=25 -f lavfi -i ") + kRisingTone + " -t " +
-                 std::to_string(r.seconds) + " -c:v libx264 -g 25 -pix_fmt yuv420p -c:a aac");
+    const std::string path = rising_clip(r.seconds);
     const std::string trace = dir_ / "trace.txt";
     std::remove(trace.c_str());
     wav_test::monitor_recorder recorder(dir_ / "rec.wav", true);
@@ -215,13 +229,7 @@ TEST_F(ZorviSoundServer, AServerStoppedBeforeThePlayIsHeardOnceItAnswers) {
     std::vector<double> continues{steady_seconds()};
     if (r.stopped_again) {
       std::this_thread::sleep_for(1500ms);
-      const auto stopped = std::chrono::steady_clock::now();
-      server_.pause();
-      EXPECT_TRUE(velor_test::eventually(
-          [&] { return run.errors().find("device stopped answering") != std::string::npos; }, 15s));
-      std::this_thread::sleep_until(stopped + 4500ms);
-      server_.resume();
-      continues.push_back(steady_seconds());
+      continues.push_back(stop_past_the_deadline(run));
     }
     EXPECT_EQ(run.wait_exit(60s), 0);
     recorder.stop();
@@ -282,8 +290,7 @@ TEST_F(ZorviSoundServer, AServerStoppedInThePlayCostsTheDeadlineAtMost) {
 // connects anew and the rest of the sound is heard within a second of the
 // continue, in step with the picture.
 TEST_F(ZorviSoundServer, AServerBackAfterTheDeadlineHearsTheRestOfTheSoundInStepWithThePicture) {
-  const std::string path = clip("rising.mp4", std::string("-f lavfi -i testsrc2=size=160x120:rate=25 -f lavfi -i ") +
-                                                 kRisingTone + " -t 9 -c:v libx264 -g 25 -pix_fmt yuv420p -c:a aac");
+  const std::string path = rising_clip(9);
   const std::string trace = dir_ / "trace.txt";
   wav_test::monitor_recorder recorder(dir_ / "rec.wav", true);
   ASSERT_TRUE(recorder.start());
@@ -291,13 +298,7 @@ TEST_F(ZorviSoundServer, AServerBackAfterTheDeadlineHearsTheRestOfTheSoundInStep
   e.emplace_back("VELOR_PICTURE_TRACE", trace);
   zorvi_run run({path}, e);
   ASSERT_TRUE(velor_test::eventually([&] { return last_position(run) >= 1.0; }));
-  const auto stopped = std::chrono::steady_clock::now();
-  server_.pause();
-  EXPECT_TRUE(velor_test::eventually(
-      [&] { return run.errors().find("device stopped answering") != std::string::npos; }, 15s));
-  std::this_thread::sleep_until(stopped + 4500ms);
-  server_.resume();
-  const double continued = steady_seconds();
+  const double continued = stop_past_the_deadline(run);
   EXPECT_EQ(run.wait_exit(60s), 0);
   recorder.stop();
   EXPECT_EQ(last_line(run), "FINISHED 0");
