@@ -47,9 +47,14 @@ bool format_is_playable(const wave_format& f) {
 ds_result dsound_ring::create(const dsound_buffer_desc& desc, std::shared_ptr<dsound_ring>& out) {
   if (!desc.format || desc.buffer_bytes < 4 || desc.buffer_bytes > kMaxBufferBytes) return dserr_invalidparam;
   if (!format_is_playable(*desc.format)) return dserr_badformat;
-  std::unique_ptr<sound_sink> sink = open_sound_sink(sink_format_of(*desc.format), desc.stopper);
-  if (!sink) return dserr_nodriver;
-  out = std::make_shared<dsound_ring>(desc, std::move(sink));
+  opened_sound_sink opened = open_sound_sink(sink_format_of(*desc.format), desc.stopper);
+  if (!opened.sink) return dserr_nodriver;
+  out = std::make_shared<dsound_ring>(desc, std::move(opened.sink));
+  if (!opened.reconnect_to.empty()) {
+    PLATFORM_DEBUGF("sound: the %s device does not answer; silent until it answers", opened.reconnect_to.c_str());
+    std::lock_guard<std::mutex> sink_lock(out->sink_mutex_);
+    out->stand_in_for(opened.reconnect_to);
+  }
   return ds_ok;
 }
 
@@ -295,6 +300,14 @@ void dsound_ring::replace_lost_sink() {
   if (!silent->open(sink_format_of(format_))) return;
   PLATFORM_DEBUGF("sound: the %s device stopped answering; silent until it answers again", name.c_str());
   install_sink(std::move(silent), true);
+  stand_in_for(name);
+}
+
+void dsound_ring::stand_in_for(const std::string& name) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    standing_in_ = true;
+  }
   // The last reconnecting thread ended once it installed the sink now lost.
   if (reconnect_thread_.joinable()) reconnect_thread_.join();
   reconnect_thread_ = std::thread([this, name] { reconnect(name); });

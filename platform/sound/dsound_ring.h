@@ -12,7 +12,9 @@
 // A sink whose device stops answering gives way to a silent one at the
 // clock's pace, so the cursor goes on (the status says the buffer is lost);
 // meanwhile a sink of the same kind is opened again and again until its
-// device answers, and the sound then goes on there from the cursor.
+// device answers, and the sound then goes on there from the cursor. A device
+// that did not answer when the buffer was made is stood in for the same way
+// from the start.
 #include "platform/sound/dsound.h"
 #include "platform/sound/sound_sink.h"
 
@@ -79,6 +81,9 @@ class dsound_ring : public dsound_buffer, public dsound_notify,
   // cursor (and what follows it) goes on; a sink like the lost one is
   // opened again meanwhile (reconnect).
   void replace_lost_sink();
+  // With sink_mutex_ held: the sink is a silent stand-in for device `name`,
+  // which is opened again in the background until it answers.
+  void stand_in_for(const std::string& name);
   // With sink_mutex_ held: `sink` takes the place of the current one (as a
   // silent stand-in for a lost one, or not), and a run under way goes on in
   // it from the cursor.

@@ -17,6 +17,20 @@ std::string sink_choice_from_environment() {
   return value ? value : "";
 }
 
+// A device that is there but silent (its server stopped) may answer again
+// in the play: the play starts on a silent stand-in and the device is opened
+// again in the background, as for one lost in the play. One that refuses or
+// is absent is not waited for (the caller chooses another, or none), nor is
+// any once the play stops.
+bool stands_in_for(const sound_sink& failed, bool stopped) { return !stopped && failed.timed_out(); }
+
+// A silent sink at the clock's pace in the place of device `name`.
+opened_sound_sink silent_stand_in(const sound_format& format, const std::string& name) {
+  auto silent = std::make_unique<sink_null>();
+  if (!silent->open(format)) return {};
+  return {std::move(silent), name};
+}
+
 }  // namespace
 
 std::unique_ptr<sound_sink> make_sound_sink(const std::string& choice) {
@@ -32,30 +46,30 @@ bool is_known_sink_choice(const std::string& choice) {
   return choice.empty() || make_sound_sink(choice) != nullptr;
 }
 
-std::unique_ptr<sound_sink> open_sound_sink(const sound_format& format,
-                                            const std::shared_ptr<open_stopper>& stopper) {
+opened_sound_sink open_sound_sink(const sound_format& format, const std::shared_ptr<open_stopper>& stopper) {
   const auto stopped = [&stopper] { return stopper && stopper->stopped(); };
   std::string choice = sink_choice_from_environment();
   if (!choice.empty()) {
     std::unique_ptr<sound_sink> sink = make_sound_sink(choice);
-    if (!sink) return nullptr;
+    if (!sink) return {};
     sink->set_open_stopper(stopper);
-    if (stopped() || !sink->open(format)) return nullptr;
-    return sink;
+    if (stopped()) return {};
+    if (sink->open(format)) return {std::move(sink), ""};
+    if (stands_in_for(*sink, stopped())) return silent_stand_in(format, choice);
+    return {};
   }
   auto pulse = std::make_unique<sink_pulse>();
   pulse->set_open_stopper(stopper);
-  if (!stopped() && pulse->open(format)) return pulse;
-  if (stopped()) return nullptr;
+  if (!stopped() && pulse->open(format)) return {std::move(pulse), ""};
+  if (stopped()) return {};
   // ALSA's default device goes through the same server when it runs: one
   // that does not answer would hold ALSA for ever.
-  if (!pulse->timed_out()) {
-    auto alsa = std::make_unique<sink_alsa>();
-    if (alsa->open(format)) return alsa;
-  }
+  if (stands_in_for(*pulse, stopped())) return silent_stand_in(format, pulse->name());
+  auto alsa = std::make_unique<sink_alsa>();
+  if (alsa->open(format)) return {std::move(alsa), ""};
   auto silent = std::make_unique<sink_null>();
-  if (silent->open(format)) return silent;
-  return nullptr;
+  if (silent->open(format)) return {std::move(silent), ""};
+  return {};
 }
 
 }  // namespace platform

@@ -84,6 +84,7 @@ sink_pulse::wait_result sink_pulse::wait_until(clock::time_point deadline,
 
 bool sink_pulse::open(const sound_format& format) {
   close();
+  timed_out_ = false;
   pa_sample_format_t unused;
   if (format.rate <= 0 || format.channels <= 0 || format.channels > static_cast<int>(PA_CHANNELS_MAX) ||
       !sample_format_for(format.bits, unused))

@@ -49,7 +49,7 @@ class sink_pulse : public sound_sink {
   bool lost() override { return lost_; }
   // The last open found a server that did not answer within the deadline
   // (rather than none at all).
-  bool timed_out() const { return timed_out_; }
+  bool timed_out() const override { return timed_out_; }
 
  private:
   using clock = std::chrono::steady_clock;

@@ -52,6 +52,9 @@ class sound_sink {
   // The device stopped answering: it plays nothing more and its count
   // stands still.
   virtual bool lost() { return false; }
+  // The last open failed because the device is there but did not answer
+  // within its deadline (rather than refusing, or being absent).
+  virtual bool timed_out() const { return false; }
   virtual void close() = 0;
   // `wake` is called from the device's own thread whenever it wants more
   // sound. False for a device without such a thread: it is polled.
@@ -69,10 +72,19 @@ std::unique_ptr<sound_sink> make_sound_sink(const std::string& choice);
 // "the first that works").
 bool is_known_sink_choice(const std::string& choice);
 
+// A sink opened for a play. When the device chosen is there but did not
+// answer in time, `sink` is a silent stand-in at the clock's pace and
+// `reconnect_to` names the device to open again until it answers.
+struct opened_sound_sink {
+  std::unique_ptr<sound_sink> sink;
+  std::string reconnect_to;  // empty unless `sink` stands in
+};
+
 // Opens a sink for the format: the one VELOR_AUDIO_SINK names, or without the
-// variable the first of pulse, alsa, null that opens. Null when the named
-// sink cannot open, and once `stopper` (may be null) stopped.
-std::unique_ptr<sound_sink> open_sound_sink(const sound_format& format,
-                                            const std::shared_ptr<open_stopper>& stopper = nullptr);
+// variable the first of pulse, alsa, null that opens; a silent stand-in for
+// one that does not answer in time. No sink when the named one refuses, and
+// once `stopper` (may be null) stopped.
+opened_sound_sink open_sound_sink(const sound_format& format,
+                                  const std::shared_ptr<open_stopper>& stopper = nullptr);
 
 }  // namespace platform

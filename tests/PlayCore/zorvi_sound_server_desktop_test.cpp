@@ -46,6 +46,17 @@ class ZorviSoundServer : public front_end_test {
     for (const std::string& line : run.lines()) position = std::max(position, status_position(line));
     return position;
   }
+  // A clip of `seconds` whose tone rises by 400 Hz a second, from 300 Hz: its
+  // pitch tells its time in the clip.
+  std::string rising_clip(int seconds) {
+    return clip("rising" + std::to_string(seconds) + ".mp4",
+                "-f lavfi -i testsrc2=size=160x120:rate=25 -f lavfi -i "
+                "'aevalsrc=0.4*sin(2*PI*(300*t+200*t*t)):s=48000:c=mono' -t " +
+                    std::to_string(seconds) + " -c:v libx264 -g 25 -pix_fmt yuv420p -c:a aac");
+  }
+  // Stops the server in the play until 4.5 s after the stop, past the
+  // deadline at which the output counts it lost; the time of the continue.
+  double stop_past_the_deadline(zorvi_run& run);
 
   wav_test::private_sound_server server_;
   std::unique_ptr<velor_test::Scoped_Env> recorder_address_;  // parec records this server
@@ -53,6 +64,16 @@ class ZorviSoundServer : public front_end_test {
 
 double steady_seconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double ZorviSoundServer::stop_past_the_deadline(zorvi_run& run) {
+  const auto stopped = std::chrono::steady_clock::now();
+  server_.pause();
+  EXPECT_TRUE(velor_test::eventually(
+      [&] { return run.errors().find("device stopped answering") != std::string::npos; }, 15s));
+  std::this_thread::sleep_until(stopped + 4500ms);
+  server_.resume();
+  return steady_seconds();
 }
 
 // The time in the clip of the picture on the screen at `when` (steady-clock
@@ -71,6 +92,36 @@ double picture_time_at(const std::string& trace_path, double when, double pictur
     time = pts + std::min(when - (origin + at), picture_seconds);
   }
   return time;
+}
+
+// The sound of the rising tone (recorded by a timed recorder) comes back
+// within a second of the server's continue at `continued`, in step with the
+// picture of the trace.
+void expect_sound_back_in_step(const wav_test::monitor_recorder& recorder, const wav_test::wav_data& wav,
+                               const std::string& trace, double continued) {
+  const size_t frame_bytes = static_cast<size_t>(wav.channels * wav.bits / 8);
+  const auto played_at = [&](size_t frame) { return recorder.played_at(wav.data_offset + frame * frame_bytes); };
+  // The first frame played after the continue (played_at grows with the frame).
+  size_t low = 0, high = wav.frames();
+  while (low < high) {
+    const size_t mid = (low + high) / 2;
+    if (played_at(mid) < continued) low = mid + 1;
+    else high = mid;
+  }
+  size_t back = low;
+  while (back < wav.frames() && std::fabs(wav.sample(back, 0)) < 0.05) ++back;
+  ASSERT_LT(back, wav.frames()) << "no sound after the continue";
+  EXPECT_LT(played_at(back) - continued, 1.0) << "the sound came back late";
+
+  // Its time in the clip, a third of a second on, from the pitch over a
+  // fifth of a second, against the picture's then.
+  const size_t from = back + wav.rate * 3 / 10, to = from + wav.rate / 5;
+  ASSERT_LT(to, wav.frames()) << "the sound stopped soon after it came back";
+  int rising = 0;
+  for (size_t i = from + 1; i < to; ++i) rising += wav.sample(i - 1, 0) < 0 && wav.sample(i, 0) >= 0;
+  const double sound_time = (rising / 0.2 - 300.0) / 400.0;
+  const double picture_time = picture_time_at(trace, played_at((from + to) / 2), 0.04);
+  EXPECT_NEAR(sound_time, picture_time, 0.1) << "sound and picture out of step";
 }
 
 // Seconds of the recording, in 10 ms steps, that carry sound.
@@ -131,26 +182,65 @@ TEST_F(ZorviSoundServer, ThePlayEndsWhenItsLastSoundWasHeardWhole) {
   }
 }
 
-// Stopped before the play: the named sink fails its open at the deadline and
-// the play ends with the sound output's error, as any output that does not
-// open; the first sink that works passes the server by and the play goes on
-// to its end without sound.
+// Stopped before the play and all through it: the sound output's open gives
+// up at the deadline and the play goes on to its end without sound, on the
+// named sink as on the first that works, and ends while the server is still
+// stopped.
 TEST_F(ZorviSoundServer, AServerStoppedBeforeThePlayHoldsItUpForTheDeadlineAtMost) {
   const std::string path = clip("av.mp4",
                                 "-f lavfi -i testsrc2=size=160x120:rate=25 -f lavfi -i sine=frequency=1000:sample_rate=48000 "
                                 "-t 2 -c:v libx264 -pix_fmt yuv420p -c:a aac");
   server_.pause();
+  for (const char* sink : {"pulse", ""}) {
+    zorvi_run run({path}, env_on_server(sink));
+    EXPECT_EQ(run.wait_exit(30s), 0) << sink;
+    EXPECT_EQ(last_line(run), "FINISHED 0") << sink;
+    EXPECT_GE(last_position(run), 1.9) << sink << ": the play did not reach its end";
+  }
+}
+
+// Stopped before the play, and continued once the output gave up waiting
+// for it: the play goes on without sound meanwhile, and the sound is heard
+// within a second of the continue, in step with the picture, on the named
+// sink as on the first that works. Stopped past the deadline again later in
+// the play and continued, the sound comes back again.
+TEST_F(ZorviSoundServer, AServerStoppedBeforeThePlayIsHeardOnceItAnswers) {
   struct row {
     const char* sink;
-    int exit_code;
-    std::string finished;
-  } rows[] = {{"pulse", 1, "FINISHED " + std::to_string(static_cast<int>(0xFF054E27u))}, {"", 0, "FINISHED 0"}};
+    bool stopped_again;
+    int seconds;  // of the clip
+  } rows[] = {{"", false, 6}, {"pulse", true, 12}};
   for (const row& r : rows) {
-    zorvi_run run({path}, env_on_server(r.sink));
-    EXPECT_EQ(run.wait_exit(30s), r.exit_code) << r.sink;
-    EXPECT_EQ(last_line(run), r.finished) << r.sink;
-    if (r.exit_code == 0) {
-      EXPECT_GE(last_position(run), 1.9) << "the play did not reach its end";
+    SCOPED_TRACE(std::string("sink '") + r.sink + (r.stopped_again ? "', stopped again" : "'"));
+    const std::string path = rising_clip(r.seconds);
+    const std::string trace = dir_ / "trace.txt";
+    std::remove(trace.c_str());
+    wav_test::monitor_recorder recorder(dir_ / "rec.wav", true);
+    ASSERT_TRUE(recorder.start());
+    server_.pause();
+    auto e = env_on_server(r.sink);
+    e.emplace_back("VELOR_PICTURE_TRACE", trace);
+    zorvi_run run({path}, e);
+    const bool gave_up = velor_test::eventually(
+        [&] { return run.errors().find("device does not answer") != std::string::npos; }, 15s);
+    std::this_thread::sleep_for(500ms);
+    server_.resume();
+    ASSERT_TRUE(gave_up) << "the output did not give up waiting for the server";
+    std::vector<double> continues{steady_seconds()};
+    if (r.stopped_again) {
+      std::this_thread::sleep_for(1500ms);
+      continues.push_back(stop_past_the_deadline(run));
+    }
+    EXPECT_EQ(run.wait_exit(60s), 0);
+    recorder.stop();
+    EXPECT_EQ(last_line(run), "FINISHED 0");
+    EXPECT_GE(last_position(run), r.seconds - 0.1) << "the play did not reach its end";
+
+    wav_test::wav_data wav;
+    ASSERT_TRUE(wav_test::read_wav(dir_ / "rec.wav", wav));
+    for (size_t i = 0; i < continues.size(); ++i) {
+      SCOPED_TRACE("continue " + std::to_string(i + 1));
+      expect_sound_back_in_step(recorder, wav, trace, continues[i]);
     }
   }
 }
@@ -198,13 +288,9 @@ TEST_F(ZorviSoundServer, AServerStoppedInThePlayCostsTheDeadlineAtMost) {
 // the server is silent the play goes on without sound (the picture follows
 // the clock of a silent output); once the server answers again the output
 // connects anew and the rest of the sound is heard within a second of the
-// continue, in step with the picture. The tone rises by 400 Hz a second: its
-// pitch tells its time in the clip.
+// continue, in step with the picture.
 TEST_F(ZorviSoundServer, AServerBackAfterTheDeadlineHearsTheRestOfTheSoundInStepWithThePicture) {
-  const std::string path = clip("rising.mp4",
-                                "-f lavfi -i testsrc2=size=160x120:rate=25 -f lavfi -i "
-                                "'aevalsrc=0.4*sin(2*PI*(300*t+200*t*t)):s=48000:c=mono' -t 9 -c:v libx264 -g 25 "
-                                "-pix_fmt yuv420p -c:a aac");
+  const std::string path = rising_clip(9);
   const std::string trace = dir_ / "trace.txt";
   wav_test::monitor_recorder recorder(dir_ / "rec.wav", true);
   ASSERT_TRUE(recorder.start());
@@ -212,13 +298,7 @@ TEST_F(ZorviSoundServer, AServerBackAfterTheDeadlineHearsTheRestOfTheSoundInStep
   e.emplace_back("VELOR_PICTURE_TRACE", trace);
   zorvi_run run({path}, e);
   ASSERT_TRUE(velor_test::eventually([&] { return last_position(run) >= 1.0; }));
-  const auto stopped = std::chrono::steady_clock::now();
-  server_.pause();
-  EXPECT_TRUE(velor_test::eventually(
-      [&] { return run.errors().find("device stopped answering") != std::string::npos; }, 15s));
-  std::this_thread::sleep_until(stopped + 4500ms);
-  server_.resume();
-  const double continued = steady_seconds();
+  const double continued = stop_past_the_deadline(run);
   EXPECT_EQ(run.wait_exit(60s), 0);
   recorder.stop();
   EXPECT_EQ(last_line(run), "FINISHED 0");
@@ -226,29 +306,7 @@ TEST_F(ZorviSoundServer, AServerBackAfterTheDeadlineHearsTheRestOfTheSoundInStep
 
   wav_test::wav_data wav;
   ASSERT_TRUE(wav_test::read_wav(dir_ / "rec.wav", wav));
-  const size_t frame_bytes = static_cast<size_t>(wav.channels * wav.bits / 8);
-  const auto played_at = [&](size_t frame) { return recorder.played_at(wav.data_offset + frame * frame_bytes); };
-  // The first frame played after the continue (played_at grows with the frame).
-  size_t low = 0, high = wav.frames();
-  while (low < high) {
-    const size_t mid = (low + high) / 2;
-    if (played_at(mid) < continued) low = mid + 1;
-    else high = mid;
-  }
-  size_t back = low;
-  while (back < wav.frames() && std::fabs(wav.sample(back, 0)) < 0.05) ++back;
-  ASSERT_LT(back, wav.frames()) << "no sound after the continue";
-  EXPECT_LT(played_at(back) - continued, 1.0) << "the sound came back late";
-
-  // Its time in the clip, a third of a second on, from the pitch over a
-  // fifth of a second, against the picture's then.
-  const size_t from = back + wav.rate * 3 / 10, to = from + wav.rate / 5;
-  ASSERT_LT(to, wav.frames()) << "the sound stopped soon after it came back";
-  int rising = 0;
-  for (size_t i = from + 1; i < to; ++i) rising += wav.sample(i - 1, 0) < 0 && wav.sample(i, 0) >= 0;
-  const double sound_time = (rising / 0.2 - 300.0) / 400.0;
-  const double picture_time = picture_time_at(trace, played_at((from + to) / 2), 0.04);
-  EXPECT_NEAR(sound_time, picture_time, 0.1) << "sound and picture out of step";
+  expect_sound_back_in_step(recorder, wav, trace, continued);
 }
 
 // A quit never waits for the sound server: not while the output waits for a

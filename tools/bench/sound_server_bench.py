@@ -10,11 +10,14 @@ recorded by parec, whose time stays right across the server's stop):
     and the A/V offset of the flashes after it (+ = sound late), beside the
     offset at the same place of a play without a stop (this capture reads
     offsets a few milliseconds lower than sync_bench.py's);
+  - the server is stopped before a play and continued --start-stop seconds
+    after its start: from the continue to the first sound, and the A/V
+    offset after it;
   - the server is stopped before a play, and the player is told to quit
     (standard input, mpv's IPC) while it waits for it: from the quit to the
     end of the process.
 
-usage: tools/bench/sound_server_bench.py [--runs N] [--stop S]
+usage: tools/bench/sound_server_bench.py [--runs N] [--stop S] [--start-stop S] [--sink SINK]
 """
 import argparse
 import os
@@ -40,16 +43,23 @@ def server_pid(folder):
         return int(f.read())
 
 
-def stopped_in_the_play(which, clip, b, stop_seconds):
-    """(ms from the continue to the first sound, s of sound after it, [A/V offsets after it])."""
+def stopped_in_the_play(which, clip, b, stop_seconds, stop_at=4.0, sink="pulse"):
+    """(ms from the continue to the first sound, s of sound after it, [A/V offsets after it]). The server
+    is stopped `stop_at` seconds into the play, or before it when that is None; VelorZorvi plays on `sink`."""
     pid = server_pid(b.path)
     cap = capture(b.env, b.path, f"stop-{which}", screen=(240, 135, 160, 90), fps=250, sound=False)
     rec = timed_recording(b.env, b.path, f"stop-{which}")
-    p = player(which, clip, b.env, b.path)
-    time.sleep(max(0.0, p.started + 4.0 - time.time()))
-    os.kill(pid, signal.SIGSTOP)
+    env = dict(b.env, VELOR_AUDIO_SINK=sink)
+    if stop_at is None:
+        os.kill(pid, signal.SIGSTOP)
     try:
-        time.sleep(stop_seconds)
+        p = player(which, clip, env, b.path)
+        if stop_at is not None:
+            time.sleep(max(0.0, p.started + stop_at - time.time()))
+            os.kill(pid, signal.SIGSTOP)
+            time.sleep(stop_seconds)
+        else:
+            time.sleep(max(0.0, p.started + stop_seconds - time.time()))
     finally:
         os.kill(pid, signal.SIGCONT)
     continued = time.time()
@@ -91,6 +101,9 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--runs", type=int, default=3)
     ap.add_argument("--stop", type=float, default=5.0, help="seconds the server is stopped in the play")
+    ap.add_argument("--start-stop", type=float, default=3.5,
+                    help="seconds after its start that a play begun on a stopped server continues it")
+    ap.add_argument("--sink", default="pulse", help="VelorZorvi's VELOR_AUDIO_SINK ('' for the first that works)")
     args = ap.parse_args()
     with bench_folder() as b:
         clip = os.path.join(b.path, "flash.mp4")
@@ -101,13 +114,18 @@ def main():
         offsets = {w: [] for w in PLAYERS}
         unstopped = {w: [] for w in PLAYERS}
         quits = {w: [] for w in PLAYERS}
+        start_back = {w: [] for w in PLAYERS}
+        start_offsets = {w: [] for w in PLAYERS}
         for _ in range(args.runs):
             for which in PLAYERS:
-                ms, seconds, after = stopped_in_the_play(which, clip, b, args.stop)
+                ms, seconds, after = stopped_in_the_play(which, clip, b, args.stop, sink=args.sink)
                 back[which].append(ms)
                 heard[which].append(seconds)
                 offsets[which].extend(after)
-                unstopped[which].extend(stopped_in_the_play(which, clip, b, 0.0)[2])
+                unstopped[which].extend(stopped_in_the_play(which, clip, b, 0.0, sink=args.sink)[2])
+                ms, _, after = stopped_in_the_play(which, clip, b, args.start_stop, stop_at=None, sink=args.sink)
+                start_back[which].append(ms)
+                start_offsets[which].extend(after)
                 quits[which].append(quit_while_waiting(which, clip, b))
                 time.sleep(1.0)
         load_after = load_average()
@@ -118,7 +136,8 @@ def main():
             return "-"
         return f"{format(statistics.median(values), pattern)} ({format(min(values), pattern)}-{format(max(values), pattern)})"
 
-    print(f"\n{args.runs} runs per player of a 16 s flash-and-beep clip; the server stopped at 4 s for {args.stop:g} s; "
+    print(f"\n{args.runs} runs per player of a 16 s flash-and-beep clip; the server stopped at 4 s for {args.stop:g} s, "
+          f"or before the play until {args.start_stop:g} s into it; VelorZorvi's sink {args.sink or 'the first that works'}; "
           f"load {load_before} before, {load_after} after; median (min-max)\n")
     def offset(o):
         if not o:
@@ -128,11 +147,13 @@ def main():
         return f"{med:+.1f}, {dev:.1f} ({len(o)} flashes)"
 
     print("player | continue -> first sound, ms | sound after the continue, s | A/V offset after it, ms "
-          "(median, p95 |dev|) | the same without a stop | quit while waiting at the start -> end, s")
-    print("--- | --- | --- | --- | --- | ---")
+          "(median, p95 |dev|) | the same without a stop | stopped before the play: continue -> first sound, ms | "
+          "A/V offset after it | quit while waiting at the start -> end, s")
+    print("--- | --- | --- | --- | --- | --- | --- | ---")
     for which in PLAYERS:
         print(f"{which} | {spread(back[which], '.0f')} | {spread(heard[which], '.2f')} | {offset(offsets[which])} | "
-              f"{offset(unstopped[which])} | {spread(quits[which], '.3f')}")
+              f"{offset(unstopped[which])} | {spread(start_back[which], '.0f')} | {offset(start_offsets[which])} | "
+              f"{spread(quits[which], '.3f')}")
 
 
 if __name__ == "__main__":
