@@ -1,5 +1,6 @@
 #include "commons/checksums.h"
 #include "commons/system_helpers.h"
+#include "tests/support/eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -129,7 +130,10 @@ TEST(ThreadTimes, ReadsAWorkingThreadAndRefusesOthers) {
   EXPECT_GT(times[0], now_us - 3600ull * 24 * 365 * 1000000);
   EXPECT_EQ(times[1], 0u);
 
-  EXPECT_EQ(qu::get_thread_times(tid, times), -1);  // ended
+  // The join returns when the kernel wakes the joiner at the thread's exit,
+  // a moment before it lets the thread's entry go.
+  EXPECT_TRUE(velor_test::eventually([&] { return qu::get_thread_times(tid, times) == -1; }, std::chrono::seconds(5)))
+      << "an ended thread is refused";
   EXPECT_EQ(qu::get_thread_times(1, times), -1);    // not ours
   EXPECT_EQ(qu::get_thread_times(0, times), -1);
   EXPECT_EQ(qu::set_thread_name(0, "x"), 0);
